@@ -1,0 +1,68 @@
+// What tests of every folder need: bytes from text, streams to and from strings, the code that a
+// call raises, collected warnings and a scratch directory.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "runtime/bytes.h"
+#include "runtime/error.h"
+#include "stream/ffs_buf.h"
+#include "stream/services.h"
+
+namespace veltrip {
+
+// A seekable stream over its own copy of `data`.
+inline Ref<FFsBuf> StreamOf(std::string_view data) {
+  return FFsBuf::OpenOwned(Buffer<uint8_t>(AsBytes(data)));
+}
+
+inline std::string ReadToEnd(FFs& stream) { return std::string(AsText(FFS_ReadAll(stream))); }
+
+// The name of the error that `work` raises, or "" when it raises none.
+inline std::string RaisedBy(FunctionRef<void()> work) {
+  const auto error = rt_seh_filter(work);
+  return error ? error->code : "";
+}
+
+// Collects the library's warnings while it lives.
+class WarningLog {
+ public:
+  WarningLog() { messages.clear(); }
+  ~WarningLog() { ERR_SetWarningHandler(previous_); }
+
+  static inline std::vector<std::string> messages;
+
+ private:
+  ERR_MessageHandler previous_ =
+      ERR_SetWarningHandler([](const char* text, const char*, int) { messages.push_back(text); });
+};
+
+// A directory that is removed with everything in it.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() { RT_ASSERT(mkdtemp(path_.data())); }
+  ~ScratchDirectory() { std::filesystem::remove_all(path_); }
+
+  const std::string& path() const { return path_; }
+  std::string Path(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+  // Creates a file and answers its path.
+  std::string Write(std::string_view name, std::string_view content) const {
+    std::ofstream(Path(name), std::ios::binary) << content;
+    return Path(name);
+  }
+
+  std::string Read(std::string_view name) const {
+    std::ifstream file(Path(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+  }
+
+ private:
+  std::string path_ = std::filesystem::temp_directory_path() / "veltrip-XXXXXX";
+};
+
+}  // namespace veltrip
