@@ -1,0 +1,20 @@
+// Dashing a path and turning its stroke into an outline, for devices that cannot do so themselves.
+// Both take a path without curves, and work in whatever space it is in.
+#pragma once
+
+#include <span>
+
+#include "geometry/paint_style.h"
+#include "geometry/pth.h"
+
+namespace veltrip {
+
+// The dashes as open subpaths. The pattern starts anew on each subpath. One that is empty, all
+// zeros or has a negative entry gives the path unchanged. Raises LimitCheck for too many dashes.
+Ref<Pth> Pth_Dash(const Pth& path, std::span<const double> lengths, double phase);
+
+// One closed patch for each segment. They overlap at the joins and all turn the same way, so they
+// paint the stroke when filled together by the nonzero rule, or one by one by either.
+Ref<Pth> Pth_StrokeOutline(const Pth& path, const StrokeStyle& style);
+
+}  // namespace veltrip

@@ -1,0 +1,89 @@
+// A raster in memory, and the source that reads one row by row.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "image/image.h"
+#include "runtime/memory.h"
+
+namespace veltrip {
+
+class ImageBuffer : public Image {
+  GCO_CLASS(ImageBuffer, Image);
+
+ public:
+  static constexpr SlotCounts kSlots{10, 21};
+
+  // With rows of its own, all zeros.
+  static Ref<ImageBuffer> New(const ImageInfo& info);
+  // With the caller's rows, which must outlive it. Too little memory raises RangeCheck.
+  static Ref<ImageBuffer> Over(const ImageInfo& info, std::span<uint8_t> memory);
+  static Ref<ImageBuffer> CopyOf(const ImageInfo& info, std::span<const uint8_t> data);
+  // Rows that the source does not deliver are zeros.
+  static Ref<ImageBuffer> FromSource(ImageSource& source);
+
+  explicit ImageBuffer(const ImageInfo& info);
+  ImageBuffer(const ImageInfo& info, std::span<uint8_t> memory);
+
+  ImageBuffer* AsBuffer() final { return this; }
+
+  uint8_t* Data() const { return data_; }
+  size_t Stride() const { return static_cast<size_t>(GetInfo().BytesPerRow); }
+  size_t DataSize() const { return Stride() * static_cast<size_t>(Height()); }
+  uint8_t* Row(int row) const {
+    RT_ASSERT(row >= 0 && row < Height());
+    return data_ + Stride() * static_cast<size_t>(row);
+  }
+  void Clear();
+  // Frees any rows of its own and uses the caller's DataSize() bytes from now on.
+  void SetData(uint8_t* memory);
+
+  void FlipHorizontal();
+  void FlipVertical();
+  void Rotate180();
+  // A cleared buffer with width and height exchanged.
+  Ref<ImageBuffer> NewTransposed() const;
+  // A quarter turn anticlockwise, or clockwise, into `target` or a new buffer; a flipped buffer
+  // turns the other way. A target of the wrong shape raises RangeCheck.
+  Ref<ImageBuffer> Rotate90Into(ImageBuffer* target = nullptr) const;
+  Ref<ImageBuffer> Rotate90BackInto(ImageBuffer* target = nullptr) const;
+
+ private:
+  static void FillTables(MethodTables& tables);
+
+  Ref<ImageBuffer> TurnInto(ImageBuffer* target, bool anticlockwise) const;
+
+  Buffer<uint8_t> storage_;
+  uint8_t* data_ = nullptr;
+};
+
+// `info` with width and height exchanged, and no row size of its own.
+ImageInfo Transposed(const ImageInfo& info);
+
+// A buffer over `memory`, or with rows of its own when that is empty.
+Ref<ImageBuffer> ImageBuffer_NewOfSize(std::span<uint8_t> memory, int height, int width,
+                                       int components, int bits_per_component, int row_align,
+                                       bool flipped);
+
+class ImageBufferSource final : public ImageSource {
+  GCO_CLASS(ImageBufferSource, ImageSource);
+
+ public:
+  static constexpr SlotCounts kSlots{7, 9};
+
+  static Ref<ImageBufferSource> New(ImageBuffer& buffer);
+  explicit ImageBufferSource(ImageBuffer& buffer);
+
+  int ReadRows(uint8_t* rows, int count) override;
+  int SkipRows(int count) override;
+
+ private:
+  static void FillTables(MethodTables& tables);
+
+  Ref<ImageBuffer> buffer_;
+  int rows_read_ = 0;
+};
+
+}  // namespace veltrip
