@@ -2,6 +2,7 @@
 // glyph's position in the width tables of the standard fonts.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <forward_list>
 #include <optional>
@@ -71,9 +72,7 @@ class CharEnc : public Generic {
   std::forward_list<std::string> name_pool_;
   mutable std::optional<GlyphNameIndex> index_;
   bool has_custom_names_ = false;
-  int unmapped_count_ = 0;
-  int outside_count_ = 0;        // names with a Unicode value that the reference list lacks
-  int coded_control_count_ = 0;  // coded names that stand for control characters
+  std::bitset<kEncodingSize> outside_;  // known characters that the reference list lacks
 };
 
 // The encoding of one of the 14 standard fonts, which also knows the widths.

@@ -29,7 +29,11 @@ inline void AppendUnit(std::string& bytes, char16_t unit, UnitOrder order) {
   bytes.push_back(order == UnitOrder::kProper ? low : high);
 }
 
-// An odd last byte is dropped.
+// Without an odd last byte, which the functions below drop too.
+constexpr std::string_view WholeUnits(std::string_view bytes) {
+  return bytes.substr(0, bytes.size() / kUnitSize * kUnitSize);
+}
+
 std::u16string BytesToUnits(std::string_view bytes, UnitOrder order);
 std::string UnitsToBytes(std::u16string_view units, UnitOrder order);
 std::string Encoding_SwapBytes16(std::string_view bytes);

@@ -36,6 +36,7 @@ class Fnt : public Generic {
   GCO_CLASS(Fnt, Generic);
 
  public:
+  static constexpr SlotCounts kSlots{7, 40};
   static constexpr size_t kMaxNameLength = 127;
 
   static Ref<Fnt> New();
@@ -124,6 +125,8 @@ class Fnt : public Generic {
   Ref<CharMap> to_unicode_map_;
   Ref<CharMap> code_map_;
   Ref<CharMap> wide_to_unicode_map_;
+
+  static void FillTables(MethodTables& tables);
 };
 
 }  // namespace veltrip

@@ -30,6 +30,12 @@ class FntFiles final : public Fnt {
   // Adds the fonts installed on the system whose names are not yet known, once, and returns how
   // many are installed. The catalogue does this by itself when it first misses a name.
   static int FromRegistry();
+
+ private:
+  static constexpr SlotCounts kSlots{17, Fnt::kSlots.instance_slots};
+  static void FactoryInit();
+  static void FactoryDone();
+  static void FillTables(MethodTables& tables);
 };
 
 }  // namespace veltrip

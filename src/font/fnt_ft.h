@@ -69,9 +69,12 @@ class FntFT final : public Fnt {
   enum class Selection { kByCode, kIdentity, kByCidTable };
   static constexpr int kNoGlyph = -1;
 
+  void DescribeFace(bool symbolic);
+  void ChooseCharMap(bool symbolic);
   int GlyphIndex(int code) const;
   int CharacterGlyph(int character) const;
   int GlyphNamed(std::string_view name) const;
+  int UnicodeGlyph(char16_t character) const;
   int SfntGlyphFor(std::string_view name) const;
   int Type1GlyphFor(std::string_view name) const;
   GlyphStyle Style(bool bold, bool slant) const;

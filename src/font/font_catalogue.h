@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/object.h"
+
 namespace veltrip {
 
 // One alternative of a font-file specification such as "a.ttc[1],b.ttf+BOLD".
@@ -21,10 +23,15 @@ struct FontFile {
   static std::vector<FontFile> ParseSpecification(std::string_view specification);
 };
 
-class FontCatalogue {
+class FontCatalogue final : public Generic {
+  GCO_CLASS(FontCatalogue, Generic);
+
  public:
+  // A longer chain of aliases is taken to be a loop.
+  static constexpr int kMaxAliasSteps = 16;
+
   // The standard fonts under their usual names.
-  static FontCatalogue BuiltIn();
+  static Ref<FontCatalogue> BuiltIn();
   // An alias is a '/' and a font name; with a second '/' it is a path.
   static bool IsAlias(std::string_view value);
 
@@ -35,8 +42,6 @@ class FontCatalogue {
   // Replaces each alias that leads to a specification by that specification.
   void ResolveAliases();
   std::optional<std::string> Find(std::string_view name) const;
-
-  const auto& Entries() const { return entries_; }
 
  private:
   bool AddLine(std::string_view line);

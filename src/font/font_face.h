@@ -16,6 +16,7 @@
 #include "font/glyph.h"
 #include "font/glyph_cache.h"
 #include "font/glyph_name_index.h"
+#include "runtime/memory.h"
 
 struct FT_FaceRec_;
 
@@ -71,7 +72,7 @@ class FontFace {
 
   // Null when FreeType finds no scalable font there.
   static std::shared_ptr<FontFace> OpenFile(const std::string& path, int face_index);
-  static std::shared_ptr<FontFace> OpenMemory(std::vector<uint8_t> data, GlyphSource source = {});
+  static std::shared_ptr<FontFace> OpenMemory(Buffer<uint8_t> data, GlyphSource source = {});
 
   FontFace();
   ~FontFace();
@@ -109,7 +110,7 @@ class FontFace {
 
   std::mutex mutex_;
   FtLibrary library_;
-  std::vector<uint8_t> data_;
+  Buffer<uint8_t> data_;
   std::unique_ptr<Incremental> incremental_;
   FT_FaceRec_* face_ = nullptr;
   FaceInfo info_;

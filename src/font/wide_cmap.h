@@ -65,6 +65,8 @@ class WideCMap final : public CharMap {
   std::u16string LookupMultiUnit(uint32_t code) const;
 
  private:
+  static void FactoryDone();
+
   std::shared_ptr<const CodeMapBlock> block_;
   UnitOrder input_order_ = UnitOrder::kProper;
   UnitOrder output_order_ = UnitOrder::kProper;

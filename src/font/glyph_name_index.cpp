@@ -1,0 +1,38 @@
+#include "font/glyph_name_index.h"
+
+#include <algorithm>
+
+#include "font/glyph_list.h"
+
+namespace veltrip {
+
+GlyphNameIndex::GlyphNameIndex(std::span<const std::string_view> names) : names_(names) {
+  const size_t count = std::min<size_t>(names.size(), UINT16_MAX + 1);
+  order_.reserve(count);
+  for (size_t position = 0; position < count; ++position) {
+    if (!names[position].empty()) order_.push_back(position);
+  }
+  std::ranges::stable_sort(order_, {}, [&](uint16_t position) { return names[position]; });
+}
+
+std::span<const uint16_t> GlyphNameIndex::CodesOfName(std::string_view name) const {
+  const auto run =
+      std::ranges::equal_range(order_, name, {}, [&](uint16_t code) { return names_[code]; });
+  return {run.begin(), run.end()};
+}
+
+std::optional<int> GlyphNameIndex::CodeOfName(std::string_view name) const {
+  const auto codes = CodesOfName(name);
+  if (codes.empty()) return std::nullopt;
+  return codes.front();
+}
+
+std::optional<int> GlyphNameIndex::CodeOfNameOrAlternate(std::string_view name) const {
+  if (const auto code = CodeOfName(name)) return code;
+  for (const std::string_view alternate : StdFont_GlyphAlternates(name)) {
+    if (const auto code = CodeOfName(alternate)) return code;
+  }
+  return std::nullopt;
+}
+
+}  // namespace veltrip
