@@ -1,0 +1,162 @@
+#include "codec/filter/ffs_jpx.h"
+
+#include <openjpeg.h>
+
+#include <atomic>
+
+#include "stream/ffs_buf.h"
+#include "stream/services.h"
+
+namespace veltrip {
+namespace {
+
+constexpr uint32_t kMaxComponents = 8;
+// The decoder keeps four bytes for each sample.
+constexpr double kMaxSamples = 1 << 28;
+constexpr std::string_view kCodeStreamSignature = "\xFF\x4F";
+
+constinit std::atomic<bool> defer_decode = false;
+
+using Codec = std::unique_ptr<opj_codec_t, decltype(&opj_destroy_codec)>;
+using Input = std::unique_ptr<opj_stream_t, decltype(&opj_stream_destroy)>;
+
+[[noreturn]] void Refuse(std::string_view reason) { ERR_RaiseMsg(Error::IOError, reason); }
+
+OPJ_SIZE_T ReadInput(void* out, OPJ_SIZE_T size, void* data) {
+  const size_t count = static_cast<FFs*>(data)->Read({static_cast<uint8_t*>(out), size});
+  return count > 0 ? count : static_cast<OPJ_SIZE_T>(-1);
+}
+
+OPJ_OFF_T SkipInput(OPJ_OFF_T distance, void* data) {
+  return static_cast<FFs*>(data)->Seek(distance, FFS_CURRENT) ? distance : -1;
+}
+
+OPJ_BOOL SeekInput(OPJ_OFF_T position, void* data) {
+  return static_cast<FFs*>(data)->Seek(position);
+}
+
+// `data` is in memory, so none of the callbacks raises through the C library.
+Input MakeInput(FFs& data) {
+  constexpr size_t kChunkSize = 1 << 16;
+  Input input(opj_stream_create(kChunkSize, OPJ_TRUE), opj_stream_destroy);
+  if (!input) ERR_Raise(Error::OutOfMemory);
+  opj_stream_set_user_data(input.get(), &data, nullptr);
+  opj_stream_set_user_data_length(input.get(), data.Length());
+  opj_stream_set_read_function(input.get(), ReadInput);
+  opj_stream_set_skip_function(input.get(), SkipInput);
+  opj_stream_set_seek_function(input.get(), SeekInput);
+  return input;
+}
+
+Codec MakeCodec(OPJ_CODEC_FORMAT format) {
+  Codec codec(opj_create_decompress(format), opj_destroy_codec);
+  opj_dparameters_t parameters;
+  opj_set_default_decoder_parameters(&parameters);
+  if (!codec || !opj_setup_decoder(codec.get(), &parameters)) ERR_Raise(Error::OutOfMemory);
+  opj_decoder_set_strict_mode(codec.get(), OPJ_FALSE);  // a truncated image still shows
+  opj_codec_set_threads(codec.get(), 0);
+  return codec;
+}
+
+void CheckSize(const opj_image_t& image) {
+  if (image.numcomps > kMaxComponents) Refuse("too many components");
+  const double pixels = static_cast<double>(image.x1 - image.x0) * (image.y1 - image.y0);
+  if (pixels == 0 || pixels * image.numcomps > kMaxSamples) Refuse("invalid image attributes");
+}
+
+std::shared_ptr<opj_image_t> DecodeImage(FFs& source) {
+  const Ref<FFsBuf> data = FFsBuf::OpenOwned(FFS_ReadAll(source));
+  const bool bare = AsText(data->GetBuffer()).starts_with(kCodeStreamSignature);
+  const Input input = MakeInput(*data);
+  const Codec codec = MakeCodec(bare ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
+  opj_image_t* header = nullptr;
+  const bool has_header = opj_read_header(input.get(), codec.get(), &header);
+  std::shared_ptr<opj_image_t> image(header, opj_image_destroy);
+  if (!has_header) Refuse("JPX decode failed");
+  CheckSize(*image);
+  if (!opj_decode(codec.get(), input.get(), image.get())) Refuse("JPX decode failed");
+  CheckSize(*image);  // a palette adds components
+  return image;
+}
+
+size_t CountColors(OPJ_COLOR_SPACE space, size_t opaque_components) {
+  switch (space) {
+    case OPJ_CLRSPC_GRAY:
+      return 1;
+    case OPJ_CLRSPC_SRGB:
+      return 3;
+    case OPJ_CLRSPC_CMYK:
+      return 4;
+    case OPJ_CLRSPC_UNKNOWN:
+    case OPJ_CLRSPC_UNSPECIFIED:
+      if (opaque_components == 1 || opaque_components == 3 || opaque_components == 4) {
+        return opaque_components;
+      }
+      [[fallthrough]];
+    default:
+      Refuse("unexpected color space");
+  }
+}
+
+bool IsPlain(const opj_image_comp_t& component, const opj_image_t& image) {
+  return component.data && component.prec == 8 && !component.sgnd && component.dx == 1 &&
+         component.dy == 1 && component.x0 == 0 && component.y0 == 0 && component.w == image.x1 &&
+         component.h == image.y1;
+}
+
+std::vector<const int32_t*> ChoosePlanes(const opj_image_t& image) {
+  std::vector<const opj_image_comp_t*> opaque;
+  for (const opj_image_comp_t& component : std::span(image.comps, image.numcomps)) {
+    if (!component.alpha) opaque.push_back(&component);
+  }
+  const size_t colors = CountColors(image.color_space, opaque.size());
+  if (opaque.size() < colors) Refuse("missing component");
+  std::vector<const int32_t*> planes;
+  for (const opj_image_comp_t* component : std::span(opaque).first(colors)) {
+    if (!IsPlain(*component, image)) Refuse("invalid image attributes");
+    planes.push_back(component->data);
+  }
+  return planes;
+}
+
+}  // namespace
+
+bool FFsJpx::GetDeferDecode() { return defer_decode; }
+void FFsJpx::SetDeferDecode(bool defer) { defer_decode = defer; }
+
+Ref<FFsJpx> FFsJpx::Open(Ref<FFs> file, StreamMode mode) {
+  RT_ASSERT(mode == FFS_READ);
+  Ref<FFsJpx> filter = Make<FFsJpx>(std::move(file));
+  if (!defer_decode) filter->Decode();
+  return filter;
+}
+
+void FFsJpx::Decode() {
+  image_ = DecodeImage(*File);
+  planes_ = ChoosePlanes(*image_);
+  AllocateBuffer(image_->x1 * planes_.size());
+  info_ = {static_cast<int>(image_->x1), static_cast<int>(image_->y1),
+           static_cast<int>(planes_.size())};
+}
+
+int FFsJpx::Fill() {
+  if (!info_) Decode();
+  if (EODFlag) return EndOfData();
+  const size_t width = info_->width;
+  const size_t step = planes_.size();
+  for (size_t component = 0; component < step; ++component) {
+    const int32_t* in = planes_[component] + next_row_ * width;
+    uint8_t* out = Buffer + component;
+    for (size_t x = 0; x < width; ++x) out[x * step] = static_cast<uint8_t>(in[x]);
+  }
+  EODFlag = ++next_row_ == info_->height;
+  return Deliver(WholeBuffer());
+}
+
+void FFsJpx::Close() {
+  EODFlag = true;
+  image_ = nullptr;
+  FFswEOD::Close();
+}
+
+}  // namespace veltrip

@@ -1,0 +1,50 @@
+// The JPX filter: a JP2 file or JPEG 2000 code stream to rows of 8-bit gray, RGB or CMYK samples,
+// over OpenJPEG. It only decodes, and holds the whole image while it is open.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "stream/ffs_filter.h"
+
+struct opj_image;
+
+namespace veltrip {
+
+// Of the rows delivered, which leave out alpha and other extra channels.
+struct JpxInfo {
+  int width = 0;
+  int height = 0;
+  int components = 0;
+  int bits = 8;
+};
+
+class FFsJpx final : public FFswEOD {
+  GCO_CLASS(FFsJpx, FFswEOD);
+
+ public:
+  // Decodes at once unless that is deferred to the first read. Raises IOError for damaged data and
+  // for images that are subsampled, signed, not 8 bits deep or in another colour space.
+  static Ref<FFsJpx> Open(Ref<FFs> file, StreamMode mode);
+  // For filters opened from now on, in every thread.
+  static bool GetDeferDecode();
+  static void SetDeferDecode(bool defer);
+
+  // Nothing before the image is decoded.
+  std::optional<JpxInfo> GetInfo() const { return info_; }
+  void Close() override;
+
+ private:
+  explicit FFsJpx(Ref<FFs> file) : FFswEOD(std::move(file), FFS_READ, kDefaultBufferSize) {}
+
+  int Fill() override;
+  void Decode();
+
+  std::shared_ptr<opj_image> image_;
+  std::vector<const int32_t*> planes_;  // the image's colour components
+  std::optional<JpxInfo> info_;
+  int next_row_ = 0;
+};
+
+}  // namespace veltrip
