@@ -32,6 +32,16 @@ class [[nodiscard]] ScopeExit {
   bool armed_ = true;
 };
 
+// Runs `finish` after `work`, also when that raises. Unlike ScopeExit, it lets an error of `finish`
+// pass as long as the work itself succeeded.
+template <typename Work, typename Finish>
+void RunThenFinish(Work&& work, Finish&& finish) {
+  ScopeExit after_error([&] { finish(); });
+  work();
+  after_error.Cancel();
+  finish();
+}
+
 // Gives a variable back the value it had, optionally setting another meanwhile.
 template <typename T>
 class [[nodiscard]] ScopedValue {
