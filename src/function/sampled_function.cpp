@@ -1,0 +1,88 @@
+#include "function/sampled_function.h"
+
+#include <algorithm>
+#include <array>
+
+#include "function/bit_field.h"
+#include "stream/services.h"
+
+namespace veltrip {
+namespace {
+
+constexpr int kMaxSampleDimensions = 31;
+
+}  // namespace
+
+UniFunc0::UniFunc0(UniDict& dict)
+    : UniFunc(dict, FunctionType::kSampled),
+      decode_(ReadIntervals(dict, "Decode")),
+      bits_(dict.GetInt("BitsPerSample", 0)) {
+  if (decode_.empty()) decode_.assign(GetRange().begin(), GetRange().end());
+  if (NInput() > kMaxSampleDimensions || !IsFieldWidth(bits_) || std::ssize(decode_) != NOutput()) {
+    ERR_Raise(FunctionError::invalidobject);
+  }
+  ReadSamples(dict, ReadAxes(dict));
+}
+
+size_t UniFunc0::ReadAxes(UniDict& dict) {
+  const std::vector<int> sizes = dict.GetInts("Size");
+  const std::vector<Interval> encode = ReadIntervals(dict, "Encode");
+  if (std::ssize(sizes) != NInput() || (!encode.empty() && encode.size() != sizes.size())) {
+    ERR_Raise(FunctionError::invalidobject);
+  }
+  size_t n_samples = NOutput();
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    axes_.push_back(
+        {sizes[i], n_samples, encode.empty() ? Interval{0, sizes[i] - 1.0} : encode[i]});
+    n_samples *= std::max(sizes[i], 0);
+    if (n_samples == 0 || n_samples > kReadAllLimit) ERR_Raise(FunctionError::invalidobject);
+  }
+  return n_samples;
+}
+
+void UniFunc0::ReadSamples(UniDict& dict, size_t n_samples) {
+  const Ref<FFs> stream = dict.GetStream();
+  if (stream) samples_ = FFS_ReadAll(*stream);
+  if (samples_.size() < PackedRowBytes(n_samples, 1, bits_))
+    ERR_Raise(FunctionError::invalidobject);
+}
+
+void UniFunc0::Compute(const double* in, double* out) {
+  std::array<Between, kMaxSampleDimensions> between;
+  size_t n_between = 0;
+  size_t first = 0;
+  for (size_t i = 0; i < axes_.size(); ++i) {
+    const Axis& axis = axes_[i];
+    const Interval domain = GetDomain()[i];
+    const double position =
+        Interval{0, axis.size - 1.0}.Clamp(Interpolate(domain.Clamp(in[i]), domain, axis.encode));
+    const auto line = static_cast<int>(position);
+    first += line * axis.stride;
+    if (position > line) between[n_between++] = {axis.stride, position - line};
+  }
+
+  std::fill_n(out, NOutput(), 0.0);
+  AddCorners(std::span(between).first(n_between), first, 1, out);
+  const auto largest = static_cast<double>(LargestField(bits_));
+  for (int i = 0; i < NOutput(); ++i) out[i] = decode_[i].At(out[i] / largest);
+  ClampToRange(out);
+}
+
+void UniFunc0::AddCorners(std::span<const Between> inputs, size_t first, double weight,
+                          double* sum) const {
+  if (inputs.empty()) {
+    for (int i = 0; i < NOutput(); ++i) sum[i] += weight * SampleAt(first + i);
+    return;
+  }
+  const auto [stride, fraction] = inputs.front();
+  AddCorners(inputs.subspan(1), first, weight * (1 - fraction), sum);
+  AddCorners(inputs.subspan(1), first + stride, weight * fraction, sum);
+}
+
+uint32_t UniFunc0::SampleAt(size_t index) const {
+  if (bits_ == 8) return samples_[index];
+  if (bits_ == 16) return LoadBigEndian<uint16_t>(&samples_[2 * index]);
+  return ReadBitField(samples_.data(), index * bits_, bits_);
+}
+
+}  // namespace veltrip

@@ -1,0 +1,72 @@
+// The painter of axial shadings. Besides flat bands for a ShaderEx, it offers the shading as linear
+// ramps in device space to a driver that paints gradients itself.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "function/func_dig.h"
+#include "shading/shader.h"
+
+namespace veltrip {
+
+// A quadrilateral whose colour runs linearly from the edge a0-b0 to the edge a1-b1.
+struct AxialRamp {
+  GxPoint a0;
+  GxPoint a1;
+  GxPoint b0;
+  GxPoint b1;
+  ShadeColor color0 = {};
+  ShadeColor color1 = {};
+};
+
+// A convex area in one colour.
+struct AxialFill {
+  std::vector<GxPoint> points;
+  ShadeColor color = {};
+};
+
+class Axial final : public Shader {
+  GCO_CLASS(Axial, Shader);
+
+ public:
+  static Ref<Axial> New(ShaderSpec& spec) { return Make<Axial>(spec); }
+  explicit Axial(ShaderSpec& spec) : Shader(spec) {}
+
+  // The operations for drivers give device-space points, and colours as ShaderSpec::ConvertColor
+  // leaves them. Call this first; it answers whether anything of the extent is painted.
+  bool SetupFor(ColorModel model);
+  // Whether a visible part has no linear form, so that the driver must refuse the shading.
+  bool HasExactSlice() const;
+  // The visible area before the start (0) or beyond the end (1), when that end is extended. It is
+  // the whole extent when the axis lies outside it, and there are then no ramps.
+  std::optional<AxialFill> GetDeviceExtendPolygon(int end) const;
+  // The visible ramps in order. They span the extent's width and may reach beyond it, so clip to
+  // ShaderSpec::GetDeviceCorners(). One shorter than `min_length` takes in its successors.
+  std::vector<AxialRamp> GetDeviceRamps(double min_length) const;
+
+ private:
+  bool Prepare() override;
+  void PaintPieces() override;
+
+  void Digitise(Interval domain);
+  bool IsVisible(const FuncDigEntry& slice) const;
+  // The point at a fraction of the axis, and `across` axis lengths to its left.
+  GxPoint PointAt(double along, double across) const;
+  std::vector<GxPoint> Band(Interval along) const;
+  std::optional<AxialFill> ExtendPolygon(int end) const;
+  ShadeColor ColorAt(const FuncDigEntry& slice, double along) const;
+  void PaintSlice(const FuncDigEntry& slice);
+  void AddRamps(const FuncDigEntry& slice, std::vector<AxialRamp>& ramps) const;
+
+  GxPoint start_;
+  GxPoint axis_;
+  Interval domain_;
+  std::array<bool, 2> extend_ = {};
+  Interval along_;   // what the extent covers of the axis, which runs from 0 to 1
+  Interval across_;  // and of its normal
+  ColorModel model_ = ColorModel::kUnknown;
+  std::optional<FuncDig> slices_;  // over the axis
+};
+
+}  // namespace veltrip

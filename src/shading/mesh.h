@@ -1,0 +1,59 @@
+// The parent of the mesh painters: a reader takes one triangle or patch after another from the
+// mesh data, and each is subdivided until its parts are small or even enough to fill flat.
+#pragma once
+
+#include <span>
+
+#include "shading/shader.h"
+
+namespace veltrip {
+
+class Mesh : public Shader {
+  GCO_CLASS(Mesh, Shader);
+
+ public:
+  // Moves to the next element; false at the end of the data. A new painter stands before the first.
+  virtual bool ReadElement() = 0;
+
+ protected:
+  // The colour at a corner of an element.
+  struct Corner {
+    double parameter = 0;  // what the function made the colour from, if there is one
+    ShadeColor color = {};
+  };
+
+  static constexpr int kMaxDepth = 13;
+
+  explicit Mesh(ShaderSpec& spec);
+
+  virtual void DrawElement() = 0;
+  virtual void Rewind() { position_ = 0; }
+
+  // The values of one colour in the data.
+  size_t ValuesPerColor() const { return has_function_ ? 1 : n_components_; }
+  size_t Remaining() const { return data_.size() - position_; }
+  // Check Remaining() before these.
+  int ReadFlag();
+  GxPoint ReadPoint();
+  void ReadCorner(Corner& corner);
+
+  void SetAverage(std::span<const Corner* const> corners, Corner& average) const;
+  // The summed difference of the values that the data gives.
+  double Difference(const Corner& a, const Corner& b) const;
+  bool AreClose(std::span<const Corner* const> corners) const;
+  bool IsNear(GxPoint a, GxPoint b) const;
+
+ private:
+  bool Prepare() override { return !data_.empty(); }
+  void PaintPieces() override;
+  double MeasureFlatness() const;
+
+  std::span<const double> data_;
+  size_t position_ = 0;
+  size_t n_components_ = 0;
+  bool has_function_ = false;
+  double flatness_ = 0;
+  double color_tolerance_ = 0;
+};
+
+}  // namespace veltrip
