@@ -1,0 +1,62 @@
+// Delivers one image of DvPsi to the driver in the best form that it takes: still compressed, as an
+// object that it reads itself, row by row, or as polygons. For use by DvPsi only.
+#pragma once
+
+#include "driver/dv_psi.h"
+#include "image/image.h"
+#include "runtime/bytes.h"
+
+namespace veltrip {
+
+class ImageSender {
+ public:
+  ImageSender(DvPsi& device, Image& image, const ImageQuad& quad);
+
+  void Draw();
+
+ private:
+  // How much of the conversion of colours is left to the driver.
+  enum class DriverConverts { kNothing, kDirectSpaces, kAllSpaces };
+  enum class Offer { kTaken, kRefused, kFinished };
+
+  bool IsStencil() const { return source_->GetInfo().MaskType == kStencilMask; }
+  bool FillsWithPattern() const;
+  void SeparateMask();
+  void TurnStencilIntoImage();
+  ImageSize CommonSize() const;
+  // False when nothing of the image at that size can be seen.
+  bool Place(ImageSize size);
+
+  Offer OfferImage();
+  bool IsSendable() const;
+  void DescribePlacement();
+  void DescribeSamples();
+  bool DescribeTwoColors();
+  bool PassCompressed();
+
+  Ref<ImageSource> Prepare() const;
+  Ref<ImageSource> ConvertColors(const Ref<ImageSource>& source) const;
+  Ref<ImageSource> ConvertMask(const Ref<ImageSource>& mask) const;
+  Ref<ImageSource> Fit(Ref<ImageSource> source,
+                       FunctionRef<Ref<ImageSource>(const Ref<ImageSource>&)> convert) const;
+
+  void SendSamples();
+  void SendRows(ImageSource& source);
+  void SendPolygons();
+  void SendRun(const Pth& outline, ByteView pixel);
+
+  DvPsi& device_;
+  const DvCaps& caps_;
+  GxMatrix matrix_;  // the unit square onto the device
+  Ref<ImageSource> source_;
+  Ref<ImageSource> mask_;
+  bool soft_mask_ = false;
+  Ref<Clr> space_;  // of the samples, or a stencil's colour
+  DriverConverts converts_ = DriverConverts::kNothing;
+
+  ImageSize size_;   // of the whole image as it is sent
+  GxIRect visible_;  // the part of it that is sent
+  DvImageArgs args_;
+};
+
+}  // namespace veltrip
