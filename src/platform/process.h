@@ -9,6 +9,8 @@ namespace veltrip::platform {
 
 // The host's executable; "" when unknown.
 std::string ExecutablePath();
+// Its directory, with the final '/'.
+std::string ExecutableDirectory();
 
 // The library's fonts, CMaps and tables: ../share/veltrip/ from the loaded library, with the
 // final '/'.

@@ -50,7 +50,7 @@ class Generic : public ObjectHeader {
  public:
   static constexpr SlotCounts kSlots{GCO_CLASS_SLOTS, GCO_INSTANCE_SLOTS};
 
-  virtual ~Generic() = default;
+  virtual ~Generic();
 
   // Instances come zeroed from the tracked allocator.
   static void* operator new(size_t size);

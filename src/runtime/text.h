@@ -70,5 +70,10 @@ std::u16string DecodeMarkedUtf16(std::string_view bytes);
 
 // A host's path or name, which is UTF-8 or marked UTF-16, as UTF-8. Null gives "".
 std::string NarrowPath(const char* path);
+// All the bytes of such a text, its mark included, up to its terminator.
+std::string_view HostTextBytes(const char* text);
+// Hands a path to a host in either form. A cut path would name another file: one that does not fit
+// is stored as "", and the answer is false.
+bool StoreHostPath(std::string_view path, bool marked, char* out, size_t size);
 
 }  // namespace veltrip

@@ -165,6 +165,7 @@ class FFs : public Generic {
   void Finalize() noexcept override;
 
  private:
+  friend class FFsForeign;
   static constexpr uint32_t kClassData = kDefaultBufferSize;
 
   static void FillTables(MethodTables& tables);
@@ -173,6 +174,9 @@ class FFs : public Generic {
   bool Refill();
   void MakeRoom();
 };
+
+// For implementing Seek: the position that its arguments name; nothing when that is negative.
+std::optional<int64_t> SeekTarget(int64_t offset, SeekOrigin origin, FFs& stream);
 
 // The host's view of a stream, and back.
 inline FFsObject* ToHost(FFs* stream) { return reinterpret_cast<FFsObject*>(ToHeader(stream)); }

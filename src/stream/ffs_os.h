@@ -28,6 +28,7 @@ class FFsOS : public FFs {
   void SetProgress(FFS_ProgressProc callback, void* user_data);
   void ReportProgress();
 
+  size_t Write(ByteView data) override;
   void Close() override;
   void Flush() override;
   bool Seek(int64_t offset, SeekOrigin origin = FFS_BEGIN) override;
@@ -46,7 +47,7 @@ class FFsOS : public FFs {
  private:
   static void FillTables(MethodTables& tables);
 
-  void WritePending();
+  void WriteOut(ByteView data);
 
   platform::File file_;
   std::string name_;

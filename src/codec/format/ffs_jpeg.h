@@ -52,6 +52,7 @@ class FFsJpeg final : public FFswEOD {
   void FlushBuffer() override;
   void WriteTrailer() override;
   size_t DecodeRows(ByteSpan out);
+  void EndDecoding();
 
   std::unique_ptr<JpegDecoder> decoder_;
   std::unique_ptr<JpegEncoder> encoder_;

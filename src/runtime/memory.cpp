@@ -1,0 +1,77 @@
+#include "runtime/memory.h"
+
+#include <atomic>
+#include <cstdlib>
+
+#include "platform/thread.h"
+
+namespace veltrip {
+namespace {
+
+// Threads count in separate cache lines, so that allocating does not make them wait for each other.
+// With several threads the sum of the peaks is an upper bound.
+struct alignas(64) BlockCounter {
+  std::atomic<int64_t> live = 0;
+  std::atomic<int64_t> peak = 0;
+};
+
+constexpr size_t kCounterCount = 32;
+constinit BlockCounter counters[kCounterCount];
+
+void CountBlocks(int change) {
+  BlockCounter& counter = counters[platform::CurrentThreadId() % kCounterCount];
+  const int64_t live = counter.live.fetch_add(change, std::memory_order_relaxed) + change;
+  if (live > counter.peak.load(std::memory_order_relaxed))
+    counter.peak.store(live, std::memory_order_relaxed);
+}
+
+int64_t Total(std::atomic<int64_t> BlockCounter::*field) {
+  int64_t total = 0;
+  for (const BlockCounter& counter : counters) total += counter.*field;
+  return total;
+}
+
+// No machine has this much, and a sanitizer's allocator would stop the process for more.
+constexpr size_t kLargestBlock = size_t{1} << 39;
+
+bool IsPossible(size_t size) { return size > 0 && size <= kLargestBlock; }
+
+void* Counted(void* block) {
+  if (block) CountBlocks(1);
+  return block;
+}
+
+void* Required(void* block, size_t size) {
+  if (!block && size > 0) ERR_Raise(Error::OutOfMemory);
+  return block;
+}
+
+}  // namespace
+
+void* TryAllocate(size_t size) { return IsPossible(size) ? Counted(std::malloc(size)) : nullptr; }
+
+void* TryReallocate(void* block, size_t size) {
+  if (!block) return TryAllocate(size);
+  if (size == 0) rt_free(block);
+  return IsPossible(size) ? std::realloc(block, size) : nullptr;
+}
+
+void* rt_alloc(size_t size) { return Required(TryAllocate(size), size); }
+
+void* rt_calloc(size_t size) {
+  return Required(IsPossible(size) ? Counted(std::calloc(size, 1)) : nullptr, size);
+}
+
+void* rt_realloc(void* block, size_t size) { return Required(TryReallocate(block, size), size); }
+
+void rt_free(void* block) {
+  if (!block) return;
+  CountBlocks(-1);
+  std::free(block);
+}
+
+int64_t LiveBlockCount() { return Total(&BlockCounter::live); }
+
+int64_t PeakBlockCount() { return Total(&BlockCounter::peak); }
+
+}  // namespace veltrip
