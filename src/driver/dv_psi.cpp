@@ -1,0 +1,367 @@
+#include "driver/dv_psi.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "color/clr_pat.h"
+#include "driver/dv_psi_soft_mask.h"
+#include "driver/image_sender.h"
+#include "driver/transfer_tables.h"
+#include "image/image_buffer.h"
+#include "runtime/pse.h"
+#include "runtime/scope.h"
+#include "runtime/settings.h"
+#include "shading/shader_spec.h"
+
+namespace veltrip {
+namespace {
+
+Ref<Pth> Flattened(const Pth& path) {
+  Ref<Pth> flat = path.Copy();
+  flat->FlattenDefault();
+  return flat;
+}
+
+// Rounds to a pixel, then down to the grid of glyph images.
+int SnapToGlyphGrid(double value, int grid, int dpi) {
+  const int pixel = RoundToPixel(value);
+  if (grid == dpi || grid <= 0 || dpi <= 0) return pixel;
+  return static_cast<int>(int64_t{grid} * pixel / dpi * dpi / grid);
+}
+
+}  // namespace
+
+Ref<DvPsi> DvPsi::New(DvContext& context) { return Make<DvPsi>(context); }
+
+DvPsi::DvPsi(DvContext& context)
+    : context_(context),
+      image_limits_(ImageLimits::FromSettings()),
+      grab_icc_jpeg_(ini_GetBool("GrabIccJpeg", false)),
+      device_font_(context) {}
+
+int DvPsi::Query(DvQuery what) {
+  const DvCaps& caps = context_.caps;
+  // clang-format off
+  switch (what) {
+    case DvQuery::kXResolution:      return caps.xdpi;
+    case DvQuery::kYResolution:      return caps.ydpi;
+    case DvQuery::kPixelSize:        return TruncateToPixel(caps.pixel_size);
+    case DvQuery::kClipLevel:        return caps.cliplvl;
+    case DvQuery::kMaxDashCount:     return caps.n_dash;
+    case DvQuery::kButtCap:          return caps.butt_cap;
+    case DvQuery::kRoundCap:         return caps.round_cap;
+    case DvQuery::kSquareCap:        return caps.square_cap;
+    case DvQuery::kMiterJoin:        return caps.miter_join;
+    case DvQuery::kRoundJoin:        return caps.round_join;
+    case DvQuery::kBevelJoin:        return caps.bevel_join;
+    case DvQuery::kDistortedStrokes: return caps.free_transform_lines;
+    case DvQuery::kMeasuresGlyphs:   return 1;
+    case DvQuery::kShowsText:        return device_font_.IsUsable();
+    case DvQuery::kWantsTextData:    return caps.text_data;
+    case DvQuery::kImages:           return caps.image;
+    case DvQuery::kStencilMasks:
+    case DvQuery::kMaskedImages:     return caps.image_mask;
+    case DvQuery::kImageAlpha:       return caps.image_alpha;
+    case DvQuery::kFillCurves:       return caps.pcurves;
+    case DvQuery::kStrokeCurves:     return caps.lcurves;
+    case DvQuery::kClipCurves:       return caps.ccurves;
+    case DvQuery::kEvenOddFill:      return caps.even_odd_fill;
+    case DvQuery::kNonZeroFill:      return caps.zero_wind_fill;
+    case DvQuery::kGlyphDepth:       return caps.gray_glyphs ? 8 : caps.glyph_dpi && caps.glyph_bitmaps;
+    case DvQuery::kGlyphResolution:  return caps.glyph_dpi;
+    case DvQuery::kCachesGlyphs:     return caps.device_glyphs;
+    case DvQuery::kAllTextModes:     return caps.want_textmode;
+    case DvQuery::kDiscardsMarks:    return caps.discards_marks;
+  }
+  // clang-format on
+  return 0;
+}
+
+std::optional<GxRect> DvPsi::GetClipRect() {
+  const GxRect& rect = caps().clip_rect;
+  if (in_pattern_fill_ || rect.x1 == 0 || rect.y1 == 0) return std::nullopt;
+  return rect;
+}
+
+DvAnswer DvPsi::Paint(DvRequest request, DvArgs* args, Clr* space) {
+  const DvAttributes& attributes = GetAttributes();
+  const bool stroking = request == DvRequest::kLine;
+  DvState state = {.ctm = stroking && stroke_ctm_ ? *stroke_ctm_ : context_.state->ctm,
+                   .color_space = space ? space : attributes.fill_color.get(),
+                   .blend_mode = attributes.blend_mode,
+                   .fill_alpha = static_cast<float>(attributes.fill_alpha),
+                   .stroke_alpha = static_cast<float>(attributes.stroke_alpha),
+                   .overprint = stroking ? attributes.overprint.stroke : attributes.overprint.fill,
+                   .overprint_mode = attributes.overprint.mode != 0,
+                   .initial_clip = context_.state->initial_clip,
+                   .transfer = context_.state->transfer};
+  DvAnswer answer = DvAnswer::kDone;
+  {
+    const ScopedValue current_state(context_.state, &state);
+    answer = args ? context_.Send(request, *args) : context_.Send(request);
+  }
+  if (answer == DvAnswer::kDone) ++context_.page_marks;
+  context_.progress.Step();
+  return answer;
+}
+
+// Colours.
+
+void DvPsi::SetFillColor(const Clr& color) {
+  Dv::SetFillColor(color);
+  fill_color_.reset();
+}
+
+void DvPsi::SetStrokeColor(const Clr& color) {
+  Dv::SetStrokeColor(color);
+  stroke_color_.reset();
+}
+
+DvColor DvPsi::ToDvColor(const Clr& color) const {
+  const ColorModel model =
+      color.GetType() == ClrType::kPattern ? ColorModel::kUnknown : caps().native_color;
+  ColorValues values;
+  const int count = color.GetColor(model, values);
+  const std::span<const DvTransferTable> tables = TransferTablesFor(*context_.state, model);
+  DvColor converted{};
+  for (int k = 0; k < count; ++k) {
+    double value = ClampUnit(values[k]);
+    if (!tables.empty()) value = ApplyTransfer(tables[k], value, model == ColorModel::kCmyk);
+    converted[k] = static_cast<uint16_t>(RoundToPixel(value * caps().ColorMaximum()));
+  }
+  return converted;
+}
+
+const DvColor& DvPsi::Convert(Clr* color, std::optional<ColorMode> mode,
+                              std::optional<ConvertedColor>& converted) {
+  static constexpr DvColor kNoColor{};
+  if (!color) return kNoColor;
+  if (mode && *mode != color->GetColorMode()) color->SetColorMode(*mode);
+  // The driver's model changes while it renders a soft mask.
+  if (!converted || converted->model != caps().native_color ||
+      converted->mode != color->GetColorMode()) {
+    converted = {caps().native_color, color->GetColorMode(), ToDvColor(*color)};
+  }
+  return converted->value;
+}
+
+const DvColor& DvPsi::FillColor(std::optional<ColorMode> mode) {
+  return Convert(GetAttributes().fill_color.get(), mode, fill_color_);
+}
+
+const DvColor& DvPsi::StrokeColor(std::optional<ColorMode> mode) {
+  return Convert(GetAttributes().stroke_color.get(), mode, stroke_color_);
+}
+
+// Pages and paths.
+
+bool DvPsi::BeginPage(const GxRect* box) {
+  if (!box) return false;
+  DvPageArgs args;
+  args.width = RoundToPixel(box->Width());
+  args.height = RoundToPixel(box->Height());
+  return context_.Send(DvRequest::kPage, args) == DvAnswer::kDone;
+}
+
+bool DvPsi::StrokePath(const Pth& path) {
+  if (path.IsEmpty()) return false;
+  const DvAttributes& attributes = GetAttributes();
+  DvLineArgs args;
+  args.width = std::max(TruncateToPixel(attributes.line.width), 1);
+  args.width_f = static_cast<float>(attributes.line.width);
+  args.n_dash = static_cast<int>(attributes.dash.count);
+  std::ranges::copy(attributes.dash.Lengths(), args.dashes.begin());
+  args.dash_offset = static_cast<float>(attributes.dash.phase);
+  args.cap = attributes.line.cap;
+  args.join = attributes.line.join;
+  args.miter_limit = static_cast<float>(attributes.line.miter_limit);
+  args.color = StrokeColor();
+  args.alpha = static_cast<float>(attributes.stroke_alpha);
+  args.path = &path;
+  if (Paint(DvRequest::kLine, &args, attributes.stroke_color.get()) != DvAnswer::kDone) {
+    ERR_Raise(GXE::Failure);
+  }
+  return true;
+}
+
+void DvPsi::DescribeFill(DvPolyArgs& args, const Pth* path, FillRule rule) {
+  args.rule = rule;
+  args.color = FillColor();
+  args.alpha = static_cast<float>(GetAttributes().fill_alpha);
+  args.shading = context_.in_shading;
+  args.path = path;
+}
+
+bool DvPsi::FillPath(const Pth& path) {
+  if (path.IsEmpty()) return true;
+  const Clr* color = GetAttributes().fill_color.get();
+  if (color && color->GetType() == ClrType::kPattern) return FillWithPattern(path);
+  DvPolyArgs args;
+  DescribeFill(args, &path, GetAttributes().fill_rule);
+  return Paint(DvRequest::kPoly, &args) == DvAnswer::kDone;
+}
+
+bool DvPsi::FillWithPattern(const Pth& path) {
+  // Drawing the cell replaces the device's fill colour.
+  const Ref<ClrPat> pattern = Cast<ClrPat>(GetAttributes().fill_color);
+  if (!caps().tile_patterns || in_pattern_fill_ || !pattern ||
+      pattern->GetPaintType() == PatternPaintType::kNotTiling) {
+    return false;
+  }
+  DvTilePatternArgs args;
+  DescribeFill(args, &path, GetAttributes().fill_rule);
+  args.pattern = pattern.get();
+  const ScopedValue filling(in_pattern_fill_, true);
+  return Paint(DvRequest::kTilePattern, &args) == DvAnswer::kDone;
+}
+
+void DvPsi::SetClip(std::span<const ClipPath> paths) {
+  std::vector<ClipPath> flattened;
+  if (!caps().ccurves) {
+    for (const ClipPath& entry : paths) flattened.push_back({Flattened(*entry.path), entry.rule});
+    paths = flattened;
+  }
+  DvClipArgs args;
+  args.paths = paths;
+  if (caps().HasClipRect() && !in_pattern_fill_) {
+    args.device_rect = GxIRect::Truncate(caps().clip_rect);
+  }
+  args.merge_rectangles = true;
+  context_.state->initial_clip = false;
+  if (context_.Send(DvRequest::kClip, args) != DvAnswer::kDone) ERR_Raise(GXE::Failure);
+}
+
+void DvPsi::InitClip() {
+  DvClipArgs args;
+  if (caps().HasClipRect()) args.device_rect = GxIRect::Truncate(caps().clip_rect);
+  if (context_.Send(DvRequest::kClip, args) != DvAnswer::kDone) ERR_Raise(PSE::unregistered);
+}
+
+// Images and shadings.
+
+void DvPsi::DrawImage(Image& image, const ImageQuad& quad) {
+  if (!caps().discards_marks) ImageSender(*this, image, quad).Draw();
+}
+
+void DvPsi::FillMask(const GlyphBitmap& mask, GxPoint corner, GxPoint size) {
+  if (!caps().gray_glyphs) return FillBitmapStencil(mask, corner, size);
+  const int grid = caps().glyph_dpi;
+  DvGlyphMaskArgs args;
+  args.width = mask.width;
+  args.height = mask.rows;
+  args.bytes_per_row = mask.pitch;
+  args.data = mask.pixels.data();
+  args.x = SnapToGlyphGrid(corner.x, grid, caps().xdpi);
+  args.y = SnapToGlyphGrid(corner.y, grid, caps().ydpi);
+  args.box_width = SnapToGlyphGrid(size.x, grid, caps().xdpi);
+  args.box_height = SnapToGlyphGrid(size.y, grid, caps().ydpi);
+  args.color = FillColor(ColorMode::kText);
+  args.alpha = static_cast<float>(GetAttributes().fill_alpha);
+  if (Paint(DvRequest::kGlyphMask, &args) != DvAnswer::kDone) ERR_Raise(PSE::unregistered);
+}
+
+void DvPsi::FillBitmapStencil(const GlyphBitmap& mask, GxPoint corner, GxPoint size) {
+  ImageInfo info = MakeImageInfo(mask.width, mask.rows, 1, 1);
+  info.BytesPerRow = mask.pitch;
+  info.RowAlign = -1;
+  info.Flipped = 1;
+  info.MaskType = kStencilMask;
+  info.NDecode = 1;
+  info.Decode[0] = 1;
+  const GxPoint across = {size.x, 0};
+  const GxPoint down = {0, -size.y};
+  DrawImage(*ImageBuffer::CopyOf(info, mask.pixels),
+            {corner, corner + across, corner + down, corner + across + down});
+}
+
+bool DvPsi::BeginShading(const GxRect& /*box*/, const Pth* path, FillRule rule,
+                         ShaderSpec& shading) {
+  if (caps().discards_marks || (path && path->IsEmpty())) return true;
+  const auto type = static_cast<int>(shading.GetType());
+  if (caps().native_shadings >> (type - 1) & 1) {
+    const Ref<Pth> flat = path && !caps().pcurves ? Flattened(*path) : nullptr;
+    DvShadeArgs args;
+    DescribeFill(args, flat ? flat.get() : path, rule);
+    args.shading_type = type;
+    args.spec = &shading;
+    args.matrix = shading.GetMatrix();
+    if (Paint(DvRequest::kShade, &args, &shading.GetColorSpace()) == DvAnswer::kDone) return true;
+  }
+  context_.in_shading = true;
+  return false;
+}
+
+// Transparency.
+
+bool DvPsi::BeginSoftMask(const GxRect& box, const SoftMaskParams& params) {
+  if (!caps().transparency) return false;
+  const Ref<Clr> space = CLR_NewDeviceSpace(params.components);
+  DvBeginSoftMaskArgs args;
+  args.type = params.luminosity ? 1 : 0;
+  args.box = box;
+  args.color_space = space.get();
+  args.backdrop = params.backdrop;
+  args.transfer = params.transfer;
+  return Paint(DvRequest::kBeginSoftMask, &args) == DvAnswer::kDone;
+}
+
+Ref<DvSoftMask> DvPsi::EndSoftMask() {
+  DvSoftMaskArgs args;
+  if (!caps().transparency || Paint(DvRequest::kEndSoftMask, &args) != DvAnswer::kDone ||
+      !args.mask) {
+    return nullptr;
+  }
+  return DvPsiSoftMask::New(context_, std::move(args));
+}
+
+void DvPsi::SetSoftMask(DvSoftMask* mask) {
+  if (!caps().transparency) return;
+  const DvPsiSoftMask* own = Cast<DvPsiSoftMask>(mask);
+  DvSoftMaskArgs args = own ? own->Handle() : DvSoftMaskArgs();
+  Paint(DvRequest::kSetSoftMask, &args);
+}
+
+bool DvPsi::BeginGroup(const GxRect& box, int components, uint32_t flags) {
+  if (!caps().transparency) return false;
+  const Ref<Clr> space = CLR_NewDeviceSpace(components);
+  DvGroupArgs args;
+  args.box = box;
+  args.color_space = space.get();
+  args.flags = flags;
+  return Paint(DvRequest::kBeginXpcGroup, &args) == DvAnswer::kDone;
+}
+
+void DvPsi::EndGroup() {
+  if (caps().transparency) Paint(DvRequest::kEndXpcGroup);
+}
+
+// Layers and annotations.
+
+bool DvPsi::LayerEnter(std::string_view name, uint32_t flags, Generic* content) {
+  DvLayerArgs args;
+  args.name = name;
+  args.optional_content = content;
+  args.visible = Dv::LayerEnter(name, flags, content);
+  args.flags = flags;
+  if (caps().layers) context_.Send(DvRequest::kLayerEnter, args);
+  return args.visible;
+}
+
+void DvPsi::LayerExit(std::string_view name) {
+  DvLayerArgs args;
+  args.name = name;
+  if (caps().layers) context_.Send(DvRequest::kLayerExit, args);
+}
+
+bool DvPsi::DrawAnnotation(Generic* annotation) {
+  DvObjectArgs args;
+  args.object = annotation;
+  return caps().annotations && Paint(DvRequest::kDrawAnnotation, &args) == DvAnswer::kFailed;
+}
+
+void DvPsi::EndAnnotation() {
+  if (caps().annotations) Paint(DvRequest::kEndAnnotation);
+}
+
+}  // namespace veltrip

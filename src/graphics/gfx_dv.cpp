@@ -1,0 +1,319 @@
+#include "graphics/gfx_dv.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+#include "color/clr_pat.h"
+#include "geometry/stroke.h"
+#include "runtime/scope.h"
+
+namespace veltrip {
+namespace {
+
+// By LineCap and LineJoin.
+constexpr DvQuery kCapQueries[] = {DvQuery::kButtCap, DvQuery::kRoundCap, DvQuery::kSquareCap};
+constexpr DvQuery kJoinQueries[] = {DvQuery::kMiterJoin, DvQuery::kRoundJoin, DvQuery::kBevelJoin};
+
+// The factor by which a matrix stretches lengths, measured along the diagonal.
+double DiagonalScale(const GxMatrix& matrix) {
+  return matrix.DTransform({1, 1}).Length() / std::numbers::sqrt2;
+}
+
+bool IsPattern(const Clr& color) { return color.GetType() == ClrType::kPattern; }
+
+}  // namespace
+
+Ref<GfxDv> GfxDv::New(Ref<Dv> device) {
+  return Make<GfxDv>(device ? std::move(device) : Make<Dv>());
+}
+
+GfxDv::GfxDv(Ref<Dv> device)
+    : device_(std::move(device)),
+      masking_{BaseClip(), nullptr},
+      glyph_brackets_(DeviceCan(DvQuery::kCachesGlyphs)),
+      all_text_modes_(DeviceCan(DvQuery::kAllTextModes)),
+      glyph_path_(Pth::New()) {
+  SetCTM(device_->GetDefaultMatrix().value_or(GxMatrix::Scaling(0, 0)));
+}
+
+void GfxDv::Save() {
+  GfxImpl::Save();
+  saved_masking_.push_back(masking_);
+}
+
+void GfxDv::RestoreState(bool with_path) {
+  GfxImpl::RestoreState(with_path);
+  if (saved_masking_.empty()) return;
+  const Masking ended = std::exchange(masking_, std::move(saved_masking_.back()));
+  saved_masking_.pop_back();
+  if (masking_.soft_mask != ended.soft_mask) device_->SetSoftMask(masking_.soft_mask.get());
+  if (masking_.clip != ended.clip) device_->SetClip(masking_.clip->paths);
+}
+
+// Attributes.
+
+void GfxDv::Push(GxDirtyBits bits) {
+  const GxDirtyBits changed = TakeDirtyBits(bits);
+  if (changed == 0) return;
+  PushLine(changed);
+  PushFont(changed);
+  PushPaint(changed);
+}
+
+void GfxDv::PushLine(GxDirtyBits changed) {
+  const GxAttr& attrs = GetAttributes();
+  if (changed & dirty::kLineCap) device_->SetLineCap(attrs.line.cap);
+  if (changed & dirty::kLineJoin) device_->SetLineJoin(attrs.line.join);
+  if (changed & dirty::kMiterLimit) device_->SetMiterLimit(attrs.line.miter_limit);
+  if (changed & dirty::kLineWidth) {
+    device_->SetLineWidth(std::fabs(attrs.line.width) * DiagonalScale(GetCTM()));
+  }
+  if (changed & dirty::kDash) {
+    const double scale = DiagonalScale(GetCTM());
+    DashPattern dash = attrs.dash;
+    dash.phase *= scale;
+    for (double& length : dash.lengths) length *= scale;
+    device_->SetDash(dash);
+  }
+  if (changed & dirty::kFillRule) device_->SetFillRule(attrs.fill_rule);
+}
+
+void GfxDv::PushPaint(GxDirtyBits changed) {
+  const GxAttr& attrs = GetAttributes();
+  if (changed & dirty::kFillColor) device_->SetFillColor(*attrs.fill_color);
+  if (changed & dirty::kStrokeColor) device_->SetStrokeColor(*attrs.stroke_color);
+  if (changed & dirty::kStrokeAlpha) device_->SetStrokeAlpha(attrs.stroke_alpha);
+  if (changed & dirty::kFillAlpha) device_->SetFillAlpha(attrs.fill_alpha);
+  if (changed & dirty::kBlendMode) device_->SetBlendMode(attrs.blend_mode);
+  if (changed & dirty::kOverprint) device_->SetOverprint(attrs.overprint);
+}
+
+void GfxDv::SetColorMode(Clr& color, const Clr* on_device, ColorMode mode, GxDirtyBits bit) {
+  if (color.GetColorMode() != mode) color.SetColorMode(mode);
+  if (!on_device || on_device->GetColorMode() != mode) MarkDirty(bit);
+}
+
+void GfxDv::SetFillMode(ColorMode mode) {
+  SetColorMode(*GetFillColor(), device_->GetAttributes().fill_color.get(), mode, dirty::kFillColor);
+}
+
+void GfxDv::SetStrokeMode(ColorMode mode) {
+  SetColorMode(*GetStrokeColor(), device_->GetAttributes().stroke_color.get(), mode,
+               dirty::kStrokeColor);
+}
+
+// Filling.
+
+bool GfxDv::Fill(FillRule rule) {
+  // A pattern's cell is drawn through this very object, so the path is held on to.
+  return FillShape(*SharePath(), rule, ColorMode::kFill);
+}
+
+bool GfxDv::FillShape(const Pth& path, FillRule rule, ColorMode mode) {
+  if (GetFillColor()->IsNone()) return false;
+  SetFillRule(rule);
+  SetFillMode(mode);
+  Push(kFillBits);
+  if (DeviceCan(DvQuery::kFillCurves)) return device_->FillPath(path);
+  const Ref<Pth> flat = path.Copy();
+  flat->FlattenDefault();
+  return device_->FillPath(*flat);
+}
+
+void GfxDv::PaintShape(Ref<Pth> path, FillRule rule, ColorMode mode) {
+  if (path->IsEmpty() || FillShape(*path, rule, mode)) return;
+  const Ref<ClrPat> pattern = Cast<ClrPat>(GetFillColor());
+  if (!pattern) return;
+  Save();
+  const ScopeExit restore([this] { RestoreWithPath(); });
+  SetPath(path);
+  pattern->FillPath(*path, rule);
+}
+
+// Stroking.
+
+bool GfxDv::Stroke() { return StrokeShape(*SharePath(), ColorMode::kStroke); }
+
+bool GfxDv::StrokeShape(const Pth& path, ColorMode mode) {
+  if (GetStrokeColor()->IsNone()) return false;
+  if (!DeviceCanStroke(path)) {
+    FillStrokeOutline(path, mode);
+    return true;
+  }
+  const GxAttr& attrs = GetAttributes();
+  device_->SetParam(GetCTM(), attrs.line.width);
+  SetStrokeMode(mode);
+  if (std::cmp_greater(attrs.dash.count, device_->Query(DvQuery::kMaxDashCount))) {
+    if (!GetCTM().TryInverse()) return false;
+    Push(kStrokeBits & ~dirty::kDash);
+    device_->SetDash({});
+    MarkDirty(dirty::kDash);
+    return device_->StrokePath(*DashForDevice(path));
+  }
+  Push(kStrokeBits);
+  if (DeviceCan(DvQuery::kStrokeCurves)) return device_->StrokePath(path);
+  const Ref<Pth> flat = path.Copy();
+  flat->FlattenDefault();
+  return device_->StrokePath(*flat);
+}
+
+double GfxDv::PixelSize() const { return std::max(device_->Query(DvQuery::kPixelSize), 1); }
+
+bool GfxDv::DeviceCanStroke(const Pth& path) const {
+  constexpr double kShortestSegment = 0.0625;  // of the line's width
+  constexpr double kThinLine = 2;              // pixels
+  const auto can = [this](DvQuery what) { return DeviceCan(what); };
+  if (IsPattern(*GetStrokeColor()) || std::ranges::none_of(kCapQueries, can)) return false;
+
+  const StrokeStyle& line = GetAttributes().line;
+  const GxPoint pen = GetCTM().DTransform({line.width, line.width});
+  if (path.Count() == 2 &&
+      path.Points()[0].Distance(path.Points()[1]) < pen.Length() * kShortestSegment) {
+    return false;
+  }
+  const double pixel = PixelSize();
+  if (std::max(std::fabs(pen.x), std::fabs(pen.y)) <= kThinLine * pixel) return true;
+
+  if (!can(DvQuery::kDistortedStrokes) && IsStrokeDistorted(pen.Length(), pixel)) return false;
+  const std::vector<ClipPath>& clips = masking_.clip->paths;
+  const int clip_level = device_->Query(DvQuery::kClipLevel);
+  if (!clips.empty() && clip_level < static_cast<int>(PthShape::kGeneral) &&
+      clip_level < static_cast<int>(clips.back().path->Classify())) {
+    return false;
+  }
+  return can(kCapQueries[static_cast<size_t>(line.cap)]) &&
+         can(kJoinQueries[static_cast<size_t>(line.join)]);
+}
+
+// Whether the transformation makes the pen visibly oval.
+bool GfxDv::IsStrokeDistorted(double device_width, double pixel_size) const {
+  constexpr double kTolerance = 0.15;
+  const GxMatrix& ctm = GetCTM();
+  const auto differ = [&](GxPoint a, GxPoint b) {
+    const double excess = std::fabs(ctm.DTransform(a).Length() / ctm.DTransform(b).Length() - 1);
+    return excess > kTolerance && excess * device_width > pixel_size;
+  };
+  return differ({1, -1}, {1, 1}) || differ({0, 1}, {1, 0});
+}
+
+void GfxDv::FillStrokeOutline(const Pth& path, ColorMode mode) {
+  if (!GetCTM().TryInverse()) return;
+  const Ref<Pth> outline = OutlineStroke(path);
+  Save();
+  const ScopeExit restore([this] { RestoreWithPath(); });
+  const GxAttr& attrs = GetAttributes();
+  SetFillColor(attrs.stroke_color);
+  SetFillAlpha(attrs.stroke_alpha, attrs.stroke_alpha_is_shape);
+  SetOverprint(std::nullopt, attrs.overprint.stroke, std::nullopt);
+  if (DeviceCan(DvQuery::kNonZeroFill) || IsPattern(*attrs.fill_color)) {
+    return PaintShape(outline, FillRule::kNonZero, mode);
+  }
+  outline->ForEachSubpath([&](size_t first, size_t count) {
+    FillShape(*Pth::FromOutline(outline->GetIntPoints(first, count)), FillRule::kEvenOdd, mode);
+  });
+}
+
+// The dashes of a path, none of them shorter than a pixel, in device space.
+Ref<Pth> GfxDv::DashForDevice(const Pth& path) const {
+  const double shortest = std::round(PixelSize() * DiagonalScale(GetCTM().Inverse()));
+  DashPattern dash = GetAttributes().dash;
+  for (double& length : dash.lengths) {
+    if (length > 0) length = std::max(length, shortest);
+  }
+  Ref<Pth> dashes = Pth_Dash(*FlattenToUserSpace(path), dash.Lengths(), dash.phase);
+  dashes->Transform(GetCTM());
+  return dashes;
+}
+
+// Clipping.
+
+std::shared_ptr<const GfxDv::ClipList> GfxDv::BaseClip() const {
+  auto clip = std::make_shared<ClipList>();
+  if (const std::optional<GxRect> rect = device_->GetClipRect()) {
+    clip->paths.push_back({Pth::FromRect(*rect)});
+    clip->box = rect->Normalized();
+  }
+  return clip;
+}
+
+void GfxDv::AddClip(ClipPath entry) {
+  const ClipList& old = *masking_.clip;
+  auto clip = std::make_shared<ClipList>();
+  clip->box = old.box;
+  if (!entry.path->IsEmpty()) {
+    const GxRect box = entry.path->GetBBox();
+    clip->box = old.box ? old.box->Intersect(box) : box;
+  }
+  clip->paths.reserve(old.paths.size() + 1);
+  clip->paths = old.paths;
+  clip->paths.push_back(std::move(entry));
+  masking_.clip = std::move(clip);
+  device_->SetClip(masking_.clip->paths);
+}
+
+void GfxDv::ResetClip() {
+  masking_.clip = BaseClip();
+  device_->SetClip(masking_.clip->paths);
+}
+
+std::optional<GxRect> GfxDv::GetClipBBox() const {
+  const std::optional<GxRect>& box = masking_.clip->box;
+  return box && box->IsEmpty() ? GxRect() : box;
+}
+
+// Images, shadings and transparency.
+
+void GfxDv::DrawImage(Image& image) {
+  Push(kPaintBits);
+  ImageQuad quad = {{{0, 1}, {1, 1}, {0, 0}, {1, 0}}};
+  GetCTM().TransformPoints(quad);
+  image.SetFlipped(true);
+  device_->DrawImage(image, quad);
+}
+
+bool GfxDv::BeginShading(const GxRect& box, const Pth* path, FillRule rule, ShaderSpec& shading) {
+  Push(kFillBits);
+  return device_->BeginShading(box, path, rule, shading);
+}
+
+bool GfxDv::BeginSoftMask(const GxRect& box, const SoftMaskParams& params) {
+  Push(kPaintBits);
+  if (!device_->BeginSoftMask(GetCTM().TransformBBox(box), params)) return false;
+  ++soft_mask_depth_;
+  return true;
+}
+
+DvSoftMask* GfxDv::EndSoftMask() {
+  if (soft_mask_depth_ == 0) return nullptr;
+  --soft_mask_depth_;
+  Push(kPaintBits);
+  masking_.soft_mask = device_->EndSoftMask();
+  return GetSoftMask();
+}
+
+void GfxDv::SetSoftMask(Ref<DvSoftMask> mask) {
+  device_->SetSoftMask(mask.get());
+  masking_.soft_mask = std::move(mask);
+}
+
+void GfxDv::ClearSoftMask() {
+  if (masking_.soft_mask) SetSoftMask(nullptr);
+}
+
+bool GfxDv::BeginGroup(const GxRect& box, int components, uint32_t flags) {
+  Push(kPaintBits);
+  if (!device_->BeginGroup(GetCTM().TransformBBox(box), components, flags)) return false;
+  ++group_depth_;
+  return true;
+}
+
+void GfxDv::EndGroup() {
+  if (group_depth_ == 0) return;
+  --group_depth_;
+  Push(kPaintBits);
+  device_->EndGroup();
+}
+
+}  // namespace veltrip

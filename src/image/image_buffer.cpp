@@ -1,0 +1,128 @@
+#include "image/image_buffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "image/buffer_target.h"
+#include "image/packed_samples.h"
+
+namespace veltrip {
+
+Ref<ImageBuffer> ImageBuffer::New(const ImageInfo& info) { return Make<ImageBuffer>(info); }
+
+Ref<ImageBuffer> ImageBuffer::Over(const ImageInfo& info, std::span<uint8_t> memory) {
+  return Make<ImageBuffer>(info, memory);
+}
+
+Ref<ImageBuffer> ImageBuffer::CopyOf(const ImageInfo& info, std::span<const uint8_t> data) {
+  Ref<ImageBuffer> buffer = New(info);
+  if (data.size() < buffer->DataSize()) ERR_Raise(Error::RangeCheck);
+  std::copy_n(data.data(), buffer->DataSize(), buffer->Data());
+  return buffer;
+}
+
+Ref<ImageBuffer> ImageBuffer::FromSource(ImageSource& source) {
+  Ref<ImageBuffer> buffer = New(source.GetInfo());
+  const int rows_at_once = buffer->Stride() == source.RowSize() ? source.Height() : 1;
+  for (int row = 0, done = 1; row < source.Height() && done > 0; row += done) {
+    done = source.ReadRows(buffer->Row(row), std::min(rows_at_once, source.Height() - row));
+  }
+  return buffer;
+}
+
+ImageBuffer::ImageBuffer(const ImageInfo& info)
+    : Image(info), storage_(DataSize()), data_(storage_.data()) {}
+
+ImageBuffer::ImageBuffer(const ImageInfo& info, std::span<uint8_t> memory)
+    : Image(info), data_(memory.data()) {
+  if (memory.size() < DataSize()) ERR_RaiseMsg(Error::RangeCheck, "image memory too small");
+}
+
+void ImageBuffer::Clear() { std::fill_n(data_, DataSize(), 0); }
+
+void ImageBuffer::SetData(uint8_t* memory) {
+  storage_ = {};
+  data_ = memory;
+}
+
+void ImageBuffer::FlipHorizontal() {
+  Buffer<uint8_t> original(RowSize());
+  for (int y = 0; y < Height(); ++y) {
+    std::copy_n(Row(y), RowSize(), original.data());
+    MirrorRow(original.data(), Row(y), Width(), NComponents(), BitsPerComponent());
+  }
+}
+
+void ImageBuffer::FlipVertical() {
+  for (int upper = 0, lower = Height() - 1; upper < lower; ++upper, --lower) {
+    std::swap_ranges(Row(upper), Row(upper) + RowSize(), Row(lower));
+  }
+}
+
+void ImageBuffer::Rotate180() {
+  FlipVertical();
+  FlipHorizontal();
+}
+
+Ref<ImageBuffer> ImageBuffer::NewTransposed() const { return New(Transposed(GetInfo())); }
+
+Ref<ImageBuffer> ImageBuffer::Rotate90Into(ImageBuffer* target) const {
+  return TurnInto(target, true);
+}
+
+Ref<ImageBuffer> ImageBuffer::Rotate90BackInto(ImageBuffer* target) const {
+  return TurnInto(target, false);
+}
+
+Ref<ImageBuffer> ImageBuffer::TurnInto(ImageBuffer* target, bool anticlockwise) const {
+  Ref<ImageBuffer> turned = target ? Ref<ImageBuffer>(target) : NewTransposed();
+  if (turned->Width() != Height() || turned->Height() != Width() ||
+      turned->NComponents() != NComponents() || turned->BitsPerComponent() != BitsPerComponent()) {
+    ERR_Raise(Error::RangeCheck);
+  }
+  // The writer goes by the flag of the buffer it writes, but here this buffer's flag counts.
+  const bool flags_differ = (GetInfo().Flipped == 1) != (turned->GetInfo().Flipped == 1);
+  const auto writer = Make<RotImageBufferTarget>(*turned, anticlockwise != flags_differ, false);
+  for (int y = 0; y < Height(); ++y) writer->WriteRows(Row(y), 1);
+  return turned;
+}
+
+ImageInfo Transposed(const ImageInfo& info) {
+  ImageInfo turned = info;
+  std::swap(turned.Width, turned.Height);
+  turned.RowAlign = std::max(info.RowAlign, 0);
+  return turned;
+}
+
+Ref<ImageBuffer> ImageBuffer_NewOfSize(std::span<uint8_t> memory, int height, int width,
+                                       int components, int bits_per_component, int row_align,
+                                       bool flipped) {
+  ImageInfo info = MakeImageInfo(width, height, components, bits_per_component);
+  info.RowAlign = row_align;
+  info.Flipped = flipped ? 1 : 0;
+  return memory.empty() ? ImageBuffer::New(info) : ImageBuffer::Over(info, memory);
+}
+
+Ref<ImageBufferSource> ImageBufferSource::New(ImageBuffer& buffer) {
+  return Make<ImageBufferSource>(buffer);
+}
+
+ImageBufferSource::ImageBufferSource(ImageBuffer& buffer)
+    : ImageSource(buffer.GetInfo()), buffer_(&buffer) {}
+
+int ImageBufferSource::ReadRows(uint8_t* rows, int count) {
+  const int first = rows_read_;
+  count = SkipRows(count);
+  for (int i = 0; i < count; ++i) {
+    std::copy_n(buffer_->Row(first + i), RowSize(), rows + i * RowSize());
+  }
+  return count;
+}
+
+int ImageBufferSource::SkipRows(int count) {
+  count = std::clamp(count, 0, Height() - rows_read_);
+  rows_read_ += count;
+  return count;
+}
+
+}  // namespace veltrip

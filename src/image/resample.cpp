@@ -1,0 +1,157 @@
+#include "image/resample.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "image/packed_samples.h"
+
+namespace veltrip {
+namespace {
+
+ImageInfo WithSize(const Image& image, int width, int height) {
+  ImageInfo info = WithPixelFormat(image.GetInfo(), image.NComponents(), image.BitsPerComponent());
+  info.Width = width;
+  info.Height = height;
+  return info;
+}
+
+// The source pixel under the centre of an output pixel.
+int Nearest(int64_t output, int64_t output_size, int64_t source_size) {
+  return static_cast<int>((2 * output + 1) * source_size / (2 * output_size));
+}
+
+}  // namespace
+
+Ref<CropImageSource> CropImageSource::New(const Ref<ImageSource>& source, const GxIRect& area) {
+  const GxIRect inside = area.Intersect({0, 0, source->Width(), source->Height()});
+  if (inside.IsEmpty() || int64_t{inside.x0} * source->BitsPerPixel() % 8 != 0) return nullptr;
+  return Make<CropImageSource>(source, inside);
+}
+
+CropImageSource::CropImageSource(const Ref<ImageSource>& source, const GxIRect& area)
+    : ImageSourceFilter(source, WithSize(*source, area.Width(), area.Height())),
+      source_row_(source->RowSize()),
+      column_offset_(static_cast<size_t>(area.x0) * BitsPerPixel() / 8),
+      rows_above_(area.y0),
+      rows_left_(area.Height()) {
+  RT_ASSERT(column_offset_ + RowSize() <= source->RowSize());
+}
+
+bool CropImageSource::SkipRowsAbove() {
+  if (rows_above_ > 0) rows_above_ -= source().SkipRows(rows_above_);
+  return rows_above_ == 0;
+}
+
+int CropImageSource::ReadRows(uint8_t* rows, int count) {
+  if (!SkipRowsAbove()) return 0;
+  count = std::min(count, rows_left_);
+  int done = 0;
+  if (RowSize() == source().RowSize()) {
+    done = source().ReadRows(rows, count);
+  } else {
+    for (; done < count && source().ReadRows(source_row_.data(), 1) == 1; ++done) {
+      std::memcpy(rows + done * RowSize(), source_row_.data() + column_offset_, RowSize());
+    }
+  }
+  rows_left_ -= done;
+  return done;
+}
+
+int CropImageSource::SkipRows(int count) {
+  if (!SkipRowsAbove()) return 0;
+  const int done = source().SkipRows(std::min(count, rows_left_));
+  rows_left_ -= done;
+  return done;
+}
+
+ResamplingSource::ResamplingSource(const Ref<ImageSource>& source, int width, int height)
+    : ImageSourceFilter(source, WithSize(*source, width, height)), source_row_(source->RowSize()) {
+  if (std::min({source->Width(), source->Height(), width, height}) <= 0) {
+    ERR_Raise(Error::RangeCheck);
+  }
+}
+
+int ResamplingSource::ReadRows(uint8_t* rows, int count) {
+  count = std::clamp(count, 0, Height() - rows_made_);
+  for (int i = 0; i < count; ++i) MakeRow(rows_made_++, rows + i * RowSize());
+  return count;
+}
+
+int ResamplingSource::SkipRows(int count) {
+  count = std::clamp(count, 0, Height() - rows_made_);
+  rows_made_ += count;
+  return count;
+}
+
+const uint8_t* ResamplingSource::SourceRow(int index) {
+  if (index >= rows_taken_) {
+    if (index > rows_taken_) source().SkipRows(index - rows_taken_);
+    rows_taken_ = source().ReadRows(source_row_.data(), 1) == 1 ? index + 1 : source().Height();
+  }
+  return source_row_.data();
+}
+
+Ref<ImageSource> SizeImageSource::New(const Ref<ImageSource>& source, int width, int height) {
+  if (width == source->Width() && height == source->Height()) return source;
+  if (source->BitsPerComponent() % 8 != 0) return Make<MonoSizer>(source, width, height);
+  return Make<SizeImageSource>(source, width, height);
+}
+
+SizeImageSource::SizeImageSource(const Ref<ImageSource>& source, int width, int height)
+    : ResamplingSource(source, width, height), averager_(source->GetInfo(), width, height) {}
+
+void SizeImageSource::MakeRow(int index, uint8_t* out) {
+  const int last = averager_.Rows().LastCovered(index);
+  for (int row = averager_.Rows().FirstCovered(index); row <= last; ++row) {
+    averager_.Accumulate(index, row, SourceRow(row));
+  }
+  averager_.Emit(out);
+}
+
+MonoSizer::MonoSizer(const Ref<ImageSource>& source, int width, int height)
+    : ResamplingSource(source, width, height), source_columns_(width) {
+  for (int x = 0; x < width; ++x) source_columns_[x] = Nearest(x, width, source->Width());
+}
+
+void MonoSizer::MakeRow(int index, uint8_t* out) {
+  const uint8_t* in = SourceRow(Nearest(index, Height(), source().Height()));
+  const uint32_t* columns = source_columns_.data();
+  const size_t width = source_columns_.size();
+  std::memset(out, 0, RowSize());
+  if (BitsPerPixel() == 1) {
+    for (size_t x = 0; x < width; ++x) out[x / 8] |= GetSample(in, columns[x], 1) << (7 - x % 8);
+    return;
+  }
+  for (size_t x = 0; x < width; ++x) {
+    CopyPixel(in, columns[x], out, x, NComponents(), BitsPerComponent());
+  }
+}
+
+SizeImageTarget::SizeImageTarget(const ImageInfo& info, Ref<ImageTarget> target)
+    : ImageTarget(info),
+      target_(std::move(target)),
+      averager_(info, target_->Width(), target_->Height()),
+      sized_row_(target_->RowSize()) {
+  if (target_->NComponents() != NComponents() ||
+      target_->BitsPerComponent() != BitsPerComponent()) {
+    ERR_Raise(Error::RangeCheck);
+  }
+}
+
+int SizeImageTarget::WriteRows(const uint8_t* rows, int count) {
+  count = std::clamp(count, 0, Height() - rows_taken_);
+  const ResamplingAxis& axis = averager_.Rows();
+  for (int done = 0; done < count; ++done, ++rows_taken_) {
+    while (rows_made_ < target_->Height() && axis.FirstCovered(rows_made_) <= rows_taken_) {
+      averager_.Accumulate(rows_made_, rows_taken_, rows + done * RowSize());
+      if (axis.LastCovered(rows_made_) > rows_taken_) break;
+      averager_.Emit(sized_row_.data());
+      if (target_->WriteRows(sized_row_.data(), 1) != 1) return done;
+      ++rows_made_;
+    }
+  }
+  return count;
+}
+
+}  // namespace veltrip
