@@ -1,0 +1,150 @@
+#include "geometry/pth.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <sstream>
+
+#include "geometry/stroke.h"
+#include "support/test_support.h"
+
+namespace veltrip {
+namespace {
+
+Ref<Pth> Polyline(std::initializer_list<GxPoint> points) {
+  Ref<Pth> path = Pth::New();
+  path->MoveTo(*points.begin());
+  for (const GxPoint point : std::span(points).subspan(1)) path->LineTo(point);
+  return path;
+}
+
+std::string Spell(const Pth& path) {
+  std::ostringstream text;
+  for (size_t i = 0; i < path.Count(); ++i) {
+    const auto [kind, point] = path.GetElement(i);
+    text << (i ? " " : "") << "MLCZ"[static_cast<int>(kind)] << point.x << "," << point.y;
+  }
+  return text.str();
+}
+
+TEST(PthTest, Building) {
+  const Ref<Pth> path = Pth::New();
+  path->ClosePath();
+  EXPECT_EQ(RaisedBy([&] { path->LineTo({1, 1}); }), "nocurrentpoint");
+  EXPECT_EQ(RaisedBy([&] { path->GetBBox(); }), "nocurrentpoint");
+  path->MoveTo({9, 9});
+  path->MoveTo({1, 2});
+  path->LineTo({3, 4});
+  path->ClosePath();
+  path->ClosePath();
+  path->MoveTo({50, 50});
+  EXPECT_EQ(Spell(*path), "M1,2 L3,4 Z1,2 M50,50");
+  EXPECT_EQ(path->GetBBox(), (GxRect{1, 2, 3, 4}));
+
+  path->ExtendBBox({0, 0, 60, 60});
+  EXPECT_EQ(RaisedBy([&] { path->CurveTo({1, 1}, {61, 1}, {2, 2}); }), "RangeCheck");
+  EXPECT_EQ(path->Count(), 4U);
+}
+
+TEST(PthTest, Rewriting) {
+  const Ref<Pth> path = Polyline({{0, 0}, {1, 0}, {1, 0}});
+  path->CurveTo({2, 0}, {3, 1}, {3, 2});
+  path->ClosePath();
+  path->MoveTo({5, 5});
+  path->LineTo({6, 6});
+  path->DropDuplicatePoints(1e-6);
+  path->ReverseSubpaths();
+  path->CloseSubpathsWithLines();
+  EXPECT_EQ(Spell(*path), "M3,2 C3,1 C2,0 C1,0 L0,0 Z3,2 M6,6 L5,5 L6,6");
+}
+
+TEST(PthTest, FlatteningIsBounded) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    double size;
+    double flatness;
+    size_t lines;
+  } cases[] = {{72, 1, 32}, {0, 1, 1}, {1e30, 1, 499}, {72, 0, 499}, {nan, 1, 1}};
+  for (const auto& [size, flatness, lines] : cases) {
+    const Ref<Pth> path = Polyline({{0, 0}});
+    path->CurveTo({0, size}, {size, size}, {size, 0});
+    path->Flatten(flatness, 1000);
+    EXPECT_FALSE(path->HasCurves());
+    EXPECT_EQ(path->Count(), lines + 1) << size;
+  }
+}
+
+TEST(PthTest, RecognisesRectangles) {
+  EXPECT_EQ(Pth::FromRect({4, 3, 1, 2})->GetRect(), (GxRect{1, 2, 4, 3}));
+  EXPECT_TRUE(Polyline({{0, 0}, {0, 2}, {3, 2}, {3, 0}, {0, 0}})->GetRect());
+  EXPECT_FALSE(Polyline({{0, 0}, {0, 2}, {3, 2}, {3, 0}})->GetRect());
+  EXPECT_FALSE(Polyline({{0, 0}, {0, 2}, {3, 2.002}, {3, 0}, {0, 0}})->GetRect());
+}
+
+TEST(PthTest, InsideTests) {
+  const Ref<Pth> ring = Pth::FromRect({0, 0, 30, 30});
+  ring->Rectangle({10, 10, 20, 20});
+  EXPECT_TRUE(ring->ContainsPoint({15, 15}, FillRule::kNonZero));
+  EXPECT_FALSE(ring->ContainsPoint({15, 15}, FillRule::kEvenOdd));
+  EXPECT_FALSE(Pth::New()->ContainsPoint({0, 0}, FillRule::kNonZero));
+  EXPECT_FALSE(ring->IsPathOutside(*Pth::FromRect({2, 2, 28, 8}), FillRule::kEvenOdd));
+  EXPECT_TRUE(ring->IsPathOutside(*Pth::FromRect({2, 2, 28, 15}), FillRule::kEvenOdd));
+  EXPECT_TRUE(ring->IsPointOnPath({21, 15}, 2));
+  EXPECT_FALSE(ring->IsPointOnPath({22, 15}, 2));
+}
+
+TEST(DashTest, Patterns) {
+  const struct {
+    std::vector<double> lengths;
+    double phase;
+    const char* dashes;
+  } cases[] = {
+      {{3, 2}, 0, "M0,0 L3,0 M5,0 L8,0 M10,0 L12,0"},
+      {{3, 2}, 4, "M1,0 L4,0 M6,0 L9,0 M11,0 L12,0"},
+      {{3, 2}, -1, "M1,0 L4,0 M6,0 L9,0 M11,0 L12,0"},
+      {{5}, 5e9 + 5, "M5,0 L10,0"},
+      {{0, 8}, 0, "M0,0 L0,0 M8,0 L8,0"},
+      {{0, 0}, 0, "M0,0 L12,0"},
+      {{3, -1}, 0, "M0,0 L12,0"},
+  };
+  const Ref<Pth> line = Polyline({{0, 0}, {12, 0}});
+  for (const auto& [lengths, phase, dashes] : cases) {
+    EXPECT_EQ(Spell(*Pth_Dash(*line, lengths, phase)), dashes);
+  }
+  const double tiny[] = {1e-9};
+  EXPECT_EQ(RaisedBy([&] { Pth_Dash(*line, tiny, 0); }), "LimitCheck");
+}
+
+TEST(StrokeOutlineTest, CapsAndJoins) {
+  // A right angle at (1000, 0), stroked 200 wide.
+  const struct {
+    StrokeStyle style;
+    GxPoint probe;
+    bool painted;
+  } cases[] = {
+      {{200}, {500, 95}, true},
+      {{200}, {500, 105}, false},
+      {{200}, {-10, 0}, false},
+      {{200}, {1095, -95}, true},
+      {{200, LineCap::kButt, LineJoin::kMiter, 1.414}, {1060, -60}, false},
+      {{200, LineCap::kButt, LineJoin::kBevel}, {1045, -45}, true},
+      {{200, LineCap::kButt, LineJoin::kRound}, {1065, -65}, true},
+      {{200, LineCap::kButt, LineJoin::kRound}, {1080, -80}, false},
+      {{200, LineCap::kSquare}, {-95, 95}, true},
+      {{200, LineCap::kRound}, {-95, 0}, true},
+      {{200, LineCap::kRound}, {-80, 80}, false},
+  };
+  for (const Ref<Pth>& corner : {Polyline({{0, 0}, {1000, 0}, {1000, 0}, {1000, 1000}}),
+                                 Polyline({{1000, 1000}, {1000, 0}, {0, 0}})}) {
+    for (const auto& [style, probe, painted] : cases) {
+      EXPECT_EQ(Pth_StrokeOutline(*corner, style)->ContainsPoint(probe, FillRule::kNonZero),
+                painted)
+          << probe.x << "," << probe.y;
+    }
+  }
+  const Ref<Pth> square = Pth_StrokeOutline(*Pth::FromRect({0, 0, 100, 100}), {20});
+  EXPECT_TRUE(square->ContainsPoint({-9, -9}, FillRule::kNonZero));
+}
+
+}  // namespace
+}  // namespace veltrip
