@@ -5,6 +5,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
 
 #include "runtime/bytes.h"
 
@@ -51,5 +54,13 @@ class Sha256Context final : public BlockDigest {
   std::array<uint32_t, 8> state_ = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                                     0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
 };
+
+// The digest of several byte strings, one after the other.
+template <typename Context>
+std::string DigestOf(std::initializer_list<std::string_view> pieces) {
+  Context context;
+  for (const std::string_view piece : pieces) context.Update(AsBytes(piece));
+  return std::string(AsText(context.Final()));
+}
 
 }  // namespace veltrip

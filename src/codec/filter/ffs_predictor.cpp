@@ -109,11 +109,12 @@ size_t PredictorLayout::RowBytes() const {
   return PackedRowBytes(columns, colors, bits_per_component);
 }
 
-Ref<FFs> FFS_OpenPredictor(Ref<FFs> source, int predictor, const PredictorLayout& layout) {
-  if (predictor < kTiffPredictor) return source;
-  if (predictor == kTiffPredictor) return FFsTiffP2::Open(std::move(source), layout, FFS_READ);
+Ref<FFs> FFS_OpenPredictor(Ref<FFs> file, int predictor, const PredictorLayout& layout,
+                           StreamMode mode) {
+  if (predictor < kTiffPredictor) return file;
+  if (predictor == kTiffPredictor) return FFsTiffP2::Open(std::move(file), layout, mode);
   if (predictor < kFirstPngPredictor) return nullptr;
-  return FFsPngPre::Open(std::move(source), layout, FFS_READ);
+  return FFsPngPre::Open(std::move(file), layout, mode);
 }
 
 FFsPngPre::FFsPngPre(Ref<FFs> file, const PredictorLayout& layout, StreamMode mode)
@@ -157,10 +158,10 @@ FFsTiffP2::FFsTiffP2(Ref<FFs> file, const PredictorLayout& layout)
     : FFswEOD(std::move(file), FFS_READ, layout.RowBytes()), layout_(layout) {}
 
 Ref<FFsTiffP2> FFsTiffP2::Open(Ref<FFs> file, const PredictorLayout& layout, StreamMode mode) {
-  RT_ASSERT(mode == FFS_READ);
   const auto bits = static_cast<unsigned>(layout.bits_per_component);
-  return bits <= 16 && std::has_single_bit(bits) ? Make<FFsTiffP2>(std::move(file), layout)
-                                                 : nullptr;
+  return mode == FFS_READ && bits <= 16 && std::has_single_bit(bits)
+             ? Make<FFsTiffP2>(std::move(file), layout)
+             : nullptr;
 }
 
 int FFsTiffP2::Fill() {

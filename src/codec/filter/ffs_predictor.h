@@ -16,9 +16,10 @@ struct PredictorLayout {
   int bits_per_component = 8;
 };
 
-// Stacks the decoder for a /Predictor value on `source`: none up to 1, TIFF for 2, PNG from 10 on.
-// Null for any other value, and for a depth that the TIFF predictor does not have.
-Ref<FFs> FFS_OpenPredictor(Ref<FFs> source, int predictor, const PredictorLayout& layout);
+// Stacks the filter for a /Predictor value on `file`: none up to 1, TIFF for 2, PNG from 10 on.
+// Null for any other value, and for a depth or direction that the TIFF predictor does not have.
+Ref<FFs> FFS_OpenPredictor(Ref<FFs> file, int predictor, const PredictorLayout& layout,
+                           StreamMode mode = FFS_READ);
 
 // Each row starts with its PNG filter type; an unknown one is a DataError. The encoder uses Paeth.
 class FFsPngPre final : public FFswEOD {
@@ -47,7 +48,7 @@ class FFsTiffP2 final : public FFswEOD {
   GCO_CLASS(FFsTiffP2, FFswEOD);
 
  public:
-  // Null unless the samples have 1, 2, 4, 8 or 16 bits.
+  // Null unless it is to decode samples that have 1, 2, 4, 8 or 16 bits.
   static Ref<FFsTiffP2> Open(Ref<FFs> file, const PredictorLayout& layout, StreamMode mode);
 
  private:

@@ -35,9 +35,8 @@ class FFsPdfPage final : public FFs {
   Ref<PdfItem> contents_;
   Ref<FFs> current_;
   int count_ = 0;
-  int index_ = -1;  // of the stream being read
-  bool delivered_ = false;
-  uint8_t separator_ = ' ';
+  int index_ = -1;            // of the stream being read
+  int delivered_index_ = -1;  // of the last stream that had any data
   ProgressReporter progress_;
 };
 

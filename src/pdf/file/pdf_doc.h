@@ -139,6 +139,7 @@ class PdfDoc final : public Generic, public PdfStore {
   bool LoadCrossReference(bool distrust_gap);
   bool Repair();
   void LoadSecurity();
+  bool AwaitsPassword() const;
   bool FindCatalog();
   void Reset();
 
@@ -171,6 +172,7 @@ class PdfDoc final : public Generic, public PdfStore {
   std::optional<std::string> metadata_;
   Ref<PdfXfaDriver> xfa_;
   PdfXfaState xfa_state_ = PdfXfaState::kUndecided;
+  bool xfa_sought_ = false;  // by NewXfa
 };
 
 }  // namespace veltrip

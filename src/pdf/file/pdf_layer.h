@@ -30,6 +30,7 @@ class PdfLayer : public Generic {
   // The layer the dictionary already has, or a new one for /Type /OCG and /OCMD; else null.
   static PdfLayer* New(PdfDictionary* dictionary);
 
+  PdfDictionary& GetDictionary() const { return *dictionary_; }
   virtual bool IsVisible() const { return visible_; }
   virtual bool IsLocked() const { return false; }
   void SetVisible(bool visible) { visible_ = visible; }

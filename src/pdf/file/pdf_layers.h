@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -34,12 +35,13 @@ class PdfLayers {
   void Load();
   void CollectIllustrationLayers();
   void ListEntries(PdfArray& order);
-  void ApplyConfiguration(PdfDictionary& configuration, PdfArray& groups);
+  void List(PdfItem* entry);
+  void ApplyConfiguration(PdfDictionary& configuration, std::span<PdfLayer* const> groups);
   PdfDictionary& EnsureProperties();
 
   PdfDoc& doc_;
   bool loaded_ = false;
-  std::vector<Ref<PdfItem>> entries_;  // layer dictionaries and label strings
+  std::vector<Ref<PdfItem>> entries_;  // layer dictionaries and label strings; null if unreadable
 };
 
 }  // namespace veltrip

@@ -2,7 +2,6 @@
 // Damaged nodes count as missing, and no node is entered twice.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -13,7 +12,7 @@ namespace veltrip {
 class PdfNameTree {
  public:
   // Answers false to stop the walk.
-  using Visitor = std::function<bool(PdfString& key, PdfItem& value)>;
+  using Visitor = FunctionRef<bool(PdfString& key, PdfItem& value)>;
 
   explicit PdfNameTree(PdfDictionary& root) : root_(&root) {}
   // The tree of a category such as "/EmbeddedFiles", if the document has it.

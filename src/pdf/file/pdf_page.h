@@ -48,7 +48,7 @@ class PdfPage final : public Generic {
   void SetMediaBox(const GxRect& box);
   // In degrees, 0 to 359.
   int GetRotation() const { return rotation_; }
-  double GetUserUnit() { return dictionary_->GetNumber("/UserUnit", 1); }
+  double GetUserUnit();
   DefaultSpace GetDefaultMatrix();
 
   // Null when there are none; raises SyntaxError when they are no dictionary.

@@ -55,6 +55,7 @@ class PdfSec {
 
  private:
   std::string ObjectKey(PdfObjectId id, PdfCryptMethod method);
+  void CryptString(PdfObjectId id, std::string& bytes, std::string (*aes)(ByteView, ByteView));
   Ref<FFs> OpenCipher(PdfObjectId id, Ref<FFs> stream, StreamMode mode);
 
   Ref<PdfDictionary> encrypt_;

@@ -14,13 +14,13 @@ namespace veltrip {
 struct XRefEntry {
   enum class Kind : uint8_t { kUnlisted, kFree, kInFile, kInObjectStream };
 
-  Ref<PdfItem> object;
+  Ref<PdfItem> object = nullptr;
   int64_t offset = 0;  // the position in the file, or the index in the object stream
   uint32_t object_stream = 0;
   uint16_t generation = 0;
   Kind kind = Kind::kUnlisted;
-  bool loading : 1 = false;
-  bool was_unloaded : 1 = false;  // an object that is needed again then stays
+  bool loading = false;
+  bool was_unloaded = false;  // an object that is needed again then stays
 };
 
 class XRefTable {
@@ -32,7 +32,8 @@ class XRefTable {
     const size_t page = number / kPageSize;
     return page < pages_.size() && pages_[page] ? &(*pages_[page])[number % kPageSize] : nullptr;
   }
-  // Makes the cell. The number must not exceed kPdfMaxObjectNumber.
+  // For these two the number must not exceed kPdfMaxObjectNumber. Extend makes no cell.
+  void Extend(uint32_t number);
   XRefEntry& At(uint32_t number);
 
  private:

@@ -1,8 +1,6 @@
 // The error codes of the PDF reader and of PDF drawing.
 #pragma once
 
-#include <tuple>
-
 #include "runtime/error.h"
 
 namespace veltrip {
@@ -33,11 +31,18 @@ struct PDE {
   static constexpr ErrorCode undefinedobject{"undefinedobject: Pdf Object not found"};
 };
 
+// Runs `work` and answers whether it got through. Only a request to abort passes on.
+inline bool SurvivesDamage(FunctionRef<void()> work) {
+  const std::optional<ErrorRecord> error = rt_seh_filter(work);
+  if (error && error->code == Error::Abort) rt_RethrowException(*error);
+  return !error;
+}
+
 // What `read` answers, or an empty value when damage in the document makes it raise.
 template <typename Read>
 auto UnlessDamaged(Read read) {
   decltype(read()) result = {};
-  std::ignore = rt_seh_filter([&] { result = read(); });
+  SurvivesDamage([&] { result = read(); });
   return result;
 }
 

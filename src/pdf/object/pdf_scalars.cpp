@@ -72,7 +72,7 @@ Ref<PdfString> PdfString::NewDate(PdfStore* doc, const Date& date) {
 
 std::string_view PdfString::GetBytes() {
   if (enciphered_) {
-    if (GetStore()->EncryptsStringsOf(owner_.number)) {
+    if (owner_.number != 0 && GetStore()->EncryptsStringsOf(owner_.number)) {
       std::string bytes(Unpadded(padded_));
       GetStore()->DecryptString(owner_, bytes);
       padded_ = Padded(bytes);

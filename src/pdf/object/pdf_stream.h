@@ -44,8 +44,6 @@ class PdfStream : public PdfDictionary {
   int64_t GetLength() const { return range_.length; }
   DataRange GetDataRange() const { return range_; }
   bool IsInline() const { return inline_; }
-  // For cross-reference streams, whose data is never enciphered.
-  void MarkUnencrypted() { unencrypted_ = true; }
 
   // A new chain of filters each time, never null. An unknown filter, bad parameters or data in an
   // external file raise SyntaxError. What is written is complete once the chain is released.
@@ -67,7 +65,6 @@ class PdfStream : public PdfDictionary {
   Ref<FFs> source_;
   DataRange range_;
   bool inline_ = false;
-  bool unencrypted_ = false;
 };
 
 // A direct stream whose data lives in memory, without filters or ciphers. Writing appends.

@@ -1,0 +1,87 @@
+#include "pdf/file/page_tree.h"
+
+#include <algorithm>
+
+#include "pdf/file/pdf_page.h"
+#include "pdf/object/pdf_objects.h"
+#include "runtime/text.h"
+
+namespace veltrip {
+namespace {
+
+constexpr int kMaxTreeDepth = 1023;
+// A host visits every page that is promised, so a promise of many more than there are is refused.
+constexpr int kMaxMissingPages = 10000;
+
+bool IsNode(PdfDictionary& kid) {
+  const std::string_view type = kid.GetName("/Type");
+  if (EqualsIgnoreCase(type, "/Page")) return false;
+  if (!type.empty() && type != "/Pages") ERR_Raise(PdfException::SyntaxError);
+  return kid.GetArray("/Kids") != nullptr;
+}
+
+}  // namespace
+
+PdfPageTree::PdfPageTree(PdfDictionary& root) : root_(root), count_(root.GetInt("/Count", 0)) {
+  if (count_ < 0) ERR_Raise(PdfException::RangeCheck);
+  Visited visited;
+  Walk(root, count_, 0, visited);
+  if (count_ - std::ssize(entries_) > kMaxMissingPages) ERR_Raise(PdfException::RangeCheck);
+}
+
+// Lists the pages below `node` until there are `end` in all.
+void PdfPageTree::Walk(PdfDictionary& node, size_t end, int depth, Visited& visited) {
+  PdfArray* kids = node.GetArray("/Kids");
+  if (!kids || depth > kMaxTreeDepth || !visited.insert(kids).second) {
+    ERR_Raise(PdfException::SyntaxError);
+  }
+  node.Keep();
+  kids->Keep();
+  for (int i = 0; i < kids->Count() && entries_.size() < end; ++i) {
+    Ref<PdfDictionary> kid = kids->GetDictionary(i);
+    if (!kid) kid = MakeStandIn();
+    if (IsNode(*kid)) {
+      const size_t promised = std::max(kid->GetInt("/Count", 0), 0);
+      Walk(*kid, std::min(entries_.size() + promised, end), depth + 1, visited);
+    } else {
+      List({std::move(kid), &node, kids, i});
+    }
+  }
+}
+
+Ref<PdfDictionary> PdfPageTree::MakeStandIn() const {
+  rt_Warningf("missing page %d", static_cast<int>(entries_.size()));
+  return PDF_ParseString(root_.GetStore(), nullptr, "<</Type /Page /CropBox [0 0 72 72]>>")
+      ->AsDictionary();
+}
+
+void PdfPageTree::List(PageEntry entry) {
+  entry.page->Keep();
+  indices_.try_emplace(entry.page.get(), static_cast<int>(entries_.size()));
+  entries_.push_back(std::move(entry));
+}
+
+const PageEntry* PdfPageTree::Find(int index) const {
+  return index >= 0 && index < count_ && index < std::ssize(entries_) ? &entries_[index] : nullptr;
+}
+
+int PdfPageTree::IndexOf(const PdfItem* page) const {
+  const auto found = indices_.find(page);
+  return found != indices_.end() && found->second < count_ ? found->second : -1;
+}
+
+void PdfPageTree::Resize(int count) {
+  while (std::ssize(entries_) < count) AppendBlankPage();
+  count_ = count;
+  root_.PutInt("/Count", count);
+}
+
+void PdfPageTree::AppendBlankPage() {
+  PdfDictionary* page = PdfPage::NewBlank(*root_.GetDoc())->GetDictionary();
+  if (root_.GetObjNum() != 0) page->PutRef("/Parent", root_);
+  PdfArray* kids = root_.GetArray("/Kids");
+  kids->Append(page);
+  List({page, &root_, kids, kids->Count() - 1});
+}
+
+}  // namespace veltrip

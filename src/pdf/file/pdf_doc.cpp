@@ -1,0 +1,235 @@
+// Opening a document, and the cache of its objects.
+#include "pdf/file/pdf_doc.h"
+
+#include "pdf/file/object_stream.h"
+#include "pdf/file/page_tree.h"
+#include "pdf/file/pdf_layers.h"
+#include "pdf/file/pdf_sec.h"
+#include "pdf/file/xref_loader.h"
+#include "pdf/file/xref_repair.h"
+#include "pdf/object/pdf_parser.h"
+#include "runtime/scope.h"
+#include "runtime/text.h"
+#include "stream/services.h"
+
+namespace veltrip {
+namespace {
+
+constexpr size_t kHeaderReach = 1023;
+constexpr int kFirstRefusedVersion = 0x200;
+// More than this between a trailer and "startxref" suggests that other files follow the first.
+constexpr int64_t kMaxTrailerGap = 1024;
+constexpr int kMaxReferenceChain = 32;
+constexpr int64_t kCacheBudget = 24 << 20;
+
+// A guess at the memory that an object takes, with what will be made from it. Images are decoded
+// anew whenever they are drawn; other streams may be fonts or profiles, which stay in memory.
+int64_t EstimateWeight(PdfItem& object) {
+  constexpr int64_t kElementWeight = 128;
+  constexpr int64_t kExpansion = 2;
+  if (PdfArray* array = object.AsArray()) return kElementWeight * (array->Count() + 1);
+  PdfDictionary* dictionary = object.AsDictionary();
+  const int64_t weight = kElementWeight * (dictionary ? 2 * dictionary->Count() + 1 : 1);
+  PdfStream* stream = object.AsStream();
+  return stream && !stream->GetRaw("/Width") ? weight + kExpansion * stream->GetLength() : weight;
+}
+
+}  // namespace
+
+std::optional<PdfHeader> PDF_FindHeader(FFs& file) {
+  if (!file.Seek(0)) ERR_RaiseMsg(Error::IOError, "Seek Failure in PdfDoc_GetVersion");
+  std::array<uint8_t, kHeaderReach> bytes = {};
+  const std::string_view text = AsText(ByteView(bytes).first(file.Read(bytes)));
+  constexpr std::string_view kMark = "%PDF-";
+  size_t start = text.find(kMark);
+  size_t mark = start;
+  if (start == std::string_view::npos) {
+    start = text.find("%!PS-Adobe-");
+    mark = text.find(" PDF-", start);
+  }
+  if (mark == std::string_view::npos) return std::nullopt;
+  std::string_view rest = text.substr(mark + kMark.size());
+  const std::optional<int> major = ParseInt(TakeUntil(rest, '.'));
+  const std::optional<int> minor = ParseInt(rest);
+  if (!major || !minor || *major < 0 || *minor < 0) return std::nullopt;
+  return PdfHeader{SaturateCast<int>(int64_t{*major} * 256 + *minor), static_cast<int64_t>(start)};
+}
+
+PdfDoc::PdfDoc(Ref<FFs> file, PdfHeader header, const PdfServices* services)
+    : file_(std::move(file)),
+      header_(header),
+      services_(services),
+      object_streams_(std::make_unique<PdfObjStmCache>()) {}
+
+PdfDoc::~PdfDoc() { Reset(); }
+
+Ref<PdfDoc> PdfDoc::Open(Ref<FFs> stream, const PdfDocOptions& options) {
+  if (!stream || !stream->IsRandom()) return nullptr;
+  const std::optional<PdfHeader> header = UnlessDamaged([&] { return PDF_FindHeader(*stream); });
+  if (!header || header->version >= kFirstRefusedVersion) return nullptr;
+  Ref<PdfDoc> doc = Make<PdfDoc>(std::move(stream), *header, options.services);
+  return doc->Load(options.may_repair) ? doc : nullptr;
+}
+
+Ref<PdfDoc> PdfDoc::OpenFile(const std::string& path, const PdfDocOptions& options) {
+  return Open(FFS_Open(path), options);
+}
+
+bool PdfDoc::Load(const std::function<bool(FFs&)>& may_repair) {
+  Reset();
+  if (UnlessDamaged([&] { return LoadCrossReference(may_repair != nullptr); })) return true;
+  Reset();
+  return (!may_repair || may_repair(*file_)) && UnlessDamaged([this] { return Repair(); });
+}
+
+bool PdfDoc::LoadCrossReference(bool distrust_gap) {
+  XrefLoader::Result result = XrefLoader(*this, xref_, header_.offset).Load();
+  if (distrust_gap && result.gap > kMaxTrailerGap) return false;
+  trailer_ = std::move(result.trailer);
+  LoadSecurity();
+  // With cross-reference streams the catalog is likely to be in an enciphered object stream.
+  return (trailer_->AsStream() && AwaitsPassword()) || FindCatalog();
+}
+
+bool PdfDoc::Repair() {
+  XrefRepair repair(*this, xref_);
+  trailer_ = repair.Scan(header_.offset);
+  if (!trailer_) return false;
+  LoadSecurity();
+  repair.ListObjectStreams();
+  return FindCatalog() || AwaitsPassword();
+}
+
+void PdfDoc::LoadSecurity() {
+  if (security_) return;
+  security_ = PdfSec::New(*trailer_);
+  if (security_) security_->Authenticate("");
+}
+
+bool PdfDoc::AwaitsPassword() const { return security_ && !security_->IsAuthenticated(); }
+
+bool PdfDoc::FindCatalog() {
+  PdfDictionary* pages = trailer_->GetDictionary("/Root/Pages");
+  catalog_ = pages ? trailer_->GetDictionary("/Root") : nullptr;
+  if (!catalog_) return false;
+  catalog_->Keep();
+  pages->Keep();
+  if (security_) return true;
+  const auto producer = UnlessDamaged([this] { return trailer_->GetString("/Info/Producer"); });
+  if (producer && producer->starts_with("Mac OS X 10.6.")) producer_flag_ = -1;
+  return true;
+}
+
+// The file and the security handler, with the key it may have, stay.
+void PdfDoc::Reset() {
+  xfa_ = nullptr;
+  ForEachContainer(&PdfSmart::DropCompanions);
+  ForEachContainer(&PdfSmart::DropCompanionsAndWrappers);
+  layers_ = nullptr;
+  pages_ = nullptr;
+  catalog_ = nullptr;
+  trailer_ = nullptr;
+  metadata_.reset();
+  added_.clear();
+  object_streams_->Clear();
+  loaded_numbers_.clear();
+  xref_ = {};
+}
+
+PdfItem* PdfDoc::GetLoaded(uint32_t number) {
+  if (number & kPdfAddedObjectBit) {
+    const size_t index = number & ~kPdfAddedObjectBit;
+    return index < added_.size() ? added_[index].get() : nullptr;
+  }
+  const XRefEntry* entry = xref_.Find(number);
+  return entry ? entry->object.get() : nullptr;
+}
+
+PdfItem* PdfDoc::Get(int64_t number) {
+  if (number < 0 || number > INT32_MAX) ERR_Raise(PdfException::RangeCheck);
+  PdfItem* object = GetStored(static_cast<uint32_t>(number));
+  for (int steps = 0; object && object->AsIndirect(); ++steps) {
+    object = steps < kMaxReferenceChain ? GetStored(object->GetObjNum()) : nullptr;
+  }
+  return object;
+}
+
+PdfItem* PdfDoc::GetStored(uint32_t number) {
+  if (PdfItem* object = GetLoaded(number)) return object;
+  XRefEntry* entry = number != 0 ? xref_.Find(number) : nullptr;
+  if (!entry) return nullptr;
+  LoadEntry(number, *entry);
+  return entry->object.get();
+}
+
+void PdfDoc::LoadEntry(uint32_t number, XRefEntry& entry) {
+  if (entry.loading) ERR_RaiseMsg(PdfException::SyntaxError, "an object is needed to load itself");
+  const NestingGuard guard(Depth(), PdfParser::kMaxDepth, PdfException::SyntaxError);
+  const ScopedValue loading(entry.loading, true);
+  if (entry.kind == XRefEntry::Kind::kInFile) {
+    entry.object = ReadFromFile(number, entry.offset);
+  } else if (entry.kind == XRefEntry::Kind::kInObjectStream) {
+    PdfItem* container = GetStored(entry.object_stream);
+    if (!container || !container->AsStream()) ERR_Raise(PdfException::SyntaxError);
+    entry.object = object_streams_->Get(*container->AsStream()).GetObject(number, entry.offset);
+  }
+  if (!entry.object) return;
+  loaded_numbers_.push_back(number);
+  cache_weight_ += EstimateWeight(*entry.object);
+}
+
+Ref<PdfItem> PdfDoc::ReadFromFile(uint32_t number, int64_t offset) {
+  if (!file_->Seek(offset)) ERR_RaiseMsg(Error::IOError, "Seek Failure in PdfDoc_Get");
+  PdfParser parser(this, *file_);
+  const std::optional<PdfObjectId> id = parser.ReadHead();
+  if (!id || id->number != number) ERR_Raise(PdfException::SyntaxError);
+  return parser.ReadBody(*id);
+}
+
+void PdfDoc::Unload(uint32_t number) {
+  XRefEntry* entry = xref_.Find(number);
+  const PdfItem* object = entry && !entry->was_unloaded ? entry->object.get() : nullptr;
+  if (!object || object->IsKept() || object->IsChanged() || object->RefCount() > 1) return;
+  entry->object = nullptr;
+  entry->was_unloaded = true;
+}
+
+PdfObjectId PdfDoc::AddObject(Ref<PdfItem> object) {
+  added_.push_back(std::move(object));
+  return {.number = kPdfAddedObjectBit + static_cast<uint32_t>(added_.size() - 1)};
+}
+
+void PdfDoc::SetObject(uint32_t number, Ref<PdfItem> object) {
+  if (number & kPdfAddedObjectBit) {
+    added_.at(number & ~kPdfAddedObjectBit) = std::move(object);
+  } else {
+    xref_.At(number).object = std::move(object);
+    loaded_numbers_.push_back(number);
+  }
+}
+
+PdfObjectId PdfDoc::Renumber(PdfItem* object, PdfObjectId id) {
+  return renumberer_ ? renumberer_(*this, object, id) : id;
+}
+
+void PdfDoc::ForEachContainer(void (PdfSmart::*action)()) {
+  const auto visit = [action](PdfItem* object) {
+    if (PdfSmart* container = object ? object->AsSmart() : nullptr) (container->*action)();
+  };
+  visit(trailer_.get());
+  for (const uint32_t number : loaded_numbers_) visit(GetLoaded(number));
+  for (const Ref<PdfItem>& object : added_) visit(object.get());
+}
+
+void PdfDoc::TrimCache() {
+  if (cache_weight_ < kCacheBudget) return;
+  cache_weight_ = 0;
+  ForEachContainer(&PdfSmart::DropCompanions);
+  object_streams_->Clear();
+  std::erase_if(loaded_numbers_, [this](uint32_t number) {
+    Unload(number);
+    return !GetLoaded(number);
+  });
+}
+
+}  // namespace veltrip

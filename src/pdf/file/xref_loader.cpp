@@ -1,0 +1,238 @@
+#include "pdf/file/xref_loader.h"
+
+#include <algorithm>
+#include <numeric>
+#include <unordered_set>
+
+#include "pdf/object/pdf_parser.h"
+#include "runtime/text.h"
+
+namespace veltrip {
+namespace {
+
+using Kind = XRefEntry::Kind;
+
+constexpr std::string_view kEndMarker = "%%EOF";
+constexpr std::string_view kStartXref = "startxref";
+constexpr int64_t kTailSize = 4095;
+constexpr int64_t kLastGeneration = 65535;
+constexpr int kMaxFields = 7;
+constexpr int kMaxFieldWidth = 8;
+
+void Require(bool condition) {
+  if (!condition) ERR_Raise(PdfException::SyntaxError);
+}
+
+// Entries that end the list of free objects, or can never be used again, stay unlisted: that is how
+// files hide the objects which another section defines.
+XRefEntry FreeEntry(int64_t next_free, int64_t generation) {
+  return {.kind = next_free == 0 || generation >= kLastGeneration ? Kind::kUnlisted : Kind::kFree};
+}
+
+XRefEntry UsedEntry(int64_t offset, int64_t adjustment, int64_t generation) {
+  if (offset == 0) return {};
+  return {.offset = offset + adjustment,
+          .generation = static_cast<uint16_t>(std::min(generation, kLastGeneration)),
+          .kind = Kind::kInFile};
+}
+
+// Nothing when the data ends first.
+std::optional<std::array<int64_t, kMaxFields>> ReadRecord(FFs& data, std::span<const int> widths) {
+  constexpr uint64_t kBeyondAnyFile = uint64_t{1} << 56;
+  std::array<int64_t, kMaxFields> fields = {};
+  for (size_t i = 0; i < widths.size(); ++i) {
+    uint64_t value = 0;
+    for (int k = 0; k < widths[i]; ++k) {
+      const int byte = data.GetC();
+      if (byte == kEndOfData) return std::nullopt;
+      value = value << 8 | byte;
+    }
+    fields[i] = static_cast<int64_t>(std::min(value, kBeyondAnyFile));
+  }
+  return fields;
+}
+
+std::vector<int> ReadWidths(PdfStream& stream) {
+  PdfArray* array = stream.GetArray("/W");
+  Require(array && array->Count() <= kMaxFields);
+  std::vector<int> widths(array->Count());
+  array->GetInts(widths);
+  for (const int width : widths) Require(width >= 0 && width <= kMaxFieldWidth);
+  Require(std::accumulate(widths.begin(), widths.end(), 0) > 0);
+  return widths;
+}
+
+}  // namespace
+
+XrefLoader::Result XrefLoader::Load() {
+  Ref<PdfDictionary> trailer;
+  std::unordered_set<int64_t> visited;  // a damaged /Prev chain may loop
+  for (int64_t offset = FindStartXref(); offset != 0 && visited.insert(offset).second;) {
+    const Ref<PdfDictionary> section = ReadSection(offset + adjustment_);
+    const bool only_points_back = trailer && trailer->Count() == 1 && trailer->GetRaw("/Prev");
+    if (!trailer || only_points_back) trailer = section;
+    offset = section->GetInt64("/Prev", 0);
+  }
+  if (trailer->AsStream()) return {trailer};
+  for (const uint32_t number : {1U, table_.MaxNumber(), table_.MaxNumber() / 2}) Validate(number);
+  return {trailer, startxref_position_ - furthest_trailer_end_};
+}
+
+void XrefLoader::SeekTo(int64_t offset) {
+  if (offset < 0 || !file_.Seek(offset)) ERR_RaiseMsg(Error::IOError, "Seek Failure in S_LoadXRef");
+}
+
+std::string XrefLoader::ReadAt(int64_t offset, size_t count) {
+  std::string text(count, '\0');
+  text.resize(file_.Seek(offset) ? file_.Read(AsWritableBytes(text)) : 0);
+  return text;
+}
+
+// Whatever follows the last marker is no part of the document.
+int64_t XrefLoader::FindEndMarker() {
+  Require(file_.Seek(0, FFS_END));
+  for (int64_t end = file_.Tell();;) {
+    const int64_t start = std::max<int64_t>(end - kTailSize, 0);
+    const size_t found = ReadAt(start, end - start).rfind(kEndMarker);
+    if (found != std::string::npos) return start + static_cast<int64_t>(found);
+    Require(start > 0);
+    end = start + std::ssize(kEndMarker);
+  }
+}
+
+int64_t XrefLoader::FindStartXref() {
+  file_length_ = FindEndMarker() + std::ssize(kEndMarker);
+  const int64_t start = std::max<int64_t>(file_length_ - kTailSize, 0);
+  const std::string tail = ReadAt(start, file_length_ - start);
+  const size_t keyword = tail.rfind(kStartXref);
+  const size_t digits = tail.find_first_of("0123456789", keyword);
+  Require(digits != std::string::npos);
+  startxref_position_ = start + static_cast<int64_t>(keyword);
+  const int64_t offset = ParseInt64(std::string_view(tail).substr(digits)).value_or(0);
+  Require(offset > 0 && offset < file_length_);
+  if (header_offset_ != 0 && !SectionStartsAt(offset) && SectionStartsAt(offset + header_offset_)) {
+    adjustment_ = header_offset_;
+  }
+  return offset;
+}
+
+// Exactly there, since the two candidates may be only a line end apart.
+bool XrefLoader::SectionStartsAt(int64_t offset) {
+  const std::string text = ReadAt(offset, 4);
+  if (text == "xref") return true;
+  return IsDigit(text[0]) && file_.Seek(offset) && PdfParser(&doc_, file_).ReadHead();
+}
+
+Ref<PdfDictionary> XrefLoader::ReadSection(int64_t offset) {
+  SeekTo(offset);
+  PdfTokenValue token;
+  if (PDF_NextToken(file_, token) != PdfToken::kKeyword || token.Text() != "xref") {
+    return ReadStream(offset, Override::kNothing);
+  }
+  ReadTable();
+  Ref<PdfDictionary> trailer = ReadTrailer();
+  if (const int64_t hybrid = trailer->GetInt64("/XRefStm", 0); hybrid != 0) {
+    // The table alone is a whole document, so it does not depend on this.
+    SurvivesDamage([&] { ReadStream(hybrid + adjustment_, Override::kFreeEntries); });
+  }
+  return trailer;
+}
+
+// Two numbers are an entry when "n" or "f" follows, and else the head of a subsection. So a
+// subsection may have more entries than it announces, but not fewer. Reads the keyword "trailer"
+// too.
+void XrefLoader::ReadTable() {
+  PdfTokenValue token;
+  PdfToken kind = PDF_NextToken(file_, token);
+  const auto take_number = [&] {
+    Require((kind == PdfToken::kInteger || kind == PdfToken::kReal) && token.real >= 0);
+    const auto value = SaturateCast<int64_t>(token.real);
+    kind = PDF_NextToken(file_, token);
+    return value;
+  };
+  int64_t first = -1;
+  int64_t announced = 0;
+  int64_t read = 0;
+  while (kind != PdfToken::kKeyword || token.Text() != "trailer") {
+    const int64_t left = take_number();
+    const int64_t right = take_number();
+    if (kind != PdfToken::kKeyword || (token.Text() != "n" && token.Text() != "f")) {
+      Require(read >= announced && left <= kPdfMaxObjectNumber);
+      std::tie(first, announced, read) = std::tuple(left, right, 0);
+      continue;
+    }
+    const bool used = token.Text() == "n";
+    Require(first >= 0 && (!used || left <= file_length_));
+    // This is the entry of object 0, though some producers number it 1.
+    if (read == 0 && first == 1 && left == 0 && right == kLastGeneration) first = 0;
+    Enter(first + read++, used ? UsedEntry(left, adjustment_, right) : FreeEntry(left, right),
+          Override::kNothing);
+    kind = PDF_NextToken(file_, token);
+  }
+  Require(read >= announced);
+}
+
+Ref<PdfDictionary> XrefLoader::ReadTrailer() {
+  const Ref<PdfItem> trailer = PdfParser(&doc_, file_).ReadObject();
+  Require(trailer && trailer->AsDictionary());
+  furthest_trailer_end_ = std::max(furthest_trailer_end_, file_.Tell());
+  return trailer->AsDictionary();
+}
+
+Ref<PdfStream> XrefLoader::ReadStream(int64_t offset, Override override) {
+  SeekTo(offset);
+  Ref<PdfStream> stream = PdfParser(&doc_, file_).ReadDefinition().object->AsStream();
+  Require(stream && stream->GetInt("/Size", 0) > 0);
+  const std::vector<int> widths = ReadWidths(*stream);
+  const Ref<FFs> data = stream->OpenRead();
+  PdfArray* index = stream->GetArray("/Index");
+  if (!index) ReadRecords(*data, widths, 0, stream->GetInt("/Size", 0), override);
+  for (int i = 0; index && i + 1 < index->Count(); i += 2) {
+    if (!ReadRecords(*data, widths, index->GetInt(i), index->GetInt(i + 1), override)) break;
+  }
+  return stream;
+}
+
+// False when the data ends first.
+bool XrefLoader::ReadRecords(FFs& data, std::span<const int> widths, int first, int count,
+                             Override override) {
+  enum RecordType { kFree, kInFile, kInObjectStream };
+  for (int64_t number = first; number < int64_t{first} + count; ++number) {
+    const auto record = ReadRecord(data, widths);
+    if (!record) return false;
+    const int64_t type = widths[0] == 0 ? int64_t{kInFile} : (*record)[0];
+    const int64_t second = (*record)[1];
+    const int64_t third = (*record)[2];
+    XRefEntry entry;
+    if (type == kFree) entry = FreeEntry(second, third);
+    if (type == kInFile) entry = UsedEntry(second, adjustment_, third);
+    if (type == kInObjectStream && second <= kPdfMaxObjectNumber) {
+      entry = {.offset = third,
+               .object_stream = static_cast<uint32_t>(second),
+               .kind = Kind::kInObjectStream};
+    }
+    Enter(number, entry, override);
+  }
+  return true;
+}
+
+// Newer sections come first, so what is listed already stays.
+void XrefLoader::Enter(int64_t number, const XRefEntry& entry, Override override) {
+  Require(number >= 0 && number <= kPdfMaxObjectNumber);
+  if (entry.kind == Kind::kUnlisted) return table_.Extend(static_cast<uint32_t>(number));
+  XRefEntry& cell = table_.At(static_cast<uint32_t>(number));
+  if (cell.kind == Kind::kUnlisted ||
+      (cell.kind == Kind::kFree && override == Override::kFreeEntries)) {
+    cell = entry;
+  }
+}
+
+void XrefLoader::Validate(uint32_t number) {
+  Require(number <= table_.MaxNumber());
+  const XRefEntry* entry = table_.Find(number);
+  if (number == 0 || !entry || entry->kind != Kind::kInFile) return;
+  SeekTo(entry->offset);
+  Require(PdfParser(&doc_, file_).ReadHead() == PdfObjectId{number, entry->generation});
+}
+
+}  // namespace veltrip

@@ -1,0 +1,53 @@
+// Reads a file's cross-reference sections, tables and streams alike, from the newest to the oldest.
+// It checks little and raises at any damage: its caller then repairs the file.
+#pragma once
+
+#include <optional>
+#include <span>
+
+#include "pdf/file/xref_table.h"
+#include "pdf/object/pdf_dictionary.h"
+#include "pdf/object/pdf_stream.h"
+
+namespace veltrip {
+
+class XrefLoader {
+ public:
+  struct Result {
+    Ref<PdfDictionary> trailer;
+    int64_t gap = 0;  // between the furthest trailer of a table and the keyword "startxref"
+  };
+
+  XrefLoader(PdfStore& doc, XRefTable& table, int64_t header_offset)
+      : doc_(doc), file_(*doc.GetStream()), table_(table), header_offset_(header_offset) {}
+
+  Result Load();
+
+ private:
+  enum class Override { kNothing, kFreeEntries };
+
+  std::string ReadAt(int64_t offset, size_t count);
+  void SeekTo(int64_t offset);
+  int64_t FindEndMarker();
+  int64_t FindStartXref();
+  bool SectionStartsAt(int64_t offset);
+
+  Ref<PdfDictionary> ReadSection(int64_t offset);
+  void ReadTable();
+  Ref<PdfDictionary> ReadTrailer();
+  Ref<PdfStream> ReadStream(int64_t offset, Override override);
+  bool ReadRecords(FFs& data, std::span<const int> widths, int first, int count, Override override);
+  void Enter(int64_t number, const XRefEntry& entry, Override override);
+  void Validate(uint32_t number);
+
+  PdfStore& doc_;
+  FFs& file_;
+  XRefTable& table_;
+  int64_t header_offset_ = 0;
+  int64_t adjustment_ = 0;  // the header's offset, in a file whose offsets count from there
+  int64_t file_length_ = 0;
+  int64_t startxref_position_ = 0;
+  int64_t furthest_trailer_end_ = 0;
+};
+
+}  // namespace veltrip
