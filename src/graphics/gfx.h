@@ -95,6 +95,8 @@ class Gfx : public Generic {
   void SetTextRise(double rise);
   // Sets the line matrix too.
   void SetTextMatrix(const GxMatrix& matrix) { state_.text_matrix = state_.line_matrix = matrix; }
+  // Leaves the line matrix alone.
+  void SetTextPosition(const GxMatrix& matrix) { state_.text_matrix = matrix; }
   const GxMatrix& GetTextMatrix() const { return state_.text_matrix; }
   // Starts a line at this offset from the start of the last.
   void MoveText(double tx, double ty);
@@ -124,6 +126,9 @@ class Gfx : public Generic {
   virtual void ResetClip() = 0;
   // In device space, all zeros when the clip is empty; nothing when there is no clip.
   virtual std::optional<GxRect> GetClipBBox() const = 0;
+
+  // As Dv::Query; 0 without a device.
+  virtual int Query(DvQuery /*what*/) const { return 0; }
 
   // Whether ShowText can do anything with a font that has no glyph shapes.
   virtual bool CanShowText() = 0;

@@ -32,6 +32,7 @@ class GfxDv final : public GfxImpl {
   void ResetClip() override;
   std::optional<GxRect> GetClipBBox() const override;
 
+  int Query(DvQuery what) const override { return device_->Query(what); }
   bool CanShowText() override;
   bool ShowText(std::string_view codes, std::u16string_view actual_text = {}) override;
   GxMatrix GetTextRenderMatrix() override;

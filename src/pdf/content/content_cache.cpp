@@ -1,0 +1,37 @@
+#include "pdf/content/content_cache.h"
+
+#include "stream/ffs_buf.h"
+
+namespace veltrip {
+namespace {
+
+constexpr size_t kMaxStreamBytes = size_t{1} << 20;
+constexpr size_t kMaxKeptBytes = size_t{8} << 20;
+
+}  // namespace
+
+Ref<FFs> ContentCache::Open(PdfStream& stream) {
+  Entry& entry = entries_[&stream];
+  if (entry.state == State::kNew) {
+    entry = {&stream, State::kSeenOnce};
+  } else if (entry.state == State::kSeenOnce) {
+    entry.state = TryToKeep(entry);
+  }
+  if (entry.state == State::kKept) return FFsBuf::New(entry.data);
+  return stream.OpenRead();
+}
+
+// A damaged stream is not kept either: read directly, it is drawn as far as it is sound.
+ContentCache::State ContentCache::TryToKeep(Entry& entry) {
+  const size_t room = std::min(kMaxStreamBytes, kMaxKeptBytes - kept_bytes_);
+  if (rt_seh_filter([&] { entry.data = entry.stream->ReadAll(room); })) return State::kTooLarge;
+  kept_bytes_ += entry.data.size();
+  return State::kKept;
+}
+
+void ContentCache::Clear() {
+  entries_.clear();
+  kept_bytes_ = 0;
+}
+
+}  // namespace veltrip

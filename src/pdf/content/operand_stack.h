@@ -1,0 +1,79 @@
+// Reads the tokens of content streams: collects operands, and stops at each keyword. Streams that
+// run inside one another share the stack. Its entries keep their buffers from one use to the next.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "pdf/content/pdi.h"
+#include "pdf/object/pdf_dictionary.h"
+#include "pdf/object/pdf_lexer.h"
+
+namespace veltrip {
+
+struct PdfOperand {
+  // The letters are those of the operators' signatures.
+  enum class Type : char {
+    kOther = '?',  // null or a boolean
+    kInteger = 'i',
+    kReal = 'n',
+    kName = '/',
+    kString = 's',
+    kArray = 'a',
+    kDictionary = 'd',
+  };
+
+  bool IsNumber() const { return type == Type::kInteger || type == Type::kReal; }
+
+  Type type = Type::kOther;
+  double number = 0;
+  std::string text;  // a name with its slash, a string, or all the strings of an array
+  // Of an array: its strings and numbers.
+  std::vector<TextArrayItem> elements;
+  Ref<PdfDictionary> dictionary;
+};
+
+class OperandStack {
+ public:
+  // The total for all the streams that are running.
+  static constexpr size_t kCapacity = 64;
+
+  // Gives a stream the entries above those in use, for as long as this lives.
+  class Frame {
+   public:
+    explicit Frame(OperandStack& stack)
+        : stack_(stack), outer_base_(std::exchange(stack.base_, stack.top_)) {}
+    Frame(const Frame&) = delete;
+    ~Frame() {
+      stack_.Clear();
+      stack_.base_ = outer_base_;
+    }
+
+   private:
+    OperandStack& stack_;
+    size_t outer_base_;
+  };
+
+  // Pushes operands up to the next keyword and answers that, valid until the next call; nothing at
+  // the end of the data. Raises SyntaxError for a token that has no place in a content stream.
+  std::optional<std::string_view> ReadUntilKeyword(FFs& content, PdfStore* doc);
+
+  // Those of the innermost stream.
+  std::span<PdfOperand> Operands() { return std::span(entries_).subspan(base_, top_ - base_); }
+  void Clear();
+
+ private:
+  bool ReadOperand(PdfToken token, FFs& content, PdfStore* doc, PdfOperand& operand);
+  void ReadArray(FFs& content, PdfStore* doc, PdfOperand& array);
+  bool ReadElement(FFs& content, PdfStore* doc, PdfOperand& array);
+
+  std::array<PdfOperand, kCapacity> entries_;
+  size_t base_ = 0;
+  size_t top_ = 0;
+  PdfTokenValue token_;
+};
+
+}  // namespace veltrip

@@ -1,0 +1,76 @@
+#include "pdf/content/pdf_blend_modes.h"
+
+#include <unordered_set>
+#include <vector>
+
+#include "pdf/object/pdf_objects.h"
+
+namespace veltrip {
+namespace {
+
+// What was found out about a resource dictionary, which many forms may share.
+struct BlendUse final : Generic {
+  GCO_CLASS(BlendUse, Generic);
+
+ public:
+  explicit BlendUse(bool blends) : blends(blends) {}
+
+  const bool blends;
+};
+
+std::vector<PdfDictionary*> DictionariesOf(PdfDictionary& resources, std::string_view category) {
+  std::vector<PdfDictionary*> found;
+  PdfDictionary* named = resources.GetDictionary(category);
+  if (!named) return found;
+  for (const PdfDictionary::Entry& entry : named->Entries()) {
+    // A damaged resource matters only to the operator that uses it.
+    std::ignore = rt_seh_filter([&] {
+      PdfItem* value = entry.value->Resolve();
+      if (value && value->AsDictionary()) found.push_back(value->AsDictionary());
+    });
+  }
+  return found;
+}
+
+bool AnyBlends(PdfDictionary& outermost) {
+  std::unordered_set<const PdfDictionary*> seen = {&outermost};
+  for (std::vector<PdfDictionary*> pending = {&outermost}; !pending.empty();) {
+    PdfDictionary& resources = *pending.back();
+    pending.pop_back();
+    for (PdfDictionary* state : DictionariesOf(resources, "/ExtGState")) {
+      if (PDF_ReadBlendMode(*state).value_or(BlendMode::kNormal) != BlendMode::kNormal) return true;
+    }
+    for (PdfDictionary* object : DictionariesOf(resources, "/XObject")) {
+      PdfDictionary* inner = object->GetDictionary("/Resources");
+      if (inner && seen.insert(inner).second) pending.push_back(inner);
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<BlendMode> PDF_ReadBlendMode(PdfDictionary& state) {
+  if (const std::string_view name = state.GetName("/BM"); !name.empty()) {
+    return GxAttr_BlendModeFromName(name);
+  }
+  PdfArray* names = state.GetArray("/BM");
+  if (!names) return std::nullopt;
+  for (int i = 0; i < names->Count(); ++i) {
+    const std::string_view name = names->GetName(i);
+    const BlendMode mode = GxAttr_BlendModeFromName(name);
+    if (mode != BlendMode::kNormal || name == "/Normal" || name == "/Compatible") return mode;
+  }
+  return BlendMode::kNormal;
+}
+
+bool PDF_FormBlends(PdfStream& form) {
+  PdfDictionary* resources = form.GetDictionary("/Resources");
+  if (!resources) return false;
+  if (const auto* known = resources->GetCompanion<BlendUse>()) return known->blends;
+  const bool blends = AnyBlends(*resources);
+  resources->SetCompanion(Make<BlendUse>(blends));
+  return blends;
+}
+
+}  // namespace veltrip

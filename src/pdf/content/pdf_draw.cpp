@@ -1,0 +1,191 @@
+// Pages, annotations, and the running of one content stream inside another.
+
+#include "pdf/content/pdf_draw.h"
+
+#include <algorithm>
+
+#include "pdf/content/pdf_color_space.h"
+#include "pdf/file/pdf_doc.h"
+#include "pdf/interactive/pdf_annot.h"
+#include "pdf/object/pdf_geometry.h"
+#include "runtime/scope.h"
+#include "runtime/settings.h"
+
+namespace veltrip {
+namespace {
+
+// An appearance whose box is narrower or lower than this is not drawn.
+constexpr double kMinAppearanceSize = 0.1;
+
+GxRect ChoosePageBox(PdfPage& page) {
+  const GxRect crop = page.GetBox(PgExtType::kCropBox);
+  const GxRect media = page.GetBox(PgExtType::kMediaBox);
+  return crop.Width() + crop.Height() > media.Width() + media.Height() ? media : crop;
+}
+
+// From the appearance's own space onto the annotation's rectangle.
+std::optional<GxMatrix> PlaceAppearance(PdfStream& appearance, const GxRect& rect) {
+  const GxMatrix matrix = PDF_ReadMatrix(appearance).value_or(GxMatrix());
+  const auto own_box = PDF_ReadBox(appearance);
+  if (!own_box) return matrix;
+  const GxRect box = matrix.TransformBBox(*own_box);
+  if (box.Width() < kMinAppearanceSize || box.Height() < kMinAppearanceSize) return std::nullopt;
+  const double sx = rect.Width() / box.Width();
+  const double sy = rect.Height() / box.Height();
+  return matrix * GxMatrix{sx, 0, 0, sy, rect.x0 - box.x0 * sx, rect.y0 - box.y0 * sy};
+}
+
+}  // namespace
+
+PdfDraw::PdfDraw(PdfDoc* doc) : doc_(doc), marks_(doc, false) {}
+
+void PdfDraw::DrawPage(int /*index*/, PdfPage& page, Ref<FFs> contents) {
+  const ScopeExit unload([&] {
+    content_cache_.Clear();
+    page.Unload();
+  });
+  PdfRes resources = PdfRes::NewForPage(page);
+  const ScopedValue on_page(page_, &page);
+  const ScopedValue in_page(stream_, {.resources = &resources});
+  const DefaultColorSpaces defaults(resources);
+  const double unit = page.GetUserUnit();
+  unit_matrix_ = unit != 0 ? GxMatrix::Scaling(unit, unit) : GxMatrix();
+  page_box_ = ChoosePageBox(page);
+  marks_ = MarkedContent(doc_, skip_artifacts_);
+  RunThenFinish(
+      [&] {
+        DrawPageContent(page, std::move(contents));
+        if (ini_GetBool("PdfAnnotations", true)) DrawAnnotations(page);
+      },
+      [&] { pdi_->EndPage(); });
+}
+
+void PdfDraw::DrawPageContent(PdfPage& page, Ref<FFs> contents) {
+  if (!contents) contents = page.OpenContents();
+  RunThenFinish(
+      [&] {
+        pdi_->WithSavedState([&] {
+          pdi_->BeginPage({page_box_.x1, page_box_.y1});
+          pdi_->ClipToRect(page_box_);
+          if (!contents) return;
+          pdi_->Concat(unit_matrix_);
+          Run(nullptr, *contents);
+        });
+      },
+      [&] { marks_.EndLayers(*pdi_); });
+}
+
+void PdfDraw::DrawAnnotations(PdfPage& page) {
+  PdfAnnots* annotations = PdfAnnots::New(page);
+  for (int i = 0; annotations && i < annotations->Count(); ++i) {
+    PdfAnnot* annotation = annotations->Get(i);
+    if (!annotation || !annotation->GetRect() || !annotation->IsViewable()) continue;
+    marks_.IfVisible(*pdi_, *annotation->GetDictionary(), [&] { DrawAnnotation(*annotation); });
+    marks_.EndLayers(*pdi_);
+  }
+}
+
+void PdfDraw::DrawAnnotation(PdfAnnot& annotation) {
+  const bool handled = pdi_->DrawAnnotation(annotation);
+  RunThenFinish(
+      [&] {
+        const Ref<PdfStream> appearance = handled ? nullptr : annotation.GetAppearance();
+        if (appearance) DrawAppearance(*appearance, *annotation.GetRect());
+      },
+      [&] { pdi_->EndAnnotation(); });
+}
+
+void PdfDraw::DrawAppearance(PdfStream& appearance, const GxRect& rect) {
+  const auto placement = PlaceAppearance(appearance, rect);
+  if (!placement || !placement->TryInverse()) return;
+  pdi_->WithSavedState([&] {
+    pdi_->Concat(unit_matrix_);
+    if (doc_->GetXfaState() != PdfXfaState::kStatic) {
+      if (pdi_->CanSkip(rect)) return;
+      pdi_->ClipToRect(rect);
+    }
+    pdi_->Concat(*placement);
+    Run(appearance.GetDictionary("/Resources"), appearance);
+  });
+}
+
+void PdfDraw::Run(PdfDictionary* resources, FFs& content) {
+  const NestingGuard nesting(nesting_, kMaxNesting);
+  const OperandStack::Frame frame(operands_);
+  PdfRes own_resources(resources, stream_.resources);
+  const DefaultColorSpaces defaults(own_resources);
+  const ScopedValue running(stream_, {.content = &content,
+                                      .resources = &own_resources,
+                                      .matrix = pdi_->GetMatrix(),
+                                      .colors_locked = stream_.colors_locked,
+                                      .in_glyph = stream_.in_glyph});
+  pdi_->WithSavedState([&] {
+    RunThenFinish([&] { Interpret(); },
+                  [&] {
+                    for (; stream_.open_saves > 0; --stream_.open_saves) pdi_->Restore();
+                  });
+  });
+}
+
+void PdfDraw::Run(PdfDictionary* resources, PdfStream& content) {
+  if (std::ranges::find(running_, &content) != running_.end()) {
+    rt_Warning_Message("content stream that calls itself skipped");
+    return;
+  }
+  running_.push_back(&content);
+  const ScopeExit leave([&] { running_.pop_back(); });
+  Run(resources, *content_cache_.Open(content));
+}
+
+void PdfDraw::RunGlyph(PdfDictionary* resources, PdfStream& procedure) {
+  const ScopedValue in_glyph(stream_.in_glyph, true);
+  Run(resources, procedure);
+}
+
+void PdfDraw::RunPattern(PdfDictionary* resources, PdfStream& content) {
+  const ScopedValue counted(pattern_state_, pattern_state_ < 0 ? -1 : pattern_state_ + 1);
+  pattern_operators_ = 0;
+  Run(resources, content);
+}
+
+void PdfDraw::RunUncounted(PdfDictionary* resources, PdfStream& content) {
+  RT_ASSERT(InPattern() == 0);
+  const ScopedValue uncounted(pattern_state_, -1);
+  pattern_operators_ = 0;
+  Run(resources, content);
+}
+
+void PdfDraw::Detached(bool colors_locked, FunctionRef<void()> work) {
+  const ScopedValue marks(marks_, MarkedContent(doc_, skip_artifacts_));
+  const ScopedValue alpha(flattened_alpha_, {});
+  const ScopedValue colors(stream_.colors_locked, colors_locked);
+  const ScopedValue glyph(stream_.in_glyph, false);
+  RunThenFinish(work, [&] { marks_.EndLayers(*pdi_); });
+}
+
+void PdfDraw::Interpret() {
+  while (!stream_.stopped) {
+    const auto keyword = operands_.ReadUntilKeyword(*stream_.content, doc_);
+    if (!keyword) return;
+    Execute(*keyword);
+    operands_.Clear();
+    if (pattern_state_ > 0) CountPatternOperator();
+  }
+}
+
+void PdfDraw::CountPatternOperator() {
+  if (++pattern_operators_ <= kMaxPatternOperators) return;
+  stream_.stopped = true;
+  if (ini_ObjGetBool(page_, "PatternWarning").value_or(false)) return;
+  rt_Warning_Message("MAX_PDF_PATTERN_OPERATORS EXCEEDED");
+  if (page_) ini_ObjSetBool(*page_, "PatternWarning", true);
+}
+
+// The clip holds the page's box, except in a cell that a device repeats, which may lie anywhere.
+GxRect PdfDraw::VisibleBox() const {
+  if (const auto clip = pdi_->GetUserClipBox()) return *clip;
+  const auto to_user = pdi_->GetMatrix().TryInverse();
+  return to_user ? (pdi_->GetBaseMatrix() * *to_user).TransformBBox(page_box_) : GxRect();
+}
+
+}  // namespace veltrip

@@ -1,0 +1,136 @@
+// The operators that paint whole objects: images, forms with their groups, and shadings.
+
+#include "pdf/content/pdf_blend_modes.h"
+#include "pdf/content/pdf_draw.h"
+#include "pdf/content/pdf_image.h"
+#include "pdf/content/pdf_shade.h"
+#include "pdf/file/pdf_doc.h"
+#include "pdf/object/pdf_geometry.h"
+#include "runtime/scope.h"
+
+namespace veltrip {
+namespace {
+
+constexpr GxRect kUnitSquare = {0, 0, 1, 1};
+constexpr int kDefaultGroupComponents = 3;
+
+// The box of a form in the space that it is drawn in.
+std::optional<GxRect> PlacedBox(PdfStream& form) {
+  const auto box = PDF_ReadBox(form);
+  if (!box) return std::nullopt;
+  return PDF_ReadMatrix(form).value_or(GxMatrix()).TransformBBox(*box);
+}
+
+uint32_t ReadGroupFlags(PdfDictionary& group) {
+  return (group.GetBool("/I", false) ? kGroupIsolated : 0) |
+         (group.GetBool("/K", false) ? kGroupKnockout : 0);
+}
+
+}  // namespace
+
+// The name is a copy, so that the operands can make room for those of a form.
+void PdfDraw::DoXObject(const std::string& name) {
+  operands_.Clear();
+  const auto object = stream_.resources->GetXObject(name);
+  if (!object) return;
+  marks_.IfVisible(*pdi_, object->GetStream(), [&] {
+    if (PdfStream* image = object->AsImage()) return DoImage(name, *image);
+    DoForm(name, object->GetStream());
+  });
+}
+
+void PdfDraw::DoImage(std::string_view name, PdfStream& stream) {
+  if (pdi_->DoImageXObject(name, stream) || pdi_->CanSkip(kUnitSquare)) return;
+  const Ref<PdfImage> image = PdfImage::New(stream_.resources, stream);
+  if (!image) return;
+  pdi_->WithSavedStateAndPath([&] {
+    if (stream.GetStream("/SMask")) pdi_->ClearSoftMask();
+    const auto error = rt_seh_filter([&] { pdi_->DrawImage(*image); });
+    if (error && error->code == Error::Abort) rt_RethrowException(*error);
+    if (error) rt_Warning_Message("exception raised during image processing");
+  });
+}
+
+void PdfDraw::DoInlineImage() {
+  FFs& content = *stream_.content;
+  if (const Ref<PdfImage> image = PdfImage::NewInline(doc_, stream_.resources, content)) {
+    if (marks_.IsPainting() && !pdi_->CanSkip(kUnitSquare)) pdi_->DrawImage(*image);
+    image->SkipRest();
+  }
+  PdfImage::SkipPastInlineEnd(content);
+}
+
+void PdfDraw::DoForm(std::string_view name, PdfStream& form) {
+  if (pdi_->DoFormXObject(name, form)) return;
+  if (const auto box = PlacedBox(form); box && pdi_->CanSkip(*box)) return;
+  PdfDictionary* group = form.GetDictionary("/Group");
+  const uint32_t flags = group ? ReadGroupFlags(*group) : 0;
+  if (!group || !NeedsGroup(form, flags)) return DrawForm(form);
+  const GxRect box = VisiblePartOf(form);
+  if (!box.IsEmpty() && pdi_->BeginGroup(box, GroupComponents(*group, 0), flags)) {
+    RunThenFinish([&] { DrawFormGroup(form); }, [&] { pdi_->EndGroup(); });
+  } else {
+    const ScopedValue flattened(flattened_alpha_, pdi_->GetAlpha().value_or(AlphaState()));
+    DrawForm(form);
+  }
+}
+
+// Most groups look the same when their content is painted straight onto what lies below.
+bool PdfDraw::NeedsGroup(PdfStream& form, uint32_t flags) const {
+  const auto alpha = pdi_->GetAlpha();
+  if (!alpha) return false;
+  return pdi_->PaintsTransparently() || alpha->stroke < kNearlyOpaque || (flags & kGroupKnockout) ||
+         ((flags & kGroupIsolated) && PDF_FormBlends(form));
+}
+
+// That of the group's colour space, or else `fallback`, if it is the count of a device model.
+int PdfDraw::GroupComponents(PdfDictionary& group, int fallback) const {
+  int components = fallback;
+  if (PdfItem* space = group.Find("/CS")) {
+    std::ignore = rt_seh_filter([&] {
+      components = PdfRes::ColorSpaceFromObject(stream_.resources, *space)->GetNComponents();
+    });
+  }
+  return IsDeviceModel(DeviceModelOf(components)) ? components : kDefaultGroupComponents;
+}
+
+// All zeros when nothing of the form can be seen.
+GxRect PdfDraw::VisiblePartOf(PdfStream& form) const {
+  const GxRect visible = VisibleBox();
+  const GxRect part = visible.Intersect(PlacedBox(form).value_or(visible));
+  return part.IsEmpty() ? GxRect() : part;
+}
+
+void PdfDraw::DrawForm(PdfStream& form) {
+  const auto matrix = PDF_ReadMatrix(form);
+  if (matrix && !matrix->TryInverse()) return;
+  pdi_->WithSavedStateAndPath([&] {
+    pdi_->EndPath();  // a path left open must not become part of the clip
+    if (matrix) pdi_->Concat(*matrix);
+    if (const auto box = PDF_ReadBox(form)) pdi_->ClipToRect(*box);
+    Run(form.GetDictionary("/Resources"), form);
+  });
+}
+
+void PdfDraw::DrawFormGroup(PdfStream& form) {
+  const ScopedValue whole(flattened_alpha_, {});
+  pdi_->WithSavedState([&] {
+    pdi_->ResetTransparency();
+    pdi_->ClearSoftMask();
+    DrawForm(form);
+  });
+}
+
+void PdfDraw::DrawFormSoftMask(PdfStream& form) {
+  Detached(/*colors_locked=*/false, [&] { DrawFormGroup(form); });
+}
+
+void PdfDraw::DoShading(std::string_view name) {
+  const Ref<PdfShade> shading = stream_.resources->GetShading(name);
+  if (!shading) return;
+  shading->SetPDi(pdi_);
+  if (!pdi_->DoShading(name, *shading))
+    shading->PaintArea(VisibleBox(), nullptr, FillRule::kNonZero);
+}
+
+}  // namespace veltrip

@@ -1,0 +1,381 @@
+// The operators of content streams: their table, the checking of operands, and the simple ones.
+
+#include <algorithm>
+
+#include "pdf/content/pdf_clr_pat.h"
+#include "pdf/content/pdf_draw.h"
+#include "pdf/content/pdf_line_state.h"
+#include "pdf/font/fnt_pt3.h"
+#include "pdf/object/pdf_errors.h"
+
+namespace veltrip {
+namespace {
+
+using Type = PdfOperand::Type;
+using enum PaintTarget;
+using enum FillRule;
+
+constexpr size_t kMaxOperatorLength = 3;
+constexpr size_t kMaxTextArrayItems = 512;  // in one call of ShowTextArray
+
+// The operands of one operator, already checked against its signature.
+class Args {
+ public:
+  explicit Args(std::span<PdfOperand> operands) : operands_(operands) {}
+
+  std::span<PdfOperand> All() const { return operands_; }
+  double Number(size_t i) const { return operands_[i].number; }
+  int Integer(size_t i) const { return static_cast<int>(Number(i)); }
+  GxPoint Point(size_t i) const { return {Number(i), Number(i + 1)}; }
+  std::string_view Text(size_t i) const { return operands_[i].text; }
+  std::span<const TextArrayItem> Array(size_t i) const { return operands_[i].elements; }
+  GxMatrix Matrix() const { return GxMatrix::FromDoubles(Numbers<6>()); }
+
+  template <size_t kCount>
+  std::array<double, kCount> Numbers() const {
+    std::array<double, kCount> numbers;
+    for (size_t i = 0; i < kCount; ++i) numbers[i] = Number(i);
+    return numbers;
+  }
+
+ private:
+  std::span<PdfOperand> operands_;
+};
+
+// A name of up to three bytes as one number, in the order of the names.
+constexpr uint32_t Pack(std::string_view name) {
+  uint32_t key = 0;
+  for (size_t i = 0; i < kMaxOperatorLength; ++i) {
+    key = key << 8 | (i < name.size() ? static_cast<uint8_t>(name[i]) : 0);
+  }
+  return key;
+}
+
+// The letters of a signature are those of PdfOperand::Type; 'p' is a name or a dictionary.
+// Operators with the signature kAnyOperands look at the stack themselves.
+constexpr std::string_view kAnyOperands = "*";
+
+bool Matches(const PdfOperand& operand, char letter) {
+  if (letter == 'n') return operand.IsNumber();
+  if (letter == 'p') return operand.type == Type::kName || operand.type == Type::kDictionary;
+  return operand.type == static_cast<Type>(letter);
+}
+
+// The topmost operands that the signature asks for; nothing when there are too few.
+std::optional<Args> CheckOperands(std::span<PdfOperand> operands, std::string_view signature) {
+  if (operands.size() != signature.size()) {
+    if (signature == kAnyOperands) return Args(operands);
+    if (operands.size() < signature.size()) {
+      rt_Warning_Message("Syntax error: not enough arguments");
+      return std::nullopt;
+    }
+    rt_Warning_Message("Syntax error: too many arguments");
+    operands = operands.last(signature.size());
+  }
+  for (size_t i = 0; i < signature.size(); ++i) {
+    if (!Matches(operands[i], signature[i]) && signature != kAnyOperands) {
+      ERR_Raise(PDE::invalidobject);
+    }
+  }
+  return Args(operands);
+}
+
+// The numbers at the top of the stack, as many as a colour can have.
+class ColorOperands {
+ public:
+  explicit ColorOperands(std::span<const PdfOperand> operands) {
+    while (count_ < std::min(operands.size(), values_.size()) &&
+           operands[operands.size() - 1 - count_].IsNumber()) {
+      ++count_;
+    }
+    std::ranges::transform(operands.last(count_), values_.begin(), &PdfOperand::number);
+  }
+
+  std::span<const double> Values() const { return std::span(values_).first(count_); }
+
+ private:
+  ColorValues values_;
+  size_t count_ = 0;
+};
+
+}  // namespace
+
+struct PdfDraw::Operators {
+  enum class Kind : uint8_t {
+    kAlways,
+    kColor,     // ignored where the colour is given from outside
+    kPainting,  // ignored in hidden content
+    kPathEnd,   // only ends the path in hidden content
+  };
+  using enum Kind;
+
+  struct Entry {
+    constexpr Entry(std::string_view name, std::string_view signature,
+                    void (*run)(PdfDraw&, PDi&, Args), Kind kind = kAlways)
+        : key(Pack(name)), kind(kind), signature(signature), run(run) {}
+
+    uint32_t key;
+    Kind kind;
+    std::string_view signature;
+    void (*run)(PdfDraw&, PDi&, Args);
+  };
+
+  static const Entry* Find(std::string_view name);
+
+  static void Save(PdfDraw& draw, PDi& pdi, Args) {
+    pdi.Save();
+    ++draw.stream_.open_saves;
+  }
+
+  static void Restore(PdfDraw& draw, PDi& pdi, Args) {
+    if (draw.stream_.open_saves == 0) return;
+    --draw.stream_.open_saves;
+    pdi.Restore();
+  }
+
+  static void Concat(PdfDraw&, PDi& pdi, Args args) {
+    if (const GxMatrix matrix = args.Matrix(); matrix.IsInvertible()) pdi.Concat(matrix);
+  }
+
+  static void SetDash(PdfDraw&, PDi& pdi, Args args) {
+    std::vector<double> lengths;
+    for (const TextArrayItem& element : args.Array(0)) lengths.push_back(element.adjustment);
+    PDF_SetDash(pdi, lengths, args.Number(1));
+  }
+
+  template <PaintTarget kTarget>
+  static void SetColorSpace(PdfDraw& draw, PDi& pdi, Args args) {
+    Ref<Clr> space = PdfRes::ColorSpaceByName(draw.stream_.resources, args.Text(0));
+    if (!space) ERR_Raise(PdfException::SyntaxError);
+    if (auto* pattern_space = Cast<PdfClrPat>(space)) pattern_space->SetDraw(&draw);
+    space->SetInitialColor();
+    pdi.SetColorSpace(args.Text(0), std::move(space), kTarget);
+  }
+
+  template <PaintTarget kTarget>
+  static void SetColor(PdfDraw&, PDi& pdi, Args args) {
+    pdi.SetColor(ColorOperands(args.All()).Values(), kTarget);
+  }
+
+  template <PaintTarget kTarget>
+  static void SetColorN(PdfDraw& draw, PDi& pdi, Args args) {
+    const std::span<PdfOperand> operands = args.All();
+    if (operands.empty() || operands.back().type != Type::kName) {
+      return pdi.SetColorN(ColorOperands(operands).Values(), {}, nullptr, kTarget);
+    }
+    const std::string_view name = operands.back().text;
+    pdi.SetColorN(ColorOperands(operands.first(operands.size() - 1)).Values(), name,
+                  draw.stream_.resources->GetPattern(name), kTarget);
+  }
+
+  static void LineTo(PdfDraw&, PDi& pdi, Args args) {
+    if (const auto error = rt_seh_filter([&] { pdi.LineTo(args.Point(0)); })) {
+      rt_Warningf("ignored exception %s:%s", error->code, error->message);
+    }
+  }
+
+  template <CurveKind kKind>
+  static void CurveTo(PdfDraw&, PDi& pdi, Args args) {
+    std::array<GxPoint, kKind == CurveKind::kFull ? 3 : 2> points;
+    for (size_t i = 0; i < points.size(); ++i) points[i] = args.Point(2 * i);
+    pdi.CurveTo(points, kKind);
+  }
+
+  static void Rectangle(PdfDraw&, PDi& pdi, Args args) {
+    pdi.Rectangle(args.Number(0), args.Number(1), args.Number(2), args.Number(3));
+  }
+
+  static void SetFont(PdfDraw& draw, PDi&, Args args) {
+    draw.SelectFont(args.Text(0), draw.stream_.resources->GetFont(args.Text(0)), args.Number(1));
+  }
+
+  static void SetTextRender(PdfDraw&, PDi& pdi, Args args) {
+    const int mode = args.Integer(0);
+    if (mode >= 0 && mode <= static_cast<int>(TextRender::kClip)) {
+      pdi.SetTextRender(static_cast<TextRender>(mode));
+    }
+  }
+
+  static void SkipString(PDi& pdi, std::string_view text) {
+    const TextArrayItem item = {text};
+    pdi.SkipText({&item, 1});
+  }
+
+  static void ShowText(PdfDraw& draw, PDi& pdi, Args args) {
+    if (draw.marks_.IsPainting()) return pdi.ShowText(args.Text(0));
+    SkipString(pdi, args.Text(0));
+  }
+
+  static void NextLineShow(PdfDraw& draw, PDi& pdi, Args args) {
+    if (draw.marks_.IsPainting()) return pdi.NextLineShow(args.Text(0));
+    pdi.NextLine();
+    SkipString(pdi, args.Text(0));
+  }
+
+  static void SpacingNextLineShow(PdfDraw& draw, PDi& pdi, Args args) {
+    if (draw.marks_.IsPainting()) {
+      return pdi.SpacingNextLineShow(args.Text(2), args.Number(0), args.Number(1));
+    }
+    pdi.SetWordSpacing(args.Number(0));
+    pdi.SetCharSpacing(args.Number(1));
+    NextLineShow(draw, pdi, Args(args.All().last(1)));
+  }
+
+  static void ShowTextArray(PdfDraw& draw, PDi& pdi, Args args) {
+    std::span<const TextArrayItem> items = args.Array(0);
+    if (!draw.marks_.IsPainting()) return pdi.SkipText(items);
+    for (; items.size() > kMaxTextArrayItems; items = items.subspan(kMaxTextArrayItems)) {
+      pdi.ShowTextArray(items.first(kMaxTextArrayItems));
+    }
+    pdi.ShowTextArray(items);
+  }
+
+  static void SetCharWidth(PdfDraw& draw, PDi& pdi, Args args) {
+    if (draw.stream_.in_glyph) draw.stream_.stopped = !pdi.SetCharWidth(args.Point(0));
+  }
+
+  static void SetCacheDevice(PdfDraw& draw, PDi& pdi, Args args) {
+    if (!draw.stream_.in_glyph) return;
+    const GxRect box = {args.Number(2), args.Number(3), args.Number(4), args.Number(5)};
+    draw.stream_.colors_locked = true;
+    draw.stream_.stopped = !pdi.SetCacheDevice(args.Point(0), box);
+  }
+
+  template <Bracket kBracket>
+  static void Compatibility(PdfDraw& draw, PDi& pdi, Args) {
+    int& depth = draw.stream_.compatibility_depth;
+    depth = kBracket == Bracket::kBegin ? depth + 1 : std::max(depth - 1, 0);
+    pdi.Compatibility(kBracket);
+  }
+
+  // The second operand of "BDC" and "DP"; null for the operators that have none.
+  static PdfDictionary* Properties(PdfDraw& draw, Args args) {
+    if (args.All().size() == 1) return nullptr;
+    const PdfOperand& operand = args.All().back();
+    if (operand.type == Type::kDictionary) return operand.dictionary.get();
+    return draw.stream_.resources->LookupProperties(operand.text);
+  }
+
+  static void BeginMarkedContent(PdfDraw& draw, PDi& pdi, Args args) {
+    draw.marks_.Begin(pdi, args.Text(0), Properties(draw, args));
+  }
+
+  static void MarkPoint(PdfDraw& draw, PDi& pdi, Args args) {
+    pdi.MarkPoint(args.Text(0), Properties(draw, args));
+  }
+};
+
+// A handler that is one expression over `draw`, `pdi` and `args`.
+#define CALL(expression)                                                                      \
+  []([[maybe_unused]] PdfDraw& draw, [[maybe_unused]] PDi& pdi, [[maybe_unused]] Args args) { \
+    expression;                                                                               \
+  }
+
+const PdfDraw::Operators::Entry* PdfDraw::Operators::Find(std::string_view name) {
+  static constexpr Entry kTable[] = {
+      {"\"", "nns", SpacingNextLineShow},
+      {"'", "s", NextLineShow},
+      {"B", "", CALL(pdi.FillStroke(kNonZero)), kPathEnd},
+      {"B*", "", CALL(pdi.FillStroke(kEvenOdd)), kPathEnd},
+      {"BDC", "/p", BeginMarkedContent},
+      {"BI", "", CALL(draw.DoInlineImage())},
+      {"BMC", "/", BeginMarkedContent},
+      {"BT", "", CALL(pdi.BeginEndText(Bracket::kBegin))},
+      {"BX", "", Compatibility<Bracket::kBegin>},
+      {"CS", "/", SetColorSpace<kStroke>, kColor},
+      {"DP", "/p", MarkPoint},
+      {"Do", "/", CALL(draw.DoXObject(std::string(args.Text(0)))), kPainting},
+      {"EMC", "", CALL(draw.marks_.End(pdi))},
+      {"ET", "", CALL(pdi.BeginEndText(Bracket::kEnd))},
+      {"EX", "", Compatibility<Bracket::kEnd>},
+      {"F", "", CALL(pdi.Fill(kNonZero)), kPathEnd},
+      {"G", "n", CALL(pdi.SetGray(args.Number(0), kStroke)), kColor},
+      {"ID", kAnyOperands, CALL(ERR_Raise(PdfException::SyntaxError))},
+      {"J", "i", CALL(PDF_SetLineCap(pdi, args.Integer(0)))},
+      {"K", "nnnn", CALL(pdi.SetCMYK(args.Numbers<4>(), kStroke)), kColor},
+      {"M", "n", CALL(pdi.SetMiterLimit(args.Number(0)))},
+      {"MP", "/", MarkPoint},
+      {"PS", kAnyOperands, CALL(return )},
+      {"Q", "", Restore},
+      {"RG", "nnn", CALL(pdi.SetRGB(args.Numbers<3>(), kStroke)), kColor},
+      {"S", "", CALL(pdi.Stroke()), kPathEnd},
+      {"SC", kAnyOperands, SetColor<kStroke>, kColor},
+      {"SCN", kAnyOperands, SetColorN<kStroke>, kColor},
+      {"T*", "", CALL(pdi.NextLine())},
+      {"TD", "nn", CALL(pdi.MoveTextSetLeading(args.Point(0)))},
+      {"TJ", "a", ShowTextArray},
+      {"TL", "n", CALL(pdi.SetLeading(args.Number(0)))},
+      {"Tc", "n", CALL(pdi.SetCharSpacing(args.Number(0)))},
+      {"Td", "nn", CALL(pdi.MoveText(args.Point(0)))},
+      {"Tf", "/n", SetFont},
+      {"Tj", "s", ShowText},
+      {"Tm", "nnnnnn", CALL(pdi.SetTextMatrix(args.Matrix()))},
+      {"Tr", "i", SetTextRender},
+      {"Ts", "n", CALL(pdi.SetTextRise(args.Number(0)))},
+      {"Tw", "n", CALL(pdi.SetWordSpacing(args.Number(0)))},
+      {"Tz", "n", CALL(pdi.SetHorizScaling(args.Number(0)))},
+      {"W", "", CALL(pdi.Clip(kNonZero))},
+      {"W*", "", CALL(pdi.Clip(kEvenOdd))},
+      {"b", "", CALL(pdi.CloseFillStroke(kNonZero)), kPathEnd},
+      {"b*", "", CALL(pdi.CloseFillStroke(kEvenOdd)), kPathEnd},
+      {"c", "nnnnnn", CurveTo<CurveKind::kFull>},
+      {"cm", "nnnnnn", Concat},
+      {"cs", "/", SetColorSpace<kFill>, kColor},
+      {"d", "an", SetDash},
+      {"d0", "nn", SetCharWidth},
+      {"d1", "nnnnnn", SetCacheDevice},
+      {"f", "", CALL(pdi.Fill(kNonZero)), kPathEnd},
+      {"f*", "", CALL(pdi.Fill(kEvenOdd)), kPathEnd},
+      {"g", "n", CALL(pdi.SetGray(args.Number(0), kFill)), kColor},
+      {"gs", "/", CALL(draw.ApplyExtGState(args.Text(0)))},
+      {"h", "", CALL(pdi.ClosePath())},
+      {"i", "n", CALL(pdi.SetFlatness(args.Number(0)))},
+      {"j", "i", CALL(PDF_SetLineJoin(pdi, args.Integer(0)))},
+      {"k", "nnnn", CALL(pdi.SetCMYK(args.Numbers<4>(), kFill)), kColor},
+      {"l", "nn", LineTo},
+      {"m", "nn", CALL(pdi.MoveTo(args.Point(0)))},
+      {"n", "", CALL(pdi.EndPath())},
+      {"q", "", Save},
+      {"re", "nnnn", Rectangle},
+      {"rg", "nnn", CALL(pdi.SetRGB(args.Numbers<3>(), kFill)), kColor},
+      {"ri", "/", CALL(pdi.SetRenderingIntent(GxAttr_IntentFromName(args.Text(0))))},
+      {"s", "", CALL(pdi.CloseStroke()), kPathEnd},
+      {"sc", kAnyOperands, SetColor<kFill>, kColor},
+      {"scn", kAnyOperands, SetColorN<kFill>, kColor},
+      {"sh", "/", CALL(draw.DoShading(args.Text(0))), kPainting},
+      {"v", "nnnn", CurveTo<CurveKind::kNoFirstPoint>},
+      {"w", "n", CALL(pdi.SetLineWidth(args.Number(0)))},
+      {"y", "nnnn", CurveTo<CurveKind::kNoLastPoint>},
+  };
+  static_assert(std::ranges::is_sorted(kTable, {}, &Entry::key));
+
+  if (name.size() > kMaxOperatorLength) return nullptr;
+  const uint32_t key = Pack(name);
+  const Entry* entry = std::ranges::lower_bound(kTable, key, {}, &Entry::key);
+  return entry != std::end(kTable) && entry->key == key ? entry : nullptr;
+}
+
+#undef CALL
+
+void PdfDraw::Execute(std::string_view keyword) {
+  const Operators::Entry* entry = Operators::Find(keyword);
+  if (!entry) {
+    if (stream_.compatibility_depth == 0) rt_Warning_Message("Syntax error on page");
+    return;
+  }
+  const auto args = CheckOperands(operands_.Operands(), entry->signature);
+  if (!args || (entry->kind == Operators::kColor && stream_.colors_locked)) return;
+  if (!marks_.IsPainting()) {
+    if (entry->kind == Operators::kPainting) return;
+    if (entry->kind == Operators::kPathEnd) return pdi_->EndPath();
+  }
+  entry->run(*this, *pdi_, *args);
+}
+
+void PdfDraw::SelectFont(std::string_view name, Ref<Fnt> font, double size) {
+  if (!font) ERR_Raise(PdfException::SyntaxError);
+  if (auto* type3 = Cast<FntPT3>(font)) type3->SetGlyphDrawer(this);
+  pdi_->SetFont(name, std::move(font), size);
+}
+
+}  // namespace veltrip

@@ -1,0 +1,156 @@
+#include "pdf/content/pdf_image.h"
+
+#include <algorithm>
+
+#include "codec/filter/ffs_jpx.h"
+#include "image/packed_samples.h"
+#include "pdf/object/pdf_lexer.h"
+#include "pdf/object/pdf_objects.h"
+
+namespace veltrip {
+namespace {
+
+constexpr int kMaxMaskNesting = 4;
+constexpr int kDepths[] = {1, 2, 4, 8, 12, 16};
+
+// Inline images may abbreviate their keys.
+PdfItem* Entry(PdfStream& image, std::string_view key, std::string_view abbreviation) {
+  PdfItem* value = image.Find(key);
+  return value ? value : image.Find(abbreviation);
+}
+
+int IntEntry(PdfStream& image, std::string_view key, std::string_view abbreviation) {
+  const int value = image.GetInt(key, 0);
+  return value != 0 ? value : image.GetInt(abbreviation, 0);
+}
+
+Ref<FFs> OpenData(PdfStream& image) {
+  Ref<FFs> data;
+  const auto error = rt_seh_filter([&] { data = image.OpenRead(); });
+  if (error && error->code == Error::Abort) rt_RethrowException(*error);
+  if (error) rt_Warning_Message("Image stream failed to open");
+  return data;
+}
+
+// Whatever the dictionary says, the rows are what the decoder delivers.
+void DescribeJpx(FFsJpx& decoder, ImageInfo& info, Ref<Clr>& space) {
+  decoder.HasData();  // decodes now, where that was deferred
+  const JpxInfo decoded = decoder.GetInfo().value_or(JpxInfo());
+  info.Width = decoded.width;
+  info.Height = decoded.height;
+  info.BitsPerComponent = decoded.bits;
+  info.NComponents = decoded.components;
+  if (info.MaskType == kStencilMask) info.MaskType = kNoMask;
+  if (!space || space->GetNComponents() != info.NComponents) {
+    space = CLR_GetDeviceSpace(info.NComponents);
+  }
+}
+
+void CheckDescription(const ImageInfo& info, const Clr* space) {
+  const bool known_depth = std::ranges::find(kDepths, info.BitsPerComponent) != std::end(kDepths);
+  const int64_t row_bits =
+      int64_t{info.Width} * info.NComponents * (known_depth ? info.BitsPerComponent : 0);
+  if (info.Height <= 0 || row_bits <= 0 || !std::in_range<int32_t>(row_bits) ||
+      (!space && info.MaskType != kStencilMask)) {
+    ERR_Raise(PdfException::SyntaxError);
+  }
+}
+
+std::vector<double> DefaultDecode(const ImageInfo& info, const Clr* space) {
+  if (!space) return {0, 1};
+  if (space->GetType() == ClrType::kIndexed) return {0, 1.0 * MaxSample(info.BitsPerComponent)};
+  return space->GetRanges();
+}
+
+void ReadDecode(PdfStream& image, const Clr* space, ImageInfo& info) {
+  auto* array = Cast<PdfArray>(Entry(image, "/Decode", "/D"));
+  if (!array) return;
+  const std::span decode = std::span(info.Decode).first(2 * info.NComponents);
+  const int pairs = array->GetNumbersFrom(decode, 0) / 2;
+  if (pairs == 0) return;
+  if (pairs < info.NComponents) ERR_Raise(PdfException::SyntaxError);
+  if (!std::ranges::equal(decode, DefaultDecode(info, space))) info.NDecode = pairs;
+}
+
+void ReadColorKey(PdfStream& image, ImageInfo& info) {
+  PdfArray* ranges = image.GetArray("/Mask");
+  if (!ranges || ranges->Count() != 2 * info.NComponents || info.MaskType != kNoMask) return;
+  ranges->GetIntsFrom(info.ColorKey, 0);
+  info.MaskType = kColorKeyMask;
+}
+
+ImageInfo Describe(PdfStream& image, FFs& data, const PdfRes* resources, Ref<Clr>& space) {
+  ImageInfo info = {};
+  info.Width = IntEntry(image, "/Width", "/W");
+  info.Height = IntEntry(image, "/Height", "/H");
+  if (image.GetBool("/ImageMask", false) || image.GetBool("/IM", false)) {
+    info.MaskType = kStencilMask;
+    info.NComponents = info.BitsPerComponent = 1;
+  } else if (PdfItem* entry = Entry(image, "/ColorSpace", "/CS")) {
+    space = PdfRes::ColorSpaceFromObject(resources, *entry);
+    info.NComponents = space->GetNComponents();
+    info.BitsPerComponent = IntEntry(image, "/BitsPerComponent", "/BPC");
+  }
+  if (auto* jpx = Cast<FFsJpx>(&data)) DescribeJpx(*jpx, info, space);
+  CheckDescription(info, space.get());
+  ReadDecode(image, space.get(), info);
+  ReadColorKey(image, info);
+  info.ColorSpace = ToHeader(space.get());
+  info.ObjectId = static_cast<int32_t>(image.GetObjNum());
+  return info;
+}
+
+}  // namespace
+
+Ref<PdfImage> PdfImage::New(const PdfRes* resources, PdfStream& stream) {
+  return Read(resources, stream, 0);
+}
+
+Ref<PdfImage> PdfImage::NewInline(PdfStore* doc, const PdfRes* resources, FFs& content) {
+  return New(resources, *PdfStream::ParseInline(doc, content));
+}
+
+void PdfImage::SkipPastInlineEnd(FFs& content) {
+  for (int byte = content.GetC(); byte != kEndOfData; byte = content.GetC()) {
+    if (byte != 'E' || content.PeekC() != 'I') continue;
+    content.GetC();
+    if (content.PeekC() == kEndOfData || PDF_IsWhiteSpace(content.PeekC())) return;
+  }
+  ERR_Raise(PDE::IOError);
+}
+
+PdfImage::PdfImage(const ImageInfo& info, Ref<FFs> data, bool is_inline)
+    : FFsImageSource(info, std::move(data)), is_inline_(is_inline) {}
+
+Ref<PdfImage> PdfImage::Read(const PdfRes* resources, PdfStream& stream, int depth) {
+  if (depth > kMaxMaskNesting) ERR_Raise(PDE::LimitCheck);
+  const Ref<FFs> data = OpenData(stream);
+  if (!data) return nullptr;
+  Ref<Clr> space;
+  const ImageInfo info = Describe(stream, *data, resources, space);
+  Ref<PdfImage> image = Make<PdfImage>(info, data, stream.IsInline());
+  if (info.MaskType != kStencilMask) image->ReadMasks(resources, stream, depth + 1);
+  return image;
+}
+
+void PdfImage::ReadMasks(const PdfRes* resources, PdfStream& stream, int depth) {
+  PdfStream* soft = stream.GetStream("/SMask");
+  PdfStream* source = soft ? soft : stream.GetStream("/Mask");
+  const Ref<PdfImage> mask = source ? Read(resources, *source, depth) : nullptr;
+  if (!mask) return;
+  SetMask(soft && !mask->TryAsExplicitMask() ? kSoftMask : kExplicitMask, mask.get());
+}
+
+// A soft mask of one bit is an explicit mask with the opposite meaning of its samples.
+bool PdfImage::TryAsExplicitMask() {
+  constexpr double kInverted[] = {1, 0};
+  const bool inverted = std::ranges::equal(GetDecode(), kInverted);
+  if (BitsPerPixel() != 1 || (!inverted && !GetDecode().empty())) return false;
+  ImageInfo info = GetInfo();
+  info.NDecode = inverted ? 0 : 1;
+  std::ranges::copy(kInverted, info.Decode);
+  SetInfo(info);
+  return true;
+}
+
+}  // namespace veltrip

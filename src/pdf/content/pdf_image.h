@@ -1,0 +1,35 @@
+// An image XObject or an inline image as an image source: its description, its mask, and its
+// decoded rows. It serves for one drawing.
+#pragma once
+
+#include "image/stream_image.h"
+#include "pdf/content/pdf_res.h"
+
+namespace veltrip {
+
+class PdfImage final : public FFsImageSource {
+  GCO_CLASS(PdfImage, FFsImageSource);
+
+ public:
+  // Null, after a warning, when the data cannot be opened. A faulty description raises.
+  static Ref<PdfImage> New(const PdfRes* resources, PdfStream& stream);
+  // Reads the dictionary after "BI". The rows come out of `content`: when done with the image,
+  // call SkipRest, release it, and call SkipPastInlineEnd.
+  static Ref<PdfImage> NewInline(PdfStore* doc, const PdfRes* resources, FFs& content);
+  // Reads past "EI"; raises IOError when there is none.
+  static void SkipPastInlineEnd(FFs& content);
+
+  // Null for an inline image.
+  FFs* GetDataStream() const { return is_inline_ ? nullptr : GetStream(); }
+
+ private:
+  PdfImage(const ImageInfo& info, Ref<FFs> data, bool is_inline);
+
+  static Ref<PdfImage> Read(const PdfRes* resources, PdfStream& stream, int depth);
+  void ReadMasks(const PdfRes* resources, PdfStream& stream, int depth);
+  bool TryAsExplicitMask();
+
+  bool is_inline_ = false;
+};
+
+}  // namespace veltrip
