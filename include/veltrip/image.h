@@ -40,4 +40,18 @@ typedef struct ImageInfo {
   int32_t ObjectId;                          /* the PDF object the image came from, or 0 */
 } ImageInfo;
 
+/* Class operations of "ImageBuffer"; each takes the class record first. */
+enum {
+  IMAGE_NEW = 6, /* ObjectHeader* (ImageInfo*), with rows of its own */
+  IMAGE_OVER = 9 /* ObjectHeader* (ImageInfo*, uint8_t* rows, size_t size), over the caller's */
+};
+
+/* Its instance operations; each takes the buffer first. */
+enum {
+  IMAGE_GET_INFO = 4,  /* const ImageInfo* () */
+  IMAGE_DATA = 8,      /* uint8_t* (): the top row */
+  IMAGE_ROW = 9,       /* uint8_t* (int32_t row) */
+  IMAGE_DATA_SIZE = 10 /* size_t () */
+};
+
 #endif

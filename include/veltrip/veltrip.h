@@ -50,8 +50,8 @@ enum {
 /* Each tries the source as PDF, then as PostScript. `search_path` names the directories in which
  * fonts and other files are looked for; null or empty selects the variable PSI_PATH. */
 
-/* Null when the file cannot be opened. `extra_source`, when not null, is the text of a document
- * that is run in place of the file's. An ICC profile embedded in a PostScript file becomes an input
+/* Null when the file cannot be opened. `extra_source`, when not null, is PostScript text that
+ * is run before the file. An ICC profile embedded in a PostScript file becomes an input
  * profile of the calling thread's colour manager. */
 VELTRIP_API RipDocument* VeltRIP_OpenFile(const char* path, const char* extra_source,
                                           const char* search_path);
@@ -128,7 +128,7 @@ typedef struct TargetSpec {
   int32_t ProgressInterval; /* drawing requests between two calls; 0 for no calls */
 } TargetSpec;
 
-/* Null when the specification is impossible or the buffer cannot be made. `file_name` names the
+/* Null when the target is impossible or the buffer cannot be made. `file_name` names the
  * file of a file-backed buffer, and is otherwise not used. */
 VELTRIP_API RipTarget* VeltRIP_CreateTarget(RipDocument* document, const char* file_name,
                                             const TargetSpec* spec);

@@ -2,9 +2,11 @@
 // `gsave` and `save`, and the way from them to the page driver.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
+#include "color/clr_pat.h"
 #include "ps/core/context.h"
 #include "ps/graphics/gx_block.h"
 #include "ps/graphics/page_dev.h"
@@ -40,10 +42,20 @@ class PsGraphics final : public PsService {
   void RestoreAll();
   void SetState(const GxBlock& block);
 
+  // The current colour when it is a pattern, else null.
+  ClrPat* CurrentPattern() const {
+    const bool is_pattern = current_.block.color_space->GetType() == ClrType::kPattern;
+    return is_pattern && !bypass_patterns ? Cast<ClrPat>(current_.block.color_space) : nullptr;
+  }
+
   // Whether painting can have no effect, so that there is no need to work it out.
   bool DiscardsMarks() const {
-    return current_.block.null_device || current_.block.no_paint || ctx_.device.caps.discards_marks;
+    return current_.block.null_device || current_.block.no_paint ||
+           ctx_.device.caps.discards_marks || InImageData();
   }
+  // Whether this is a procedure that supplies an image's data to the driver, which can take no
+  // other request meanwhile.
+  bool InImageData() const { return ctx_.device.state != &current_.block; }
   // Brings the driver's clip and soft mask up to date; cheap when they are.
   void UpdateDriver();
   // Sends a request that reads the current state, after `UpdateDriver`.
@@ -51,6 +63,9 @@ class PsGraphics final : public PsService {
   // The same for a request that paints: it counts as a mark on the page when it is done, and on
   // the null device it is done without being sent.
   DvAnswer Paint(DvRequest request, DvArgs& args);
+  // Counts a mark that was not sent because it misses the clip. A page without `showpage` is shown
+  // when it has marks, and that must not depend on which band is being drawn.
+  void CountUnseenMark() { ++ctx_.device.page_marks; }
   void SendNotice(DvNotice notice);
   // Only for a driver with transparency; null removes the mask.
   void SetSoftMask(Ref<DvPsiSoftMask> mask);
@@ -68,6 +83,8 @@ class PsGraphics final : public PsService {
   int device_glyph_nesting = 0;
   // The corner of this page's first bounding-box comment, where the host has not fixed an origin.
   std::optional<GxPoint> comment_origin;
+  // Offered each image with its corners on the device; answers whether it has dealt with it.
+  std::function<bool(Image&, const ImageQuad&)> image_hook;
   // `setcolor` sends DvSetColor.
   bool color_notices = false;
 
