@@ -17,6 +17,9 @@ namespace veltrip {
 template <typename Value>
 class StrMap {
  public:
+  using value_type = std::pair<const std::string, Value>;
+  using const_iterator = typename std::map<std::string, Value>::const_iterator;
+
   // Inserts or replaces.
   Value& Set(std::string_view key, Value value) {
     return entries_.insert_or_assign(std::string(key), std::move(value)).first->second;

@@ -16,7 +16,11 @@ Ref<FFsSeekRel> FFsSeekRel::New(Ref<FFs> parent, size_t look_back) {
   return Make<FFsSeekRel>(std::move(parent), look_back);
 }
 
-FFsSeekRel::~FFsSeekRel() { HandPositionBack(); }
+void FFsSeekRel::Close() {
+  HandPositionBack();
+  block_ = {};
+  FFs::Close();
+}
 
 void FFsSeekRel::HandPositionBack() {
   if (block_.empty() || parent_->ReadLimit != std::to_address(block_.end())) return;

@@ -14,8 +14,8 @@ class FFsSeekRel final : public FFs {
 
  public:
   static Ref<FFsSeekRel> New(Ref<FFs> parent, size_t look_back);
-  ~FFsSeekRel() override;
 
+  void Close() override;
   Ref<FFs> Clone() override;
   // Not from FFS_END. False when the target is beyond the data or no longer remembered.
   bool Seek(int64_t offset, SeekOrigin origin = FFS_BEGIN) override;

@@ -1,0 +1,166 @@
+/* The runtime and the streams from plain C. The argument is the path of the counter plug-in. */
+#include <pthread.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "veltrip/plugin.h"
+#include "veltrip/runtime.h"
+#include "veltrip/stream.h"
+#include "veltrip/text.h"
+
+#define CHECK(condition)                                                    \
+  if (!(condition)) {                                                       \
+    fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #condition); \
+    exit(1);                                                                \
+  }
+
+typedef size_t (*ReadProc)(FFsObject*, void*, size_t);
+typedef void (*StreamProc)(FFsObject*);
+
+static char last_message[256];
+
+static void OnWarning(const char* message, const char* file, int32_t line) {
+  CHECK(file && line > 0);
+  rt_strcpyz(last_message, sizeof last_message, message);
+}
+
+static void OnLog(uint32_t mask, const char* text) {
+  CHECK(mask == ERR_LOG_SETTINGS);
+  rt_strcpyz(last_message, sizeof last_message, text);
+}
+
+/* A stream class of the host's own: it gives a text three bytes at a time. */
+typedef struct TextStream {
+  FFsObject stream;
+  const char* rest;
+  int* closings;
+} TextStream;
+
+static ClassRecord* ffs_class;
+static ClassRecord text_class;
+
+static int32_t FillText(TextStream* self) {
+  const size_t count = rt_strnlen(self->rest, 3);
+  memcpy(self->stream.Buffer, self->rest, count);
+  self->rest += count;
+  self->stream.ReadPtr = count ? self->stream.Buffer : NULL;
+  self->stream.ReadLimit = self->stream.Buffer + count;
+  return count > 0;
+}
+
+static void CloseText(TextStream* self) {
+  ++*self->closings;
+  ((StreamProc)GCO_SLOTS(ffs_class->fgInstanceMethods)[FFS_CLOSE])(&self->stream);
+}
+
+static struct {
+  MethodTable head;
+  MethodSlot slots[FFS_INSTANCE_SLOTS];
+} text_class_table = {{&text_class, FFS_CLASS_SLOTS}},
+  text_table = {{&text_class, FFS_INSTANCE_SLOTS},
+                {[FFS_FILL] = (MethodSlot)FillText, [FFS_CLOSE] = (MethodSlot)CloseText}};
+
+static ClassRecord text_class = {.fgClassMethods = &text_class_table.head,
+                                 .fgInstanceMethods = &text_table.head,
+                                 .fgInheritClassMethods = &text_class_table.head,
+                                 .fgInheritInstanceMethods = &text_table.head,
+                                 .fgName = "TextStream",
+                                 .fgClassSize = sizeof(ClassRecord),
+                                 .fgInstanceSize = sizeof(TextStream),
+                                 .fgParent = &ffs_class};
+
+static void TestOwnStream(void) {
+  typedef TextStream* (*New)(ClassRecord*, uint8_t*, size_t);
+  int closings = 0;
+  char line[8];
+  ffs_class = GCO_FindClass("FFs");
+  TextStream* text = GCO_CLASS_METHOD(New, GCO_Class(&text_class), FFS_NEW)(&text_class, NULL, 0);
+  text->stream.Mode = FFS_READ;
+  text->rest = "first line\r\nsecond";
+  text->closings = &closings;
+
+  CHECK(FFS_ReadLine(&text->stream, line, sizeof line) == 10 && !strcmp(line, "first l"));
+  CHECK(GCO_METHOD(ReadProc, text, FFS_READ_BYTES)(&text->stream, line, 8) == 6);
+  CHECK(FFS_ReadLine(&text->stream, line, sizeof line) == -1);
+  CHECK(FFS_printf(&text->stream, "x") == -1 && strstr(last_message, "IOError"));
+  CHECK(GCO_UnregisterClass(ffs_class) > 0);
+  GCO_Discard(text);
+  CHECK(closings == 1);
+}
+
+static void TestFiles(void) {
+  char path[256], bytes[32] = "";
+  FFsObject* file = FFS_Create(rt_tmpnam(path, sizeof path));
+  CHECK(FFS_printf(file, "Answer = %d\n", 42) == 12);
+  GCO_Discard(file);
+
+  CHECK(FFsWin32_Install() == NULL && (file = FFS_Open(path)));
+  CHECK(!strcmp(file->header.methods->owner->fgName, "FFsWin32"));
+  CHECK(GCO_METHOD(int64_t(*)(FFsObject*), file, FFS_LENGTH)(file) == 12);
+  CHECK(GCO_METHOD(ReadProc, file, FFS_READ_BYTES)(file, bytes, 3) == 3 && *file->ReadPtr == 'w');
+  GCO_Discard(file);
+
+  ERR_SetLogHandler(OnLog);
+  ERR_SetLogLevel(ERR_LOG_SETTINGS);
+  CHECK(ini_LoadGlobalFile(path) && ini_GetInt("Answer", 0) == 42);
+  CHECK(!strcmp(last_message, "Ini: GetInt    Answer=42 (in global)"));
+  ERR_SetLogLevel(0);
+  CHECK(rt_remove(path) == 0 && !FFS_Open(path) && !ini_LoadGlobalFile(path));
+}
+
+static void TestPlugin(const char* path) {
+  typedef ObjectHeader* (*Create)(void*);
+  typedef int32_t (*Count)(ObjectHeader*);
+  CHECK(!GCO_LoadModule("libno-such-plugin.so") && !GCO_LoadModule("libm.so.6"));
+  void* module = GCO_LoadModule(path);
+  ClassRecord* counters = GCO_FindClass("Counter");
+  CHECK(module && counters && GCO_FindClass("Thread") && GCO_FindClass("Guard"));
+
+  ObjectHeader* counter = GCO_CLASS_METHOD(Create, counters, 5)(counters);
+  CHECK(GCO_METHOD(Count, counter, 4)(counter) == 1);
+  ObjectHeader* copy = GCO_METHOD(Create, counter, GCO_CLONE)(counter);
+  CHECK(GCO_METHOD(Count, copy, 4)(copy) == 2 && GCO_RefCount(GCO_Use(copy)) == 2);
+  GCO_Discard(counter);
+  GCO_Discard(copy);
+  CHECK(!GCO_UnloadModule(module));
+  GCO_Discard(copy);
+  CHECK(GCO_UnloadModule(module) && !GCO_FindClass("Counter"));
+}
+
+/* Each thread has settings of its own, and may be the one that starts or ends the runtime. */
+static void* StartAndEnd(void* number) {
+  for (int i = 0; i < 200; ++i) {
+    GCO_Init();
+    CHECK(GCO_FindClass("Pdf") && GCO_FindClass("ImageBuffer"));
+    ini_SetInt("Own", *(int*)number);
+    FFS_AppendSearchPath("/tmp");
+    CHECK(ini_GetInt("Own", -1) == *(int*)number && ini_GetInt("Answer", 0) == 42);
+    GCO_Done();
+  }
+  return NULL;
+}
+
+static void TestThreads(void) {
+  enum { kThreads = 6 };
+  pthread_t threads[kThreads];
+  int numbers[kThreads] = {0, 1, 2, 3, 4, 5};
+  for (int i = 0; i < kThreads; ++i) pthread_create(&threads[i], NULL, StartAndEnd, &numbers[i]);
+  for (int i = 0; i < kThreads; ++i) pthread_join(threads[i], NULL);
+}
+
+int main(int argc, char** argv) {
+  CHECK(argc == 2 && ERR_SetWarningHandler(OnWarning) == NULL);
+  CHECK(ERR_SetFailureHandler(OnWarning) == NULL && ERR_SetFailureHandler(NULL) == OnWarning);
+  GCO_Init();
+  GCO_Init();
+  TestOwnStream();
+  TestFiles();
+  TestPlugin(argv[1]);
+  CHECK(GCO_Done() == 1 && GCO_FindClass("FFsBuf"));
+  CHECK(GCO_Done() == 0 && !GCO_FindClass("FFsBuf") && GCO_Done() == 0);
+
+  TestThreads();
+  ini_UnloadGlobals();
+  CHECK(!GCO_leakReport());
+  return 0;
+}
