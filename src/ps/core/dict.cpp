@@ -278,9 +278,9 @@ void PsDict::MakeRoom() {
   }
   std::fill_n(slots_, size_t{room_} * 2, 0);
   used_ = 0;
-  for (const PsDictEntry entry : old_entries) {
+  for (const PsDictEntry& entry : old_entries) {
     if (entry.key.Type() == kRemoved) continue;
-    new (&entries_[used_]) PsDictEntry(entry);
+    entries_[used_] = entry;
     Index(used_++);
   }
 }

@@ -33,6 +33,10 @@ class PsDictStack {
   const PsObject* Load(const PsName& name) {
     return name.lookup_stamp == stamp_ ? name.lookup_value : Search(name);
   }
+  // The same, but null too when that would take a search.
+  const PsObject* Remembered(const PsName& name) const {
+    return name.lookup_stamp == stamp_ ? name.lookup_value : nullptr;
+  }
   const PsObject* Load(const PsObject& key);
   const PsObject* Load(std::string_view key);
   // The topmost dictionary that holds the key, or null.

@@ -98,6 +98,9 @@ class Exec {
   Outcome RunToBase();
   template <bool kCountSteps>
   Outcome Interpret(int32_t showpage_count);
+  template <bool kSingleStep>
+  void StepProcedure(PsObject& entry);
+  void CallOperator(const PsObject& object);
   void Dispatch(const PsObject& object);
   void Invoke(const PsObject& object);
   void StepEntry(PsObject& entry);

@@ -36,15 +36,17 @@ Exec::Outcome Exec::RunToBase() {
   }
 }
 
+[[gnu::always_inline]] inline void Exec::CallOperator(const PsObject& object) {
+  command_ = object;
+  const PsOperator& op = *object.Body<const PsOperator>();
+  if (op.proc) return op.proc(ctx_);
+  PushProcedure(static_cast<const PsProcedureOperator&>(op).body);
+}
+
 // Executes an object that was met indirectly: as a name's value, or on the execution stack.
 [[gnu::always_inline]] inline void Exec::Invoke(const PsObject& object) {
   if (object.IsExecutable()) {
-    if (object.IsOperator()) {
-      command_ = object;
-      const PsOperator& op = *object.Body<const PsOperator>();
-      if (op.proc) return op.proc(ctx_);
-      return PushProcedure(static_cast<const PsProcedureOperator&>(op).body);
-    }
+    if (object.IsOperator()) return CallOperator(object);
     if (object.IsArray()) return PushProcedure(object);
     if (object.IsText() || object.IsFile()) return stack_.Push(object);
   }
@@ -62,29 +64,61 @@ Exec::Outcome Exec::RunToBase() {
   Invoke(*value);
 }
 
-// A procedure stays on the stack while its last element runs, so that endless recursion overflows.
+// Runs the procedure on top of the stack until it ends, or an element of it changes that stack or
+// shows a page. It stays there while its last element runs, so that endless recursion overflows.
+template <bool kSingleStep>
+[[gnu::always_inline]] inline void Exec::StepProcedure(PsObject& entry) {
+  OStack& operands = ctx_.operands;
+  const int32_t showpage_count = ctx_.job.showpage_count;
+  const uint64_t bare_header = entry.WithLength(0).header_;
+  const PsObject* next = entry.Body<const PsObject>();
+  PsObject* top = operands.top_;  // the stack's own is updated only for those who will look
+
+  for (uint64_t left = entry.Length(); left-- > 0;) {
+    const PsObject& element = *next++;
+    const PsObject* object = &element;
+    if (element.Is(PsType::kName, true)) {
+      const PsObject* value = ctx_.dicts.Remembered(*element.Body<const PsName>());
+      if (value && (value->IsOperator() || !value->IsExecutable())) object = value;
+    }
+    if ((!object->IsExecutable() || object->IsArray()) && top < operands.limit_) {
+      *top++ = *object;
+      continue;
+    }
+
+    operands.top_ = top;
+    entry.header_ = bare_header | left << PsObject::kLengthShift;
+    entry.value_ = reinterpret_cast<uintptr_t>(next);
+    if (object->Is(PsType::kOperator, true)) {
+      CallOperator(*object);
+    } else {
+      Dispatch(*object);
+    }
+    if (kSingleStep || stack_.top_ != &entry + 1 || ctx_.job.showpage_count != showpage_count)
+      return;
+    top = operands.top_;
+  }
+  operands.top_ = top;
+  --stack_.top_;
+}
+
 template <bool kCountSteps>
 Exec::Outcome Exec::Interpret(int32_t showpage_count) {
   const PsObject* const base = stack_.bottom_ + run_base_;
   const bool can_suspend = nesting_ == 0;
   [[maybe_unused]] uint64_t steps = 0;
-  while (stack_.top_ > base) {
+  for (;;) {
     if (ctx_.job.showpage_count != showpage_count && can_suspend) return Outcome::kSuspended;
+    if (stack_.top_ == base) return Outcome::kFinished;
     if (kCountSteps && steps++ > ctx_.options.step_limit) return Outcome::kSuspended;
 
     PsObject& entry = stack_.top_[-1];
-    if (entry.Type() != PsType::kRunningProcedure) {
-      StepEntry(entry);
-    } else if (entry.Length() == 0) {
-      --stack_.top_;
+    if (entry.Type() == PsType::kRunningProcedure) {
+      StepProcedure<kCountSteps>(entry);
     } else {
-      const PsObject& element = *entry.Body<const PsObject>();
-      entry.value_ += sizeof(PsObject);
-      entry.header_ -= uint64_t{1} << PsObject::kLengthShift;
-      Dispatch(element);
+      StepEntry(entry);
     }
   }
-  return ctx_.job.showpage_count != showpage_count ? Outcome::kSuspended : Outcome::kFinished;
 }
 
 void Exec::StepEntry(PsObject& entry) {

@@ -54,6 +54,13 @@ class PsObject {
  public:
   // The null object.
   constexpr PsObject() = default;
+  constexpr PsObject(const PsObject&) = default;
+  // Word by word: one wide load of what two narrow stores have just written would stall.
+  constexpr PsObject& operator=(const PsObject& other) {
+    header_ = other.header_;
+    value_ = other.value_;
+    return *this;
+  }
 
   // Strings, arrays, dictionaries, files and graphics states are made by PsVm.
   static PsObject Integer(int32_t value);
@@ -130,7 +137,6 @@ class PsObject {
   friend class PsDict;
   friend class PsVm;
 
-  // Two whole words, so that an object just written can be read back without a store stall.
   // The header holds, from its low end: type (8 bits), attributes (8), length (16), level (16)
   // and, in an array element or dictionary value, the level of the last store to that slot (16).
   static constexpr uint64_t kTypeMask = 0xFF;
@@ -168,6 +174,10 @@ class PsObject {
   PsObject StoredAt(PsLevel level) const { return WithField(kStoreLevelShift, level); }
   PsLevel StoreLevel() const { return static_cast<PsLevel>(header_ >> kStoreLevelShift); }
 
+  bool Is(PsType type, bool executable) const {
+    return (header_ & (kTypeMask | kExecutable)) ==
+           (static_cast<uint64_t>(type) | (executable ? kExecutable : 0));
+  }
   void Require(PsType type) const {
     if (Type() != type) RaiseTypeCheck();
   }
