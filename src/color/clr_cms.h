@@ -3,7 +3,6 @@
 #pragma once
 
 #include <array>
-#include <memory>
 #include <string_view>
 
 #include "color/clr_indirect.h"
@@ -34,12 +33,12 @@ class ClrManaged : public ClrIndirect {
  private:
   // Answers whether the manager had changed.
   bool FollowManager();
-  ColorXform* Transform();
+  ColorXform& Transform();
 
   Ref<ColorMgr> manager_;
   ColorModel model_ = ColorModel::kUnknown;
   uint32_t revision_ = 0;
-  std::array<std::optional<Ref<ColorXform>>, kColorModes.size()> transforms_;
+  std::array<Ref<ColorXform>, kColorModes.size()> transforms_;
 };
 
 class ClrCms : public ClrManaged {

@@ -26,7 +26,7 @@ class ClrDev : public ClrIndirect {
   ClrDev(const ColorantNames& names, Ref<Clr> alternate, Ref<Function> tint);
 
   Ref<Clr> Clone() const override;
-  // True when every colorant is "None".
+  // True when no colorant paints.
   bool IsNone() const override { return is_none_; }
   std::span<const char* const> GetColorantNames() const override { return names_.Pointers(); }
   void ConvertRow8(const uint8_t* in, uint8_t* out, int count) override;
@@ -36,10 +36,10 @@ class ClrDev : public ClrIndirect {
   // The alternate-space colour of the tints.
   virtual void MixTints(std::span<const double> tints, std::span<double> out);
 
+  void SetNone() { is_none_ = true; }
+
   void Resolve() override;
   ColorValues InitialValues() const override;
-
-  const ColorantNames& Names() const { return names_; }
 
  private:
   template <typename Sample>
@@ -76,7 +76,7 @@ class ClrDevSeps : public ClrDev {
  private:
   static void FillTables(MethodTables& tables);
 
-  // The separation's colour at a tint, in the alternate space.
+  // The separation's colour at a tint, in the alternate space; empty for "None".
   std::span<const double> ColorOf(int index, double tint);
 
   // Private copies, which serve as working space and so can be shared by clones.

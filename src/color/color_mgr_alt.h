@@ -41,9 +41,11 @@ class ColorMgrAlt : public ColorMgrR {
   // By the model's code, then by mode.
   using TransformTable = std::array<std::array<Ref<ColorXform>, kColorModes.size()>,
                                     ComponentsOf(ColorModel::kCmyk) + 1>;
+  using TransformMaker = Ref<ColorXform> (ColorMgrAlt::*)(ColorModel, ColorMode);
 
   static void FillTables(MethodTables& tables);
 
+  ColorXform& Lookup(TransformTable& table, ColorModel model, ColorMode mode, TransformMaker make);
   ColorValues FromGray(double gray);
   Ref<ColorXform> NewDeviceTransform(ColorModel model, ColorMode mode);
   Ref<ColorXform> NewPreviewTransform(ColorModel model, ColorMode mode);
@@ -83,7 +85,7 @@ class ClrAlt : public Clr {
   Ref<Clr> Clone() const override;
   bool IsSubtractive() const override { return manager_->GetWorkingProfile().IsSubtractive(); }
   void SetRgb(const RgbColor& rgb) override;
-  double GetGray() const override { return Preview<ColorModel::kGray>()[0]; }
+  double GetGray() const override;
   RgbColor GetRgb() const override;
   CmykColor GetCmyk() const override;
   ColorValues GetWhite() const override { return manager_->GetWhite(); }

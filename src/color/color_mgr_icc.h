@@ -107,7 +107,9 @@ class ColorMgrI final : public ColorMgr {
 
   void Invalidate();
   void UpdateIfNeeded();
-  void CompleteOutputProfiles();
+  bool HasOutputProfile(ColorModel model);
+  // Answers whether there are any.
+  bool CompleteOutputProfiles();
   void CompleteInputProfiles();
   Ref<ColorXform> NewDeviceTransform(ColorModel model, ColorMode mode);
   Ref<ColorProfile> ManagedOutputProfile(ColorModel output, ColorMode mode);

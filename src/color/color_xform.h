@@ -2,6 +2,8 @@
 // another. Colour managers make them.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "color/color_types.h"
@@ -40,13 +42,27 @@ class ColorXform : public Generic {
   void TransformRow16(const uint8_t* in, SampleOrder in_order, uint8_t* out, SampleOrder out_order,
                       int count);
   // Converts `count` colours whose values lie in 0..1; others are clamped.
-  virtual void TransformColors(const double* in, double* out, int count);
+  void TransformColors(const double* in, double* out, int count);
 
   // The 16-bit conversion itself, on samples in the machine's byte order.
   virtual void TransformSamples16(const uint16_t* in, uint16_t* out, int count) = 0;
 
  protected:
   ColorXform(PixelLayout in, PixelLayout out, RenderingIntent intent);
+
+  // Rows pass through buffers of this kind, so that nothing is allocated.
+  static constexpr int kChunkSamples = 2048;
+  template <typename Sample>
+  using Chunk = std::array<Sample, kChunkSamples>;
+
+  // Calls `convert(first pixel, pixel count)` for runs that fit a chunk.
+  template <typename Convert>
+  static void ForEachChunk(int count, int samples_per_pixel, Convert convert) {
+    const int step = kChunkSamples / samples_per_pixel;
+    for (int left = count; left > 0; left -= step) {
+      convert(static_cast<size_t>(count - left), std::min(left, step));
+    }
+  }
 
  private:
   static void FillTables(MethodTables& tables);

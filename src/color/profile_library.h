@@ -33,6 +33,7 @@ class ProfileLibrary {
 
  private:
   static constexpr size_t kCachedEmbedded = 8;
+  static constexpr size_t kMaxCachedSize = 4 << 20;
   static constexpr size_t kCachedCalibrated = 16;
 
   Ref<ColorProfile> MakeNamed(std::string_view name);

@@ -42,22 +42,24 @@ class Axial final : public Shader {
   // the whole extent when the axis lies outside it, and there are then no ramps.
   std::optional<AxialFill> GetDeviceExtendPolygon(int end) const;
   // The visible ramps in order. They span the extent's width and may reach beyond it, so clip to
-  // ShaderSpec::GetDeviceCorners(). One shorter than `min_length` takes in its successors.
+  // ShaderSpec::GetDeviceCorners(). Neighbours shorter than `min_length` are joined.
   std::vector<AxialRamp> GetDeviceRamps(double min_length) const;
 
  private:
   bool Prepare() override;
   void PaintPieces() override;
 
-  void Digitise(Interval domain);
-  bool IsVisible(const FuncDigEntry& slice) const;
+  void ProjectExtent();
+  // The part of a stretch of the axis that the extent covers; it may have no width.
+  Interval Visible(Interval along) const;
   // The point at a fraction of the axis, and `across` axis lengths to its left.
   GxPoint PointAt(double along, double across) const;
   std::vector<GxPoint> Band(Interval along) const;
   std::optional<AxialFill> ExtendPolygon(int end) const;
   ShadeColor ColorAt(const FuncDigEntry& slice, double along) const;
   void PaintSlice(const FuncDigEntry& slice);
-  void AddRamps(const FuncDigEntry& slice, std::vector<AxialRamp>& ramps) const;
+  ShadeColor DeviceColorAt(const FuncDigEntry& slice, double along) const;
+  void AddRamps(const FuncDigEntry& slice, Interval along, int halvings_left, std::vector<AxialRamp>& ramps) const;
 
   GxPoint start_;
   GxPoint axis_;

@@ -2,6 +2,7 @@
 // mesh data, and each is subdivided until its parts are small or even enough to fill flat.
 #pragma once
 
+#include <initializer_list>
 #include <span>
 
 #include "shading/shader.h"
@@ -22,25 +23,29 @@ class Mesh : public Shader {
     ShadeColor color = {};
   };
 
+  using Corners = std::initializer_list<const Corner*>;
+
   static constexpr int kMaxDepth = 13;
 
   explicit Mesh(ShaderSpec& spec);
 
   virtual void DrawElement() = 0;
-  virtual void Rewind() { position_ = 0; }
+  virtual void Rewind() { Seek(0); }
 
   // The values of one colour in the data.
   size_t ValuesPerColor() const { return has_function_ ? 1 : n_components_; }
   size_t Remaining() const { return data_.size() - position_; }
+  bool IsAtStart() const { return position_ == 0; }
+  void Seek(size_t position) { position_ = position; }
   // Check Remaining() before these.
   int ReadFlag();
   GxPoint ReadPoint();
   void ReadCorner(Corner& corner);
 
-  void SetAverage(std::span<const Corner* const> corners, Corner& average) const;
+  Corner Average(Corners corners) const;
   // The summed difference of the values that the data gives.
   double Difference(const Corner& a, const Corner& b) const;
-  bool AreClose(std::span<const Corner* const> corners) const;
+  bool AreClose(Corners corners) const;
   bool IsNear(GxPoint a, GxPoint b) const;
 
  private:

@@ -18,11 +18,14 @@ class Shader : public Generic {
 
   void SetOutput(ShaderEx& output);
 
-  // Paints the extent, between the output's Begin and End. Axial and radial shadings need a
+  // Paints the extent, between the output's Begin and End. Pieces may reach beyond it, but are
+  // clipped to the BBox. Axial and radial shadings need a
   // bounded extent, and paint nothing without one.
   void Paint();
 
  protected:
+  static constexpr int kMaxSteps = 4096;
+
   explicit Shader(ShaderSpec& spec) : spec_(spec) {}
 
   // Reads the description, and answers whether there is anything to paint.
@@ -35,6 +38,8 @@ class Shader : public Generic {
   std::span<const double> Used(const ShadeColor& color) const;
   // Whether anything inside the box can lie within the extent.
   bool MeetsExtent(const GxRect& box) const;
+  // The pieces that the output wants along a segment, from 1 to kMaxSteps.
+  int CountSteps(GxPoint from, GxPoint to) const;
 
  private:
   ShaderSpec& spec_;

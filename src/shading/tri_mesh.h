@@ -3,7 +3,6 @@
 #pragma once
 
 #include <array>
-#include <vector>
 
 #include "shading/mesh.h"
 
@@ -32,12 +31,16 @@ class TriMesh : public Mesh {
 
   using Mesh::Mesh;
 
+  // The values of a vertex in the data, without its flag.
+  size_t VertexSize() const { return 2 + ValuesPerColor(); }
   void ReadVertex(Vertex& vertex);
   std::array<Vertex, 3>& Triangle() { return triangle_; }
 
  private:
   void DrawElement() override;
-  void Subdivide(const std::array<const Vertex*, 3>& triangle, int depth);
+  void Subdivide(const Vertex& a, const Vertex& b, const Vertex& c, int depth);
+  // Halves the edge from `from` to `to`.
+  void Split(const Vertex& apex, const Vertex& from, const Vertex& to, int depth);
 
   std::array<Vertex, 3> triangle_;
 };

@@ -1,0 +1,180 @@
+#include "shading/axial.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrip {
+namespace {
+
+// A colour that is linear in the shading's space need not be so in the device's. Such a slice is
+// cut up, and the parts halved while their middle is visibly off.
+constexpr int kConvertedParts = 3;
+constexpr int kMaxHalvings = 5;
+constexpr double kRampTolerance = 1.5 / 255;
+
+ShadeColor Mix(const ShadeColor& from, const ShadeColor& to, double fraction) {
+  ShadeColor mixed;
+  for (size_t i = 0; i < mixed.size(); ++i) mixed[i] = Interval{from[i], to[i]}.At(fraction);
+  return mixed;
+}
+
+Interval Part(Interval whole, int index, int count) {
+  return {whole.At(static_cast<double>(index) / count), whole.At(static_cast<double>(index + 1) / count)};
+}
+
+std::vector<AxialRamp> JoinShortRamps(std::span<const AxialRamp> ramps, double min_length) {
+  const auto is_short = [=](const AxialRamp& ramp) { return ramp.a0.Distance(ramp.a1) < min_length; };
+  std::vector<AxialRamp> joined;
+  for (const AxialRamp& ramp : ramps) {
+    if (joined.empty() || !is_short(joined.back()) || !is_short(ramp)) {
+      joined.push_back(ramp);
+      continue;
+    }
+    joined.back().a1 = ramp.a1;
+    joined.back().b1 = ramp.b1;
+    joined.back().color1 = ramp.color1;
+  }
+  return joined;
+}
+
+}  // namespace
+
+bool Axial::Prepare() {
+  if (!Spec().GetExtent().IsBounded()) return false;
+  const std::vector<double> coords = Spec().GetNumbersOr("Coords", 4);
+  const std::vector<double> domain = Spec().GetNumbersOr("Domain", 2);
+  const std::vector<double> extend = Spec().GetNumbersOr("Extend", 2);
+  if (Spec().NFunctions() == 0) ERR_Raise(ShaderError::SyntaxError);
+
+  start_ = {coords[0], coords[1]};
+  axis_ = GxPoint{coords[2], coords[3]} - start_;
+  domain_ = {domain[0], domain[1]};
+  extend_ = {extend[0] != 0, extend[1] != 0};
+  if (axis_ == GxPoint{}) return false;
+  ProjectExtent();
+  if (!std::isfinite(along_.Width() + across_.Width())) return false;
+  if ((along_.high <= 0 && !extend_[0]) || (along_.low >= 1 && !extend_[1])) return false;
+
+  if (!slices_) slices_ = FuncDig::Combine(Spec().GetFunctions(), domain_);
+  return true;
+}
+
+void Axial::ProjectExtent() {
+  const double squared = axis_.x * axis_.x + axis_.y * axis_.y;
+  const GxPoint unit = axis_ * (1 / squared);
+  const GxMatrix onto_axis = {unit.x, -unit.y, unit.y, unit.x, 0, 0};
+  const GxRect box = onto_axis.TransformBBox(Spec().GetExtent().rect.Translated(-start_));
+  along_ = {box.x0, box.x1};
+  across_ = {box.y0, box.y1};
+}
+
+Interval Axial::Visible(Interval along) const { return {along_.Clamp(along.low), along_.Clamp(along.high)}; }
+
+GxPoint Axial::PointAt(double along, double across) const {
+  return start_ + axis_ * along + GxPoint{-axis_.y, axis_.x} * across;
+}
+
+std::vector<GxPoint> Axial::Band(Interval along) const {
+  return {PointAt(along.low, across_.low), PointAt(along.high, across_.low),
+          PointAt(along.high, across_.high), PointAt(along.low, across_.high)};
+}
+
+std::optional<AxialFill> Axial::ExtendPolygon(int end) const {
+  const Interval beyond = Visible(end == 0 ? Interval{along_.low, 0} : Interval{1, along_.high});
+  if (!extend_.at(end) || beyond.Width() <= 0) return std::nullopt;
+  return AxialFill{Band(beyond), Spec().EvaluateColor(end == 0 ? domain_.low : domain_.high)};
+}
+
+ShadeColor Axial::ColorAt(const FuncDigEntry& slice, double along) const {
+  if (slice.exact) return Spec().EvaluateColor(domain_.At(along));
+  ShadeColor color = {};
+  for (size_t i = 0; i < slice.c0.size(); ++i) color[i] = slice.ValueAt(i, along);
+  return color;
+}
+
+void Axial::PaintPieces() {
+  const auto paint_end = [this](int end) {
+    if (const std::optional<AxialFill> fill = ExtendPolygon(end)) Output().FillPolygon(fill->points, Used(fill->color), false);
+  };
+  paint_end(0);
+  for (const FuncDigEntry& slice : slices_->Entries()) {
+    if (Visible(slice.t).Width() > 0) PaintSlice(slice);
+  }
+  paint_end(1);
+}
+
+// The bands are laid over the whole slice where they can be, so that they fall in the same places
+// whichever part of it is visible.
+void Axial::PaintSlice(const FuncDigEntry& slice) {
+  const auto count_bands = [this](Interval along) { return std::max(CountSteps(PointAt(along.low, 0), PointAt(along.high, 0)), 2); };
+  const Interval whole = count_bands(slice.t) < kMaxSteps ? slice.t : Visible(slice.t);
+  const int n_bands = count_bands(whole);
+  const double tolerance = Output().Convergence(ShadingType::kAxial);
+
+  double run_start = whole.low;
+  ShadeColor run_color = ColorAt(slice, whole.low);
+  for (int next = 1; next <= n_bands && run_start < along_.high; ++next) {
+    const bool is_last = next == n_bands;
+    const ShadeColor color = is_last ? run_color : ColorAt(slice, whole.At(next / (n_bands - 1.0)));
+    if (!is_last && SHADE_ColorsClose(Used(run_color), Used(color), tolerance)) continue;
+    const double run_end = is_last ? whole.high : Part(whole, next, n_bands).low;
+    if (const Interval run = Visible({run_start, run_end}); run.Width() > 0) {
+      Output().FillPolygon(Band(run), Used(run_color), false);
+    }
+    run_start = run_end;
+    run_color = color;
+  }
+}
+
+bool Axial::SetupFor(ColorModel model) {
+  model_ = model;
+  return Prepare();
+}
+
+bool Axial::HasExactSlice() const {
+  return std::ranges::any_of(slices_->Entries(), [this](const FuncDigEntry& slice) { return slice.exact && Visible(slice.t).Width() > 0; });
+}
+
+std::optional<AxialFill> Axial::GetDeviceExtendPolygon(int end) const {
+  std::optional<AxialFill> fill = ExtendPolygon(end);
+  if (fill) {
+    Spec().GetMatrix().TransformPoints(fill->points);
+    Spec().ConvertColor(fill->color, model_);
+  }
+  return fill;
+}
+
+std::vector<AxialRamp> Axial::GetDeviceRamps(double min_length) const {
+  const int n_parts = ComponentsOf(model_) == Spec().GetNComponents() ? 1 : kConvertedParts;
+  std::vector<AxialRamp> ramps;
+  for (const FuncDigEntry& slice : slices_->Entries()) {
+    for (int i = 0; i < n_parts; ++i) AddRamps(slice, Part(slice.t, i, n_parts), kMaxHalvings, ramps);
+  }
+  const GxMatrix to_device = Spec().GetMatrix();
+  for (AxialRamp& ramp : ramps) {
+    for (GxPoint* point : {&ramp.a0, &ramp.a1, &ramp.b0, &ramp.b1}) *point = to_device.Transform(*point);
+  }
+  return JoinShortRamps(ramps, min_length);
+}
+
+ShadeColor Axial::DeviceColorAt(const FuncDigEntry& slice, double along) const {
+  ShadeColor color = ColorAt(slice, along);
+  std::fill(color.begin() + Spec().ConvertColor(color, model_), color.end(), 0);
+  return color;
+}
+
+void Axial::AddRamps(const FuncDigEntry& slice, Interval along, int halvings_left, std::vector<AxialRamp>& ramps) const {
+  const Interval visible = Visible(along);
+  if (!(visible.Width() > 0)) return;
+  const ShadeColor first = DeviceColorAt(slice, along.low);
+  const ShadeColor last = DeviceColorAt(slice, along.high);
+  if (halvings_left > 0 && !SHADE_ColorsClose(Mix(first, last, 0.5), DeviceColorAt(slice, along.At(0.5)), kRampTolerance)) {
+    for (const int half : {0, 1}) AddRamps(slice, Part(along, half, 2), halvings_left - 1, ramps);
+    return;
+  }
+  ramps.push_back({PointAt(visible.low, across_.high), PointAt(visible.high, across_.high),
+                   PointAt(visible.low, across_.low), PointAt(visible.high, across_.low),
+                   Mix(first, last, along.Fraction(visible.low)), Mix(first, last, along.Fraction(visible.high))});
+}
+
+}  // namespace veltrip

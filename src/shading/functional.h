@@ -1,0 +1,25 @@
+// The painter of function-based shadings, whose colour is a function of two coordinates.
+// It paints a grid of flat cells over the domain.
+#pragma once
+
+#include "shading/shader.h"
+
+namespace veltrip {
+
+class Functional final : public Shader {
+  GCO_CLASS(Functional, Shader);
+
+ public:
+  explicit Functional(ShaderSpec& spec) : Shader(spec) {}
+
+ private:
+  bool Prepare() override;
+  void PaintPieces() override;
+  void PaintCell(const GxRect& cell);
+
+  GxRect domain_;
+  GxRect visible_;   // the part of the domain that may lie within the extent
+  GxMatrix matrix_;  // from the domain to shading space
+};
+
+}  // namespace veltrip

@@ -1,0 +1,79 @@
+#include "shading/mesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "runtime/numeric.h"
+#include "shading/mesh_layout.h"
+
+namespace veltrip {
+
+Mesh::Mesh(ShaderSpec& spec)
+    : Shader(spec), data_(spec.GetData().Values()), n_components_(spec.GetNComponents()), has_function_(spec.NFunctions() > 0) {}
+
+void Mesh::PaintPieces() {
+  color_tolerance_ = Output().Convergence(Spec().GetType());
+  flatness_ = MeasureFlatness();
+  Rewind();
+  while (ReadElement()) DrawElement();
+}
+
+// The length of one step in shading space, as the sum of its width and height.
+double Mesh::MeasureFlatness() const {
+  constexpr double kProbe = 10000;
+  constexpr double kRescale = 1000;
+  const auto steps_for = [this](double side) { return Output().StepsFor(Spec().GetType(), {}, {side, side}); };
+  double side = kProbe;
+  const int steps = steps_for(side);
+  if (steps == 0) side *= kRescale;
+  if (steps == std::numeric_limits<int>::max()) side /= kRescale;
+  return 2 * side / std::max(steps_for(side), 1);
+}
+
+int Mesh::ReadFlag() { return SaturateCast<int>(data_[position_++]) & kMeshFlagMask; }
+
+GxPoint Mesh::ReadPoint() {
+  position_ += 2;
+  return {data_[position_ - 2], data_[position_ - 1]};
+}
+
+void Mesh::ReadCorner(Corner& corner) {
+  if (has_function_) {
+    corner.parameter = data_[position_];
+    corner.color = Spec().EvaluateColor(corner.parameter);
+  } else {
+    std::ranges::copy(data_.subspan(position_, n_components_), corner.color.begin());
+  }
+  position_ += ValuesPerColor();
+}
+
+Mesh::Corner Mesh::Average(Corners corners) const {
+  const double share = 1.0 / static_cast<double>(corners.size());
+  Corner average;
+  for (const Corner* corner : corners) {
+    average.parameter += corner->parameter * share;
+    for (size_t i = 0; i < n_components_; ++i) average.color[i] += corner->color[i] * share;
+  }
+  if (has_function_) average.color = Spec().EvaluateColor(average.parameter);
+  return average;
+}
+
+double Mesh::Difference(const Corner& a, const Corner& b) const {
+  if (has_function_) return std::fabs(a.parameter - b.parameter);
+  double sum = 0;
+  for (size_t i = 0; i < n_components_; ++i) sum += std::fabs(a.color[i] - b.color[i]);
+  return sum;
+}
+
+bool Mesh::AreClose(Corners corners) const {
+  const Corner& first = **corners.begin();
+  return std::all_of(corners.begin() + 1, corners.end(), [&](const Corner* corner) {
+    return std::fabs(corner->parameter - first.parameter) <= color_tolerance_ &&
+           SHADE_ColorsClose(Used(first.color), Used(corner->color), color_tolerance_);
+  });
+}
+
+bool Mesh::IsNear(GxPoint a, GxPoint b) const { return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) <= flatness_; }
+
+}  // namespace veltrip
