@@ -1,0 +1,137 @@
+#include "driver/native_shading.h"
+
+#include <algorithm>
+
+#include "runtime/scope.h"
+#include "shading/axial.h"
+#include "shading/tri_mesh.h"
+
+namespace veltrip {
+namespace {
+
+// Ramps shorter than this many pixels are joined.
+constexpr double kShortestRamp = 1;
+
+class NativeShading {
+ public:
+  NativeShading(tk_Canvas& canvas, const DvShadeArgs& args)
+      : canvas_(canvas), args_(args), spec_(*args.spec), raster_(canvas.GetImageCaps()) {}
+
+  DvAnswer PaintAxial() {
+    const Ref<Axial> axial = Axial::New(spec_);
+    if (!axial->SetupFor(raster_.color_model)) return DvAnswer::kDone;
+    if (axial->HasExactSlice()) return DvAnswer::kRefused;
+    return Paint([&] {
+      FillExtension(axial->GetDeviceExtendPolygon(0));
+      for (const AxialRamp& ramp : axial->GetDeviceRamps(kShortestRamp)) {
+        canvas_.ShadeQuad({Vertex(ramp.a0, ramp.color0), Vertex(ramp.a1, ramp.color1),
+                           Vertex(ramp.b1, ramp.color1), Vertex(ramp.b0, ramp.color0)});
+      }
+      FillExtension(axial->GetDeviceExtendPolygon(1));
+    });
+  }
+
+  DvAnswer PaintTriangles() {
+    if (spec_.NFunctions() != 0) return DvAnswer::kFailed;
+    if (spec_.GetExtent().IsEmpty()) return DvAnswer::kDone;
+    const Ref<TriMesh> mesh = TriMesh::New(spec_);
+    return Paint([&] {
+      while (mesh->ReadElement()) {
+        const ShadeTriangle triangle = mesh->CopyTriangle(raster_.color_model);
+        const auto corner = [&](int i) { return Vertex(triangle.points[i], triangle.colors[i]); };
+        canvas_.ShadeTriangle({corner(0), corner(1), corner(2)});
+      }
+    });
+  }
+
+ private:
+  DvAnswer Paint(FunctionRef<void()> pieces) {
+    canvas_.NewPath();
+    canvas_.GSave();
+    const ScopeExit restore([this] { canvas_.GRestore(); });
+    ClipToShading();
+    if (!PiecesMayOverlap() && BeginGroup())
+      PaintInGroup(pieces);
+    else
+      pieces();
+    canvas_.EndShade();
+    return DvAnswer::kDone;
+  }
+
+  void ClipToShading() {
+    if (const auto corners = spec_.GetDeviceCorners()) {
+      AddPolygon(*corners);
+      canvas_.Clip(FillRule::kEvenOdd);
+      canvas_.NewPath();
+    }
+    if (args_.path) {
+      canvas_.GetPath().AppendPath(*args_.path);
+      canvas_.Clip(args_.rule);
+      canvas_.NewPath();
+    }
+  }
+
+  // Pieces are dilated over their neighbours, which is harmless only when painting is opaque.
+  bool PiecesMayOverlap() const {
+    const tk_GState& state = canvas_.State();
+    return args_.alpha >= 1 && state.blend_mode == BlendMode::kNormal && !state.soft_mask &&
+           !spec_.HasAlpha();
+  }
+
+  // The clip limits the group's raster.
+  bool BeginGroup() {
+    constexpr double kFar = kMaxPixelCoordinate;
+    return canvas_.BeginGroup({{-kFar, -kFar, kFar, kFar}, true, spec_.HasAlpha()});
+  }
+
+  void PaintInGroup(FunctionRef<void()> pieces) {
+    const ScopeExit composite([this] { canvas_.EndGroup(); });
+    canvas_.SaveState();
+    const ScopeExit restore([this] { canvas_.RestoreState(); });
+    canvas_.SetBlendMode(BlendMode::kNormal);
+    canvas_.SetOverprint({});
+    alpha_ = 1;
+    pieces();
+  }
+
+  tk_ShadeVertex Vertex(GxPoint point, const ShadeColor& color) const {
+    tk_ShadeVertex vertex = {point, {}, alpha_};
+    std::copy_n(color.begin(), raster_.n_components, vertex.color.begin());
+    if (spec_.HasAlpha()) vertex.alpha *= color[raster_.n_components];
+    return vertex;
+  }
+
+  void AddPolygon(std::span<const GxPoint> corners) {
+    tk_Path& path = canvas_.GetPath();
+    path.MoveTo(corners.front());
+    path.AddPolyLine(corners.subspan(1));
+    path.ClosePath();
+  }
+
+  void FillExtension(const std::optional<AxialFill>& area) {
+    if (!area || area->points.empty()) return;
+    const tk_ShadeVertex paint = Vertex({}, area->color);
+    AddPolygon(area->points);
+    canvas_.SetFillColor(std::span(paint.color).first(raster_.n_components));
+    canvas_.SetFillAlpha(paint.alpha);
+    canvas_.SetDraftFill(true);
+    canvas_.Fill(FillRule::kNonZero);
+  }
+
+  tk_Canvas& canvas_;
+  const DvShadeArgs& args_;
+  ShaderSpec& spec_;
+  const tk_ImageCaps raster_;
+  double alpha_ = args_.alpha;  // of the pieces
+};
+
+}  // namespace
+
+DvAnswer PaintNativeShading(tk_Canvas& canvas, const DvShadeArgs& args) {
+  const ShadingType type = args.spec->GetType();
+  if (!canvas.Shade(type)) return DvAnswer::kFailed;
+  NativeShading shading(canvas, args);
+  return type == ShadingType::kAxial ? shading.PaintAxial() : shading.PaintTriangles();
+}
+
+}  // namespace veltrip

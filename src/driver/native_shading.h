@@ -1,0 +1,14 @@
+// Paints axial shadings and meshes of triangles with the renderer's own gradients, in place of the
+// many flat pieces that a sender would otherwise make of them.
+#pragma once
+
+#include "driver/dv_request.h"
+#include "raster/canvas/tk_canvas.h"
+
+namespace veltrip {
+
+// Uses the canvas's blend mode, overprint and soft mask, and its fill space, which must be the
+// raster's. Anything but kDone means that nothing was painted.
+DvAnswer PaintNativeShading(tk_Canvas& canvas, const DvShadeArgs& args);
+
+}  // namespace veltrip

@@ -1,0 +1,107 @@
+// The library's page driver: it turns requests into operations of the renderer's canvas, which
+// draws into the target's image buffer. It has no fonts, so text arrives as masks or outlines.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "driver/ps_dv.h"
+#include "veltrip/veltrip.h"
+
+namespace veltrip {
+
+class ImageBuffer;
+class tk_AggOut;
+class tk_Path;
+struct PdfTileInfo;
+struct tk_Overprint;
+
+class PsDvTk final : public PsDv {
+  GCO_CLASS(PsDvTk, PsDv);
+
+ public:
+  // Becomes the context's driver, and tells the thread's colour manager the buffer's model. Raises
+  // RangeCheck for pixels that the renderer cannot paint.
+  static Ref<PsDvTk> New(DvContext& context, ImageBuffer& buffer, int x_resolution,
+                         int y_resolution);
+  ~PsDvTk() override;
+
+  // `page` is where the page lies, y upward from the bottom of the buffer.
+  void SetBandRect(GxIPt page_size, const GxRect& page);
+  // These take effect when the device is opened.
+  void SetDeviceClip(const GxRect& clip) { device_clip_ = clip; }
+  // VELTRIP_OPTION_ bits; answers the previous ones.
+  int SetOptions(int options) { return std::exchange(options_, options); }
+  void SetTextCallback(RipTextCallback callback, void* data);
+
+  void SetAlphaMode(bool transparent, bool flattened);
+  void SetOverprintMode(bool simulate) { simulate_overprint_ = simulate; }
+
+  DvAnswer Open(DvCaps& caps) override;
+  DvAnswer Page(const DvPageArgs& args) override;
+  DvAnswer Close() override;
+  DvAnswer Clip(const DvClipArgs& args) override;
+  DvAnswer Line(const DvLineArgs& args) override;
+  DvAnswer Poly(const DvPolyArgs& args) override;
+  DvAnswer TilePattern(const DvTilePatternArgs& args) override;
+  DvAnswer Shade(const DvShadeArgs& args) override;
+  DvAnswer TextData(const DvTextDataArgs& args) override;
+  DvAnswer GlyphMask(const DvGlyphMaskArgs& args) override;
+  DvAnswer ImgStr(const DvImageArgs& args) override;
+  DvAnswer ImageObject(const DvImageArgs& args) override;
+  DvAnswer BeginGroup(const DvGroupArgs& args) override;
+  DvAnswer EndGroup() override;
+  DvAnswer BeginSoftMask(const DvBeginSoftMaskArgs& args) override;
+  DvAnswer EndSoftMask(DvSoftMaskArgs& args) override;
+  DvAnswer SetSoftMask(const DvSoftMaskArgs& args) override;
+  void EraseWhite() override;
+  void EraseClear() override;
+  void Unwind() override;
+
+ private:
+  // Whether zeros of a CMYK colour may leave their channels alone when it overprints.
+  enum class OverprintMode : bool { kIgnored, kHonoured };
+
+  // A clip path of the last request, and the canvas's form of it.
+  struct KnownClip {
+    ClipPath sent;
+    Ref<tk_Path> path;
+  };
+
+  PsDvTk(ImageBuffer& buffer, int x_resolution, int y_resolution);
+
+  void DescribeCapabilities(DvCaps& caps) const;
+  void AdoptCanvasModel();
+  void BeginPage();
+
+  void PreparePaint(OverprintMode mode);
+  tk_Overprint SubtractiveOverprint(const Clr& painted, bool nonzero_only) const;
+  ColorValues ToValues(const DvColor& color) const;
+  void SetFill(const DvColor& color, double alpha);
+  void LoadPath(const Pth* path);
+  void PrepareFill(const DvPolyArgs& args);
+  bool CanTile(const PdfTileInfo& tile) const;
+
+  const std::unique_ptr<tk_AggOut> canvas_;
+  const GxIPt resolution_;
+  const GxIPt raster_size_;
+  GxIPt page_size_;
+  std::optional<GxRect> device_clip_;
+  int options_ = 0;
+  RipTextCallback text_callback_ = nullptr;
+  void* text_callback_data_ = nullptr;
+
+  const Ref<Clr> device_space_;
+  // Of the raster being drawn: while a soft mask is open, not always the device's.
+  ColorModel model_ = ColorModel::kUnknown;
+  Ref<Clr> paint_space_;
+
+  bool simulate_overprint_ = true;
+  bool overprint_darkens_ = false;
+  const bool translated_patterns_;
+  std::vector<KnownClip> clips_;
+};
+
+}  // namespace veltrip

@@ -1,0 +1,183 @@
+#include "raster/agg/agg_target.h"
+
+#include <cstring>
+
+namespace veltrip {
+namespace {
+
+// One colour, seen through coverage if that is given.
+class SolidSource final : public SpanSource {
+ public:
+  explicit SolidSource(const PackedColor& color, const RasterView& coverage = {})
+      : color_(color), coverage_(coverage) {}
+
+  SourceSpan Generate(int x, int y, int) override {
+    return {color_.bytes(), true, coverage_ ? coverage_.At(x, y) : nullptr};
+  }
+
+ private:
+  const PackedColor& color_;
+  const RasterView coverage_;
+};
+
+class GroupSource final : public SpanSource {
+ public:
+  // The group's shape matters only to a surface that keeps one; its alpha already includes it.
+  GroupSource(const Surface& group, bool with_shape, uint32_t alpha, std::vector<uint8_t>& scratch)
+      : group_(group), with_shape_(with_shape), alpha_(alpha), scratch_(scratch) {
+    scratch.resize(group.touched().Width() * group.format().PixelBytes());
+  }
+
+  SourceSpan Generate(int x, int y, int count) override {
+    SourceSpan span = {group_.pixels().At(x, y)};
+    if (with_shape_) span.covers = group_.shape().At(x, y);
+    if (alpha_ != static_cast<uint32_t>(group_.format().Maximum())) {
+      ScalePixels(group_.format(), span.pixels, count, alpha_, scratch_.data());
+      span.pixels = scratch_.data();
+    }
+    return span;
+  }
+
+ private:
+  const Surface& group_;
+  const bool with_shape_;
+  const uint32_t alpha_;
+  std::vector<uint8_t>& scratch_;
+};
+
+}  // namespace
+
+void AggTarget::ResetClip() {
+  clip_.Reset();
+  carved_ = {};
+}
+
+void AggTarget::SetSoftMask(const tk_AggSoftMask* mask) {
+  if (soft_mask_.get() != mask) soft_mask_ = mask;
+}
+
+bool AggTarget::IsVisible(const tk_Path& path, double distance) const {
+  const GxIRect visible = VisibleBox();
+  return path.NodeCount() >= 2 && !visible.IsEmpty() &&
+         tk_RectIntersect(path.GetBBox().Inflated(distance), visible.ToRect());
+}
+
+void AggTarget::SetFillColor(std::span<const double> channels, double alpha) {
+  color_ = PackedColor(format(), channels, alpha);
+  SetAlpha(alpha);
+}
+
+uint32_t AggTarget::ImageAlpha() const {
+  return static_cast<uint32_t>(alpha_ * format().Maximum());
+}
+
+bool AggTarget::Prepare(const GxIRect& area) {
+  if (area.IsEmpty()) return false;
+  const CoverageCurve& curve = workspace_.clip_curve;
+  clip_mask_ = workspace_.draft ? clip_.Mask(workspace_.clip_rasterizer, curve.Binary())
+                                : clip_.Mask(workspace_.clip_rasterizer, curve);
+  surface_.Touch(area);
+  if (workspace_.covers.size() < static_cast<size_t>(area.Width()))
+    workspace_.covers.resize(area.Width());
+  if (carving_ && !carved_) {
+    carved_ = carving_storage_.Allocate(surface_.box(), 1);
+    std::memset(carved_.data, kFullCover, carved_.stride * carved_.box.Height());
+  }
+  return true;
+}
+
+ScanConverter& AggTarget::BeginShape() {
+  workspace_.rasterizer.Reset(VisibleBox());
+  return workspace_.rasterizer;
+}
+
+GxIRect AggTarget::RewindShape(FillRule rule, const CoverageCurve& curve) {
+  if (!workspace_.draft && !carving_) return workspace_.rasterizer.Rewind(rule, curve);
+  binary_curve_ = curve.Binary();
+  return workspace_.rasterizer.Rewind(rule, binary_curve_);
+}
+
+void AggTarget::FillRasterized(FillRule rule, const CoverageCurve& curve) {
+  if (!Prepare(RewindShape(rule, curve))) return;
+  if (HasPixelMasks() || !blender_.IsPlain()) {
+    SolidSource source(color_);
+    return PaintShape(source);
+  }
+  for (RunRow row; workspace_.rasterizer.NextRow(row);) {
+    if (clip_mask_) row.runs = Clipped(row);
+    if (!row.runs.empty()) blender_.PaintRuns(row, color_);
+  }
+}
+
+void AggTarget::FillClip() {
+  const GxIRect box = clip_.box();
+  surface_.Touch(box);
+  for (int y = box.y0; y < box.y1; ++y)
+    blender_.Blend(box.x0, y, box.Width(), {color_.bytes(), true});
+}
+
+void AggTarget::DrawCoverage(const tk_Coverage& coverage, GxIPt corner) {
+  const RasterView view = {
+      const_cast<uint8_t*>(coverage.data),
+      coverage.stride,
+      1,
+      {corner.x, corner.y, corner.x + coverage.width, corner.y + coverage.height}};
+  const GxIRect area = view.box.Intersect(VisibleBox());
+  if (!Prepare(area)) return;
+  if (!clip_mask_ && !HasPixelMasks() && blender_.IsPlain())
+    return blender_.PaintCoverage(area, view, color_);
+  SolidSource source(color_, view);
+  PaintBox(area, source);
+}
+
+void AggTarget::DrawGroup(const Surface& group) {
+  const GxIRect area = group.touched().Intersect(VisibleBox());
+  if (!Prepare(area)) return;
+  GroupSource source(group, bool{surface_.shape()}, ImageAlpha(), workspace_.pixels);
+  PaintBox(area, source);
+}
+
+void AggTarget::PaintShape(SpanSource& source) {
+  for (RunRow row; workspace_.rasterizer.NextRow(row);) PaintRow(row, source);
+}
+
+void AggTarget::PaintBox(const GxIRect& box, SpanSource& source, bool bottom_up) {
+  const CoverRun whole = {box.x0, box.x1, kFullCover};
+  for (int i = 0; i < box.Height(); ++i)
+    PaintRow({bottom_up ? box.y1 - 1 - i : box.y0 + i, {&whole, 1}}, source);
+}
+
+std::span<const CoverRun> AggTarget::Clipped(const RunRow& row) {
+  workspace_.runs.clear();
+  IntersectRuns(row.runs, clip_mask_->Row(row.y), workspace_.runs);
+  return workspace_.runs;
+}
+
+void AggTarget::PaintRow(const RunRow& row, SpanSource& source) {
+  std::span<const CoverRun> runs = clip_mask_ ? Clipped(row) : row.runs;
+  while (!runs.empty()) {
+    size_t count = 1;
+    while (count < runs.size() && runs[count].x0 == runs[count - 1].x1) ++count;
+    PaintStretch(row.y, runs.first(count), source);
+    runs = runs.subspan(count);
+  }
+}
+
+// The runs follow one another without a gap.
+void AggTarget::PaintStretch(int y, std::span<const CoverRun> runs, SpanSource& source) {
+  const int x = runs.front().x0, count = runs.back().x1 - x;
+  SourceSpan span = source.Generate(x, y, count);
+  if (runs.size() > 1 || runs[0].cover != kFullCover || HasPixelMasks()) {
+    uint8_t* const covers = workspace_.covers.data();
+    for (const CoverRun& run : runs) std::memset(covers + (run.x0 - x), run.cover, run.x1 - run.x0);
+    if (span.covers) MaskCovers(covers, span.covers, count);
+    if (soft_mask_) soft_mask_->Apply(x, y, count, covers);
+    if (carved_) MaskCovers(covers, carved_.At(x, y), count);
+    for (int i = 0; carving_ && i < count; ++i)
+      if (covers[i] != 0) *carved_.At(x + i, y) = 0;
+    span.covers = covers;
+  }
+  blender_.Blend(x, y, count, span);
+}
+
+}  // namespace veltrip

@@ -1,0 +1,130 @@
+// The render target: one surface with its clip, soft mask and paint, and the operations that put
+// shapes, images and gradients on it. All rasters of a page share the page's pixel coordinates.
+#pragma once
+
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "image/image.h"
+#include "raster/agg/blender.h"
+#include "raster/agg/clip_stack.h"
+#include "raster/agg/soft_mask.h"
+#include "raster/agg/span_source.h"
+#include "raster/canvas/tk_canvas.h"
+
+namespace veltrip {
+
+class ImageSpans;
+
+// What the targets of one back end share: settings, and storage that is kept between paints.
+struct AggWorkspace {
+  bool draft = false;  // no anti-aliasing
+  CoverageCurve clip_curve{CoverageCurve::kAnyCover};
+  bool gradient_diffusion = false;
+  double gradient_dilation = 0;
+  int first_row = 0;  // of the band within its page
+
+  RasterPool pool;
+  ScanConverter rasterizer;
+  ScanConverter clip_rasterizer;
+  std::vector<CoverRun> runs;
+  std::vector<uint8_t> covers;
+  std::vector<uint8_t> pixels;
+};
+
+class AggTarget {
+ public:
+  // Takes the arguments of a Surface, but for its pool. The converter may be null for RGB.
+  template <typename... Arguments>
+  AggTarget(AggWorkspace& workspace, RGBConverter* converter, const Arguments&... arguments)
+      : workspace_(workspace),
+        surface_(arguments..., workspace.pool),
+        blender_(surface_, converter),
+        clip_(surface_.box()),
+        carving_storage_(workspace.pool) {}
+
+  Surface& surface() { return surface_; }
+  const PixelFormat& format() const { return surface_.format(); }
+
+  // What is painted is always seen through the clip and the soft mask, each once.
+  void ResetClip();
+  void ClipToBox(const GxRect& box) { clip_.ClipToBox(box); }
+  void ClipToPath(const Ref<tk_Path>& path) { clip_.ClipToPath(path); }
+  void SetSoftMask(const tk_AggSoftMask* mask);
+  // While this is on, painting is not anti-aliased and takes each painted pixel out of the clip,
+  // until that is reset.
+  void SetMaskCarving(bool on) { carving_ = on; }
+  const GxIRect& ClipBox() const { return clip_.box(); }
+  // The same, narrowed to where the soft mask lets anything show.
+  GxIRect VisibleBox() const { return soft_mask_ ? soft_mask_->Narrow(clip_.box()) : clip_.box(); }
+  // Whether the path has a segment, and comes within the distance of the visible box.
+  bool IsVisible(const tk_Path& path, double distance) const;
+
+  void SetBlendOp(BlendOp op) { blender_.SetBlendOp(op); }
+  void SetColorantMask(const ColorantMask* mask) { blender_.SetColorantMask(mask); }
+  // The alpha also applies to images and to other rasters.
+  void SetFillColor(std::span<const double> channels, double alpha);
+  void SetAlpha(double alpha) { alpha_ = ClampUnit(alpha); }
+
+  // Starts a shape; add its polygons to the result, and paint it with one of the next two.
+  ScanConverter& BeginShape();
+  void FillRasterized(FillRule rule, const CoverageCurve& curve);
+  // Repeats a raster of this target's format; the matrix maps its pixels to the page's.
+  void FillWithImage(FillRule rule, const CoverageCurve& curve, const RasterView& cell,
+                     const GxMatrix& matrix);
+  // Paints the fill colour over the clip's box, whatever masks there are.
+  void FillClip();
+
+  // Paints the fill colour through coverage that lies pixel on pixel.
+  void DrawCoverage(const tk_Coverage& coverage, GxIPt corner);
+  // Composites what has been painted on a group's surface.
+  void DrawGroup(const Surface& group);
+
+  // An upright image is stretched to whole pixels, at least one each way; the curve shapes the
+  // edges of any other. Samples have the target's channels and depth, with or without alpha.
+  void DrawImage(Ref<ImageSource> rows, const tk_ImagePlace& place, const CoverageCurve& curve);
+  // One bit for each pixel.
+  void DrawImageMask(Ref<ImageSource> bits, const tk_ImagePlace& place, const CoverageCurve& curve,
+                     const tk_TwoColors& colors);
+  // Bits or bytes that are the coverage of the fill colour.
+  void DrawImageCoverage(Ref<ImageSource> rows, const tk_ImagePlace& place,
+                         const CoverageCurve& curve);
+
+  // Each piece is dilated, so that neighbours leave no seam.
+  void FillGouraudTriangle(std::span<const tk_ShadeVertex, 3> corners, const CoverageCurve& curve);
+  void FillGouraudQuad(std::span<const tk_ShadeVertex, 4> corners, const CoverageCurve& curve);
+
+ private:
+  // Each paint begins here, with the area it can reach. False when none of that can show.
+  bool Prepare(const GxIRect& area);
+  GxIRect RewindShape(FillRule rule, const CoverageCurve& curve);
+  void PaintShape(SpanSource& source);
+  void PaintBox(const GxIRect& box, SpanSource& source, bool bottom_up = false);
+  std::span<const CoverRun> Clipped(const RunRow& row);
+  void PaintRow(const RunRow& row, SpanSource& source);
+  void PaintStretch(int y, std::span<const CoverRun> runs, SpanSource& source);
+  bool HasPixelMasks() const { return soft_mask_ || carved_; }
+  // The alpha in the range of a channel, for pixels that come with their own.
+  uint32_t ImageAlpha() const;
+
+  void DrawSamples(Ref<ImageSource> rows, tk_ImagePlace place, const CoverageCurve& curve,
+                   ImageSpans& spans);
+  bool FillGouraud(std::span<const tk_ShadeVertex> corners, const CoverageCurve& curve);
+
+  AggWorkspace& workspace_;
+  Surface surface_;
+  Blender blender_;
+  ClipStack clip_;
+  const RunMask* clip_mask_ = nullptr;  // during a paint
+  Ref<const tk_AggSoftMask> soft_mask_;
+  PackedColor color_;
+  double alpha_ = 1;
+
+  bool carving_ = false;
+  PooledRaster carving_storage_;
+  RasterView carved_;                                   // 0 where the clip has been carved out
+  CoverageCurve binary_curve_ = workspace_.clip_curve;  // what a curve became in draft mode
+};
+
+}  // namespace veltrip

@@ -1,0 +1,49 @@
+// The colours of a smooth shading's pieces: each value is a plane over the page, held between the
+// least and the greatest that the corners have, and dithered to the pixel's depth.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "raster/agg/span_source.h"
+#include "raster/canvas/tk_canvas.h"
+
+namespace veltrip {
+
+// The polygon whose edges are those of a convex one, each moved outward by the distance. One
+// without area stays as it is.
+std::vector<GxPoint> DilatePolygon(std::span<const GxPoint> corners, double distance);
+
+class GouraudSource final : public SpanSource {
+ public:
+  GouraudSource(const PixelFormat& format, const tk_ShadeVertex& v0, const tk_ShadeVertex& v1,
+                const tk_ShadeVertex& v2, std::vector<uint8_t>& scratch);
+
+  // Turns dithering on. The pattern depends only on the column and on the row plus the offset.
+  void Dither(int row_offset);
+  // Whether the planes also pass through this corner, to within a step of 8 bits.
+  bool Fits(const tk_ShadeVertex& vertex) const;
+
+  SourceSpan Generate(int x, int y, int count) override;
+
+ private:
+  template <typename Channel, int kValues>
+  void Shade(int x, int y, int count);
+  double ValueAt(int index, GxPoint point) const;
+
+  using Values = std::array<double, kMaxPixelValues>;
+  Values Quantize(const tk_ShadeVertex& vertex) const;
+
+  const PixelFormat format_;
+  std::vector<uint8_t>& scratch_;
+  const GxPoint origin_;
+  Values at_origin_{};
+  Values per_x_{};
+  Values per_y_{};
+  Values low_{};
+  Values high_{};
+  bool dithered_ = false;
+  int row_offset_ = 0;
+};
+
+}  // namespace veltrip

@@ -1,0 +1,326 @@
+#include "raster/agg/image_sampler.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace veltrip {
+namespace {
+
+constexpr int kWeightShift = 8;
+constexpr uint32_t kWholeWeight = 1 << kWeightShift;
+constexpr uint32_t kHalfWeight = kWholeWeight / 2;
+// A kernel spans at most this many image pixels, before the blur narrows it.
+constexpr double kScaleLimit = 200;
+// Settles positions that lie exactly between two samples, whatever rounding brought them there.
+constexpr double kTieBreak = 1e-6;
+
+// The samples along one axis of the image that make up a pixel, and their weights.
+class AxisKernel {
+ public:
+  // `scale` is the number of image pixels in a page pixel.
+  AxisKernel(const ImageSampling& sampling, int size, double scale)
+      : size_(size),
+        repeats_(sampling.repeats),
+        radius_(std::max(1.0, std::min(scale, kScaleLimit) * sampling.blur)),
+        taps_(sampling.filtered ? CeilToPixel(2 * radius_ - kTieBreak) : 1) {}
+
+  int taps() const { return taps_; }
+
+  // Fills `taps()` entries of each; the weights add up to kWholeWeight.
+  void Place(double position, int32_t* indexes, uint16_t* weights) const {
+    position += kTieBreak;
+    if (taps_ == 1) {
+      *indexes = Index(FloorToPixel(position));
+      *weights = kWholeWeight;
+      return;
+    }
+    const double center = std::clamp(position - 0.5, -kFar, kFar);
+    const int first = FloorToPixel(center - radius_) + 1;
+    if (radius_ == 1) return PlacePair(first, center - first, indexes, weights);
+    const auto weight = [&](int tap) {
+      return std::max(0.0, radius_ - std::fabs(first + tap - center));
+    };
+    double total = 0, sum = 0;
+    for (int tap = 0; tap < taps_; ++tap) total += weight(tap);
+    const double scale = kWholeWeight / total;
+    for (int tap = 0, given = 0; tap < taps_; ++tap) {
+      sum += weight(tap);
+      const int due = static_cast<int>(sum * scale + 0.5);
+      indexes[tap] = Index(first + tap);
+      weights[tap] = static_cast<uint16_t>(due - std::exchange(given, due));
+    }
+  }
+
+ private:
+  static constexpr double kFar = kMaxPixelCoordinate / 2;
+
+  void PlacePair(int first, double fraction, int32_t* indexes, uint16_t* weights) const {
+    indexes[0] = Index(first);
+    indexes[1] = Index(first + 1);
+    weights[1] = static_cast<uint16_t>(fraction * kWholeWeight + 0.5);
+    weights[0] = static_cast<uint16_t>(kWholeWeight - weights[1]);
+  }
+
+  int32_t Index(int32_t index) const {
+    if (index >= 0 && index < size_) return index;
+    return repeats_ ? (index % size_ + size_) % size_ : std::clamp(index, 0, size_ - 1);
+  }
+
+  int size_;
+  bool repeats_;
+  double radius_;
+  int taps_;
+};
+
+struct Taps {
+  explicit Taps(size_t count) : indexes(count), weights(count) {}
+
+  std::vector<int32_t> indexes;
+  std::vector<uint16_t> weights;
+};
+
+// The weighted sum of pixels of up to four bytes, two bytes to a multiplication.
+class WordMixer {
+ public:
+  void Add(const uint8_t* pixel, uint32_t weight) {
+    uint32_t word = 0;
+    std::memcpy(&word, pixel, sizeof word);
+    even_ += (word & kEvenBytes) * weight;
+    odd_ += ((word >> 8) & kEvenBytes) * weight;
+  }
+  void Store(uint8_t* pixel) const {
+    const uint32_t word = ((even_ >> kWeightShift) & kEvenBytes) | (odd_ & ~kEvenBytes);
+    std::memcpy(pixel, &word, sizeof word);
+  }
+
+ private:
+  static constexpr uint32_t kEvenBytes = 0x00FF00FF;
+  static constexpr uint32_t kHalves = kHalfWeight * 0x00010001;
+
+  uint32_t even_ = kHalves;
+  uint32_t odd_ = kHalves;
+};
+
+template <typename Channel>
+bool FitsWord(int values) {
+  return sizeof(Channel) == 1 && (values == 3 || values == 4);
+}
+
+// One pixel from the pixels of a row. May write a byte beyond it.
+template <typename Channel>
+[[gnu::always_inline]] inline void MixPixel(const uint8_t* row, const int32_t* indexes,
+                                            const uint16_t* weights, int taps, int values,
+                                            uint8_t* out) {
+  if (FitsWord<Channel>(values)) {
+    WordMixer mixer;
+    for (int tap = 0; tap < taps; ++tap)
+      mixer.Add(row + static_cast<size_t>(indexes[tap]) * values, weights[tap]);
+    return mixer.Store(out);
+  }
+  for (int i = 0; i < values; ++i) {
+    const Channel* samples = reinterpret_cast<const Channel*>(row) + i;
+    uint32_t sum = kHalfWeight;
+    for (int tap = 0; tap < taps; ++tap)
+      sum += samples[static_cast<size_t>(indexes[tap]) * values] * uint32_t{weights[tap]};
+    reinterpret_cast<Channel*>(out)[i] = static_cast<Channel>(sum >> kWeightShift);
+  }
+}
+
+// Works a whole row at a time, with the columns' samples and weights worked out once.
+template <typename Channel>
+class UprightSampler final : public ImageSampler {
+ public:
+  UprightSampler(ImageRows& rows, const ImageSampling& sampling, const GxIRect& area)
+      : rows_(rows),
+        to_image_(sampling.to_image),
+        area_(area),
+        across_(sampling, rows.width(), std::fabs(to_image_.a)),
+        down_(sampling, rows.height(), std::fabs(to_image_.d)),
+        columns_(static_cast<size_t>(area.Width()) * across_.taps()),
+        row_taps_(down_.taps()),
+        out_(area.Width() * rows.PixelBytes() + ImageRows::kSlack) {
+    rows.Keep(down_.taps() + 1);
+    PlaceColumns();
+  }
+
+  const uint8_t* Sample(int x, int y, int) override {
+    if (!row_ || y != y_) MakeRow(y);
+    return row_ + (x - area_.x0) * rows_.PixelBytes();
+  }
+
+ private:
+  using Sum = std::conditional_t<sizeof(Channel) == 1, uint16_t, uint32_t>;
+
+  void PlaceColumns() {
+    for (size_t at = 0, x = 0; at < columns_.indexes.size(); at += across_.taps(), ++x) {
+      const double center = area_.x0 + (static_cast<double>(x) + 0.5);
+      across_.Place(center * to_image_.a + to_image_.e, &columns_.indexes[at],
+                    &columns_.weights[at]);
+    }
+    const auto [first, last] = std::ranges::minmax(columns_.indexes);
+    first_column_ = first;
+    for (int32_t& index : columns_.indexes) index -= first;
+    const auto breaks = [](int32_t a, int32_t b) { return b != a + 1; };
+    unscaled_ = across_.taps() == 1 &&
+                std::ranges::adjacent_find(columns_.indexes, breaks) == columns_.indexes.end();
+    if (down_.taps() == 1) return;
+    sums_.resize(static_cast<size_t>(last - first + 1) * rows_.values());
+    mixed_.resize(sums_.size() + ImageRows::kSlack);
+  }
+
+  void MakeRow(int y) {
+    y_ = y;
+    const int32_t previous = row_taps_.indexes[0];
+    down_.Place((y + 0.5) * to_image_.d + to_image_.f, row_taps_.indexes.data(),
+                row_taps_.weights.data());
+    if (down_.taps() > 1) {
+      MixRows();
+      MixColumns();
+    } else if (!row_ || row_taps_.indexes[0] != previous) {
+      row_ = SourceRow(0);
+      if (unscaled_) return;
+      GatherPixels<int32_t>(row_, columns_.indexes, rows_.PixelBytes(), out_.data());
+    }
+    if (!unscaled_) row_ = out_.data();
+  }
+
+  const uint8_t* SourceRow(int tap) {
+    return rows_.Row(row_taps_.indexes[tap]) + first_column_ * rows_.PixelBytes();
+  }
+
+  void MixRows() {
+    const size_t count = sums_.size();
+    Sum* const __restrict sums = sums_.data();
+    Channel* const __restrict mixed = mixed_.data();
+    const int last = down_.taps() - 1;
+    for (int tap = 0; tap <= last; ++tap) {
+      const auto* const __restrict row = reinterpret_cast<const Channel*>(SourceRow(tap));
+      const Sum weight = row_taps_.weights[tap];
+      if (tap == 0) {
+        for (size_t i = 0; i < count; ++i)
+          sums[i] = static_cast<Sum>(kHalfWeight + row[i] * weight);
+      } else if (tap < last) {
+        for (size_t i = 0; i < count; ++i) sums[i] = static_cast<Sum>(sums[i] + row[i] * weight);
+      } else {
+        for (size_t i = 0; i < count; ++i)
+          mixed[i] =
+              static_cast<Channel>(static_cast<Sum>(sums[i] + row[i] * weight) >> kWeightShift);
+      }
+    }
+  }
+
+  // The usual counts get loops of their own, in which they are constants.
+  void MixColumns() {
+    const int taps = across_.taps(), values = rows_.values();
+    if (taps == 2 && values == 1) return MixColumns(2, 1);
+    if (taps == 2 && values == 3) return MixColumns(2, 3);
+    if (taps == 2 && values == 4) return MixColumns(2, 4);
+    if (values == 1) return MixColumns(taps, 1);
+    MixColumns(taps, values);
+  }
+
+  [[gnu::always_inline]] void MixColumns(int taps, int values) {
+    const auto* const row = reinterpret_cast<const uint8_t*>(mixed_.data());
+    const int32_t* indexes = columns_.indexes.data();
+    const uint16_t* weights = columns_.weights.data();
+    uint8_t* out = out_.data();
+    for (int left = area_.Width(); left > 0; --left, indexes += taps, weights += taps) {
+      MixPixel<Channel>(row, indexes, weights, taps, values, out);
+      out += values * sizeof(Channel);
+    }
+  }
+
+  ImageRows& rows_;
+  const GxMatrix to_image_;
+  const GxIRect area_;
+  const AxisKernel across_;
+  const AxisKernel down_;
+  Taps columns_;  // indexes count from `first_column_`
+  Taps row_taps_;
+  int32_t first_column_ = 0;
+  bool unscaled_ = false;  // the row is a piece of the image's own
+  std::vector<Sum> sums_;
+  std::vector<Channel> mixed_;
+  std::vector<uint8_t> out_;
+  const uint8_t* row_ = nullptr;
+  int y_ = 0;
+};
+
+// Works a pixel at a time, on the whole image.
+template <typename Channel>
+class SlantedSampler final : public ImageSampler {
+ public:
+  SlantedSampler(ImageRows& rows, const ImageSampling& sampling, const GxIRect& area)
+      : rows_(rows),
+        to_image_(sampling.to_image),
+        across_(sampling, rows.width(), Scale(to_image_.a, to_image_.c)),
+        down_(sampling, rows.height(), Scale(to_image_.b, to_image_.d)),
+        column_taps_(across_.taps()),
+        row_taps_(down_.taps()),
+        mixed_(down_.taps() * rows.PixelBytes() + ImageRows::kSlack),
+        out_(area.Width() * rows.PixelBytes() + ImageRows::kSlack) {
+    rows.Keep(rows.height());
+  }
+
+  const uint8_t* Sample(int x, int y, int count) override {
+    const size_t bytes = rows_.PixelBytes();
+    uint8_t* out = out_.data();
+    for (const int end = x + count; x < end; ++x, out += bytes) {
+      const GxPoint position = to_image_.Transform({x + 0.5, y + 0.5});
+      across_.Place(position.x, column_taps_.indexes.data(), column_taps_.weights.data());
+      down_.Place(position.y, row_taps_.indexes.data(), row_taps_.weights.data());
+      if (down_.taps() > 1)
+        Mix(out);
+      else
+        GatherPixels<int32_t>(rows_.Row(row_taps_.indexes[0]), column_taps_.indexes, bytes, out);
+    }
+    return out_.data();
+  }
+
+ private:
+  // Both axes share the limit on the kernel's area.
+  double Scale(double per_x, double per_y) const {
+    const double area = std::hypot(to_image_.a, to_image_.c) * std::hypot(to_image_.b, to_image_.d);
+    return std::hypot(per_x, per_y) * std::sqrt(std::min(1.0, kScaleLimit / area));
+  }
+
+  // Mixes along each row, then mixes the results as though they were a row.
+  void Mix(uint8_t* out) {
+    const int values = rows_.values();
+    for (int tap = 0; tap < down_.taps(); ++tap) {
+      const uint8_t* row = rows_.Row(std::exchange(row_taps_.indexes[tap], tap));
+      MixPixel<Channel>(row, column_taps_.indexes.data(), column_taps_.weights.data(),
+                        across_.taps(), values, &mixed_[tap * rows_.PixelBytes()]);
+    }
+    MixPixel<Channel>(mixed_.data(), row_taps_.indexes.data(), row_taps_.weights.data(),
+                      down_.taps(), values, out);
+  }
+
+  ImageRows& rows_;
+  const GxMatrix to_image_;
+  const AxisKernel across_;
+  const AxisKernel down_;
+  Taps column_taps_;
+  Taps row_taps_;
+  std::vector<uint8_t> mixed_;
+  std::vector<uint8_t> out_;
+};
+
+template <typename Channel>
+std::unique_ptr<ImageSampler> NewSampler(ImageRows& rows, const ImageSampling& sampling,
+                                         const GxIRect& area) {
+  if (sampling.IsUpright()) return std::make_unique<UprightSampler<Channel>>(rows, sampling, area);
+  return std::make_unique<SlantedSampler<Channel>>(rows, sampling, area);
+}
+
+}  // namespace
+
+std::unique_ptr<ImageSampler> ImageSampler::New(ImageRows& rows, const ImageSampling& sampling,
+                                                const GxIRect& area) {
+  return rows.IsWide() ? NewSampler<uint16_t>(rows, sampling, area)
+                       : NewSampler<uint8_t>(rows, sampling, area);
+}
+
+}  // namespace veltrip

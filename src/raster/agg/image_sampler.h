@@ -1,0 +1,53 @@
+// Finds the samples of an image at the pixels of the page: the nearest one, or a weighted mean
+// under a bilinear kernel that widens as the image is reduced.
+#pragma once
+
+#include <cstring>
+#include <memory>
+#include <span>
+
+#include "geometry/matrix.h"
+#include "raster/agg/image_rows.h"
+
+namespace veltrip {
+
+// Copies the pixels of `bytes` bytes that the indexes name. Pixels of three bytes are moved as
+// four, so both sides need a byte to spare.
+template <typename Index>
+void GatherPixels(const uint8_t* row, std::span<const Index> indexes, size_t bytes, uint8_t* out) {
+  const auto gather = [&](size_t step, size_t copied) __attribute__((always_inline)) {
+    for (const Index index : indexes) {
+      std::memcpy(out, row + index * step, copied);
+      out += step;
+    }
+  };
+  if (bytes == 1) return gather(1, 1);
+  if (bytes == 2) return gather(2, 2);
+  if (bytes == 3) return gather(3, 4);
+  if (bytes == 4) return gather(4, 4);
+  if (bytes == 5) return gather(5, 5);
+  gather(bytes, bytes);
+}
+
+struct ImageSampling {
+  GxMatrix to_image;  // from the page to the image's own pixels
+  bool filtered = false;
+  double blur = 0.5;     // the kernel's radius in page pixels, but at least one image pixel
+  bool repeats = false;  // otherwise the edge samples go on outward
+
+  // Whether rows and columns of the image are those of the page.
+  bool IsUpright() const { return to_image.b == 0 && to_image.c == 0; }
+};
+
+class ImageSampler {
+ public:
+  // For pixels within `area`. An upright image must be asked for in the order of its own rows.
+  static std::unique_ptr<ImageSampler> New(ImageRows& rows, const ImageSampling& sampling,
+                                           const GxIRect& area);
+  virtual ~ImageSampler() = default;
+
+  // `count` pixels in the form of the image's rows, valid until the next call.
+  virtual const uint8_t* Sample(int x, int y, int count) = 0;
+};
+
+}  // namespace veltrip

@@ -1,0 +1,331 @@
+#include "raster/agg/scan_converter.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <utility>
+
+#include "runtime/error.h"
+
+namespace veltrip {
+namespace {
+
+constexpr int kSubpixelShift = 8;
+constexpr int32_t kSubpixels = 1 << kSubpixelShift;
+constexpr int32_t kSubpixelMask = kSubpixels - 1;
+
+// Points within this many pixels of the origin fit the subpixel grid; lines are cut there.
+constexpr double kNear = 1 << 21;
+// Slopes are fixed-point numbers with this many bits of fraction.
+constexpr int kSlopeShift = 30;
+constexpr int64_t kSlopeHalf = int64_t{1} << (kSlopeShift - 1);
+
+constexpr size_t kMaxEdges = size_t{1} << 24;
+constexpr uint32_t kStripCells = 1 << 15;
+constexpr int kMinStripShift = 3;
+constexpr uint32_t kMarkBits = 64;
+
+bool IsNear(GxPoint p) { return std::fabs(p.x) <= kNear && std::fabs(p.y) <= kNear; }
+
+// Adding the offset first makes truncation round the same way on both sides of the origin.
+int32_t ToSubpixels(double value) {
+  constexpr int32_t kOffset = 1 << 30;
+  return static_cast<int32_t>(value * kSubpixels + (kOffset + 0.5)) - kOffset;
+}
+
+GxIPt ToSubpixels(GxPoint p) { return {ToSubpixels(p.x), ToSubpixels(p.y)}; }
+
+double Limited(double value, double limit) {
+  return std::isnan(value) ? 0 : std::clamp(value, -limit, limit);
+}
+
+GxPoint Limited(GxPoint p, double limit) { return {Limited(p.x, limit), Limited(p.y, limit)}; }
+
+int64_t Slope(int32_t rise, int32_t run) { return rise * (int64_t{1} << kSlopeShift) / run; }
+
+// `area` is twice the covered area in square subpixels, signed by the winding.
+template <FillRule kRule>
+uint32_t CoveredShare(uint32_t area) {
+  uint32_t share = std::abs(static_cast<int32_t>(area) >> (kSubpixelShift + 1));
+  if constexpr (kRule == FillRule::kEvenOdd) {
+    share %= 2 * kSubpixels;
+    share = std::min(share, 2 * kSubpixels - share);
+  }
+  return std::min<uint32_t>(share, kFullCover);
+}
+
+uint8_t CurveValue(double gamma, int share) {
+  constexpr double kGammaTolerance = 1e-4;
+  const double part = static_cast<double>(share) / kFullCover;
+  if (share == 0) return 0;
+  if (NearlyEqual(gamma, CoverageCurve::kLinear, kGammaTolerance)) return share;
+  if (gamma == CoverageCurve::kThreshold) return part < 0.5 ? 0 : kFullCover;
+  if (gamma == CoverageCurve::kAnyCover) return kFullCover;
+  return static_cast<uint8_t>(ClampUnit(std::pow(part, gamma)) * kFullCover + 0.5);
+}
+
+}  // namespace
+
+CoverageCurve::CoverageCurve(double gamma) {
+  for (int share = 0; share <= kFullCover; ++share) table_[share] = CurveValue(gamma, share);
+}
+
+CoverageCurve CoverageCurve::Binary() const {
+  CoverageCurve binary = *this;
+  for (uint8_t& cover : binary.table_) cover = cover == 0 ? 0 : kFullCover;
+  return binary;
+}
+
+void ScanConverter::Reset(const GxIRect& box) {
+  constexpr auto kLimit = static_cast<int32_t>(kNear);
+  ClearUnswept();
+  box_ = box.Intersect({-kLimit, -kLimit, kLimit, kLimit});
+  reach_ = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  edges_.clear();
+  start_ = current_ = {};
+  current_fixed_ = {};
+  current_is_near_ = true;
+}
+
+// A sweep that an error cut short leaves cells behind.
+void ScanConverter::ClearUnswept() {
+  if (next_y_ >= strip_y1_) return;
+  std::ranges::fill(cells_, Cell{});
+  std::ranges::fill(marks_, 0);
+  next_y_ = strip_y1_;
+}
+
+void ScanConverter::MoveTo(GxPoint point) {
+  Close();
+  start_ = current_ = point;
+  current_is_near_ = IsNear(point);
+  if (current_is_near_) current_fixed_ = ToSubpixels(point);
+}
+
+void ScanConverter::LineTo(GxPoint point) {
+  const bool near = IsNear(point);
+  const GxIPt fixed = near ? ToSubpixels(point) : GxIPt{};
+  if (near && current_is_near_) [[likely]]
+    AddEdge(current_fixed_, fixed);
+  else
+    AddFarLine(current_, point);
+  current_ = point;
+  current_fixed_ = fixed;
+  current_is_near_ = near;
+}
+
+void ScanConverter::AddPolygon(std::span<const GxPoint> corners) {
+  if (corners.empty()) return;
+  MoveTo(corners.front());
+  for (const GxPoint corner : corners.subspan(1)) LineTo(corner);
+}
+
+void ScanConverter::Close() {
+  if (current_ != start_) LineTo(start_);
+}
+
+// Breaks the line where it enters and leaves the grid, and presses the outer parts onto its border.
+void ScanConverter::AddFarLine(GxPoint from, GxPoint to) {
+  constexpr double kFinite = 1e15;
+  from = Limited(from, kFinite);
+  to = Limited(to, kFinite);
+  const GxPoint along = to - from;
+  const auto crossing = [](double origin, double length, double border) {
+    return length == 0 ? 0 : ClampUnit((border - origin) / length);
+  };
+  std::array<double, 4> breaks = {
+      crossing(from.x, along.x, -kNear), crossing(from.x, along.x, kNear),
+      crossing(from.y, along.y, -kNear), crossing(from.y, along.y, kNear)};
+  std::ranges::sort(breaks);
+  GxIPt last = ToSubpixels(Limited(from, kNear));
+  for (const double t : breaks) {
+    const GxIPt next = ToSubpixels(Limited(from + along * t, kNear));
+    AddEdge(last, next);
+    last = next;
+  }
+  AddEdge(last, ToSubpixels(Limited(to, kNear)));
+}
+
+inline void ScanConverter::AddEdge(GxIPt from, GxIPt to) {
+  if (from.y == to.y) return;
+  const Edge edge =
+      from.y < to.y ? Edge{from.x, from.y, to.x, to.y, 1} : Edge{to.x, to.y, from.x, from.y, -1};
+  if (edge.y1 <= box_.y0 * kSubpixels || edge.y0 >= box_.y1 * kSubpixels) return;
+  const int32_t left = std::min(from.x, to.x);
+  reach_ = reach_.Union({left, edge.y0, std::max(from.x, to.x), edge.y1});
+  if (left >= box_.x1 * kSubpixels) return;
+  if (edges_.size() == kMaxEdges) ERR_RaiseMsg(Error::LimitCheck, "shape has too many edges");
+  edges_.push_back(edge);
+}
+
+GxIRect ScanConverter::Rewind(FillRule rule, const CoverageCurve& curve) {
+  Close();
+  rule_ = rule;
+  curve_ = &curve;
+  area_ = {};
+  if (!edges_.empty()) {
+    area_ = box_.Intersect({reach_.x0 >> kSubpixelShift, reach_.y0 >> kSubpixelShift,
+                            (reach_.x1 + kSubpixelMask) >> kSubpixelShift,
+                            (reach_.y1 + kSubpixelMask) >> kSubpixelShift});
+  }
+  if (area_.IsEmpty()) area_ = {};
+  next_y_ = strip_y0_ = strip_y1_ = area_.y0;
+  if (area_.IsEmpty()) return area_;
+
+  const uint32_t width = area_.Width();
+  strip_shift_ = std::max<int>(kMinStripShift, std::bit_width(kStripCells / width));
+  const size_t rows = std::min(area_.Height(), 1 << strip_shift_);
+  words_per_row_ = (width + kMarkBits - 1) / kMarkBits;
+  if (cells_.size() < rows * width) cells_.resize(rows * width);
+  if (marks_.size() < rows * words_per_row_) marks_.resize(rows * words_per_row_);
+  if (runs_.size() < width + 1) runs_.resize(width + 1);
+  if (rows < static_cast<size_t>(area_.Height())) SortEdgesIntoStrips();
+  return area_;
+}
+
+// A counting sort: the count of each strip becomes its start, and then its end.
+void ScanConverter::SortEdgesIntoStrips() {
+  const auto first_strip = [this](const Edge& edge) {
+    return std::max((edge.y0 >> kSubpixelShift) - area_.y0, 0) >> strip_shift_;
+  };
+  strip_ends_.assign(((area_.Height() - 1) >> strip_shift_) + 1, 0);
+  for (const Edge& edge : edges_) ++strip_ends_[first_strip(edge)];
+  uint32_t total = 0;
+  for (uint32_t& entry : strip_ends_) total += std::exchange(entry, total);
+  sorted_.resize(edges_.size());
+  for (uint32_t i = 0; i < edges_.size(); ++i) sorted_[strip_ends_[first_strip(edges_[i])]++] = i;
+  active_.clear();
+}
+
+void ScanConverter::LoadStrip() {
+  strip_y0_ = next_y_;
+  strip_y1_ = std::min(area_.y1, strip_y0_ + (1 << strip_shift_));
+  if (strip_y1_ - strip_y0_ == area_.Height()) {
+    for (const Edge& edge : edges_) DrawEdge(edge);
+    return;
+  }
+  const size_t strip = (strip_y0_ - area_.y0) >> strip_shift_;
+  active_.insert(active_.end(), sorted_.begin() + (strip == 0 ? 0 : strip_ends_[strip - 1]),
+                 sorted_.begin() + strip_ends_[strip]);
+  if (active_.empty()) next_y_ = strip_y1_;
+  std::erase_if(active_, [this](uint32_t number) {
+    DrawEdge(edges_[number]);
+    return edges_[number].y1 <= strip_y1_ * kSubpixels;
+  });
+}
+
+inline ScanConverter::CellRow ScanConverter::RowOfStrip(int y) {
+  const size_t row = y - strip_y0_;
+  return {cells_.data() + row * area_.Width(), marks_.data() + row * words_per_row_};
+}
+
+// `x_sum` is the sum of the subpixel offsets at which the edge enters and leaves the cell.
+inline void ScanConverter::CellRow::Add(uint32_t column, int32_t height, int32_t x_sum) const {
+  cells[column].cover += height;
+  cells[column].area += height * x_sum;
+  marks[column / kMarkBits] |= uint64_t{1} << (column % kMarkBits);
+}
+
+// Every position is measured from the edge's own top, never from where the strip begins.
+void ScanConverter::DrawEdge(const Edge& edge) {
+  const int32_t dx = edge.x1 - edge.x0, dy = edge.y1 - edge.y0, winding = edge.winding;
+  const int32_t bottom = std::min(edge.y1, strip_y1_ * kSubpixels);
+  const uint32_t width = area_.Width();
+  const size_t words = words_per_row_;
+  const int64_t slope = dx == 0 ? 0 : Slope(dx, dy);
+  const auto x_at = [slope, x0 = edge.x0 - area_.x0 * kSubpixels, y0 = edge.y0](int32_t y) {
+    return x0 + static_cast<int32_t>(((y - y0) * slope + kSlopeHalf) >> kSlopeShift);
+  };
+
+  int64_t rise = 0;  // for each subpixel in x; found when first needed
+  int32_t y = std::max(edge.y0, strip_y0_ * kSubpixels);
+  int32_t x = x_at(y);
+  for (CellRow row = RowOfStrip(y >> kSubpixelShift); y < bottom;
+       row.cells += width, row.marks += words) {
+    const int32_t next_y = std::min((y | kSubpixelMask) + 1, bottom), next_x = x_at(next_y);
+    const uint32_t column = x >> kSubpixelShift;
+    if (column == static_cast<uint32_t>(next_x >> kSubpixelShift) && column < width) {
+      row.Add(column, (next_y - y) * winding, (x & kSubpixelMask) + (next_x & kSubpixelMask));
+    } else {
+      if (rise == 0 && dx != 0) rise = Slope(dy, std::abs(dx));
+      DrawAcross(row, std::min(x, next_x), std::max(x, next_x), next_y - y, winding, rise);
+    }
+    x = next_x;
+    y = next_y;
+  }
+}
+
+// The part of an edge within one row. What lies left of the area counts as lying on its border.
+inline void ScanConverter::DrawAcross(const CellRow& row, int32_t left, int32_t right,
+                                      int32_t height, int32_t winding, int64_t rise) const {
+  if (right <= 0) return row.Add(0, height * winding, 0);
+  const auto height_at = [=](int32_t x) {
+    return static_cast<int32_t>(
+        std::min<int64_t>(height, ((x - left) * rise + kSlopeHalf) >> kSlopeShift));
+  };
+  int32_t x = left, done = 0;
+  if (left < 0) {
+    x = 0;
+    done = height_at(0);
+    row.Add(0, done * winding, 0);
+  }
+  const int32_t last = right >> kSubpixelShift, width = area_.Width();
+  for (int32_t column = x >> kSubpixelShift; column < std::min(last, width); ++column) {
+    const int32_t border = (column + 1) * kSubpixels, reached = height_at(border);
+    row.Add(column, (reached - done) * winding, (x & kSubpixelMask) + kSubpixels);
+    x = border;
+    done = reached;
+  }
+  if (last < width) row.Add(last, (height - done) * winding, right & kSubpixelMask);
+}
+
+// Reads the cells in use from left to right, and clears them.
+template <FillRule kRule>
+std::span<const CoverRun> ScanConverter::Sweep(const CellRow& row) {
+  const CoverageCurve& curve = *curve_;
+  const int32_t origin = area_.x0;
+  CoverRun* out = runs_.data();
+  CoverRun open = {origin, origin, 0};  // grows for as long as the coverage stays the same
+  const auto change_to = [&](int32_t x, uint8_t cover) {
+    if (cover == open.cover) return;
+    open.x1 = x;
+    *out = open;
+    out += open.cover != 0 && open.x0 < x;
+    open = {x, x, cover};
+  };
+
+  uint32_t cover = 0;
+  int32_t after = origin;  // the column after the last cell
+  for (size_t word = 0, words = words_per_row_; word < words; ++word) {
+    if (row.marks[word] == 0) continue;
+    for (uint64_t bits = std::exchange(row.marks[word], 0); bits != 0; bits &= bits - 1) {
+      const size_t column = word * kMarkBits + std::countr_zero(bits);
+      const int32_t x = origin + static_cast<int32_t>(column);
+      if (x > after) change_to(after, curve[CoveredShare<kRule>(cover)]);
+      const Cell cell = std::exchange(row.cells[column], {});
+      cover += cell.cover << (kSubpixelShift + 1);
+      change_to(x, curve[CoveredShare<kRule>(cover - cell.area)]);
+      after = x + 1;
+    }
+  }
+  if (after < area_.x1) change_to(after, curve[CoveredShare<kRule>(cover)]);
+  change_to(area_.x1, 0);
+  return {runs_.data(), out};
+}
+
+bool ScanConverter::NextRow(RunRow& row) {
+  while (next_y_ < area_.y1) {
+    if (next_y_ == strip_y1_) {
+      LoadStrip();
+      continue;
+    }
+    row.y = next_y_++;
+    const CellRow cells = RowOfStrip(row.y);
+    row.runs = rule_ == FillRule::kNonZero ? Sweep<FillRule::kNonZero>(cells)
+                                           : Sweep<FillRule::kEvenOdd>(cells);
+    if (!row.runs.empty()) return true;
+  }
+  return false;
+}
+
+}  // namespace veltrip

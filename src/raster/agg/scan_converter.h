@@ -1,0 +1,121 @@
+// Turns polygons into rows of coverage runs by exact area, on a grid of 1/256 pixel.
+// A pixel's coverage does not depend on the box it is asked for, so bands equal the whole page.
+#pragma once
+
+#include <array>
+#include <span>
+#include <vector>
+
+#include "geometry/paint_style.h"
+#include "geometry/rect.h"
+#include "raster/agg/pixel.h"
+
+namespace veltrip {
+
+// Maps the share of a pixel that a shape covers to the coverage it is painted with.
+class CoverageCurve {
+ public:
+  // The gammas that are no exponents.
+  static constexpr double kLinear = 0;
+  static constexpr double kThreshold = -1;  // at least half covered is painted, fully
+  static constexpr double kAnyCover = -2;   // touched is painted, fully
+
+  explicit CoverageCurve(double gamma = kLinear);
+
+  // The curve that paints fully whatever this one paints at all.
+  CoverageCurve Binary() const;
+
+  uint8_t operator[](uint32_t share) const { return table_[share]; }
+
+ private:
+  std::array<uint8_t, kFullCover + 1> table_{};
+};
+
+struct RunRow {
+  int y = 0;
+  std::span<const CoverRun> runs;  // left to right, none with coverage 0
+};
+
+// Add the polygons after Reset; then Rewind, and take the rows top to bottom.
+class ScanConverter {
+ public:
+  // Forgets all polygons. Only pixels within the box will be reported.
+  void Reset(const GxIRect& box);
+
+  // Starts a polygon and closes the one before. Raises LimitCheck for too many edges.
+  void MoveTo(GxPoint point);
+  void LineTo(GxPoint point);
+  void AddPolygon(std::span<const GxPoint> corners);
+
+  const GxIRect& box() const { return box_; }
+
+  // Answers a box that holds all the runs to come; the curve must outlive them.
+  GxIRect Rewind(FillRule rule, const CoverageCurve& curve);
+  // The next row that has runs, valid until the next call.
+  bool NextRow(RunRow& row);
+
+ private:
+  // From top to bottom, in subpixels.
+  struct Edge {
+    int32_t x0 = 0;
+    int32_t y0 = 0;
+    int32_t x1 = 0;
+    int32_t y1 = 0;
+    int32_t winding = 0;
+  };
+
+  // What the edges that cross one pixel add to it and to all pixels on its right. The sums wrap,
+  // which only the most absurd overlap can make them do.
+  struct Cell {
+    uint32_t cover = 0;
+    uint32_t area = 0;
+  };
+
+  // The cells of one row, and a bit for each that is in use.
+  struct CellRow {
+    Cell* cells = nullptr;
+    uint64_t* marks = nullptr;
+
+    void Add(uint32_t column, int32_t height, int32_t x_sum) const;
+  };
+
+  void Close();
+  void AddFarLine(GxPoint from, GxPoint to);
+  void AddEdge(GxIPt from, GxIPt to);
+
+  void ClearUnswept();
+  void SortEdgesIntoStrips();
+  void LoadStrip();
+  void DrawEdge(const Edge& edge);
+  void DrawAcross(const CellRow& row, int32_t left, int32_t right, int32_t height, int32_t winding,
+                  int64_t rise) const;
+  CellRow RowOfStrip(int y);
+  template <FillRule kRule>
+  std::span<const CoverRun> Sweep(const CellRow& row);
+
+  GxIRect box_;
+  GxIRect reach_;  // of the edges, in subpixels
+  std::vector<Edge> edges_;
+  GxPoint start_;
+  GxPoint current_;
+  GxIPt current_fixed_;
+  bool current_is_near_ = true;
+
+  // The sweep takes a strip of rows at a time, so that its cells stay in the processor's cache.
+  FillRule rule_ = FillRule::kNonZero;
+  const CoverageCurve* curve_ = nullptr;
+  GxIRect area_;
+  int strip_shift_ = 0;  // a strip has 2 to this power rows
+  int strip_y0_ = 0;
+  int strip_y1_ = 0;
+  int next_y_ = 0;
+  size_t words_per_row_ = 0;
+  std::vector<uint32_t> strip_ends_;  // in `sorted_`, for each strip
+  std::vector<uint32_t> sorted_;      // edge numbers by first strip
+  std::vector<uint32_t> active_;
+  std::vector<Cell> cells_;  // all zero between sweeps, like `marks_`
+  std::vector<uint64_t> marks_;
+  std::vector<CoverRun> runs_;
+};
+
+}  // namespace veltrip

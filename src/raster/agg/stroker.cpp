@@ -1,0 +1,281 @@
+#include "raster/agg/stroker.h"
+
+#include <agg_math_stroke.h>
+
+#include <numbers>
+#include <numeric>
+#include <utility>
+
+#include "raster/agg/path_flattening.h"
+#include "runtime/error.h"
+
+namespace veltrip {
+namespace {
+
+constexpr double kMinWidth = 0.5;
+constexpr double kMaxWidth = 1 << 22;
+constexpr double kDefaultMiterLimit = 10;
+constexpr double kMinDashPeriod = 1.0 / 256;
+constexpr int kMaxDashCount = 1 << 22;
+// Points closer than the first are one; a line of no length is given the second, to carry caps.
+constexpr double kSamePoint = 1e-5;
+constexpr double kDotLength = 1e-4;
+
+double HalfWidth(const StrokeStyle& style) {
+  const double width = std::fabs(style.width);
+  return (width > kMinWidth ? std::min(width, kMaxWidth) : kMinWidth) / 2;
+}
+
+double MiterLimit(const StrokeStyle& style) {
+  return style.miter_limit > 0 ? std::min(style.miter_limit, kMaxWidth) : kDefaultMiterLimit;
+}
+
+void AppendDistinct(std::vector<GxPoint>& points, GxPoint point) {
+  if (points.empty() || !points.back().IsNear(point, kSamePoint)) points.push_back(point);
+}
+
+// Draws the outline of polylines whose neighbouring points are distinct.
+class Outliner {
+ public:
+  // The form in which AGG hands over the points of a cap or join.
+  using value_type = agg::point_d;
+  void remove_all() {}
+  void add(const value_type& point) {
+    if (std::exchange(drawing_, true))
+      rasterizer_.LineTo({point.x, point.y});
+    else
+      rasterizer_.MoveTo({point.x, point.y});
+  }
+
+  Outliner(ScanConverter& rasterizer, const StrokeStyle& style, std::vector<double>& lengths)
+      : rasterizer_(rasterizer), lengths_(lengths) {
+    math_.width(2 * HalfWidth(style));
+    math_.miter_limit(MiterLimit(style));
+    math_.line_cap(style.cap == LineCap::kRound    ? agg::round_cap
+                   : style.cap == LineCap::kSquare ? agg::square_cap
+                                                   : agg::butt_cap);
+    math_.line_join(style.join == LineJoin::kRound   ? agg::round_join
+                    : style.join == LineJoin::kBevel ? agg::bevel_join
+                                                     : agg::miter_join_revert);
+    // The only inner join that leaves no holes where segments are shorter than the pen is wide.
+    math_.inner_join(agg::inner_jag);
+  }
+
+  void Dot(GxPoint point, GxPoint direction) {
+    const GxPoint ends[] = {point, point + direction * kDotLength};
+    if (math_.line_cap() != agg::butt_cap && ends[0] != ends[1]) Open(ends);
+  }
+
+  void Open(std::span<const GxPoint> points) {
+    Measure(points);
+    const size_t last = points.size() - 1;
+    drawing_ = false;
+    math_.calc_cap(*this, Vertex(points[0]), Vertex(points[1]), lengths_[0]);
+    for (size_t i = 1; i < last; ++i)
+      Join(points[i - 1], points[i], points[i + 1], lengths_[i - 1], lengths_[i]);
+    math_.calc_cap(*this, Vertex(points[last]), Vertex(points[last - 1]), lengths_[last - 1]);
+    for (size_t i = last - 1; i > 0; --i)
+      Join(points[i + 1], points[i], points[i - 1], lengths_[i], lengths_[i - 1]);
+  }
+
+  // The last point repeats the first.
+  void Closed(std::span<const GxPoint> points) {
+    Measure(points);
+    const size_t count = points.size() - 1;
+    drawing_ = false;
+    for (size_t i = 0, before = count - 1; i < count; before = i++)
+      Join(points[before], points[i], points[i + 1], lengths_[before], lengths_[i]);
+    drawing_ = false;
+    for (size_t i = count; i-- > 0;) {
+      const size_t before = (i == 0 ? count : i) - 1;
+      Join(points[i + 1], points[i], points[before], lengths_[i], lengths_[before]);
+    }
+  }
+
+ private:
+  static agg::vertex_dist Vertex(GxPoint point) { return {point.x, point.y}; }
+
+  void Measure(std::span<const GxPoint> points) {
+    lengths_.resize(points.size() - 1);
+    for (size_t i = 0; i < lengths_.size(); ++i) lengths_[i] = points[i].Distance(points[i + 1]);
+  }
+
+  void Join(GxPoint from, GxPoint corner, GxPoint to, double length_in, double length_out) {
+    math_.calc_join(*this, Vertex(from), Vertex(corner), Vertex(to), length_in, length_out);
+  }
+
+  ScanConverter& rasterizer_;
+  std::vector<double>& lengths_;
+  agg::math_stroke<Outliner> math_;
+  bool drawing_ = false;
+};
+
+// Cuts polylines into dashes, and passes over the stretches that lie outside a rectangle.
+class Dasher {
+ public:
+  Dasher(const StrokePen& pen, const GxRect& visible, Outliner& outliner,
+         std::vector<GxPoint>& dash)
+      : pen_(pen),
+        period_(std::accumulate(pen.dashes.begin(), pen.dashes.end(), 0.0)),
+        visible_(visible),
+        outliner_(outliner),
+        dash_(dash) {}
+
+  bool IsSolid() const {
+    return !(period_ >= kMinDashPeriod) || !std::isfinite(period_) ||
+           !std::isfinite(pen_.dash_phase) || std::ranges::min(pen_.dashes) < 0;
+  }
+
+  bool StartsOn() {
+    Restart();
+    return IsOn();
+  }
+
+  void Add(std::span<const GxPoint> points) {
+    Restart();
+    for (size_t i = 1; i < points.size(); ++i) AddSegment(points[i - 1], points[i]);
+    EndDash();
+  }
+
+ private:
+  bool IsOn() const { return entry_ % 2 == 0; }
+
+  void NextEntry() {
+    entry_ = (entry_ + 1) % pen_.dashes.size();
+    left_ = pen_.dashes[entry_];
+  }
+
+  void Restart() {
+    entry_ = 0;
+    left_ = pen_.dashes[0];
+    dash_.clear();
+    Skip(pen_.dash_phase);
+  }
+
+  void Skip(double distance) {
+    if (distance == 0) return;
+    EndDash();
+    distance = std::fmod(distance, period_);
+    if (distance < 0) distance += period_;
+    while (distance > 0 && distance >= left_) {
+      distance -= left_;
+      NextEntry();
+    }
+    left_ -= distance;
+  }
+
+  void AddSegment(GxPoint from, GxPoint to) {
+    const double length = from.Distance(to);
+    const GxPoint direction = (to - from) * (1 / length);
+    double enter = 0, leave = length;
+    Narrow(from.x, direction.x, visible_.x0, visible_.x1, enter, leave);
+    Narrow(from.y, direction.y, visible_.y0, visible_.y1, enter, leave);
+    if (!(enter < leave)) return Skip(length);
+    Skip(enter);
+    direction_ = direction;
+    Walk(from + direction * enter, leave - enter);
+    Skip(length - leave);
+  }
+
+  // Narrows a stretch of a line to where one of its coordinates lies between two borders.
+  static void Narrow(double origin, double speed, double low, double high, double& enter,
+                     double& leave) {
+    if (speed == 0) {
+      if (origin < low || origin > high) leave = enter;
+      return;
+    }
+    const double at_low = (low - origin) / speed, at_high = (high - origin) / speed;
+    enter = std::max(enter, std::min(at_low, at_high));
+    leave = std::min(leave, std::max(at_low, at_high));
+  }
+
+  void Walk(GxPoint from, double length) {
+    for (double done = 0;; NextEntry()) {
+      const bool goes_on = left_ >= length - done;
+      const double step = goes_on ? length - done : left_;
+      if (IsOn()) {
+        AppendDistinct(dash_, from + direction_ * done);
+        AppendDistinct(dash_, from + direction_ * (done + step));
+      }
+      done += step;
+      left_ -= step;
+      if (goes_on) return;
+      EndDash();
+      if (++count_ > kMaxDashCount) ERR_RaiseMsg(Error::LimitCheck, "too many dashes");
+    }
+  }
+
+  void EndDash() {
+    if (dash_.size() == 1) outliner_.Dot(dash_[0], direction_);
+    if (dash_.size() > 1) outliner_.Open(dash_);
+    dash_.clear();
+  }
+
+  const StrokePen& pen_;
+  const double period_;
+  const GxRect visible_;
+  Outliner& outliner_;
+  std::vector<GxPoint>& dash_;
+  GxPoint direction_;
+  size_t entry_ = 0;
+  double left_ = 0;  // of the entry
+  int count_ = 0;
+};
+
+// Flattens the subpath that starts at `nodes[first]` and answers its last node. Segments that
+// follow a close are a subpath of their own, which starts at that close.
+size_t FlattenSubpath(std::span<const tk_PathNode> nodes, size_t first, const GxRect& visible,
+                      std::vector<GxPoint>& points) {
+  const auto line_to = [&](GxPoint point) { AppendDistinct(points, point); };
+  points.assign(1, nodes[first].point);
+  size_t last = first;
+  while (last + 1 < nodes.size() && nodes[last + 1].kind != PthKind::kMove) {
+    if (nodes[++last].kind == PthKind::kCurve) {
+      FlattenCurve(CurveAt(nodes, last), visible, line_to);
+      last += 2;
+    } else {
+      line_to(nodes[last].point);
+    }
+    if (nodes[last].kind == PthKind::kClose) break;
+  }
+  return last;
+}
+
+}  // namespace
+
+double StrokePen::Reach() const {
+  const double miter = style.join == LineJoin::kMiter ? MiterLimit(style) : 0;
+  return HalfWidth(style) * std::max(miter, std::numbers::sqrt2) + 1;
+}
+
+void Stroker::AddStroke(ScanConverter& rasterizer, std::span<const tk_PathNode> nodes,
+                        const StrokePen& pen) {
+  constexpr GxRect kEverywhere = {-HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL};
+  constexpr size_t kFewestClosedPoints = 3;
+  const GxRect visible = rasterizer.box().ToRect().Inflated(pen.Reach());
+  Outliner outliner(rasterizer, pen.style, lengths_);
+  Dasher dasher(pen, visible, outliner, dash_);
+  const bool solid = dasher.IsSolid();
+
+  for (size_t first = 0; first + 1 < nodes.size();) {
+    // Hidden curves still count toward the length along which dashes are laid.
+    const size_t last = FlattenSubpath(nodes, first, solid ? visible : kEverywhere, subpath_);
+    if (last == first) {
+      ++first;
+      continue;
+    }
+    first = last;
+    if (!tk_RectIntersect(GxRect::BBox(subpath_), visible)) continue;
+    if (subpath_.size() == 1) {
+      if (solid || dasher.StartsOn()) outliner.Dot(subpath_[0], {1, 1});
+    } else if (!solid) {
+      dasher.Add(subpath_);
+    } else if (nodes[last].kind == PthKind::kClose && subpath_.size() >= kFewestClosedPoints) {
+      outliner.Closed(subpath_);
+    } else {
+      outliner.Open(subpath_);
+    }
+  }
+}
+
+}  // namespace veltrip

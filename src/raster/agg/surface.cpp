@@ -1,0 +1,149 @@
+#include "raster/agg/surface.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "raster/agg/span_kernels.h"
+
+namespace veltrip {
+namespace {
+
+void Clear(const RasterView& plane, const GxIRect& area) {
+  if (!plane) return;
+  for (int y = area.y0; y < area.y1; ++y)
+    std::memset(plane.At(area.x0, y), 0, area.Width() * plane.pixel_bytes);
+}
+
+// Calls visit(pixel, the backdrop's pixel, the group's own alpha) for each pixel of the area.
+template <typename Visit>
+void ForEachGroupPixel(const Surface& group, const Surface& backdrop, Visit visit) {
+  const GxIRect& area = group.touched();
+  const int values = group.format().Values();
+  WithChannelType(group.format(), [&]<typename Channel>(Channel) {
+    for (int y = area.y0; y < area.y1; ++y) {
+      auto* pixel = reinterpret_cast<Channel*>(group.pixels().At(area.x0, y));
+      const auto* beneath = reinterpret_cast<const Channel*>(backdrop.pixels().At(area.x0, y));
+      auto* alpha = reinterpret_cast<Channel*>(group.group_alpha().At(area.x0, y));
+      for (int left = area.Width(); left > 0; --left, pixel += values, beneath += values)
+        visit(pixel, beneath, *alpha++);
+    }
+  });
+}
+
+}  // namespace
+
+Surface::Surface(const PixelFormat& format, const RasterView& pixels, RasterPool& pool)
+    : format_(format),
+      touched_(pixels.box),
+      pixel_storage_(pool),
+      alpha_storage_(pool),
+      shape_storage_(pool),
+      pixels_(pixels) {}
+
+Surface::Surface(const PixelFormat& format, const GxIRect& box, const PackedColor& background,
+                 RasterPool& pool)
+    : Surface(format, RasterView{}, pool) {
+  background_ = background;
+  pixels_ = pixel_storage_.Allocate(box, format.PixelBytes());
+}
+
+void Surface::BecomeGroup(Surface& parent, bool isolated, bool knockout) {
+  // What a knockout group has painted so far does not show through its next object.
+  if (!isolated) backdrop_ = parent.knockout_ ? parent.backdrop_ : &parent;
+  knockout_ = knockout;
+  if (knockout || parent.shape_) shape_ = shape_storage_.Allocate(box(), 1);
+  if (knockout) NeedBackdrop();
+}
+
+void Surface::Grow(const GxIRect& area) {
+  const GxIRect wanted = area.Intersect(box());
+  if (wanted.IsEmpty()) return;
+  const GxIRect old = touched_;
+  if (old.IsEmpty()) return Initialize(touched_ = wanted);
+  touched_ = old.Union(wanted);
+  Initialize({touched_.x0, touched_.y0, touched_.x1, old.y0});
+  Initialize({touched_.x0, old.y0, old.x0, old.y1});
+  Initialize({old.x1, old.y0, touched_.x1, old.y1});
+  Initialize({touched_.x0, old.y1, touched_.x1, touched_.y1});
+}
+
+void Surface::Initialize(const GxIRect& area) {
+  if (area.IsEmpty()) return;
+  Clear(shape_, area);
+  if (!group_alpha_) return Fill(area, background_);
+  Clear(group_alpha_, area);
+  backdrop_->Touch(area);
+  for (int y = area.y0; y < area.y1; ++y) {
+    std::memcpy(pixels_.At(area.x0, y), backdrop_->pixels_.At(area.x0, y),
+                area.Width() * pixels_.pixel_bytes);
+  }
+}
+
+void Surface::Fill(const GxIRect& area, const PackedColor& color) {
+  const std::span<const uint8_t> bytes(color.bytes(), format_.PixelBytes());
+  const bool uniform = std::ranges::count(bytes, bytes[0]) == std::ssize(bytes);
+  const auto store = KernelsFor(format_).store;
+  for (int y = area.y0; y < area.y1; ++y) {
+    if (uniform)
+      std::memset(pixels_.At(area.x0, y), bytes[0], area.Width() * bytes.size());
+    else
+      store(pixels_.At(area.x0, y), area.Width(), bytes.data(), format_.Values());
+  }
+}
+
+void Surface::FillAll(const PackedColor& color) {
+  background_ = color;
+  Fill(touched_, color);
+}
+
+void Surface::NeedBackdrop() {
+  if (!backdrop_ || group_alpha_) return;
+  backdrop_->NeedBackdrop();
+  backdrop_->Touch(touched_);
+  group_alpha_ = alpha_storage_.Allocate(box(), format_.ValueBytes());
+  const int channels = format_.channels;
+  ForEachGroupPixel(*this, *backdrop_,
+                    [=]<typename Channel>(Channel* pixel, const Channel* beneath, Channel& alpha) {
+                      alpha = pixel[channels];
+                      const uint32_t rest = kChannelMax<Channel> - alpha;
+                      for (int i = 0; rest != 0 && i <= channels; ++i)
+                        pixel[i] += MulChannels<Channel>(beneath[i], rest);
+                    });
+}
+
+// A pixel is the group's own, composited over the backdrop; premultiplied, that is one subtraction.
+void Surface::RemoveBackdrop() {
+  if (!group_alpha_) return;
+  const int channels = format_.channels;
+  ForEachGroupPixel(*this, *backdrop_,
+                    [=]<typename Channel>(Channel* pixel, const Channel* beneath, Channel& alpha) {
+                      const uint32_t rest = kChannelMax<Channel> - alpha;
+                      if (rest == 0) return;
+                      for (int i = 0; i < channels; ++i) {
+                        const int own =
+                            pixel[i] - static_cast<int>(MulChannels<Channel>(beneath[i], rest));
+                        pixel[i] = static_cast<Channel>(std::clamp<int>(own, 0, alpha));
+                      }
+                      pixel[channels] = alpha;
+                    });
+  group_alpha_ = {};
+  backdrop_ = nullptr;
+}
+
+void Surface::FlattenOnWhite() {
+  Touch(box());
+  const int channels = format_.channels;
+  const int first_changed = format_.subtractive ? channels : 0;
+  WithChannelType(format_, [&]<typename Channel>(Channel) {
+    for (int y = box().y0; y < box().y1; ++y) {
+      auto* pixel = reinterpret_cast<Channel*>(pixels_.At(box().x0, y));
+      for (int left = box().Width(); left > 0; --left, pixel += channels + 1) {
+        const uint32_t rest = kChannelMax<Channel> - pixel[channels];
+        for (int i = first_changed; rest != 0 && i <= channels; ++i)
+          pixel[i] = static_cast<Channel>(std::min(pixel[i] + rest, kChannelMax<Channel>));
+      }
+    }
+  });
+}
+
+}  // namespace veltrip

@@ -1,0 +1,69 @@
+// The pixels that a target paints: the page's, or those of a group, soft mask or pattern cell with
+// the planes that transparency needs. Only the part that is touched is ever initialised or read.
+#pragma once
+
+#include "raster/agg/pixel.h"
+#include "raster/agg/raster_pool.h"
+
+namespace veltrip {
+
+class Surface {
+ public:
+  // Over the caller's pixels, which count as touched.
+  Surface(const PixelFormat& format, const RasterView& pixels, RasterPool& pool);
+  // With pixels of its own, which start as `background`.
+  Surface(const PixelFormat& format, const GxIRect& box, const PackedColor& background,
+          RasterPool& pool);
+
+  // Makes a new surface that of a transparency group on `parent`, whose box holds its own.
+  void BecomeGroup(Surface& parent, bool isolated, bool knockout);
+
+  // Makes the area ready to be painted or read.
+  void Touch(const GxIRect& area) {
+    if (!touched_.Contains(area)) Grow(area);
+  }
+
+  // A group that is not isolated paints as though it were, which gives the same result, until an
+  // operation has to see what lies beneath. This puts that backdrop under the pixels.
+  void NeedBackdrop();
+  // Takes it out again, leaving what the group itself painted.
+  void RemoveBackdrop();
+
+  // Stores a colour in all pixels.
+  void FillAll(const PackedColor& color);
+  // Composites all pixels over white.
+  void FlattenOnWhite();
+
+  const PixelFormat& format() const { return format_; }
+  const GxIRect& box() const { return pixels_.box; }
+  const GxIRect& touched() const { return touched_; }
+  const RasterView& pixels() const { return pixels_; }
+  // The alpha of the group alone; there while the pixels include the backdrop.
+  const RasterView& group_alpha() const { return group_alpha_; }
+  // The largest coverage painted at each pixel, a byte; there within knockout groups.
+  const RasterView& shape() const { return shape_; }
+  bool IsKnockout() const { return knockout_; }
+  // What each object of a knockout group is painted on; null for transparency.
+  const RasterView* KnockoutBackdrop() const {
+    return knockout_ && backdrop_ ? &backdrop_->pixels_ : nullptr;
+  }
+
+ private:
+  void Grow(const GxIRect& area);
+  void Initialize(const GxIRect& area);
+  void Fill(const GxIRect& area, const PackedColor& color);
+
+  PixelFormat format_;
+  PackedColor background_;
+  Surface* backdrop_ = nullptr;  // of a group that is not isolated
+  bool knockout_ = false;
+  GxIRect touched_;
+  PooledRaster pixel_storage_;
+  PooledRaster alpha_storage_;
+  PooledRaster shape_storage_;
+  RasterView pixels_;
+  RasterView group_alpha_;
+  RasterView shape_;
+};
+
+}  // namespace veltrip

@@ -1,0 +1,28 @@
+// The canvas that draws into an image buffer: the base canvas with the raster back end and its
+// plug-ins for images, transparency, patterns and gradients.
+#pragma once
+
+#include "raster/canvas/tk_base_canvas.h"
+
+namespace veltrip {
+
+class ImageBuffer;
+class tk_AggVAL;
+
+class tk_AggOut final : public tk_BaseCanvas {
+ public:
+  // The buffer's pixels are colour channels and alpha, of 8 or 16 bits; others raise RangeCheck.
+  // Without a buffer the canvas makes an 8-bit RGB one of the page's size.
+  tk_AggOut(Ref<ImageBuffer> target, int x_resolution, int y_resolution);
+
+  ImageBuffer* GetImageBuffer() const;
+  // Turns anti-aliasing off. Open sets this from the settings.
+  void SetDraftMode(bool draft);
+  // Says which row of the page the raster's first one is.
+  void SetFirstRow(int row);
+
+ private:
+  tk_AggVAL& val() const;
+};
+
+}  // namespace veltrip

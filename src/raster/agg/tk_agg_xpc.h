@@ -1,0 +1,51 @@
+// The transparency plug-in of the raster back end. A group or soft mask is drawn on a target of its
+// own, which in the end is composited, or turned into the values of the mask.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "color/color_mgr.h"
+#include "raster/agg/tk_agg_val.h"
+
+namespace veltrip {
+
+// While a mask is drawn, the rasters are RGB or CMYK whatever the page is, and the thread has a
+// colour manager without the host's profiles.
+class tk_AggXPC final : public tk_XPC {
+ public:
+  // Of groups and masks together; one more is not begun.
+  static constexpr size_t kMaxDepth = 32;
+
+  explicit tk_AggXPC(tk_AggVAL& val);
+  ~tk_AggXPC() override;
+
+  // A group that misses the raster is not begun. A mask is, and has its outside value everywhere.
+  bool BeginGroup(const tk_GroupSpec& spec) override;
+  void EndGroup(const tk_GState& state) override;
+  bool BeginSoftMask(const tk_SoftMaskSpec& spec) override;
+  Ref<tk_SoftMask> EndSoftMask() override;
+
+ private:
+  struct OpenMask {
+    bool luminosity = false;
+    PackedColor backdrop;
+    SoftMaskMap map{};
+  };
+
+  bool IsFull() const { return open_groups_ + masks_.size() >= kMaxDepth; }
+  RasterColors& MaskColors();
+  PackedColor MaskBackdrop(const tk_SoftMaskSpec& spec);
+  SoftMaskMap MaskMap(Function* transfer) const;
+  void InstallMaskColorMgr();
+
+  tk_AggVAL& val_;
+  const SoftMaskMap gamma_map_;
+  size_t open_groups_ = 0;
+  std::vector<OpenMask> masks_;
+  std::optional<RasterColors> mask_colors_;
+  Ref<ColorMgr> mask_color_mgr_;
+  Ref<ColorMgr> page_color_mgr_;  // while masks are open
+};
+
+}  // namespace veltrip
