@@ -17,12 +17,6 @@
 namespace veltrip {
 namespace {
 
-Ref<Pth> Flattened(const Pth& path) {
-  Ref<Pth> flat = path.Copy();
-  flat->FlattenDefault();
-  return flat;
-}
-
 // Rounds to a pixel, then down to the grid of glyph images.
 int SnapToGlyphGrid(double value, int grid, int dpi) {
   const int pixel = RoundToPixel(value);
@@ -219,7 +213,7 @@ bool DvPsi::FillWithPattern(const Pth& path) {
 void DvPsi::SetClip(std::span<const ClipPath> paths) {
   std::vector<ClipPath> flattened;
   if (!caps().ccurves) {
-    for (const ClipPath& entry : paths) flattened.push_back({Flattened(*entry.path), entry.rule});
+    for (const ClipPath& entry : paths) flattened.push_back({entry.path->Flattened(), entry.rule});
     paths = flattened;
   }
   DvClipArgs args;
@@ -280,7 +274,7 @@ bool DvPsi::BeginShading(const GxRect& /*box*/, const Pth* path, FillRule rule,
   if (caps().discards_marks || (path && path->IsEmpty())) return true;
   const auto type = static_cast<int>(shading.GetType());
   if (caps().native_shadings >> (type - 1) & 1) {
-    const Ref<Pth> flat = path && !caps().pcurves ? Flattened(*path) : nullptr;
+    const Ref<Pth> flat = path && !caps().pcurves ? path->Flattened() : nullptr;
     DvShadeArgs args;
     DescribeFill(args, flat ? flat.get() : path, rule);
     args.shading_type = type;

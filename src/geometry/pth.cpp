@@ -181,6 +181,12 @@ void Pth::FlattenDefault() {
   Flatten(kFlatness, kResolution);
 }
 
+Ref<Pth> Pth::Flattened() const {
+  Ref<Pth> flat = Copy();
+  flat->FlattenDefault();
+  return flat;
+}
+
 void Pth::CloseSubpathsWithLines() {
   const std::vector<GxPoint> points = std::exchange(points_, {});
   const std::vector<PthKind> kinds = std::exchange(kinds_, {});

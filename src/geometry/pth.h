@@ -82,6 +82,8 @@ class Pth : public Generic {
   // coordinates in points.
   void Flatten(double flatness, double resolution);
   void FlattenDefault();
+  // A copy after FlattenDefault.
+  Ref<Pth> Flattened() const;
   // Adds a line back to the start of each subpath that ends elsewhere.
   void CloseSubpathsWithLines();
   // A closed subpath stays closed.

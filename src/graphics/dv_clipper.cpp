@@ -66,9 +66,7 @@ bool DvClipper::StrokePath(const Pth& path) {
   const Visibility visibility = Test(path.ExportIntPoints().points);
   if (visibility == Visibility::kInside) target().StrokePath(path);
   if (visibility != Visibility::kPartly) return true;
-  const Ref<Pth> flat = path.Copy();
-  flat->FlattenDefault();
-  const IntPath visible = clip_.ClipPolyline(flat->ExportIntPoints());
+  const IntPath visible = clip_.ClipPolyline(path.Flattened()->ExportIntPoints());
   if (!visible.empty()) target().StrokePath(*Pth::FromOutline(visible));
   return true;
 }

@@ -153,8 +153,7 @@ void Gfx::StrokeToPath() { state_.path = OutlineStroke(*state_.path); }
 
 Ref<Pth> Gfx::FlattenToUserSpace(const Pth& path) const {
   const GxMatrix to_user = state_.ctm.Inverse();
-  Ref<Pth> flat = path.Copy();
-  flat->FlattenDefault();
+  Ref<Pth> flat = path.Flattened();
   flat->Transform(to_user);
   return flat;
 }

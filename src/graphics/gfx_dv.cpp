@@ -117,9 +117,7 @@ bool GfxDv::FillShape(const Pth& path, FillRule rule, ColorMode mode) {
   SetFillMode(mode);
   Push(kFillBits);
   if (DeviceCan(DvQuery::kFillCurves)) return device_->FillPath(path);
-  const Ref<Pth> flat = path.Copy();
-  flat->FlattenDefault();
-  return device_->FillPath(*flat);
+  return device_->FillPath(*path.Flattened());
 }
 
 void GfxDv::PaintShape(Ref<Pth> path, FillRule rule, ColorMode mode) {
@@ -154,9 +152,7 @@ bool GfxDv::StrokeShape(const Pth& path, ColorMode mode) {
   }
   Push(kStrokeBits);
   if (DeviceCan(DvQuery::kStrokeCurves)) return device_->StrokePath(path);
-  const Ref<Pth> flat = path.Copy();
-  flat->FlattenDefault();
-  return device_->StrokePath(*flat);
+  return device_->StrokePath(*path.Flattened());
 }
 
 double GfxDv::PixelSize() const { return std::max(device_->Query(DvQuery::kPixelSize), 1); }

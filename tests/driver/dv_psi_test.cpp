@@ -1,0 +1,176 @@
+#include "driver/dv_psi.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "support/test_images.h"
+#include "support/test_support.h"
+
+namespace veltrip {
+namespace {
+
+using enum DvRequest;
+using Requests = std::vector<DvRequest>;
+
+// Keeps what the tests look at, since a record lives for one request only.
+class Recorder final : public PsiDriver {
+  GCO_CLASS(Recorder, PsiDriver);
+
+ public:
+  DvAnswer Handle(DvRequest request, DvArgs* args, DvContext& context) override {
+    requests.push_back(request);
+    state = *context.state;
+    if (request == kPoly) {
+      const auto& poly = *static_cast<DvPolyArgs*>(args);
+      polygons.emplace_back(poly.path->GetBBox(), poly.color[0]);
+    } else if (request == kImageObject && answers[request] == DvAnswer::kDone) {
+      image = *static_cast<DvImageArgs*>(args);
+      samples = SamplesOf(*image.source);
+      mask = image.source->GetMask() ? SamplesOf(*image.source->GetMask()) : Samples();
+    } else if (request == kFont) {
+      fonts.emplace_back(static_cast<DvFontArgs*>(args)->name);
+      if (fonts.back() != "Helvetica") return DvAnswer::kRefused;
+    } else if (request == kText) {
+      texts.emplace_back(static_cast<DvTextArgs*>(args)->text);
+    }
+    return answers[request];
+  }
+
+  std::map<DvRequest, DvAnswer> answers;
+  Requests requests;
+  DvState state;
+  std::vector<std::pair<GxRect, int>> polygons;
+  DvImageArgs image;
+  Samples samples;
+  Samples mask;
+  std::vector<std::string> fonts;
+  std::vector<std::string> texts;
+};
+
+class DvPsiTest : public testing::Test {
+ protected:
+  DvPsiTest() {
+    context.driver = driver;
+    context.state = &state;
+    caps.xdpi = caps.ydpi = 72;
+    caps.native_color = caps.img_native_color = ColorModel::kGray;
+    caps.image = caps.image_mask = caps.image_alpha = caps.image_objects = true;
+    device->SetFillColor(*CLR_NewDeviceSpace(1));
+  }
+
+  void Draw(Image& image, double size = 100) {
+    device->DrawImage(image, {{{0, size}, {size, size}, {0, 0}, {size, 0}}});
+  }
+
+  Ref<Recorder> driver = Make<Recorder>();
+  DvState state;
+  DvContext context;
+  DvCaps& caps = context.caps;
+  Ref<DvPsi> device = DvPsi::New(context);
+};
+
+TEST_F(DvPsiTest, PaintsWithItsOwnStateInForce) {
+  const Ref<Clr> color = CLR_NewDeviceSpace(1);
+  color->SetValues({0.5});
+  device->SetFillColor(*color);
+  device->SetStrokeColor(*CLR_NewDeviceSpace(4));
+  device->SetBlendMode(BlendMode::kScreen);
+  device->SetOverprint({.stroke = true});
+  EXPECT_TRUE(device->FillPath(*Pth::New()));
+  device->FillPath(*Pth::FromRect({0, 0, 1, 1}));
+  EXPECT_EQ(driver->polygons[0].second, 128);
+  EXPECT_EQ(driver->state.blend_mode, BlendMode::kScreen);
+  EXPECT_FALSE(driver->state.overprint);
+
+  driver->answers[kLine] = DvAnswer::kRefused;
+  EXPECT_EQ(RaisedBy([&] { device->StrokePath(*Pth::FromRect({0, 0, 1, 1})); }), "Failure");
+  EXPECT_TRUE(driver->state.overprint);
+  EXPECT_EQ(driver->state.color_space->GetType(), ClrType::kCmyk);
+  EXPECT_EQ(context.state, &state);
+  EXPECT_EQ(context.page_marks, 1);
+}
+
+TEST_F(DvPsiTest, SendsNothingThatTheDriverDidNotInvite) {
+  EXPECT_FALSE(device->LayerEnter("hidden", 0, nullptr));
+  EXPECT_FALSE(device->BeginGroup({}, 3, 0));
+  EXPECT_FALSE(device->DrawAnnotation(nullptr));
+  device->BeginText();
+  device->SetFont(Fnt::New().get());
+  EXPECT_EQ(driver->requests, Requests());
+}
+
+TEST_F(DvPsiTest, FallsBackToASubstituteDeviceFont) {
+  caps.fonts = true;
+  const Ref<Fnt> font = Fnt::New();
+  font->SetName("Unheard");
+  device->SetFont(font.get());
+  EXPECT_EQ(driver->fonts, (std::vector<std::string>{"Unheard", "Helvetica"}));
+  device->SetTextMatrix({});
+  const uint16_t codes[] = {'a', 'b'};
+  const CharExtent extents[2];
+  const TextRun run = {.text = u"ab", .codes = codes, .extents = extents};
+  device->ShowText(run);
+  caps.text_strings = true;
+  device->ShowText(run);
+  EXPECT_EQ(driver->texts, (std::vector<std::string>{"a", "b", "ab"}));
+}
+
+TEST_F(DvPsiTest, ImagesArriveDecodedWithAMaskOfTheirSize) {
+  const Ref<Image> image = BufferOf(WithDecode(MakeImageInfo(1, 2, 1, 4), {1, 0}), {0, 10});
+  image->SetMask(kSoftMask, BufferOf(MakeImageInfo(2, 1, 1, 2), {1, 3}).get());
+  Draw(*image);
+  EXPECT_EQ(driver->requests, (Requests{kImgStr, kImageObject, kImgEnd}));
+  EXPECT_EQ(driver->samples, (Samples{255, 255, 85, 85}));
+  EXPECT_EQ(driver->mask, (Samples{85, 255, 85, 255}));
+
+  ImageInfo keyed = WithDecode(MakeImageInfo(2, 2, 1, 2), {1, 0});
+  keyed.MaskType = kColorKeyMask;
+  keyed.ColorKey[0] = keyed.ColorKey[1] = 2;
+  Draw(*BufferOf(keyed, {0, 1, 2, 3}));
+  EXPECT_EQ(driver->mask, (Samples{0, 0, 1, 0}));
+}
+
+TEST_F(DvPsiTest, OneBitImagesStayPacked) {
+  caps.image_mono = true;
+  ImageInfo info = MakeImageInfo(2, 2, 1, 1);
+  Draw(*BufferOf(WithDecode(info, {1, 0}), {1, 0, 0, 0}));
+  EXPECT_EQ(driver->image.kind, DvImageKind::kTwoColor);
+  EXPECT_EQ(driver->image.color0[0], 255);
+
+  info.MaskType = kStencilMask;
+  Draw(*BufferOf(info, {1, 0, 0, 0}));
+  EXPECT_EQ(driver->image.kind, DvImageKind::kStencil);
+  EXPECT_EQ(driver->samples, (Samples{0, 1, 1, 1}));
+}
+
+TEST_F(DvPsiTest, FineImagesAreReducedAndCroppedToTheBand) {
+  caps.image_cropping = true;
+  caps.clip_rect = {0, 1, 10, 2};
+  const Ref<Image> image = ImageBuffer::New(MakeImageInfo(320, 320, 1, 8));
+  Draw(*image, 10);
+  EXPECT_EQ(driver->image.width, 80);
+  EXPECT_EQ(driver->image.height, 42);
+  EXPECT_EQ(driver->image.window, (GxRect{0, 38.0 / 80, 1, 1}));
+
+  driver->requests.clear();
+  caps.clip_rect = {0, 50, 10, 60};
+  Draw(*image, 10);
+  EXPECT_EQ(driver->requests, Requests());
+}
+
+TEST_F(DvPsiTest, RefusalsLeadToRowsAndThenToPolygons) {
+  const Ref<Image> image = BufferOf(MakeImageInfo(2, 2, 1, 8), {7, 7, 8, 9});
+  driver->answers[kImageObject] = driver->answers[kImgRow] = DvAnswer::kRefused;
+  EXPECT_EQ(RaisedBy([&] { Draw(*image); }), "unregistered");
+  EXPECT_EQ(driver->requests, (Requests{kImgStr, kImageObject, kImgRow, kImgEnd}));
+
+  driver->answers[kImgStr] = DvAnswer::kRefused;
+  Draw(*image);
+  const std::vector<std::pair<GxRect, int>> runs = {
+      {{0, 50, 100, 100}, 7}, {{0, 0, 50, 50}, 8}, {{50, 0, 100, 50}, 9}};
+  EXPECT_EQ(driver->polygons, runs);
+}
+
+}  // namespace
+}  // namespace veltrip

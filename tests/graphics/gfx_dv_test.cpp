@@ -1,0 +1,221 @@
+#include "graphics/gfx_dv.h"
+
+#include <gtest/gtest.h>
+
+#include "graphics/dv_clipper.h"
+#include "image/image_buffer.h"
+#include "recording_device.h"
+#include "support/test_support.h"
+
+namespace veltrip {
+namespace {
+
+class GfxDvTest : public testing::Test {
+ protected:
+  void Line(GxPoint from, GxPoint to) {
+    gfx->NewPath();
+    gfx->MoveTo(from);
+    gfx->LineTo(to);
+  }
+  void ClipTo(const GxRect& box) {
+    gfx->SetPath(Pth::FromRect(box));
+    gfx->Clip(FillRule::kNonZero);
+    gfx->NewPath();
+  }
+  void StartText(TextRender mode) {
+    gfx->BeginText();
+    gfx->SetFont(Make<SquareFont>());
+    gfx->SetFontSize(10);
+    gfx->SetTextRender(mode);
+  }
+
+  Ref<RecordingDevice> device = Make<RecordingDevice>();
+  Ref<GfxDv> gfx = GfxDv::New(device);
+};
+
+TEST_F(GfxDvTest, SavedStatesShareButAreNotChanged) {
+  Line({0, 0}, {5, 5});
+  const Pth* path = &gfx->GetPath();
+  gfx->Save();
+  EXPECT_EQ(&gfx->GetPath(), path);
+  gfx->LineTo({9, 9});
+  gfx->EditFillColor().SetValues({0.5});
+  gfx->Save();
+  gfx->LineTo({20, 20});
+  gfx->Restore();
+  EXPECT_EQ(gfx->GetPath().Count(), 4U);
+  gfx->RestoreWithPath();
+  EXPECT_EQ(gfx->GetPath().Count(), 2U);
+  EXPECT_EQ(gfx->GetFillColor()->GetGray(), 0);
+
+  const WarningLog log;
+  gfx->Restore();
+  EXPECT_EQ(log.messages, Calls{"invalid restore"});
+}
+
+TEST_F(GfxDvTest, SendsOnlyWhatChanged) {
+  Line({0, 0}, {50, 50});
+  gfx->Fill();
+  gfx->SetFillColor(CLR_GetDeviceSpace(1));
+  gfx->Fill();
+  EXPECT_EQ(device->colors_sent, 1);
+
+  gfx->Save();
+  gfx->SetCTM(GxMatrix::Scaling(3, 3));
+  gfx->Stroke();
+  EXPECT_DOUBLE_EQ(device->GetAttributes().line.width, 3);
+  gfx->Restore();
+  gfx->Stroke();
+  EXPECT_DOUBLE_EQ(device->GetAttributes().line.width, 1);
+}
+
+TEST_F(GfxDvTest, RefusesAttributesOutOfRange) {
+  EXPECT_EQ(RaisedBy([&] { gfx->SetFlatness(100.1); }), "RangeCheck");
+  EXPECT_EQ(RaisedBy([&] { gfx->SetDash(std::vector<double>(16, 1), 0); }), "RangeCheck");
+  EXPECT_EQ(GxAttr_BlendModeFromName("/Saturation"), BlendMode::kSaturation);
+  EXPECT_EQ(GxAttr_BlendModeFromName("saturation"), BlendMode::kNormal);
+}
+
+TEST_F(GfxDvTest, OutlinesTheStrokesThatTheDeviceCannotDraw) {
+  const auto stroke = [&](double width, const GxMatrix& ctm, double length) {
+    gfx->SetCTM(ctm);
+    gfx->SetLineWidth(width);
+    Line({0, 0}, {length, 0});
+    gfx->Stroke();
+    return device->Take();
+  };
+  EXPECT_EQ(stroke(4, {}, 10), Calls{"stroke 0 0 10 0"});
+  EXPECT_EQ(stroke(4, {}, 0.25), Calls{"fill 0 -2 0.25 2"});
+  EXPECT_EQ(stroke(2, GxMatrix::Scaling(2, 1), 10), Calls{"fill 0 -1 20 1"});
+  EXPECT_EQ(stroke(9, GxMatrix::Scaling(1, 0), 10), Calls{});
+  device->answers[DvQuery::kButtCap] = 0;
+  EXPECT_EQ(stroke(1, {}, 10), Calls{"stroke 0 0 10 0"});
+
+  gfx->SetStrokeAlpha(0.25, false);
+  gfx->SetOverprint(true, false, 0);
+  EXPECT_EQ(stroke(4, {}, 10), Calls{"fill 0 -2 10 2"});
+  EXPECT_EQ(device->GetAttributes().fill_alpha, 0.25);
+  EXPECT_TRUE(device->GetAttributes().overprint.fill);
+  gfx->Fill();
+  EXPECT_EQ(device->Take(), Calls{"fill 0 0 10 0"});
+  EXPECT_EQ(device->GetAttributes().fill_alpha, 1);
+}
+
+TEST_F(GfxDvTest, DashesForADeviceThatCannot) {
+  device->answers[DvQuery::kMaxDashCount] = 0;
+  const double lengths[] = {0.1, 8};
+  gfx->SetDash(lengths, 0);
+  Line({0, 0}, {8, 0});
+  gfx->Stroke();
+  EXPECT_EQ(device->Take(), Calls{"stroke 0 0 1 0"});
+  EXPECT_EQ(device->GetAttributes().dash.count, 0U);
+  EXPECT_EQ(gfx->GetAttributes().dash.lengths[0], 0.1);
+}
+
+TEST_F(GfxDvTest, ClipListGrowsAndComesBack) {
+  device->clip_rect = {0, 0, 100, 100};
+  gfx = GfxDv::New(device);
+  ClipTo({10, 10, 200, 50});
+  const std::vector<ClipPath> outer = device->clip;
+  EXPECT_EQ(gfx->GetClipBBox(), (GxRect{10, 10, 100, 50}));
+
+  gfx->Save();
+  for (int i = 0; i < 200; ++i) ClipTo({0, 60, 9, 70});
+  EXPECT_EQ(device->clip.size(), 202U);
+  EXPECT_EQ(gfx->GetClipBBox(), GxRect());
+  gfx->ResetClip();
+  ClipTo({1, 1, 2, 2});
+  gfx->Restore();
+  EXPECT_EQ(device->clip, outer);
+}
+
+TEST_F(GfxDvTest, TextAdvancesWithSpacingInEveryMode) {
+  for (const TextRender mode : {TextRender::kFill, TextRender::kInvisible}) {
+    StartText(mode);
+    gfx->SetCharSpacing(1);
+    gfx->SetWordSpacing(4);
+    gfx->SetHorizScaling(50);
+    gfx->ShowText(std::string(2000, 'a') + " ");
+    EXPECT_EQ(gfx->GetTextMatrix().e, (2001 * 11 + 4) / 2.0);
+    EXPECT_EQ(device->Take().size(), mode == TextRender::kFill ? 2001U : 0U);
+  }
+}
+
+TEST_F(GfxDvTest, GlyphsAreCulledByTheirOwnBounds) {
+  device->answers = {{DvQuery::kGlyphDepth, 8},
+                     {DvQuery::kGlyphResolution, 72},
+                     {DvQuery::kXResolution, 72},
+                     {DvQuery::kYResolution, 72}};
+  ClipTo({0, 20, 100, 40});
+  device->Take();
+  StartText(TextRender::kFill);
+  gfx->ShowText("aT");
+  EXPECT_EQ(device->Take(), Calls{"mask 10 0 20 30"});
+
+  StartText(TextRender::kClip);
+  gfx->ShowText("a");
+  gfx->SetTextRender(TextRender::kFill);
+  gfx->EndText();
+  EXPECT_EQ(device->Take(), Calls{"clip 2"});
+  EXPECT_EQ(gfx->GetClipBBox(), GxRect());
+}
+
+TEST_F(GfxDvTest, ThinStrokesInTheFillColorEmbolden) {
+  StartText(TextRender::kFillStroke);
+  gfx->ShowText("a");
+  EXPECT_EQ(device->Take(), Calls{"fill 0 0 10 10"});
+  EXPECT_FALSE(gfx->GetFont()->TestFlags(font_flag::kBold));
+  gfx->SetLineWidth(3);
+  gfx->ShowText("a");
+  EXPECT_EQ(device->Take(), (Calls{"fill 10 0 20 10", "stroke 10 0 20 10"}));
+}
+
+TEST_F(GfxDvTest, TextGoesToADeviceThatTakesIt) {
+  device->answers = {{DvQuery::kShowsText, 1}, {DvQuery::kWantsTextData, 1}};
+  StartText(TextRender::kFill);
+  gfx->ShowText("ab");
+  gfx->SetTextRender(TextRender::kStroke);
+  gfx->ShowText("c");
+  gfx->SetTextRender(TextRender::kInvisible);
+  gfx->ShowText("d");
+  EXPECT_EQ(device->Take(), (Calls{"text ab", "data c", "stroke 20 0 30 10", "data d"}));
+}
+
+class DvClipperTest : public testing::Test {
+ protected:
+  Ref<Dv> ClipperTo(const Ref<Pth>& clip, int level) {
+    device->answers[DvQuery::kClipLevel] = level;
+    Ref<Dv> clipper = DvClipper::WrapIfNeeded(device);
+    const ClipPath paths[] = {{clip}};
+    clipper->SetClip(paths);
+    return clipper;
+  }
+
+  Ref<RecordingDevice> device = Make<RecordingDevice>();
+};
+
+TEST_F(DvClipperTest, ClipsWhatTheDeviceCannot) {
+  const Ref<Dv> clipper = ClipperTo(Pth::FromRect({0, 0, 10, 10}), 0);
+  const Ref<Image> image = ImageBuffer::New(MakeImageInfo(1, 1, 1, 8));
+  for (const GxRect box : {GxRect{1.5, 1, 4, 4}, {5, 5, 20, 20}, {30, 30, 40, 40}}) {
+    clipper->FillPath(*Pth::FromRect(box));
+    clipper->StrokePath(*Pth::FromRect(box));
+    clipper->DrawImage(*image, box.Corners());
+  }
+  EXPECT_EQ(device->Take(), (Calls{"fill 1.5 1 4 4", "stroke 1.5 1 4 4", "image", "fill 5 5 10 10",
+                                   "stroke 5 5 10 10", "image in cells"}));
+}
+
+TEST_F(DvClipperTest, HandsOverOnlyTheClipsThatTheDeviceCanApply) {
+  const Ref<Pth> shape = Pth::FromRect({0, 0, 10, 10});
+  EXPECT_EQ(ClipperTo(shape, 3), device);
+  device->Take();
+  const Ref<Dv> clipper = ClipperTo(shape, 1);
+  shape->Rectangle({20, 0, 30, 10});
+  const ClipPath paths[] = {{shape}};
+  clipper->SetClip(paths);
+  EXPECT_EQ(device->Take(), (Calls{"clip 1", "initclip"}));
+}
+
+}  // namespace
+}  // namespace veltrip

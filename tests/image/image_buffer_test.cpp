@@ -1,0 +1,126 @@
+#include "image/image_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include "image/buffer_target.h"
+#include "image/image_file.h"
+#include "image/pipeline.h"
+#include "image/stream_image.h"
+#include "runtime/method_tables.h"
+#include "support/test_images.h"
+#include "support/test_support.h"
+
+namespace veltrip {
+namespace {
+
+TEST(ImageInfoTest, RowSizes) {
+  const auto stride = [](int align, int given) {
+    ImageInfo info = MakeImageInfo(3, 1, 3, 8);
+    info.RowAlign = align;
+    info.BytesPerRow = given;
+    return Image::BytesPerRow(info);
+  };
+  EXPECT_EQ(stride(4, 0), 12);
+  EXPECT_EQ(stride(-1, 20), 20);
+  EXPECT_EQ(stride(-1, 0), 9);
+  EXPECT_EQ(RaisedBy([&] { stride(-1, 8); }), "RangeCheck");
+  EXPECT_EQ(RaisedBy([] { ImageBuffer::New(MakeImageInfo(1, 1, 1, 3)); }), "RangeCheck");
+  EXPECT_EQ(RaisedBy([] { ImageBuffer::New(MakeImageInfo(1, 1, 33, 8)); }), "RangeCheck");
+  EXPECT_EQ(RaisedBy([] { ImageBuffer::New(MakeImageInfo(INT32_MAX, 1, 32, 16)); }), "LimitCheck");
+}
+
+TEST(ImageBufferTest, FlipsAndTurnsAtEveryDepth) {
+  for (const int bits : {1, 2, 4, 8, 12, 16}) {
+    const uint32_t x = MaxSample(bits);
+    const Ref<ImageBuffer> buffer = BufferOf(MakeImageInfo(3, 2, 1, bits), {x, 1, 0, 0, 0, x});
+    const Ref<ImageBuffer> turned = buffer->Rotate90Into();
+    EXPECT_EQ(SamplesOf(*turned), (Samples{0, x, 1, 0, x, 0})) << bits;
+    EXPECT_EQ(SamplesOf(*turned->Rotate90BackInto()), SamplesOf(*buffer)) << bits;
+    buffer->SetFlipped(true);
+    EXPECT_EQ(SamplesOf(*buffer->Rotate90BackInto()), SamplesOf(*turned)) << bits;
+    buffer->Rotate180();
+    EXPECT_EQ(SamplesOf(*buffer), (Samples{x, 0, 0, 0, 1, x})) << bits;
+  }
+}
+
+TEST(ImageBufferTest, OrthoQuadStandsEveryOrientationUpright) {
+  const Samples samples = {0, 1, 2, 3, 4, 5};
+  const ImageInfo info = MakeImageInfo(3, 2, 1, 8);
+  for (int variant = 0; variant < 8; ++variant) {
+    // Where a point of the image lies on a device whose y runs downward.
+    const auto place = [&](double x, double y) {
+      const GxPoint p = {variant & 1 ? 3 - x : x, variant & 2 ? 2 - y : y};
+      return GxIPt::Floor(variant & 4 ? GxPoint{p.y, p.x} : p);
+    };
+    std::array<GxIPt, 4> quad = {place(0, 0), place(3, 0), place(0, 2), place(3, 2)};
+    const std::optional<ImageOrientation> orientation = ImageBuffer_OrthoQuad(quad, false);
+    ASSERT_TRUE(orientation);
+    const Ref<ImageBufferTarget> target = ImageBuffer_NewTarget(info, *orientation);
+    ImageSource_CopyTo(*SourceOf(info, samples), target.get());
+    for (const uint32_t sample : samples) {
+      const GxIPt at = place(sample % 3 + 0.5, sample / 3U + 0.5);
+      EXPECT_EQ(target->GetBuffer()->Row(at.y)[at.x], sample) << variant;
+    }
+  }
+  std::array<GxIPt, 4> sheared = {{{0, 0}, {3, 0}, {1, 2}, {4, 2}}};
+  EXPECT_FALSE(ImageBuffer_OrthoQuad(sheared, false));
+}
+
+TEST(ImageBufferTest, AnswersThroughItsMethodTables) {
+  constexpr int kNew = 6, kRow = 9, kDataSize = 10;
+  ImageInfo info = MakeImageInfo(3, 2, 3, 8);
+  info.RowAlign = 4;
+  const auto buffer = Ref<ImageBuffer>::Adopt(
+      FromHeader<ImageBuffer>(CallClassSlot<ObjectHeader*>(ImageBuffer::Class(), kNew, &info)));
+  EXPECT_EQ(CallSlot<size_t>(*buffer, kDataSize), 24U);
+  EXPECT_EQ(CallSlot<uint8_t*>(*buffer, kRow, 1), buffer->Data() + info.BytesPerRow);
+}
+
+TEST(StreamImageTest, SkipsPaddingAndUnreadRows) {
+  ImageInfo info = MakeImageInfo(2, 3, 1, 8);
+  info.RowAlign = 4;
+  const Ref<FFs> stream = StreamOf("ab..cd..ef..rest");
+  const Ref<FFsImageSource> source = FFsImageSource::New(info, stream);
+  uint8_t rows[4] = {};
+  EXPECT_EQ(source->ReadRows(rows, 2), 2);
+  EXPECT_EQ(AsText(rows), "abcd");
+  source->SkipRest();
+  EXPECT_EQ(ReadToEnd(*stream), "rest");
+}
+
+TEST(StreamImageTest, CopyingPadsAShortSourceWithWhite) {
+  for (const auto& [components, white] : {std::pair{3, 255U}, {4, 0U}}) {
+    const ImageInfo info = MakeImageInfo(1, 2, components, 8);
+    const Ref<ImageBufferTarget> target = ImageBuffer_NewTarget(info, {});
+    EXPECT_EQ(ImageSource_CopyToPadded(*FFsImageSource::New(info, StreamOf("aaaaa")), target.get()),
+              3);
+    EXPECT_EQ(SamplesOf(*target->GetBuffer()).front(), 'a');
+    EXPECT_EQ(SamplesOf(*target->GetBuffer()).back(), white);
+    EXPECT_EQ(ImageSource_CopyTo(*SourceOf(MakeImageInfo(1, 1, components, 8), {}), target.get()),
+              0);
+  }
+}
+
+TEST(StreamImageTest, JpegFilesReadBack) {
+  const ScratchDirectory folder;
+  const ImageInfo info = MakeImageInfo(8, 8, 1, 8);
+  const Ref<JpegImageTarget> target = JpegImageTarget::Create(info, folder.Path("a.jpg"));
+  ImageSource_CopyTo(*SourceOf(info, Samples(64, 128)), target.get());
+  target->GetStream()->Close();
+  EXPECT_EQ(SamplesOf(*JpegImageSource::Open(folder.Path("a.jpg"))), Samples(64, 128));
+}
+
+TEST(ImageFileTest, KeepsItsRowsAndRefusesATruncatedFile) {
+  const ScratchDirectory folder;
+  ImageInfo info = MakeImageInfo(3, 2, 3, 8);
+  info.RowAlign = 4;
+  ImageFile::Create(folder.Path("page"), info)->Row(1)[0] = 77;
+  const std::string content = folder.Read("page");
+  EXPECT_EQ(content.size(), 32U + 24);
+  EXPECT_TRUE(content.starts_with("gmI.RGB "));
+  EXPECT_EQ(ImageFile::Open(folder.Path("page"))->Row(1)[0], 77);
+  EXPECT_FALSE(ImageFile::Open(folder.Write("cut", content.substr(0, 50))));
+}
+
+}  // namespace
+}  // namespace veltrip
