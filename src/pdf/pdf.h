@@ -37,6 +37,8 @@ class Pdf : public Generic {
   GCO_CLASS(Pdf, Generic);
 
  public:
+  static constexpr SlotCounts kSlots{12, 145};
+
   struct LayerName {
     std::optional<std::string_view> text;  // in the form of PdfLayer::GetName
     bool is_label = true;
@@ -95,6 +97,7 @@ class Pdf : public Generic {
   void DropInterpreter();
 
  private:
+  static void FillTables(MethodTables& tables);
   static Ref<Pdf> OpenOneOrMany(const Ref<FFs>& stream);
 
   Ref<PdfDoc> doc_;

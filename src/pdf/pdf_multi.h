@@ -26,6 +26,8 @@ class PdfMulti final : public Pdf {
   int32_t SecurityQuery(PdfSecurityQuery query, std::string_view password = {}) override;
 
  private:
+  static void FillTables(MethodTables& tables);
+
   std::vector<Ref<PdfDoc>> files_;
   std::vector<int> page_ends_;  // the number of pages up to and including each file
 };

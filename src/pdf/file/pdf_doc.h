@@ -122,8 +122,8 @@ class PdfDoc final : public Generic, public PdfStore {
   // What applications have stored under /PieceInfo.
   PdfDictionary* GetDocPrivateData(std::string_view key);
   PdfDictionary* GetPagePrivateData(int page, std::string_view key);
-  std::optional<PdfDiterator> NewDocPieceInfoIterator();
-  std::optional<PdfDiterator> NewPagePieceInfoIterator(int page);
+  Ref<PdfDiterator> NewDocPieceInfoIterator();
+  Ref<PdfDiterator> NewPagePieceInfoIterator(int page);
   // The decoded data; null when the object is no stream.
   static Ref<FFs> OpenItemStream(PdfItem* item);
 

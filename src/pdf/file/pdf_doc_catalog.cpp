@@ -20,10 +20,6 @@ PdfDictionary* FindPrivateData(PdfDictionary* piece_info, std::string_view key) 
                                         : nullptr;
 }
 
-std::optional<PdfDiterator> NewIterator(PdfDictionary* dictionary) {
-  return dictionary ? std::optional(PdfDiterator(*dictionary)) : std::nullopt;
-}
-
 }  // namespace
 
 PdfPageTree* PdfDoc::Pages() {
@@ -94,12 +90,12 @@ PdfDictionary* PdfDoc::GetPagePrivateData(int page, std::string_view key) {
   return FindPrivateData(GetPagePieceInfo(page), key);
 }
 
-std::optional<PdfDiterator> PdfDoc::NewDocPieceInfoIterator() {
-  return NewIterator(FindPieceInfo(catalog_));
+Ref<PdfDiterator> PdfDoc::NewDocPieceInfoIterator() {
+  return PdfDiterator::New(FindPieceInfo(catalog_));
 }
 
-std::optional<PdfDiterator> PdfDoc::NewPagePieceInfoIterator(int page) {
-  return NewIterator(GetPagePieceInfo(page));
+Ref<PdfDiterator> PdfDoc::NewPagePieceInfoIterator(int page) {
+  return PdfDiterator::New(GetPagePieceInfo(page));
 }
 
 Ref<FFs> PdfDoc::OpenItemStream(PdfItem* item) {

@@ -58,6 +58,9 @@ class PdfAttachments final : public Generic {
   std::vector<PdfAttachment*> list_;
 };
 
+// A text string in the form described above; nothing when it is missing or damaged.
+std::optional<std::string> PDF_ReadText(PdfDictionary& dictionary, std::string_view key);
+
 // In a collection, a key that starts with "<3>" puts its file into the folder with ID 3.
 struct PdfFolderMarker {
   static std::optional<PdfFolderMarker> Parse(std::string_view key);

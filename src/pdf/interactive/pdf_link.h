@@ -16,9 +16,9 @@ class PdfLink final : public PdfAnnot {
  public:
   // As the annotation or its action gives them; at least one is set.
   struct Targets {
-    Ref<PdfItem> destination;
-    Ref<PdfItem> file;  // a file specification, or the URI
-    Ref<PdfStream> embedded_file;
+    Ref<PdfItem> destination = nullptr;
+    Ref<PdfItem> file = nullptr;  // a file specification, or the URI
+    Ref<PdfStream> embedded_file = nullptr;
   };
 
   enum class DestinationState { kPageNotFound = -1, kNone, kResolved };

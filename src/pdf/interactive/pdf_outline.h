@@ -4,6 +4,8 @@
 
 #include <span>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "pdf/interactive/pdf_destination.h"
 #include "pdf/object/pdf_dictionary.h"
@@ -41,12 +43,12 @@ class PdfOutline final : public Generic {
   PdfDictionary* AppendAtLevel(std::string_view title, bool open, int level, int page, double top);
 
  private:
-  struct Walk;
+  using Link = std::pair<const PdfDictionary*, std::string_view>;  // a node and one of its keys
 
-  PdfDictionary* Follow(PdfDictionary& from, std::string_view key, Walk& walk);
-  bool IsEmpty(PdfDictionary& node, Walk& walk);
+  PdfDictionary* Follow(PdfDictionary& from, std::string_view key, int depth);
 
   PdfDictionary* root_ = nullptr;
+  std::unordered_map<const PdfDictionary*, Link> links_;  // by which each node was reached
   int skipped_ = 0;
 };
 

@@ -290,6 +290,10 @@ void PdfDictionary::WriteBody(FFs& stream) {
   stream.PutString("\n>> ");
 }
 
+Ref<PdfDiterator> PdfDiterator::New(PdfDictionary* dictionary) {
+  return dictionary ? Make<PdfDiterator>(*dictionary) : nullptr;
+}
+
 std::string_view PdfDiterator::Key() const {
   return AtEnd() ? std::string_view() : dictionary_->Entries()[index_].key;
 }

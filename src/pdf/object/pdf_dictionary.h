@@ -113,8 +113,12 @@ class PdfDictionary : public PdfSmart {
 };
 
 // Steps through a dictionary's entries. It holds the dictionary, so it may be handed on.
-class PdfDiterator {
+class PdfDiterator final : public Generic {
+  GCO_CLASS(PdfDiterator, Generic);
+
  public:
+  // Null for null.
+  static Ref<PdfDiterator> New(PdfDictionary* dictionary);
   explicit PdfDiterator(PdfDictionary& dictionary) : dictionary_(&dictionary) {}
 
   bool AtEnd() const { return index_ >= dictionary_->Entries().size(); }
