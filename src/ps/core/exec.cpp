@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ps/core/calling_stream.h"
 #include "ps/core/context.h"
 #include "ps/core/object_text.h"
 #include "ps/core/save.h"
@@ -12,8 +13,10 @@ namespace {
 constexpr size_t kMaxDepth = 4096;
 constexpr size_t kDepthReserve = 256;
 
-// Each run started by native code holds some of the thread's own stack.
+// Each run started by native code holds some of the thread's own stack, and more when the way to
+// it leads through a chain of filters. A thread may have as little as 1 MiB.
 constexpr int kMaxNesting = 40;
+constexpr uintptr_t kMaxNativeStackUse = uintptr_t{512} << 10;
 
 // The state of a stopped context.
 enum StoppedFrame : uint8_t { kIsSystem, kWasStopped, kStoppedFrameSize };
@@ -51,6 +54,10 @@ bool Exec::ExecuteLoopBody(const PsObject& procedure) { return ExecuteNested(pro
 bool Exec::ExecuteNested(const PsObject& object, bool is_loop_body) {
   if (!enabled) ERR_Raise(PSE::invalidaccess);
   const NestingGuard nesting(nesting_, kMaxNesting, PSE::execstackoverflow);
+  const auto native_stack = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  if (nesting_ == 1) outermost_native_stack_ = native_stack;
+  if (outermost_native_stack_ - native_stack > kMaxNativeStackUse)
+    ERR_Raise(PSE::execstackoverflow);
 
   const PsObject caller = command_;
   const size_t outer_depth = Depth();
@@ -131,13 +138,13 @@ void Exec::Unwind(size_t depth) {
 
 void Exec::Release(const PsObject& entry) {
   if (entry.Type() == PsType::kNativeState) native_states_.pop_back();
-  if (!entry.IsFile() || !entry.AsFile()) return;
-  if (ctx_.device.program == entry.AsFile()) ctx_.device.program = nullptr;
-  if (entry.header_ & PsObject::kCloseWhenDone) {
-    const ScopedValue no_postscript(enabled, false);
-    (void)rt_seh_filter([&] { entry.AsFile()->Close(); });  // it was only read
-  }
+  FFs* stream = StreamOf(entry);
+  if (!stream) return;
+  if (ctx_.device.program == stream) ctx_.device.program = nullptr;
+  if (entry.header_ & PsObject::kCloseWhenDone) WarnOnError([&] { stream->Close(); });
 }
+
+FFs* Exec::StreamOf(const PsObject& entry) { return entry.IsFile() ? entry.Body<FFs>() : nullptr; }
 
 const PsContinuation* Exec::ContinuationOf(const PsObject& entry) {
   return entry.Type() == PsType::kContinuation ? entry.Body<const PsContinuation>() : nullptr;
@@ -170,7 +177,9 @@ std::vector<PsObject> Exec::VisibleEntries() const {
 PsObject Exec::CurrentFile() const {
   const std::span<const PsObject> entries = stack_.Entries();
   const auto file = std::find_if(entries.rbegin(), entries.rend(), [](const PsObject& entry) {
-    return entry.IsFile() && entry.AsFile() && entry.AsFile()->IsOpen();
+    FFs* stream = StreamOf(entry);
+    return stream && (stream->IsOpen() || stream->Unread() > 0) &&
+           !PsCallingStream::IsWaiting(stream);
   });
   if (file == entries.rend()) return PsVm::BorrowedFile(ctx_.standard_input.get());
   return Visible(*file).Literal();

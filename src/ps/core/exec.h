@@ -108,6 +108,7 @@ class Exec {
   void StepFile(PsObject& entry);
   void RunToken(const PsToken& token);
   void Release(const PsObject& entry);
+  static FFs* StreamOf(const PsObject& entry);
   static PsObject Visible(const PsObject& entry);
   static const PsContinuation* ContinuationOf(const PsObject& entry);
 
@@ -124,6 +125,7 @@ class Exec {
   PsObject command_;                         // what is being executed, for the report of an error
   std::vector<Ref<Generic>> native_states_;  // one for each kNativeState entry
   PsDict* built_ins_ = nullptr;
+  uintptr_t outermost_native_stack_ = 0;
   int nesting_ = 0;           // runs started by native code
   size_t run_base_ = 0;       // the stack entries that belong to the outer runs
   size_t pinned_depth_ = 0;   // saves whose objects a waiting native caller may hold

@@ -1,4 +1,5 @@
 // The executive's run loop, and the handing of errors to errordict.
+#include "ps/core/calling_stream.h"
 #include "ps/core/context.h"
 #include "ps/core/exec.h"
 #include "ps/core/token_reader.h"
@@ -136,10 +137,11 @@ void Exec::StepEntry(PsObject& entry) {
 
 void Exec::StepFile(PsObject& entry) {
   command_ = entry;
-  FFs* stream = entry.AsFile();
-  if (!stream || (stream->IsOpen() && !stream->IsRead())) {
+  FFs* stream = StreamOf(entry);
+  const bool is_usable = stream && (nesting_ == 0 || !PsCallingStream::IsWaiting(stream));
+  if (!is_usable || !stream->IsRead()) {
     Unwind(Depth() - 1);
-    ERR_Raise(stream ? PSE::invalidfileaccess : PSE::ioerror);
+    ERR_Raise(is_usable ? PSE::invalidfileaccess : PSE::ioerror);
   }
   if (!ctx_.device.program) ctx_.device.program = stream;
 
@@ -212,7 +214,7 @@ void Exec::RecordErrorPlace(const ErrorRecord& error) {
 
   record.Undef("$offset");
   for (const PsObject& entry : stack_.Entries()) {
-    FFs* base = entry.IsFile() && entry.AsFile() ? entry.AsFile()->Base() : nullptr;
+    FFs* base = StreamOf(entry) ? StreamOf(entry)->Base() : nullptr;
     if (base && base->IsOpen() && base->IsRandom()) {
       record.Put("$offset", PsObject::Integer(SaturateCast<int32_t>(base->Tell())));
     }

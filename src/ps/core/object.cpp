@@ -2,12 +2,19 @@
 
 #include <array>
 
+#include "ps/core/calling_stream.h"
 #include "ps/core/vm_state.h"
 #include "runtime/pse.h"
 
 namespace veltrip {
 
 void PsObject::RaiseTypeCheck() { ERR_Raise(PSE::typecheck); }
+
+FFs* PsObject::AsFile() const {
+  Require(PsType::kFile);
+  if (PsCallingStream::IsWaiting(Body<FFs>())) ERR_Raise(PSE::ioerror);
+  return Body<FFs>();
+}
 
 Generic* PsObject::AsGState() const {
   Require(PsType::kGState);

@@ -99,7 +99,8 @@ class PsObject {
   std::span<const PsObject> AsArray() const;  // store with PsVm::Put
   const PsObject& AsProcedure() const;
   PsDict& AsDict() const;
-  FFs* AsFile() const;  // null for a file without a stream
+  // Null for a file without a stream. Raises ioerror for one that is waiting for a procedure.
+  FFs* AsFile() const;
   Generic* AsGState() const;
 
   // Element `index` of an array; rangecheck outside it.
@@ -261,11 +262,6 @@ inline const PsObject& PsObject::AsProcedure() const {
 inline PsDict& PsObject::AsDict() const {
   Require(PsType::kDict);
   return *Body<PsDict>();
-}
-
-inline FFs* PsObject::AsFile() const {
-  Require(PsType::kFile);
-  return Body<FFs>();
 }
 
 inline PsObject PsObject::Packed() const {

@@ -33,8 +33,6 @@ class PsService {
   virtual void AfterRestore() {}
   // The scanner has read a comment from a file: its text after the first "%".
   virtual void OnComment(std::string_view /*text*/) {}
-  // `exec` is about to run a file; true when the service has dealt with it instead.
-  virtual bool OnExecFile(FFs& /*file*/) { return false; }
 };
 
 }  // namespace veltrip

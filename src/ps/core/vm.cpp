@@ -7,7 +7,7 @@
 
 #include "ps/core/operator.h"
 #include "runtime/pse.h"
-#include "stream/ffs.h"
+#include "stream/ffs_buf.h"
 
 namespace veltrip {
 namespace {
@@ -26,6 +26,8 @@ void PsVm::Init() {
   Shutdown();
   global_ = std::make_unique<VmState>(budget_, 0, true);
   levels_.push_back(std::make_unique<VmState>(budget_, 0, false));
+  released_file_ = FFsBuf::New(ByteView());
+  released_file_->Close();
 }
 
 // A stream may flush into the memory of any older level, so all are closed before any is freed.
@@ -42,6 +44,7 @@ void PsVm::Shutdown() {
   CloseStreams();
   while (!levels_.empty()) levels_.pop_back();
   global_.reset();
+  released_file_ = nullptr;
   names_.Clear();
   level_ = highest_kept_level_ = 0;
   modes = {};
@@ -120,7 +123,7 @@ PsObject PsVm::NewOperator(std::string_view name, const PsObject& body) {
 PsObject PsVm::NewFile(Ref<FFs> stream, VmSpace space) {
   if (!stream) return BorrowedFile(nullptr);
   VmState& home = StateFor(space);
-  home.arena.Charge(kNativeObjectSize);
+  home.arena.Charge(kNativeObjectSize + (stream->OwnsBuffer ? stream->BufferSize : 0));
   home.streams.push_back(std::move(stream));
   return BorrowedFile(home.streams.back().get()).WithLevel(home.level);
 }
@@ -257,7 +260,7 @@ void PsVm::Rescue(PsObject& object, size_t depth) {
     object.value_ = reinterpret_cast<uintptr_t>(bytes);
   } else if (object.IsFile()) {
     object = object.WithLevel(0);
-    object.value_ = 0;
+    object.value_ = reinterpret_cast<uintptr_t>(released_file_.get());
   } else {
     KeepOpenLevels();
   }

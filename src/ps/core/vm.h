@@ -119,6 +119,7 @@ class PsVm {
   std::unique_ptr<VmState> global_;
   std::vector<std::unique_ptr<VmState>> levels_;
   std::vector<std::unique_ptr<VmState>> kept_;  // restored, but still referred to
+  Ref<FFs> released_file_;  // stands in for the stream of a file that has outlived its level
   PsLevel level_ = 0;
   PsLevel highest_kept_level_ = 0;
   uint32_t save_count_ = 0;

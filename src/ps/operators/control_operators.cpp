@@ -3,22 +3,15 @@
 #include <utility>
 
 #include "ps/core/context.h"
+#include "ps/io/ps_file.h"
 #include "ps/operators/operators.h"
 
 namespace veltrip {
 namespace {
 
-bool OfferFile(PsiContext& ctx, const PsObject& file) {
-  bool taken = false;
-  if (FFs* stream = file.AsFile()) {
-    ctx.ForEachService([&](PsService& service) { taken = taken || service.OnExecFile(*stream); });
-  }
-  return taken;
-}
-
 void ExecObject(PsiContext& ctx) {
   const PsObject object = ctx.operands[0];
-  if (!object.IsFile() || !OfferFile(ctx, object)) ctx.exec.Push(object);
+  if (!object.IsFile() || !PSFILE_OfferExecFile(ctx, object.AsFile())) ctx.exec.Push(object);
   ctx.operands.Pop();
 }
 

@@ -13,6 +13,8 @@ PsOperatorTable OPTYPE_Operators();     // types, attributes and conversions
 PsOperatorTable OPMATH_Operators();     // arithmetic, relations and bits
 PsOperatorTable OPVM_Operators();       // virtual memory
 PsOperatorTable OPTOKEN_Operators();    // scanning, and the binary encodings
+PsOperatorTable OPFILE_Operators();
+PsOperatorTable OPFILTER_Operators();
 PsOperatorTable OPMISC_Operators();
 
 }  // namespace veltrip
