@@ -7,6 +7,7 @@
 #ifndef VELTRIP_VELTRIP_H
 #define VELTRIP_VELTRIP_H
 
+#include "veltrip/color.h"
 #include "veltrip/image.h"
 #include "veltrip/runtime.h"
 #include "veltrip/stream.h"

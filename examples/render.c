@@ -1,0 +1,324 @@
+/* veltrip-render: a small host that turns a page of a PDF or PostScript document into an image
+ * file. It uses nothing but the public headers. */
+#define _POSIX_C_SOURCE 200809L
+
+#include <errno.h>
+#include <stdbool.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include "veltrip/veltrip.h"
+
+enum { kExitDone = 0, kExitFailed = 1, kExitUsage = 2 };
+enum { kPointsPerInch = 72, kMaxPixels = 1 << 28, kMaxPath = 4096 };
+
+typedef enum { kFormatUnknown, kFormatPnm, kFormatTiff, kFormatJpeg, kFormatDib } Format;
+
+typedef struct {
+  int dpi;
+  int page;      /* from 1 */
+  int colors;    /* VELTRIP_GRAY, VELTRIP_RGB or VELTRIP_CMYK */
+  int band_rows; /* 0 for the whole page at once */
+  const char* settings;
+  const char* input;
+  const char* output;
+  Format format;
+} Options;
+
+static const char kUsage[] =
+    "usage: veltrip-render [OPTION]... INPUT OUTPUT\n"
+    "Renders a page of a PDF or PostScript document.\n"
+    "\n"
+    "  --dpi N                resolution (150)\n"
+    "  --page N               the page, counted from 1 (1)\n"
+    "  --color gray|rgb|cmyk  colour model (rgb; gray for .pgm)\n"
+    "  --band ROWS            hold only so many rows at a time (.ppm and .pgm)\n"
+    "  --settings FILE        read the library's settings from FILE\n"
+    "  --help                 show this text\n"
+    "\n"
+    "OUTPUT ends in .ppm, .pgm, .tif, .jpg or .bmp. With %d in it, every page is rendered and its\n"
+    "number put there.\n";
+
+/* ---- The command line ---- */
+
+static void ExitWithUsageError(const char* problem, const char* subject) {
+  fprintf(stderr, "veltrip-render: %s%s (try --help)\n", problem, subject);
+  exit(kExitUsage);
+}
+
+static int ParseCount(const char* option, const char* text, long greatest) {
+  char* end = NULL;
+  const long value = strtol(text, &end, 10);
+  if (*end || value < 1 || value > greatest) ExitWithUsageError("bad number after ", option);
+  return (int)value;
+}
+
+static int ParseColors(const char* text) {
+  if (strcmp(text, "gray") == 0) return VELTRIP_GRAY;
+  if (strcmp(text, "rgb") == 0) return VELTRIP_RGB;
+  if (strcmp(text, "cmyk") != 0) ExitWithUsageError("unknown colour model ", text);
+  return VELTRIP_CMYK;
+}
+
+static bool HasExtension(const char* path, const char* extension) {
+  const char* dot = strrchr(path, '.');
+  return dot && strcasecmp(dot, extension) == 0;
+}
+
+static Format FormatOf(const char* path) {
+  if (HasExtension(path, ".ppm") || HasExtension(path, ".pgm")) return kFormatPnm;
+  if (HasExtension(path, ".tif") || HasExtension(path, ".tiff")) return kFormatTiff;
+  if (HasExtension(path, ".jpg") || HasExtension(path, ".jpeg")) return kFormatJpeg;
+  return HasExtension(path, ".bmp") ? kFormatDib : kFormatUnknown;
+}
+
+static void SetOption(Options* options, const char* name, const char* value) {
+  if (strcmp(name, "--dpi") == 0) {
+    options->dpi = ParseCount(name, value, UINT16_MAX);
+  } else if (strcmp(name, "--page") == 0) {
+    options->page = ParseCount(name, value, INT32_MAX);
+  } else if (strcmp(name, "--band") == 0) {
+    options->band_rows = ParseCount(name, value, kMaxPixels);
+  } else if (strcmp(name, "--color") == 0) {
+    options->colors = ParseColors(value);
+  } else if (strcmp(name, "--settings") == 0) {
+    options->settings = value;
+  } else {
+    ExitWithUsageError("unknown option ", name);
+  }
+}
+
+static void ChooseFormat(Options* options) {
+  const char* output = options->output;
+  const Format format = options->format = FormatOf(output);
+  if (!options->colors) options->colors = HasExtension(output, ".pgm") ? VELTRIP_GRAY : VELTRIP_RGB;
+  if (format == kFormatUnknown) ExitWithUsageError("unknown kind of file: ", output);
+  if (options->band_rows && format != kFormatPnm)
+    ExitWithUsageError("--band cannot write ", output);
+  if ((format == kFormatPnm && options->colors == VELTRIP_CMYK) ||
+      (format == kFormatDib && options->colors != VELTRIP_RGB)) {
+    ExitWithUsageError("that colour model cannot be written to ", output);
+  }
+}
+
+static Options ParseOptions(int argc, char** argv) {
+  Options options = {.dpi = 150, .page = 1};
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    if (strcmp(argument, "--help") == 0) {
+      fputs(kUsage, stdout);
+      exit(kExitDone);
+    } else if (strncmp(argument, "--", 2) == 0) {
+      SetOption(&options, argument, ++i < argc ? argv[i] : "");
+    } else if (options.output) {
+      ExitWithUsageError("one file too many: ", argument);
+    } else {
+      *(options.input ? &options.output : &options.input) = argument;
+    }
+  }
+  if (!options.output) ExitWithUsageError("an input and an output file are needed", "");
+  ChooseFormat(&options);
+  return options;
+}
+
+/* ---- Messages ---- */
+
+/* What the library logged about the error that ended a PostScript job. */
+static char postscript_error[256];
+
+static void KeepPostScriptError(uint32_t mask, const char* text) {
+  (void)mask;
+  if (strncmp(text, "PostScript error", strlen("PostScript error")) != 0) return;
+  const char* place = strstr(text, " @ ");
+  const size_t length = place ? (size_t)(place - text) : strcspn(text, "\n");
+  snprintf(postscript_error, sizeof postscript_error, "%.*s", (int)length, text);
+}
+
+static const char* DescribeResult(int result) {
+  if (postscript_error[0]) return postscript_error;
+  switch (result) {
+    case VELTRIP_NO_MORE_PAGES:
+      return "there is no such page";
+    case VELTRIP_ERROR_OUT_OF_MEMORY:
+      return "out of memory";
+    case VELTRIP_ERROR_PASSWORD_REQUIRED:
+      return "a password is required";
+    case VELTRIP_ERROR_IO:
+      return "the document cannot be read";
+    case VELTRIP_ERROR_VERSION:
+    case VELTRIP_ERROR_UNIMPLEMENTED:
+      return "the document uses something that is not supported";
+    default:
+      return "the document is damaged";
+  }
+}
+
+/* ---- Rendering ---- */
+
+typedef struct {
+  const Options* options;
+  RipDocument* document;
+  RipTarget* target;
+  int page;            /* from 1 */
+  char path[kMaxPath]; /* of this page's file */
+  int result;          /* of the last draw */
+  bool write_failed;
+} Job;
+
+static int32_t ToPixels(double points, int dpi) {
+  const double pixels = points * dpi / kPointsPerInch + 0.5;
+  return pixels >= kMaxPixels ? kMaxPixels : pixels >= 1 ? (int32_t)pixels : 1;
+}
+
+static TargetSpec DescribeTarget(const Job* job) {
+  const Options* options = job->options;
+  double box[4];
+  VeltRIP_GetPageBBox(job->document, job->page - 1, box);
+
+  TargetSpec spec = {0};
+  spec.XResolution = spec.YResolution = (uint16_t)options->dpi;
+  spec.PageWidth = ToPixels(box[2] - box[0], options->dpi);
+  spec.PageHeight = ToPixels(box[3] - box[1], options->dpi);
+  const bool banded = options->band_rows && options->band_rows < spec.PageHeight;
+  spec.Info.Width = spec.PageWidth;
+  spec.Info.Height = banded ? options->band_rows : spec.PageHeight;
+  spec.Info.NComponents = options->colors + 1; /* with alpha */
+  spec.Info.BitsPerComponent = 8;
+  return spec;
+}
+
+/* A new target restarts a PostScript job, so the old one is kept while the pages fit it. */
+static bool FitTarget(Job* job) {
+  const TargetSpec spec = DescribeTarget(job);
+  const TargetSpec* old = VeltRIP_GetTargetSpec(job->target);
+  if (old && old->PageWidth == spec.PageWidth && old->PageHeight == spec.PageHeight) return true;
+  VeltRIP_CloseTarget(job->target);
+  job->target = VeltRIP_CreateTarget(job->document, NULL, &spec);
+  if (!job->target) job->result = VELTRIP_ERROR_OUT_OF_MEMORY;
+  return job->target != NULL;
+}
+
+static int WriteTarget(const Job* job) {
+  switch (job->options->format) {
+    case kFormatTiff:
+      return VeltRIP_WriteTIFF(job->target, 0, job->path);
+    case kFormatJpeg:
+      return VeltRIP_WriteJPG(job->target, job->path);
+    case kFormatDib:
+      return VeltRIP_WriteDIB(job->target, job->path, VELTRIP_RGB);
+    default:
+      return VeltRIP_WritePPM(job->target, job->path);
+  }
+}
+
+static void RenderWhole(Job* job) {
+  job->result = VeltRIP_DrawNextPage(job->document, job->target);
+  if (job->result == VELTRIP_OK) job->write_failed = WriteTarget(job) != VELTRIP_OK;
+}
+
+/* The page is opaque, so alpha is simply left out. The next band overwrites the buffer anyway. */
+static void WriteBand(const Job* job, int rows, FILE* file) {
+  ObjectHeader* buffer = VeltRIP_GetTargetBuf(job->target);
+  const size_t width = (size_t)VeltRIP_GetTargetSpec(job->target)->Info.Width;
+  const size_t colors = (size_t)job->options->colors;
+  for (int y = 0; y < rows; ++y) {
+    uint8_t* row = GCO_METHOD(uint8_t * (*)(ObjectHeader*, int32_t), buffer, IMAGE_ROW)(buffer, y);
+    if (colors == VELTRIP_GRAY) {
+      for (size_t x = 0; x < width; ++x) row[x] = row[2 * x];
+    } else {
+      for (size_t x = 0; x < width; ++x) memmove(row + 3 * x, row + 4 * x, 4);
+    }
+    fwrite(row, colors, width, file);
+  }
+}
+
+static void RenderBands(Job* job) {
+  job->result = VeltRIP_DrawFirstBand(job->document, job->target);
+  if (job->result != VELTRIP_OK) return;
+  FILE* file = fopen(job->path, "wb");
+  job->write_failed = !file;
+  if (!file) return;
+
+  const TargetSpec* spec = VeltRIP_GetTargetSpec(job->target);
+  const char* magic = job->options->colors == VELTRIP_GRAY ? "P5" : "P6";
+  fprintf(file, "%s\n%d %d\n255\n", magic, spec->PageWidth, spec->PageHeight);
+  for (int left = spec->PageHeight; job->result == VELTRIP_OK && !ferror(file);) {
+    const int rows = left < spec->Info.Height ? left : spec->Info.Height;
+    WriteBand(job, rows, file);
+    if ((left -= rows) == 0) break;
+    job->result = VeltRIP_DrawNextBand(job->document, job->target);
+  }
+  job->write_failed = ferror(file) != 0;
+  if (fclose(file) != 0) job->write_failed = true;
+}
+
+static bool RenderPage(Job* job, int page) {
+  const char* output = job->options->output;
+  const char* number = strstr(output, "%d");
+  if (number) {
+    snprintf(job->path, kMaxPath, "%.*s%d%s", (int)(number - output), output, page, number + 2);
+  } else {
+    snprintf(job->path, kMaxPath, "%s", output);
+  }
+  job->page = page;
+  if (!FitTarget(job)) return false;
+  VeltRIP_SetNextPage(job->document, NULL, page - 1);
+  if (job->options->band_rows) {
+    RenderBands(job);
+  } else {
+    RenderWhole(job);
+  }
+  return job->result == VELTRIP_OK && !job->write_failed;
+}
+
+/* A PostScript document need not know how many pages it has: it is drawn until it ends. */
+static bool RenderAllPages(Job* job) {
+  const bool show_progress = isatty(STDERR_FILENO);
+  const int count = VeltRIP_IsPDF(job->document) ? VeltRIP_GetNPages(job->document) : INT32_MAX;
+  int done = 0;
+  while (done < count && RenderPage(job, done + 1)) {
+    ++done;
+    if (show_progress) fprintf(stderr, "\rpage %d: %s", done, job->path);
+  }
+  if (show_progress && done > 0) fputc('\n', stderr);
+  return done == count || (done > 0 && job->result == VELTRIP_NO_MORE_PAGES);
+}
+
+static int Render(const Options* options) {
+  Job job = {.options = options, .document = VeltRIP_OpenFile(options->input, NULL, NULL)};
+  if (!job.document) {
+    const char* reason = access(options->input, R_OK) ? strerror(errno) : "it has no pages";
+    fprintf(stderr, "veltrip-render: cannot open %s: %s\n", options->input, reason);
+    return kExitFailed;
+  }
+  const bool done =
+      strstr(options->output, "%d") ? RenderAllPages(&job) : RenderPage(&job, options->page);
+  if (job.write_failed) {
+    fprintf(stderr, "veltrip-render: cannot write %s\n", job.path);
+  } else if (!done) {
+    fprintf(stderr, "veltrip-render: cannot draw page %d of %s: %s\n", job.page, options->input,
+            DescribeResult(job.result));
+  }
+  VeltRIP_CloseTarget(job.target);
+  VeltRIP_CloseFile(job.document);
+  return done ? kExitDone : kExitFailed;
+}
+
+int main(int argc, char** argv) {
+  const Options options = ParseOptions(argc, argv);
+  int status = kExitFailed;
+  GCO_Init();
+  ERR_SetLogHandler(KeepPostScriptError);
+  ERR_SetLogLevel(ERR_LOG_GENERAL);
+  ini_SetBool("PSIShowStartupMessage", 0);
+  if (options.settings && !ini_LoadGlobalFile(options.settings)) {
+    fprintf(stderr, "veltrip-render: cannot read %s\n", options.settings);
+  } else {
+    status = Render(&options);
+  }
+  GCO_Done();
+  return status;
+}

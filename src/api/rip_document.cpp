@@ -1,0 +1,245 @@
+#include "api/rip_document.h"
+
+#include <climits>
+#include <utility>
+
+#include "api/rip_scanner.h"
+#include "api/rip_target.h"
+#include "color/color_mgr.h"
+#include "pdf/pdf.h"
+#include "ps/graphics/graphics.h"
+#include "ps/interpreter.h"
+#include "runtime/scope.h"
+#include "runtime/text.h"
+
+using namespace veltrip;
+
+namespace {
+
+constexpr PgExtType kPageBox = PgExtType::kCropBox;
+constexpr double kPointsPerInch = 72;
+
+// A PDF document tells the host how much of a page it has read, in place of the interval.
+int32_t ReportReading(int32_t percent, void* data) {
+  const auto& progress = *static_cast<const DvProgress*>(data);
+  return progress.callback(percent, progress.data, progress.handle);
+}
+
+}  // namespace
+
+RipDocument::RipDocument(const char* search_path) {
+  PsiOptions& options = context_.options;
+  options.pdf_enabled = true;
+  options.errors_to_host = true;
+  options.page_box = static_cast<int>(kPageBox);
+  options.search_directories = NarrowPath(search_path);
+}
+
+RipDocument::~RipDocument() {
+  if (scanner_) scanner_->ForgetDocument();
+  for (RipTarget* target : targets_) target->ForgetDocument();
+  DetachScanner();
+  CloseDevice();
+  PSI_CloseDocument(context_);
+}
+
+std::unique_ptr<RipDocument> RipDocument::OpenFile(const char* path, const char* extra_source,
+                                                   const char* search_path) {
+  std::unique_ptr<RipDocument> document(new RipDocument(search_path));
+  PsiContext& context = document->context_;
+  const std::string name = NarrowPath(path);
+  document->page_count_ = PSI_OpenFile(context, name);
+  if (document->page_count_ == 0) return nullptr;
+  if (extra_source) document->extra_source_ = extra_source;
+  if (document->IsPdf()) return document;
+
+  // With the index left in the context, the interpreter would run one page and no more.
+  Ref<PsPag> index = std::move(context.document.page_index);
+  if (!index) document->page_count_ = 0;
+  document->source_ = PostScriptSource::OfFile(name, std::move(index));
+  document->source_.InstallEmbeddedProfile();
+  return document;
+}
+
+std::unique_ptr<RipDocument> RipDocument::OpenStream(Ref<FFs> stream, const char* search_path) {
+  std::unique_ptr<RipDocument> document(new RipDocument(search_path));
+  PSI_SetSearchPath(document->context_);
+  document->page_count_ = PSI_OpenPdfStream(document->context_, stream);
+  if (!document->IsPdf()) document->source_ = PostScriptSource::OfStream(std::move(stream));
+  return document;
+}
+
+std::optional<GxRect> RipDocument::PageBox(int page) {
+  if (!HasPage(page)) return std::nullopt;
+  return IsPdf() ? context_.document.pdf->GetPageBox(page, kPageBox) : source_.PageBox(page);
+}
+
+void RipDocument::AdvancePage() {
+  if (next_page_ < INT_MAX) ++next_page_;
+}
+
+int RipDocument::PreparePage(RipTarget& target) {
+  if (busy_ || scanner_ || target.Document() != this) return VELTRIP_FAILED;
+  if (!HasPage(next_page_)) return VELTRIP_NO_MORE_PAGES;
+  const int result = OpenDevice(target);
+  return result != VELTRIP_OK || IsPdf() ? result : SkipToNextPage();
+}
+
+int RipDocument::DrawPage(RipTarget& target) {
+  if (const int result = PreparePage(target); result != VELTRIP_OK) return result;
+  target.EraseWith(*page_driver_);
+  context_.device.page_marks = 0;
+  const int result = RunPage();
+  page_driver_->Unwind();
+  context_.device.ForgetClip();
+  last_page_run_ = next_page_;
+  if (result != VELTRIP_NO_MORE_PAGES || context_.device.page_marks == 0) return result;
+
+  // A figure need not call `showpage`.
+  DvPageArgs page;
+  page.show = true;
+  context_.device.Send(DvRequest::kPage, page);
+  return VELTRIP_OK;
+}
+
+// What a PostScript job has saved (matrices, clips) belongs to one placement, so another one
+// restarts the job, as does going back to an earlier page.
+int RipDocument::OpenDevice(RipTarget& target) {
+  const TargetSpec spec = target.TrueSpec();
+  std::optional<PagePlacement> placement = PagePlacement::Of(spec);
+  if (!placement) return VELTRIP_FAILED;
+  if (!IsPdf()) {
+    const GxRect box = source_.PageBox(next_page_).value_or(GxRect{});
+    placement->origin = {box.x0, box.y0};
+    if (next_page_ <= last_page_run_ || placement != placement_) CloseDevice();
+  }
+  if (device_target_ != &target) CloseDevice();
+
+  ColorMgr::Current().SetOutputModel(target.Model());
+  if (started_) {
+    Place(*placement, spec);
+    return VELTRIP_OK;
+  }
+  if (rt_seh_filter([&] { page_driver_ = target.NewDriver(context_.device); })) {
+    CloseDevice();
+    return VELTRIP_NO_DRIVER;
+  }
+  device_target_ = &target;
+  Place(*placement, spec);
+  return StartInterpreter();
+}
+
+void RipDocument::Place(const PagePlacement& placement, const TargetSpec& spec) {
+  if (std::exchange(placement_, placement) == placement && started_) return;
+  const GxRect& page = placement.page;
+  const GxPoint resolution = GxIPt{spec.XResolution, spec.YResolution}.ToPoint();
+  PSI_SetPageTransform(context_, placement.scale, placement.rotation, {page.Width(), page.Height()},
+                       resolution);
+  PSI_TranslatePage(
+      context_, {page.x0 * kPointsPerInch / resolution.x, page.y0 * kPointsPerInch / resolution.y});
+  context_.page.origin = placement.origin;
+  context_.device.page_rect = placement.is_band ? std::optional(page) : std::nullopt;
+  if (placement.is_band) page_driver_->SetBandRect({spec.PageWidth, spec.PageHeight}, page);
+  page_driver_->SetDeviceClip(placement.clip);
+  if (!started_) return;
+  context_.device.caps.clip_rect = placement.clip;
+  PSGX(context_).InitState();
+}
+
+int RipDocument::StartInterpreter() {
+  ScopeExit on_failure = [&] { CloseDevice(); };
+  if (!source_.CanStart()) return VELTRIP_ERROR_IO;
+  std::vector<std::string> arguments = {""};
+  if (!source_.FileName().empty()) arguments.push_back(source_.FileName());
+  started_ = true;
+  if (const int result = PSI_Startup(context_, arguments); result != 0) return result;
+  context_.device.caps.box_shift = true;
+
+  if (Ref<FFs> program = source_.OpenStream(context_.job)) {
+    PSI_DefineSource(context_, std::move(program));
+  }
+  if (extra_source_ && !IsPdf()) page_count_ = PSI_OpenBuffer(context_, AsBytes(*extra_source_));
+  on_failure.Cancel();
+  return VELTRIP_OK;
+}
+
+void RipDocument::CloseDevice() {
+  if (std::exchange(started_, false)) PSI_Shutdown(context_);
+  if (!scanning_driver_) context_.device.driver = nullptr;
+  page_driver_ = nullptr;
+  device_target_ = nullptr;
+  last_page_run_ = -1;
+}
+
+int RipDocument::SkipToNextPage() {
+  if (last_page_run_ >= next_page_ - 1) return VELTRIP_OK;
+  const PushedDriver null_driver(PsDvNull::New(), context_.device);
+  while (last_page_run_ < next_page_ - 1) {
+    ++last_page_run_;
+    if (const int result = RunPage(); result != VELTRIP_OK) return result;
+  }
+  return VELTRIP_OK;
+}
+
+int RipDocument::RunPage() {
+  const ScopedValue<bool> busy(busy_, true);
+  const PushedDriver layer_filter(layers_.Filter(), context_.device);
+  if (IsPdf()) PSI_SelectPage(context_, next_page_);
+  const int32_t shown_before = context_.job.showpage_count;
+  int result = kPsiPageDone;
+  while (result == kPsiPageDone && context_.job.showpage_count == shown_before) {
+    result = PSI_RunToNextPage(context_);
+  }
+  const bool shown = context_.job.showpage_count != shown_before;
+  return result == kPsiNoMorePages && shown ? VELTRIP_OK : result;
+}
+
+bool RipDocument::AttachScanner(RipScanner& scanner) {
+  if (busy_ || scanner_) return false;
+  CloseDevice();
+  context_.page = {};
+  context_.device.page_rect.reset();
+  scanner_ = &scanner;
+  scanning_driver_ = PsDvNull::New();
+  scanning_driver_->Push(context_.device);
+  ScopeExit on_failure = [&] { DetachScanner(); };
+  if (StartInterpreter() != VELTRIP_OK) return false;
+  on_failure.Cancel();
+  return true;
+}
+
+void RipDocument::DetachScanner() {
+  if (!std::exchange(scanner_, nullptr)) return;
+  CloseDevice();
+  std::exchange(scanning_driver_, nullptr)->Pop();
+}
+
+// A PostScript job simply runs on, whatever the next page is said to be.
+int RipDocument::ScanPage() {
+  if (busy_ || !scanner_) return VELTRIP_FAILED;
+  if (!HasPage(next_page_)) return VELTRIP_NO_MORE_PAGES;
+  const int result = RunPage();
+  AdvancePage();
+  return result;
+}
+
+void RipDocument::RemoveTarget(RipTarget& target) {
+  LeaveTarget(target);
+  std::erase(targets_, &target);
+}
+
+void RipDocument::LeaveTarget(const RipTarget& target) {
+  if (device_target_ == &target) CloseDevice();
+}
+
+PsDv* RipDocument::DriverOf(const RipTarget& target) const {
+  return device_target_ == &target ? page_driver_.get() : nullptr;
+}
+
+void RipDocument::WatchProgress(const TargetSpec& spec) {
+  DvProgress& progress = context_.device.progress;
+  progress = {spec.ProgressCallback, spec.ProgressData, this, spec.ProgressInterval};
+  if (!IsPdf()) return;
+  context_.document.pdf->SetProgressCallback(progress.callback ? ReportReading : nullptr,
+                                             &progress);
+}
