@@ -79,15 +79,14 @@ void RipDocument::AdvancePage() {
 }
 
 int RipDocument::PreparePage(RipTarget& target) {
-  if (busy_ || scanner_ || target.Document() != this) return VELTRIP_FAILED;
-  if (!HasPage(next_page_)) return VELTRIP_NO_MORE_PAGES;
   const int result = OpenDevice(target);
-  return result != VELTRIP_OK || IsPdf() ? result : SkipToNextPage();
+  return result == VELTRIP_OK ? SkipToNextPage() : result;
 }
 
 int RipDocument::DrawPage(RipTarget& target) {
-  if (const int result = PreparePage(target); result != VELTRIP_OK) return result;
+  if (const int result = OpenDevice(target); result != VELTRIP_OK) return result;
   target.EraseWith(*page_driver_);
+  if (const int result = SkipToNextPage(); result != VELTRIP_OK) return result;
   context_.device.page_marks = 0;
   const int result = RunPage();
   page_driver_->Unwind();
@@ -105,6 +104,8 @@ int RipDocument::DrawPage(RipTarget& target) {
 // What a PostScript job has saved (matrices, clips) belongs to one placement, so another one
 // restarts the job, as does going back to an earlier page.
 int RipDocument::OpenDevice(RipTarget& target) {
+  if (busy_ || scanner_ || target.Document() != this) return VELTRIP_FAILED;
+  if (!HasPage(next_page_)) return VELTRIP_NO_MORE_PAGES;
   const TargetSpec spec = target.TrueSpec();
   std::optional<PagePlacement> placement = PagePlacement::Of(spec);
   if (!placement) return VELTRIP_FAILED;
@@ -172,7 +173,7 @@ void RipDocument::CloseDevice() {
 }
 
 int RipDocument::SkipToNextPage() {
-  if (last_page_run_ >= next_page_ - 1) return VELTRIP_OK;
+  if (IsPdf() || last_page_run_ >= next_page_ - 1) return VELTRIP_OK;
   const PushedDriver null_driver(PsDvNull::New(), context_.device);
   while (last_page_run_ < next_page_ - 1) {
     ++last_page_run_;

@@ -1,0 +1,136 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "driver/device_defaults.h"
+#include "driver/ps_dv_dump.h"
+#include "driver/ps_dv_layer.h"
+#include "driver/ps_dv_null.h"
+#include "driver/text_driver.h"
+#include "support/test_support.h"
+
+namespace veltrip {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+// The text driver is at the bottom, and shows what has come through.
+class DriverStack : public testing::Test {
+ protected:
+  DriverStack() {
+    context_.driver = PsDvText::New(printed_);
+    context_.state = &state_;
+    context_.caps.int_direct = true;
+    context_.caps.native_color = ColorModel::kRgb;
+  }
+
+  std::string Printed() {
+    std::string text(AsText(printed_->GetBuffer()));
+    printed_->Rewrite();
+    return text;
+  }
+  bool Reaches(DvRequest request, DvArgs&& args) {
+    context_.Send(request, args);
+    return !Printed().empty();
+  }
+  bool Paints() { return Reaches(DvRequest::kPoly, DvPolyArgs{}); }
+  void Enter(std::string_view name) { Reaches(DvRequest::kLayerEnter, DvLayerArgs{.name = name}); }
+  void Exit() { Reaches(DvRequest::kLayerExit, DvLayerArgs{}); }
+
+  Ref<FFsBuf> printed_ = FFsBuf::NewOwnedWriter();
+  DvState state_;
+  DvContext context_;
+  Ref<Pth> square_ = Pth::FromRect({1, 2, 3, 4});
+};
+
+TEST_F(DriverStack, TheLayerFilterFollowsNesting) {
+  const PushedDriver filter(PsDvLayer::New("A"), context_);
+  Exit();
+  EXPECT_FALSE(Paints());
+  Enter(std::string_view("\xFE\xFF\0A", 4));
+  EXPECT_TRUE(Paints());
+  Enter("B");
+  Enter("A");
+  EXPECT_FALSE(Paints());
+  EXPECT_TRUE(Reaches(DvRequest::kClip, DvClipArgs{}));
+  EXPECT_TRUE(Reaches(DvRequest::kSetSoftMask, DvSoftMaskArgs{}));
+  for (int depth = 3; depth < 64; ++depth) Enter("B");
+  EXPECT_TRUE(Paints());
+  Exit();
+  EXPECT_FALSE(Paints());
+}
+
+TEST_F(DriverStack, DriversMayBePoppedInAnyOrder) {
+  context_.caps.xdpi = 600;
+  const Ref<PsDvNull> null_driver = PsDvNull::New();
+  null_driver->Push(context_);
+  const PushedDriver filter(PsDvLayer::New(), context_);
+  EXPECT_EQ(context_.caps.xdpi, 600);
+  EXPECT_FALSE(Paints());
+  null_driver->Pop();
+  EXPECT_FALSE(context_.caps.discards_marks);
+  EXPECT_TRUE(Paints());
+}
+
+TEST_F(DriverStack, TheTextDriverPrintsRequests) {
+  DvPolyArgs poly = {.rule = FillRule::kEvenOdd, .color = {1, 2, 3}, .path = square_.get()};
+  context_.Send(DvRequest::kPoly, poly);
+  EXPECT_THAT(Printed(), testing::StartsWith("DvPoly  :\n   COLOR (RGB) :   1   2   3\n"
+                                             "    0 (BLEND MODE)   1"));
+  const ClipPath path = {square_};
+  DvClipArgs clip = {
+      .paths = {&path, 1}, .device_rect = GxIRect{2, 0, 9, 9}, .merge_rectangles = true};
+  context_.Send(DvRequest::kClip, clip);
+  EXPECT_EQ(Printed(), "DvClip :\n   CLIP RECT: 2 2 3 4\n");
+
+  context_.caps.font_names = {"A", "B"};
+  DvFontArgs font = {.operation = DvFontOperation::kLoad, .name = "B"};
+  EXPECT_EQ(context_.Send(DvRequest::kFont, font), DvAnswer::kDone);
+  EXPECT_EQ(font.unique_id, 1);
+  font.name = "C";
+  EXPECT_EQ(context_.Send(DvRequest::kFont, font), DvAnswer::kRefused);
+}
+
+TEST_F(DriverStack, TheReportLogsFiltersAndSumsUp) {
+  std::string config = "3 ; details follow\n\n";
+  for (size_t topic = 0; topic < kReportTopicCount; ++topic) config += "Y\n";
+  const ScratchDirectory directory;
+  PsDvDump_Begin(context_, directory.Write("cfg", config + "clip: e 0-1 h *\nimg: e *\n"),
+                 directory.Path("report"));
+  for (const bool reaches : {false, false, true}) {
+    EXPECT_EQ(Reaches(DvRequest::kClip, DvClipArgs{}), reaches);
+  }
+  EXPECT_FALSE(Reaches(DvRequest::kImgStr, DvImageArgs{.width = 2, .height = 3}));
+  EXPECT_FALSE(Reaches(DvRequest::kImgEnd, DvArgs{}));
+  EXPECT_TRUE(Reaches(DvRequest::kPoly, DvPolyArgs{.path = square_.get()}));
+  for (int i = 0; i < 2; ++i) Reaches(DvRequest::kFont, DvFontArgs{.name = "Times"});
+  PsDvDump_End(context_);
+
+  const std::string report = directory.Read("report");
+  EXPECT_THAT(report, Not(HasSubstr("DVCLIP")));
+  for (const char* line : {"\r\nDVIMGSTR:0 - imagemask 2 X 3 (Driver Handled)\r\n",
+                           "     1 - Draw         3,       2\r\n", "Bounds 1,2 -> 3,4 (2,2)",
+                           "  DvClip:         3\r\n", "    FtCheck:      2\r\n",
+                           "*** Redundant DvClip Calls:      2\r\n"}) {
+    EXPECT_THAT(report, HasSubstr(line));
+  }
+  EXPECT_TRUE(
+      report.ends_with("CHECKED:\r\n  Times                            (Driver Rejected)\r\n"));
+}
+
+TEST(DeviceDefaults, ArePositional) {
+  std::string file =
+      "; comment\n300 dpi\n\n 200\n0\nGRAY\ngray\n2\n255 0 0\n0 0 255 7\n4\n0\n3\n10 20\n";
+  for (int flag = 0; flag < 19; ++flag) file += flag % 2 == 0 ? " yes\n" : "no\n";
+  const DvCaps caps = PSGX_ReadDeviceDefaults(*StreamOf(file + " Courier \n;Symbol\n"));
+  EXPECT_EQ(caps.ydpi, 200);
+  EXPECT_EQ(caps.native_color, ColorModel::kGray);
+  EXPECT_EQ(caps.img_native_color, ColorModel::kRgb);
+  EXPECT_EQ(caps.pens, (std::vector<DvColor>{{255}, {0, 0, 255, 7}}));
+  EXPECT_EQ(caps.clip_rect, (GxRect{10, 20, 100, 100}));
+  EXPECT_TRUE(caps.butt_cap && !caps.round_cap && !caps.fonts && caps.text);
+  EXPECT_EQ(caps.font_names, std::vector<std::string>{"Courier"});
+}
+
+}  // namespace
+}  // namespace veltrip
