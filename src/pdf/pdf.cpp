@@ -13,6 +13,7 @@
 #include "pdf/interactive/pdf_outline.h"
 #include "pdf/object/pdf_objects.h"
 #include "pdf/pdf_multi.h"
+#include "pdf/xfa/pdf_xfa2.h"
 #include "runtime/scope.h"
 #include "runtime/settings.h"
 #include "stream/services.h"
@@ -32,8 +33,8 @@ bool IsMultiFileEnabled() {
 
 class DrawingServices final : public PdfServices {
  public:
-  Ref<PdfXfaDriver> OpenXfa(PdfDoc&) const override { return nullptr; }
-  Ref<PdfXfaDriver> NewXfa(PdfDoc&) const override { return nullptr; }
+  Ref<PdfXfaDriver> OpenXfa(PdfDoc& doc) const override { return PdfXfa2::Open(doc); }
+  Ref<PdfXfaDriver> NewXfa(PdfDoc& doc) const override { return PdfXfa2::New(doc); }
 
   Ref<Fnt> FindFont(PdfDictionary& resources, std::string_view name) const override {
     const PdfRes fonts(&resources);

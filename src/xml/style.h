@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "runtime/object.h"
+#include "veltrip/xml.h"
 #include "xml/owned_text.h"
 
 namespace veltrip {
 
 class FFs;
 
-// Plug-ins read this as a C record of two pointers.
+// Plug-ins read this as an XmlStyleRecord.
 struct StyleEntry {
   const char* name = nullptr;  // interned
   OwnedText value;
@@ -52,7 +53,7 @@ class Style final : public Generic {
   void Merge(const Style& other);
 
  private:
-  static constexpr SlotCounts kSlots{8, 16};
+  static constexpr SlotCounts kSlots{XML_STYLE_CLASS_SLOTS, XML_STYLE_INSTANCE_SLOTS};
   static void FillTables(MethodTables& tables);
 
   bool ParseProperty(FFs& stream);

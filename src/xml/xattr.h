@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "runtime/object.h"
+#include "veltrip/xml.h"
 #include "xml/owned_text.h"
 
 namespace veltrip {
 
 class Style;
 
-// Plug-ins read this as a C record of three pointers.
+// Plug-ins read this as an XmlAttributeRecord.
 struct XAttrEntry {
   const char* name = nullptr;  // interned
   OwnedText value;
@@ -62,7 +63,7 @@ class XAttr final : public Generic {
   void SetStyle(const Style& style);
 
  private:
-  static constexpr SlotCounts kSlots{7, 21};
+  static constexpr SlotCounts kSlots{XATTR_CLASS_SLOTS, XATTR_INSTANCE_SLOTS};
   static void FillTables(MethodTables& tables);
 
   void Erase(const XAttrEntry* entry);

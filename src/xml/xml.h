@@ -67,7 +67,7 @@ class Xml final : public Generic {
   static Ref<XmlNode> CloneDeep(const XmlNode& node);
 
  private:
-  static constexpr SlotCounts kSlots{10, 28};
+  static constexpr SlotCounts kSlots{XML_CLASS_SLOTS, XML_INSTANCE_SLOTS};
   static void FillTables(MethodTables& tables);
 
   static Ref<Xml> ParseStream(FFs* stream, bool raw);

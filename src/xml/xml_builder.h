@@ -51,7 +51,7 @@ class XmlBld final : public Generic {
   XmlNode* Current() const;
 
  private:
-  static constexpr SlotCounts kSlots{6, 21};
+  static constexpr SlotCounts kSlots{XML_BLD_CLASS_SLOTS, XML_BLD_INSTANCE_SLOTS};
   static void FillTables(MethodTables& tables);
 
   XmlNode& Top() const { return open_.empty() ? *content_ : *open_.back(); }

@@ -7,21 +7,13 @@
 #include <vector>
 
 #include "runtime/object.h"
+#include "veltrip/xml.h"
 #include "xml/owned_text.h"
 #include "xml/xattr.h"
 
 namespace veltrip {
 
-enum XmlNodeType : int {
-  XNT_CONTAINER = 0,
-  XNT_ELEMENT = 1,
-  XNT_TEXT = 3,
-  XNT_PI = 7,
-  XNT_COMMENT = 8,
-  XNT_DECL = 9,
-};
-
-// Plug-ins read this as a C record of two pointers.
+// Plug-ins read this as an XmlNamespaceRecord.
 struct XmlNamespace {
   const char* prefix = nullptr;  // interned; null for the default namespace
   OwnedText uri;
@@ -111,7 +103,7 @@ class XmlNode final : public Generic {
   }
 
  private:
-  static constexpr SlotCounts kSlots{12, 37};
+  static constexpr SlotCounts kSlots{XML_NODE_CLASS_SLOTS, XML_NODE_INSTANCE_SLOTS};
   static void FillTables(MethodTables& tables);
 
   static Ref<XmlNode> NewWithText(Generic* owner, XmlNodeType type, std::string_view text);

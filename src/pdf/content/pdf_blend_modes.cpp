@@ -3,6 +3,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "pdf/content/pdf_res.h"
 #include "pdf/object/pdf_objects.h"
 
 namespace veltrip {
@@ -18,29 +19,15 @@ struct BlendUse final : Generic {
   const bool blends;
 };
 
-std::vector<PdfDictionary*> DictionariesOf(PdfDictionary& resources, std::string_view category) {
-  std::vector<PdfDictionary*> found;
-  PdfDictionary* named = resources.GetDictionary(category);
-  if (!named) return found;
-  for (const PdfDictionary::Entry& entry : named->Entries()) {
-    // A damaged resource matters only to the operator that uses it.
-    std::ignore = rt_seh_filter([&] {
-      PdfItem* value = entry.value->Resolve();
-      if (value && value->AsDictionary()) found.push_back(value->AsDictionary());
-    });
-  }
-  return found;
-}
-
 bool AnyBlends(PdfDictionary& outermost) {
   std::unordered_set<const PdfDictionary*> seen = {&outermost};
   for (std::vector<PdfDictionary*> pending = {&outermost}; !pending.empty();) {
     PdfDictionary& resources = *pending.back();
     pending.pop_back();
-    for (PdfDictionary* state : DictionariesOf(resources, "/ExtGState")) {
+    for (PdfDictionary* state : PDF_ListResources(resources, "/ExtGState")) {
       if (PDF_ReadBlendMode(*state).value_or(BlendMode::kNormal) != BlendMode::kNormal) return true;
     }
-    for (PdfDictionary* object : DictionariesOf(resources, "/XObject")) {
+    for (PdfDictionary* object : PDF_ListResources(resources, "/XObject")) {
       PdfDictionary* inner = object->GetDictionary("/Resources");
       if (inner && seen.insert(inner).second) pending.push_back(inner);
     }

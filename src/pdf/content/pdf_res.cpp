@@ -28,6 +28,20 @@ Ref<Fnt> NewFont(PdfDictionary& dictionary) {
 
 }  // namespace
 
+std::vector<PdfDictionary*> PDF_ListResources(PdfDictionary& resources, std::string_view category) {
+  std::vector<PdfDictionary*> found;
+  PdfDictionary* named = resources.GetDictionary(category);
+  if (!named) return found;
+  for (const PdfDictionary::Entry& entry : named->Entries()) {
+    // A damaged resource matters only to the operator that uses it.
+    std::ignore = rt_seh_filter([&] {
+      PdfItem* value = entry.value->Resolve();
+      if (value && value->AsDictionary()) found.push_back(value->AsDictionary());
+    });
+  }
+  return found;
+}
+
 std::optional<PdfXObject> PdfXObject::Of(PdfStream& stream) {
   const std::string_view type = stream.GetName("/Type");
   const std::string_view subtype = stream.GetName("/Subtype");

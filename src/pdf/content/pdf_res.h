@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "color/clr.h"
 #include "font/fnt.h"
@@ -14,6 +15,9 @@ namespace veltrip {
 class PdfPage;
 class PdfPattern;
 class PdfShade;
+
+// The dictionaries and streams of one category in a resource dictionary, less the damaged ones.
+std::vector<PdfDictionary*> PDF_ListResources(PdfDictionary& resources, std::string_view category);
 
 // An XObject's stream, known to be an image or a form.
 class PdfXObject {

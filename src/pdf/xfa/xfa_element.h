@@ -9,16 +9,10 @@
 #include <string_view>
 
 #include "geometry/point.h"
+#include "veltrip/script.h"
 #include "xml/xml_node.h"
 
 namespace veltrip {
-
-struct XfaRect {
-  double x = 0;
-  double y = 0;  // the top edge
-  double w = 0;
-  double h = 0;
-};
 
 struct XfaMargin {
   double left = 0;
@@ -92,7 +86,7 @@ struct XfaElement {
   static XfaElement Read(XmlNode& node);
 
   bool visible = true;
-  XfaRect rect;
+  XfaRect rect = {};
   XfaMargin margin;
   XfaTextStyle style;
   XfaBorder border;
