@@ -224,16 +224,11 @@ FontFace::Glyph FontFace::Load(int glyph, int pixel_size, const GlyphStyle& styl
           static_cast<double>(slot->advance.x) / kGlyphSubpixels / pixel_size};
 }
 
-// A job may download the description of a glyph after it has first used it.
-bool FontFace::MayBeSuppliedLater(const GlyphOutlinePtr& outline) const {
-  return incremental_ && (!outline || outline->points.empty());
-}
-
 FontFace::Glyph FontFace::DesignGlyph(int glyph, const GlyphStyle& style) {
   const GlyphKey key = KeyOf(glyph, {}, style);
   if (const Glyph* cached = design_glyphs_.Find(key)) return *cached;
   const Glyph loaded = Load(glyph, kDesignSize, style);
-  if (MayBeSuppliedLater(loaded.outline)) return loaded;
+  if (incremental_) return loaded;
   return design_glyphs_.Insert(key, loaded, SizeOf(loaded.outline));
 }
 
@@ -261,7 +256,7 @@ GlyphOutlinePtr FontFace::GetOutline(int glyph, const GxMatrix& matrix, const Gl
   const GlyphKey key = KeyOf(glyph, matrix, style);
   if (const GlyphOutlinePtr* cached = outlines_.Find(key)) return *cached;
   const GlyphOutlinePtr outline = DeviceGlyph(glyph, matrix, style).outline;
-  if (MayBeSuppliedLater(outline)) return outline;
+  if (incremental_) return outline;
   return outlines_.Insert(key, outline, SizeOf(outline));
 }
 
@@ -278,7 +273,7 @@ GlyphBitmapPtr FontFace::GetBitmap(int glyph, const GxMatrix& matrix, const Glyp
     bitmap->advance_x = advance.x;
     bitmap->advance_y = advance.y;
   }
-  if (MayBeSuppliedLater(shape.outline)) return bitmap;
+  if (incremental_) return bitmap;
   return bitmaps_.Insert(key, bitmap, SizeOf<GlyphBitmap>(bitmap));
 }
 

@@ -54,7 +54,8 @@ struct FaceInfo {
 class FontFace {
  public:
   // Supplies the description of a glyph that is kept outside the font data; empty when there is
-  // none. It is called from inside FreeType, so it must not raise.
+  // none. It is called from inside FreeType, so it must not raise. Such glyphs may change, and
+  // are not cached.
   using GlyphSource = std::function<std::span<const uint8_t>(unsigned glyph)>;
 
   // The outlines of GetDesignGlyph are this many pixels to the em.
@@ -106,7 +107,6 @@ class FontFace {
   Glyph Load(int glyph, int pixel_size, const GlyphStyle& style);
   Glyph DesignGlyph(int glyph, const GlyphStyle& style);
   Glyph DeviceGlyph(int glyph, const GxMatrix& matrix, const GlyphStyle& style);
-  bool MayBeSuppliedLater(const GlyphOutlinePtr& outline) const;
 
   std::mutex mutex_;
   FtLibrary library_;

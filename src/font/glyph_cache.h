@@ -14,6 +14,8 @@ namespace veltrip {
 
 // Which glyph, under which matrix, and in which of the owner's variants.
 struct GlyphKey {
+  static constexpr uint64_t kMixer = 0x9E3779B97F4A7C15;  // spreads a small number over all bits
+
   uint64_t glyph = 0;
   uint32_t variant = 0;
   GxMatrix matrix;  // without translation
@@ -22,7 +24,6 @@ struct GlyphKey {
 
   struct Hash {
     size_t operator()(const GlyphKey& key) const noexcept {
-      constexpr uint64_t kMixer = 0x9E3779B97F4A7C15;
       // Adding zero makes the two zeros, which compare equal, hash alike.
       const double size = key.matrix.a + 3 * key.matrix.b + 5 * key.matrix.c + 7 * key.matrix.d;
       const uint64_t hash = (key.glyph * kMixer + key.variant) * kMixer;

@@ -3,6 +3,9 @@
 #include <vector>
 
 #include "ps/core/object_text.h"
+#include "ps/font/font_loader.h"
+#include "ps/font/operators.h"
+#include "ps/font/ps_code_map.h"
 #include "ps/graphics/graphics.h"
 #include "ps/graphics/operators.h"
 #include "ps/io/ps_file.h"
@@ -36,6 +39,7 @@ constexpr PsOperatorTable (*kOperatorFamilies[])() = {
     OPFILE_Operators,
     OPFILTER_Operators,
     OPMISC_Operators,
+    OPTEXT_Operators,
     OPMATRIX_Operators,
     OPSTATE_Operators,
     OPPAGE_Operators,
@@ -49,6 +53,9 @@ constexpr PsOperatorTable (*kOperatorFamilies[])() = {
 constexpr PsOperator kNativeRoutines[] = {
     {"PSI_PrintObjectProc", PSI_PrintObjectProc},
     {"PSI_ShowStartupMessageProc", PSI_ShowStartupMessageProc},
+    {"PSI_WinAnsiFontsProc", PSI_WinAnsiFontsProc},
+    {"PSTYPE0_CompileCMap", PSTYPE0_CompileCMap},
+    {"OPTEXT_RunEncodingFile", OPTEXT_RunEncodingFile},
 };
 
 // The files of ps/procedures/, in the order of loading. Up to user_dicts they run in global VM
@@ -171,6 +178,7 @@ void PSI_LoadSystemDict(PsiContext& ctx) {
   PsDict& systemdict = ctx.dicts.SystemDict();
   RegisterOperators(systemdict);
   DefineLoaderNames(ctx, systemdict);
+  PSI_LoadEncodings(ctx);
   PSGX_InitPageDevice(ctx);
   for (const std::string_view set : kProcedureSets) ctx.exec.ExecuteText(EmbeddedProcedures(set));
   RemoveLoaderNames(systemdict);

@@ -2,14 +2,12 @@
 #pragma once
 
 #include "ps/core/object.h"
-#include "runtime/object.h"
 
 namespace veltrip {
 
 struct PsFontState {
   PsObject font;       // null until the first `setfont`
   PsObject root_font;  // differs from `font` while a descendant of a composite font is shown
-  Ref<Generic> setup;  // what the text engine has worked out from `font`
 };
 
 }  // namespace veltrip

@@ -79,6 +79,8 @@ class PsGraphics final : public PsService {
   bool painting_device_cell = false;
   // A Pattern colour is painted like any other colour.
   bool bypass_patterns = false;
+  // Set while glyphs are painted: colours are then those for text.
+  bool rendering_glyphs = false;
   // Glyphs that are open with the driver, between DvBeginChar and DvEndChar.
   int device_glyph_nesting = 0;
   // The corner of this page's first bounding-box comment, where the host has not fixed an origin.
