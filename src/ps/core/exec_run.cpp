@@ -9,7 +9,7 @@ namespace {
 
 bool EndsTheJob(std::string_view code) {
   return code == PSE::interrupt || code == Error::Abort || code == PSE::VMerror ||
-         code == PSFE::errhndlr;
+         code == PSFE::errhndlr || code == kHardwareError;
 }
 
 // The key in errordict under which an error is handled.
