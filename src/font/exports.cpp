@@ -89,8 +89,8 @@ FontCatalogue* LoadMappingFile(const std::string& path, FontCatalogue* given) {
   return catalogue->LoadMappingFile(path) ? catalogue.Leak() : nullptr;
 }
 
-bool AddMapping(FontCatalogue& catalogue, std::string_view name, std::string_view specification) {
-  return catalogue.AddMapping(name, specification);
+bool AddMapping(FontCatalogue& catalogue, std::string_view name, std::string_view location) {
+  return catalogue.AddMapping(name, location);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ struct SharedCatalogue {
 constinit std::mutex catalogue_mutex;
 constinit SharedCatalogue* shared_catalogue = nullptr;
 
-// By file specification. Null for one that does not open.
+// By location. Null for one that does not open.
 constinit ThreadVar<std::map<std::string, Ref<FntFT>>> open_fonts;
 
 template <typename Work>
@@ -40,7 +40,7 @@ auto WithCatalogue(Work work) {
 }
 
 void AddInstalledFont(FontCatalogue& catalogue, const platform::InstalledFont& font) {
-  if (font.path.find_first_of(",[();") != font.path.npos) return;  // no specification can say it
+  if (font.path.find_first_of(",[();") != font.path.npos) return;  // no location can say it
   const std::string file = Format("%s[%d]", font.path, font.face_index);
   const auto add = [&](const std::string& name) {
     if (!catalogue.Find(name)) catalogue.AddMapping(name, file);
@@ -58,8 +58,8 @@ int AddInstalledFonts(SharedCatalogue& catalogue) {
   return *catalogue.installed_count;
 }
 
-Ref<FntFT> OpenSpecification(std::string_view specification) {
-  for (const FontFile& file : FontFile::ParseSpecification(specification)) {
+Ref<FntFT> OpenLocation(std::string_view location) {
+  for (const FontFile& file : FontFile::ParseLocation(location)) {
     Ref<FntFT> font = FntFT::OpenFile(file.path, file.face_index);
     if (!font) continue;
     if (file.bold) font->SetSyntheticBold();
@@ -69,13 +69,13 @@ Ref<FntFT> OpenSpecification(std::string_view specification) {
   return nullptr;
 }
 
-Ref<FntFT> CloneOfOpenFont(const std::string& specification) {
+Ref<FntFT> CloneOfOpenFont(const std::string& location) {
   auto& fonts = open_fonts.Get();
-  if (!fonts.contains(specification)) {
+  if (!fonts.contains(location)) {
     if (fonts.size() == kMaxOpenFonts) fonts.clear();
-    fonts.emplace(specification, OpenSpecification(specification));
+    fonts.emplace(location, OpenLocation(location));
   }
-  const Ref<FntFT>& font = fonts.at(specification);
+  const Ref<FntFT>& font = fonts.at(location);
   return font ? font->Clone() : nullptr;
 }
 
@@ -123,15 +123,14 @@ std::optional<std::string> FntFiles::FindFile(std::string_view name) {
   });
 }
 
-bool FntFiles::AddEntry(std::string_view name, std::string_view specification) {
-  return WithCatalogue([&](SharedCatalogue& catalogue) {
-    return catalogue.entries->AddMapping(name, specification);
-  });
+bool FntFiles::AddEntry(std::string_view name, std::string_view location) {
+  return WithCatalogue(
+      [&](SharedCatalogue& catalogue) { return catalogue.entries->AddMapping(name, location); });
 }
 
-bool FntFiles::AddEntryResolved(std::string_view name, std::string_view specification) {
+bool FntFiles::AddEntryResolved(std::string_view name, std::string_view location) {
   return WithCatalogue([&](SharedCatalogue& catalogue) {
-    const bool alias = catalogue.entries->AddMapping(name, specification);
+    const bool alias = catalogue.entries->AddMapping(name, location);
     if (alias) catalogue.entries->ResolveAliases();
     return alias;
   });

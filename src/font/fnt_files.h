@@ -22,11 +22,11 @@ class FntFiles final : public Fnt {
   static Ref<Fnt> DefaultHorizontalFont(int charset);
   static Ref<Fnt> DefaultVerticalFont(int charset);
 
-  // The file specification or alias entered for the name.
+  // The location or alias entered for the name.
   static std::optional<std::string> FindFile(std::string_view name);
   // True when an alias was stored.
-  static bool AddEntry(std::string_view name, std::string_view specification);
-  static bool AddEntryResolved(std::string_view name, std::string_view specification);
+  static bool AddEntry(std::string_view name, std::string_view location);
+  static bool AddEntryResolved(std::string_view name, std::string_view location);
   // Adds the fonts installed on the system whose names are not yet known, once, and returns how
   // many are installed. The catalogue does this by itself when it first misses a name.
   static int FromRegistry();

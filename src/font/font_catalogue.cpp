@@ -65,9 +65,9 @@ FontFile ParseAlternative(std::string_view text) {
 
 }  // namespace
 
-std::vector<FontFile> FontFile::ParseSpecification(std::string_view specification) {
+std::vector<FontFile> FontFile::ParseLocation(std::string_view location) {
   std::vector<FontFile> files;
-  while (!specification.empty()) files.push_back(ParseAlternative(TakeUntil(specification, ',')));
+  while (!location.empty()) files.push_back(ParseAlternative(TakeUntil(location, ',')));
   return files;
 }
 
@@ -80,8 +80,8 @@ Ref<FontCatalogue> FontCatalogue::BuiltIn() {
 
 bool FontCatalogue::IsAlias(std::string_view value) { return value.rfind('/') == 0; }
 
-bool FontCatalogue::AddMapping(std::string_view name, std::string_view specification) {
-  std::string value(specification);
+bool FontCatalogue::AddMapping(std::string_view name, std::string_view location) {
+  std::string value(location);
   std::erase_if(value, [](char c) { return c == '(' || c == ')' || c == ';'; });
   value = Trim(value);
   const bool alias = IsAlias(value);

@@ -13,14 +13,14 @@
 
 namespace veltrip {
 
-// One alternative of a font-file specification such as "a.ttc[1],b.ttf+BOLD".
+// One alternative of a font location such as "a.ttc[1],b.ttf+BOLD".
 struct FontFile {
   std::string path;  // with the search path applied
   int face_index = 0;
   bool bold = false;
   bool italic = false;
 
-  static std::vector<FontFile> ParseSpecification(std::string_view specification);
+  static std::vector<FontFile> ParseLocation(std::string_view location);
 };
 
 class FontCatalogue final : public Generic {
@@ -36,10 +36,10 @@ class FontCatalogue final : public Generic {
   static bool IsAlias(std::string_view value);
 
   // Replaces any entry of the same normalised name. True when an alias was stored.
-  bool AddMapping(std::string_view name, std::string_view specification);
+  bool AddMapping(std::string_view name, std::string_view location);
   // Adds the lines of a catalogue file. False when it cannot be opened.
   bool LoadMappingFile(const std::string& path);
-  // Replaces each alias that leads to a specification by that specification.
+  // Replaces each alias that leads to a location by that location.
   void ResolveAliases();
   std::optional<std::string> Find(std::string_view name) const;
 

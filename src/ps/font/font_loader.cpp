@@ -20,9 +20,9 @@ struct OpenFontFile {
   Ref<FFs> stream;
 };
 
-// The first alternative of the specification that can be read.
-std::optional<OpenFontFile> OpenSpecification(std::string_view specification) {
-  for (const FontFile& file : FontFile::ParseSpecification(specification)) {
+// The first alternative of the location that can be read.
+std::optional<OpenFontFile> OpenLocation(std::string_view location) {
+  for (const FontFile& file : FontFile::ParseLocation(location)) {
     if (Ref<FFs> stream = FFS_Open(file.path)) return OpenFontFile{file, std::move(stream)};
   }
   return std::nullopt;
@@ -32,7 +32,7 @@ bool PSFONT_FontFileExists(std::string_view name) {
   std::optional<std::string> value = FntFiles::FindFile(name);
   for (int step = 0; value && FontCatalogue::IsAlias(*value); ++step)
     value = step < FontCatalogue::kMaxAliasSteps ? FntFiles::FindFile(*value) : std::nullopt;
-  return value && OpenSpecification(*value);
+  return value && OpenLocation(*value);
 }
 
 bool StartsLikePostScript(FFs& stream) {
@@ -116,7 +116,7 @@ void PSFONT_LoadFont(PsiContext& ctx, std::string_view name) {
   const std::string value = FntFiles::FindFile(name).value_or("");
   if (FontCatalogue::IsAlias(value))
     return DefineAlias(ctx, key, std::string_view(value).substr(1));
-  const std::optional<OpenFontFile> source = OpenSpecification(value);
+  const std::optional<OpenFontFile> source = OpenLocation(value);
   if (!source) ERR_Raise(PSE::invalidfont);
   if (!StartsLikePostScript(*source->stream)) {
     if (const Ref<Type42> program = Type42::NewFromFile(ctx, source->file))
