@@ -134,6 +134,8 @@ int FntFT::GlyphNamed(std::string_view name) const {
 }
 
 int FntFT::SfntGlyphFor(std::string_view name) const {
+  // A variant such as "a.sc" has the character of its base glyph, but not its shape.
+  if (const int variant = name.find('.') != name.npos ? GlyphNamed(name) : 0) return variant;
   const bool by_unicode = char_map_ != kNoMap && face_->Info().unicode_maps[char_map_];
   const int code = by_unicode ? GlyphNameToCharacter(name) : StdFont_MacRomanCode(name);
   const int glyph = code != 0 ? face_->CharIndex(char_map_, code) : 0;

@@ -81,7 +81,9 @@ void FntPT1::ReadName(PdfDictionary& dictionary) {
 }
 
 void FntPT1::ReadDescriptor(PdfDictionary* descriptor) {
-  flags_ = StyleFlagsFromName(GetName());
+  std::string name(GetName());
+  std::ranges::replace(name, ',', '-');  // "Tahoma,Bold" names its style as "Tahoma-Bold" does
+  flags_ = StyleFlagsFromName(name);
   if (!descriptor) {
     if (standard_font_) flags_ |= standard_font_->flags & kDescriptorFlags;
     return;

@@ -47,6 +47,8 @@ Ref<PdfStream> GenerateAppearance(PdfAnnot& annotation) {
   if (!dictionary.Find("/RC")) {
     return annotation.GetStoredAppearance() ? nullptr : PDF_MakeFreeTextAppearance(annotation);
   }
+  // Without a script engine rich text cannot be laid out, and would be lost.
+  if (annotation.GetStoredAppearance() && !doc.NewXfa()) return nullptr;
   return PDF_MakeAppearanceWithoutText(annotation);
 }
 
