@@ -4,12 +4,13 @@
 #include <array>
 
 #include "function/bit_field.h"
-#include "stream/services.h"
+#include "stream/ffs.h"
 
 namespace veltrip {
 namespace {
 
 constexpr int kMaxSampleDimensions = 31;
+constexpr size_t kMaxSamples = size_t{1} << 28;
 
 }  // namespace
 
@@ -35,16 +36,22 @@ size_t UniFunc0::ReadAxes(UniDict& dict) {
     axes_.push_back(
         {sizes[i], n_samples, encode.empty() ? Interval{0, sizes[i] - 1.0} : encode[i]});
     n_samples *= std::max(sizes[i], 0);
-    if (n_samples == 0 || n_samples > kReadAllLimit) ERR_Raise(FunctionError::invalidobject);
+    if (n_samples == 0 || n_samples > kMaxSamples) ERR_Raise(FunctionError::invalidobject);
   }
   return n_samples;
 }
 
 void UniFunc0::ReadSamples(UniDict& dict, size_t n_samples) {
   const Ref<FFs> stream = dict.GetStream();
-  if (stream) samples_ = FFS_ReadAll(*stream);
-  if (samples_.size() < PackedRowBytes(n_samples, 1, bits_))
-    ERR_Raise(FunctionError::invalidobject);
+  const size_t size = PackedRowBytes(n_samples, 1, bits_);
+  // Room is taken as the data comes, since the sizes may promise more than there is.
+  while (samples_.size() < size) {
+    ByteView data = stream ? stream->Available() : ByteView();
+    if (data.empty()) ERR_Raise(FunctionError::invalidobject);
+    data = data.first(std::min(data.size(), size - samples_.size()));
+    samples_.append(data);
+    stream->Consume(data.size());
+  }
 }
 
 void UniFunc0::Compute(const double* in, double* out) {

@@ -16,6 +16,7 @@ class UniFunc0 final : public UniFunc {
  public:
   explicit UniFunc0(UniDict& dict);
 
+  size_t GetDataSize() const { return samples_.size(); }
   // The samples along an input, and the part of them that its domain maps to.
   int GetSize(int input) const { return axes_[input].size; }
   Interval GetEncode(int input) const { return axes_[input].encode; }

@@ -15,6 +15,7 @@ namespace {
 // A stitching function may name itself, or name the same functions over and over.
 constexpr int kMaxNesting = 32;
 constexpr int kMaxFunctions = 65536;
+constexpr size_t kMaxSampleBytes = size_t{1} << 28;
 
 class FunctionFactory {
  public:
@@ -22,7 +23,7 @@ class FunctionFactory {
     if (depth > kMaxNesting || ++n_built_ > kMaxFunctions) ERR_Raise(FunctionError::invalidobject);
     switch (static_cast<FunctionType>(dict.GetInt("FunctionType", -1))) {
       case FunctionType::kSampled:
-        return Make<UniFunc0>(dict);
+        return BuildSampled(dict);
       case FunctionType::kExponential:
         return Make<UniFunc2>(dict);
       case FunctionType::kStitching:
@@ -33,6 +34,13 @@ class FunctionFactory {
   }
 
  private:
+  Ref<UniFunc> BuildSampled(UniDict& dict) {
+    Ref<UniFunc0> function = Make<UniFunc0>(dict);
+    sample_bytes_ += function->GetDataSize();
+    if (sample_bytes_ > kMaxSampleBytes) ERR_Raise(FunctionError::invalidobject);
+    return function;
+  }
+
   std::vector<Ref<UniFunc>> BuildParts(UniDict& dict, int depth) {
     std::vector<Ref<UniFunc>> parts;
     const int count = dict.Count("Functions");
@@ -45,6 +53,7 @@ class FunctionFactory {
   }
 
   int n_built_ = 0;
+  size_t sample_bytes_ = 0;
 };
 
 }  // namespace

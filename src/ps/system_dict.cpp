@@ -46,6 +46,9 @@ constexpr PsOperatorTable (*kOperatorFamilies[])() = {
     OPPATH_Operators,
     OPPAINT_Operators,
     OPTRANSPARENCY_Operators,
+    OPCOLOR_Operators,
+    OPHALFTONE_Operators,
+    OPSHADE_Operators,
 };
 
 // What the system procedures can call, as `//Name callCeeProc`. The names exist only while they

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "runtime/scope.h"
 #include "shading/axial.h"
@@ -54,6 +55,13 @@ bool Shader::MeetsExtent(const GxRect& box) const {
 
 int Shader::CountSteps(GxPoint from, GxPoint to) const {
   return std::clamp(output_->StepsFor(spec_.GetType(), from, to), 1, kMaxSteps);
+}
+
+double SHADE_AngleSweep(double from, double to, bool full) {
+  constexpr double kTurn = 2 * std::numbers::pi;
+  double sweep = std::fabs(to - from) > kTurn ? std::fmod(to - from, kTurn) : to - from;
+  if (sweep < 0) sweep += kTurn;
+  return full || sweep <= std::numbers::pi ? sweep : sweep - kTurn;
 }
 
 bool SHADE_ColorsClose(std::span<const double> a, std::span<const double> b, double tolerance) {

@@ -46,6 +46,9 @@ class Shader : public Generic {
   ShaderEx* output_ = nullptr;
 };
 
+// The turn from one angle to another, in radians: anticlockwise when `full`, else the shorter way.
+double SHADE_AngleSweep(double from, double to, bool full);
+
 // Whether no value of one colour differs from the other's by more than the tolerance.
 bool SHADE_ColorsClose(std::span<const double> a, std::span<const double> b, double tolerance);
 

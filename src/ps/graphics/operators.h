@@ -11,5 +11,8 @@ PsOperatorTable OPPAGE_Operators();
 PsOperatorTable OPPATH_Operators();
 PsOperatorTable OPPAINT_Operators();
 PsOperatorTable OPTRANSPARENCY_Operators();
+PsOperatorTable OPCOLOR_Operators();
+PsOperatorTable OPHALFTONE_Operators();
+PsOperatorTable OPSHADE_Operators();
 
 }  // namespace veltrip

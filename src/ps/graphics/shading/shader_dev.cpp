@@ -1,0 +1,89 @@
+#include "ps/graphics/shading/shader_dev.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "geometry/arc.h"
+#include "ps/graphics/paint.h"
+#include "shading/shader.h"
+
+namespace veltrip {
+namespace {
+
+constexpr double kFullTurn = 2 * std::numbers::pi;
+
+double AngleOf(GxPoint point, const ShadeCircle& circle) { return std::atan2(point.y - circle.center.y, point.x - circle.center.x); }
+
+}  // namespace
+
+void ShaderDev::Begin(const GxRect& area) {
+  ShaderEx::Begin(area);
+  gsave_.emplace(ctx_);
+  in_shading_.emplace(ctx_.device.in_shading, true);
+}
+
+void ShaderDev::End() {
+  in_shading_.reset();
+  gsave_.reset();
+}
+
+int ShaderDev::StepsFor(ShadingType type, GxPoint from, GxPoint to) {
+  return Steps(type, PSGX_Block(ctx_).ctm.DTransform(to - from).Length() / std::max(ctx_.device.caps.xdpi, 1));
+}
+
+void ShaderDev::ClipRect(const GxRect& rect) {
+  const Ref<Pth> outline = Pth::New();
+  PATH_Rectangle(*outline, PSGX_Block(ctx_).ctm, rect);
+  PSCLIP_Clip(ctx_, outline, FillRule::kNonZero);
+}
+
+void ShaderDev::FillPolygon(std::span<const GxPoint> points, std::span<const double> color, bool curved) {
+  piece_->MoveTo(points[0]);
+  for (size_t i = 1; i < points.size(); i += curved ? 3 : 1) {
+    if (curved) {
+      piece_->CurveTo(points[i], points[i + 1], points[i + 2]);
+    } else {
+      piece_->LineTo(points[i]);
+    }
+  }
+  Fill(color, FillRule::kEvenOdd);
+}
+
+void ShaderDev::FillRing(const ShadeCircle* anticlockwise, const ShadeCircle* clockwise, std::span<const double> color) {
+  if (anticlockwise) AddArc(*anticlockwise, 0, kFullTurn);
+  if (clockwise) AddArc(*clockwise, 0, -kFullTurn);
+  Fill(color, FillRule::kNonZero);
+}
+
+void ShaderDev::FillArcPolygon(const ShadeCircle& circle, std::span<const GxPoint> points, bool clockwise, std::span<const double> color) {
+  const double start = AngleOf(points.back(), circle);
+  const double end = AngleOf(points.front(), circle);
+  AddArc(circle, start, clockwise ? -SHADE_AngleSweep(end, start, true) : SHADE_AngleSweep(start, end, true));
+  for (const GxPoint point : points) piece_->LineTo(point);
+  Fill(color, FillRule::kNonZero);
+}
+
+void ShaderDev::FillCircleRect(const ShadeCircle& circle, const GxRect& rect, std::span<const double> color) {
+  AddArc(circle, 0, kFullTurn);
+  piece_->Rectangle(rect);
+  Fill(color, FillRule::kEvenOdd);
+}
+
+void ShaderDev::AddArc(const ShadeCircle& circle, double start, double sweep) {
+  const BezierArc arc = GxMatrix_ArcToBeziers(GxMatrix::Scaling(circle.radius, circle.radius).WithOrigin(circle.center), start, sweep);
+  piece_->MoveTo(arc.start);
+  for (const Bezier& segment : arc.segments) piece_->CurveTo(segment[1], segment[2], segment[3]);
+}
+
+void ShaderDev::Fill(std::span<const double> color, FillRule rule) {
+  color_->SetValues(color.first(color_->GetNComponents()));
+  GxBlock& block = PSGX_Block(ctx_);
+  block.color_space = color_;
+  if (has_alpha_) block.fill_alpha = static_cast<float>(ClampUnit(color.back()));
+  piece_->Transform(block.ctm);
+  PSFILL_Fill(ctx_, *piece_, rule);
+  piece_->Clear();
+}
+
+}  // namespace veltrip
