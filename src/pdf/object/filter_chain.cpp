@@ -12,6 +12,7 @@
 #include "codec/filter/ffs_predictor.h"
 #include "codec/filter/ffs_rlc.h"
 #include "codec/format/ffs_jpeg.h"
+#include "jbig2/ffs_jbig2.h"
 #include "pdf/object/pdf_objects.h"
 
 namespace veltrip {
@@ -120,14 +121,14 @@ Ref<FFs> OpenJpx(const Stage&, Ref<FFs> chain, StreamMode mode) {
   return mode == FFS_READ ? FFsJpx::Open(std::move(chain), mode) : nullptr;
 }
 
-Ref<FFs> OpenJBig2(const Stage& stage, [[maybe_unused]] Ref<FFs> chain, StreamMode mode) {
+Ref<FFs> OpenJBig2(const Stage& stage, Ref<FFs> chain, StreamMode mode) {
   PdfStream* globals = stage.parameters ? stage.parameters->GetStream("/JBIG2Globals") : nullptr;
   // Globals that had globals of their own could lead in a circle.
   const auto is_jbig2 = [](const Stage& other) { return other.name == kJBig2Name; };
   if (mode != FFS_READ || (globals && std::ranges::any_of(ListStages(*globals), is_jbig2))) {
     return nullptr;
   }
-  ERR_Raise(PDE::notimplemented);
+  return FFsJBig2::Open(std::move(chain), globals ? globals->OpenRead().get() : nullptr);
 }
 
 struct FilterKind {

@@ -1,0 +1,41 @@
+// The JBIG2 decoding filter. It decodes a page at a time and delivers its rows, packed, with 0 for
+// black and 1 for white.
+#pragma once
+
+#include <memory>
+
+#include "stream/ffs.h"
+
+namespace veltrip {
+
+class ImageBuffer;
+
+class FFsJBig2 final : public FFs {
+  GCO_CLASS(FFsJBig2, FFs);
+
+ public:
+  // Reads both streams to their ends and decodes the first page, so faults in the data raise here.
+  // `globals` holds segments that the pages refer to, and may be null.
+  static Ref<FFsJBig2> Open(Ref<FFs> file, FFs* globals);
+  ~FFsJBig2() override;
+
+  // The page as a 1-bit image; null when there is none.
+  Ref<ImageBuffer> GetImage() const { return page_; }
+  // Moves on to the next page of the data, and answers whether there is one.
+  bool NextPage();
+
+  FFs* Base() override { return file_->Base(); }
+  FFs* Source() override { return file_.get(); }
+  int ChainDepth() const override { return file_->ChainDepth() + 1; }
+
+ private:
+  struct Decoding;
+
+  FFsJBig2(Ref<FFs> file, FFs* globals);
+
+  Ref<FFs> file_;
+  std::unique_ptr<Decoding> decoding_;
+  Ref<ImageBuffer> page_;
+};
+
+}  // namespace veltrip

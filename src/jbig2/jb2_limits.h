@@ -1,0 +1,52 @@
+// The errors of the JBIG2 decoder, and the limits that keep a few bytes of data from asking for
+// unbounded memory or time.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/error.h"
+
+namespace veltrip {
+
+[[noreturn]] inline void Jb2_RaiseFormatError(SourceLocation where = SourceLocation::Here()) {
+  ERR_RaiseMsg(Error::SyntaxError, "JBig2 Data Format Error", where);
+}
+
+[[noreturn]] inline void Jb2_RaiseRangeError(SourceLocation where = SourceLocation::Here()) {
+  ERR_RaiseMsg(Error::RangeCheck, "JBig2 Data Range Error", where);
+}
+
+// The most bytes in one bitmap or array.
+inline constexpr uint64_t kJb2MaxAllocation = 0x8000000;
+
+inline void Jb2_CheckAllocation(uint64_t count, uint64_t size) {
+  if (size != 0 && count > kJb2MaxAllocation / size) Jb2_RaiseRangeError();
+}
+
+// The work left for one page. Arithmetic data never runs out, so its length limits nothing.
+class Jb2Budget {
+ public:
+  // For making, decoding or placing a bitmap of checked size.
+  void Spend(int width, int height) {
+    Take(static_cast<uint64_t>(width + kRowCost) * height + kItemCost);
+  }
+  void SpendOnItems(uint64_t count) { Take(count * kItemCost); }
+  // For symbols and patterns that stay in memory, where even an empty one takes room.
+  void SpendOnKeeping(uint64_t count) { Take(count * kKeepingCost); }
+
+ private:
+  // In pixels.
+  static constexpr int kRowCost = 8;
+  static constexpr uint64_t kItemCost = 128;
+  static constexpr uint64_t kKeepingCost = 1024;
+  static constexpr uint64_t kPerPage = uint64_t{1} << 32;
+
+  void Take(uint64_t cost) {
+    if (cost > left_) Jb2_RaiseRangeError();
+    left_ -= cost;
+  }
+
+  uint64_t left_ = kPerPage;
+};
+
+}  // namespace veltrip

@@ -1,0 +1,173 @@
+// The coders against the known answers of T.88, and whole streams through the filter.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "jbig2/ffs_jbig2.h"
+#include "jbig2/jbig2_decoder.h"
+#include "support/test_support.h"
+
+namespace veltrip {
+namespace {
+
+using namespace std::string_literals;
+
+// From '0' and '1'; blanks are for the reader.
+std::string Bits(std::string_view digits) {
+  std::string bytes;
+  int count = 0;
+  for (const char digit : digits) {
+    if (digit == ' ') continue;
+    if (count % 8 == 0) bytes += '\0';
+    bytes.back() = static_cast<char>(bytes.back() | (digit - '0') << (7 - count++ % 8));
+  }
+  return bytes;
+}
+
+std::string Word(uint32_t value) {
+  std::string bytes(4, '\0');
+  StoreBigEndian<uint32_t>(AsWritableBytes(bytes).data(), value);
+  return bytes;
+}
+
+std::string Segment(uint32_t number, char type, const std::string& data,
+                    const std::string& referred = "", std::optional<uint32_t> length = {}) {
+  return Word(number) + type + static_cast<char>(referred.size() << 5) + referred + '\1' +
+         Word(length.value_or(data.size())) + data;
+}
+
+std::string Page(uint32_t width, uint32_t height, char flags = 0, char stripe = 0) {
+  return Segment(1, 48, Word(width) + Word(height) + Word(0) + Word(0) + flags + '\0' + stripe);
+}
+
+std::string Region(uint32_t width, uint32_t height, uint32_t x = 0, uint32_t y = 0) {
+  return Word(width) + Word(height) + Word(x) + Word(y) + '\0';
+}
+
+std::string Decode(const std::string& data, const std::string& globals = "") {
+  std::string page;
+  const auto error = rt_seh_filter([&] {
+    page = ReadToEnd(*FFsJBig2::Open(StreamOf(data), globals.empty() ? nullptr : StreamOf(globals).get()));
+  });
+  return error ? error->message : page;
+}
+
+// Two rows of eight pixels in MMR: two white, three black, three white.
+const std::string kMmrRows = "\1"s + Bits("001 0111 10 1  1 1 1");
+
+// Two symbols, one pixel high: "11" and "101", as they stand in a collective bitmap.
+const std::string kDictionary = Segment(
+    0, 0, "\0\1"s + Word(2) + Word(2) + Bits("0 110 10 111111 00000") + Bits("11101") + Bits("00000 00010"));
+
+// Both symbols have codes of one bit. The second is placed at x 1, then the first at x 5.
+const std::string kText =
+    Segment(2, 6,
+            Region(8, 1) + "\0\x11\0\0"s + Word(2) + Bits("0000 0001" + std::string(33 * 4, '0') + "0 0") +
+                Bits("0 0 00 0000001 1 11010 0 01"),
+            "\0"s);
+
+TEST(Jb2MQ, DecodesTheStandardsTestSequence) {
+  const std::string coded =
+      "\x84\xC7\x3B\xFC\xE1\xA1\x43\x04\x02\x20\x00\x00\x41\x0D\xBB\x86\xF4\x31\x7E\xE1\x91\x5B"s;
+  Jb2MQ decoder(AsBytes(coded));
+  Jb2Context context = 0;
+  std::string digits;
+  for (int i = 0; i < 128; ++i) digits += static_cast<char>('0' + decoder.DecodeBit(context));
+  EXPECT_EQ(Bits(digits), "\x00\x02\x00\x51\x00\x00\x00\xC0\x03\x52\x87\x2A\xAA\xAA\xAA\xAA"s);
+}
+
+// Every string of bits must decode, and the values of all lines must adjoin without overlap.
+TEST(Jb2Huffman, StandardTablesAreCompleteCodesOverAdjoiningRanges) {
+  for (int n = 1; n <= Jb2Huffman::kStandardCount; ++n) {
+    const Jb2Huffman table = Jb2Huffman::Standard(n);
+    std::set<int64_t> values;
+    for (uint32_t bits = 0; bits < 1 << 19; ++bits) {
+      const std::string data = Word(bits << 13) + Word(0);
+      Bio reader(AsBytes(data));
+      const std::optional<int64_t> value = table.Decode(reader);
+      if (value && std::abs(*value) < 1 << 16) values.insert(*value);
+    }
+    EXPECT_EQ(*values.rbegin() - *values.begin() + 1, std::ssize(values)) << "B." << n;
+  }
+}
+
+TEST(Jb2Huffman, ReadsACustomTable) {
+  const std::string segment = "\x23"s + Word(0) + Word(16) + Bits("01 100  00 10 11");
+  Bio table_reader(AsBytes(segment));
+  const Jb2Huffman table = Jb2Huffman::FromSegment(table_reader);
+  const std::string data = Bits("0 0101  10" + std::string(31, '0') + "1  110  111");
+  Bio reader(AsBytes(data));
+  EXPECT_EQ(table.Decode(reader), 5);
+  EXPECT_EQ(table.Decode(reader), 17);
+  EXPECT_EQ(table.Decode(reader), std::nullopt);
+  EXPECT_EQ(RaisedBy([&] { table.Decode(reader); }), "SyntaxError");
+}
+
+TEST(Jb2Bitmap, ComposesAtEveryOffsetByEveryOperator) {
+  Jb2Budget budget;
+  Jb2Bitmap source({19, 2}, budget);
+  for (const int x : {0, 1, 5, 8, 13, 18}) source.SetBlack(x, 1);
+  for (int op = 0; op < 5; ++op) {
+    for (int at = -21; at < 30; ++at) {
+      Jb2Bitmap target({27, 1}, budget);
+      for (int x = 0; x < 27; x += 2) target.SetBlack(x, 0);
+      target.Compose(source, at, -1, static_cast<Jb2Operator>(op), budget);
+      for (int x = 0; x < 27; ++x) {
+        const uint32_t old = x % 2 == 0, added = source.Pixel(x - at, 1);
+        const uint32_t combined[] = {old | added, old & added, old ^ added, old == added, added};
+        ASSERT_EQ(target.Pixel(x, 0), x >= at && x < at + 19 ? combined[op] : old);
+      }
+      ASSERT_EQ(target.Row(0)[3] & 0x1F, 0);
+    }
+  }
+}
+
+// The fast loop must read what the general one reads, which a bitmap of pixels to skip selects.
+TEST(Jb2Generic, BothLoopsDecodeAlike) {
+  const std::string data = "\xAB\xFF\x7F\xFF\x7F\x31\x90\x02\xFF\x7F\xC4\x55\x10\x03"s;
+  Jb2Budget budget;
+  const Jb2Bitmap none({203, 60}, budget);
+  for (int template_number = 0; template_number < 4; ++template_number) {
+    Jb2Bitmap fast = none, general = none;
+    Jb2MQ first(AsBytes(data)), second(AsBytes(data));
+    Jb2GenericCoder(template_number).Decode(first, fast);
+    Jb2GenericCoder(template_number).Decode(second, general, false, &none);
+    EXPECT_TRUE(std::equal(fast.Row(0), fast.Row(60), general.Row(0))) << template_number;
+  }
+}
+
+TEST(FFsJBig2, DeliversPagesAndReportsFaults) {
+  const std::string range = "JBig2 Data Range Error", format = "JBig2 Data Format Error";
+  const std::string unknown_length = Region(8, 99) + kMmrRows + "\0\0"s + Word(2);
+  const std::pair<std::string, std::string> kCases[] = {
+      {Page(1, 1, 4), "\x7F"},
+      {Page(8, 2) + Segment(2, 38, Region(8, 2) + kMmrRows) + "\0\0\0"s, "\xC7\xC7"},
+      {Page(8, 2) + Segment(2, 36, Region(8, 2) + kMmrRows), "\xFF\xFF"},
+      {Page(8, 3) + Segment(2, 38, unknown_length, "", UINT32_MAX), "\xC7\xC7\xFF"},
+      {Page(8, UINT32_MAX, 0, 1) + Segment(2, 38, Region(8, 2, 1, 1) + kMmrRows) + Segment(3, 50, Word(3)),
+       "\xFF\xE3\xE3\xFF"},
+      {kDictionary + Page(8, 1) + kText, "\xA9"},
+      {Page(8, 1) + Segment(2, 1, ""), "unrecognized segment type in JBIG2 stream"},
+      {Page(65537, 1), range},
+      {Page(65536, 65536), range},
+      {Segment(2, 38, Region(8, 2) + kMmrRows), format},
+      {Page(8, 1) + Segment(2, 22, Region(8, 1) + std::string(21, '\0')), format},
+      {Page(8, 1) + Segment(2, 0, "\0\0"s + std::string(8, '\0') + Word(0) + Word(UINT32_MAX)), range},
+      {Page(8, 1) + Segment(2, 6, Region(8, 1) + "\0\0"s + Word(UINT32_MAX)), range},
+      {Page(8, 1) + Segment(2, 38, "short"), std::string(Error::EOFError.definition())}};
+  for (const auto& test : kCases) EXPECT_EQ(Decode(test.first), test.second) << &test - kCases;
+  EXPECT_EQ(Decode(Page(8, 1) + kText, kDictionary), "\xA9");
+}
+
+TEST(FFsJBig2, GoesOnToTheNextPage) {
+  const Ref<FFsJBig2> filter =
+      FFsJBig2::Open(StreamOf(Page(8, 1, 4) + Segment(2, 49, "") + Page(16, 1)), nullptr);
+  EXPECT_EQ(ReadToEnd(*filter), "\0"s);
+  ASSERT_TRUE(filter->NextPage());
+  EXPECT_EQ(ReadToEnd(*filter), "\xFF\xFF");
+  EXPECT_FALSE(filter->NextPage());
+}
+
+}  // namespace
+}  // namespace veltrip

@@ -1,0 +1,264 @@
+// Clips, strokes, images, patterns, gradients and text on the canvas.
+
+#include <cstring>
+
+#include "canvas_fixture.h"
+#include "color/clr_pat.h"
+#include "font/fnt_files.h"
+#include "geometry/pth.h"
+#include "raster/agg/tk_agg_val.h"
+#include "shading/shader_spec.h"
+#include "support/test_support.h"
+
+namespace veltrip {
+namespace {
+
+constexpr GxRect kAll = {0, 0, 16, 16};
+
+void StrokeLine(tk_Canvas& canvas, GxPoint from, GxPoint to) {
+  canvas.GetPath().MoveTo(from);
+  canvas.GetPath().LineTo(to);
+  canvas.Stroke();
+}
+
+TEST(Clip, IsHardEdgedAndFollowsItsRule) {
+  TestCanvas canvas;
+  canvas->RectClip({2.2, 0, 10.7, 4});
+  canvas.FillRect(kAll, {0});
+  EXPECT_EQ(canvas.Row(1), "..#########.....");
+
+  // The same path again, by another rule, must not be taken for the clip before.
+  for (const auto& [rule, row] : {std::pair{FillRule::kEvenOdd, "..####....####.."},
+                                 std::pair{FillRule::kNonZero, "..############.."}}) {
+    canvas->InitClip();
+    canvas->GetPath().AddRect({2.5, 5, 13.5, 15});
+    canvas->GetPath().AddRect({5.5, 7, 10.5, 13});
+    canvas->Clip(rule);
+    canvas->NewPath();
+    canvas.FillRect(kAll, {0});
+    EXPECT_EQ(canvas.Row(10), row);
+  }
+}
+
+TEST(Stroke, DrawsCapsAndDashes) {
+  const struct {
+    LineCap cap;
+    Values dashes;
+    double phase;
+    const char* row;
+  } kCases[] = {{LineCap::kButt, {}, 0, "..############.."},
+                {LineCap::kSquare, {}, 0, ".##############."},
+                {LineCap::kButt, {3, 1}, 0, "..###.###.###..."},
+                {LineCap::kButt, {3, 1}, -1, "...###.###.###.."},
+                {LineCap::kButt, {2}, 4e9 + 2, "....##..##..##.."},
+                {LineCap::kSquare, {0, 5}, 0, ".##...##...##..."},
+                {LineCap::kButt, {0, 0}, 0, "..############.."},
+                {LineCap::kButt, {-1, 2}, 0, "..############.."}};
+  for (const auto& test : kCases) {
+    TestCanvas canvas;
+    canvas->SetLineWidth(2);
+    canvas->SetLineCap(test.cap);
+    canvas->SetDash(test.dashes, test.phase);
+    StrokeLine(*canvas, {2, 8}, {14, 8});
+    EXPECT_EQ(canvas.Row(7), test.row) << &test - kCases;
+  }
+}
+
+TEST(Stroke, PassesOverDashesThatCannotShow) {
+  TestCanvas canvas;
+  canvas->SetLineWidth(2);
+  canvas->SetDash(Values{2, 2}, 0);
+  StrokeLine(*canvas, {-4e9, 8}, {4e9, 8});
+  EXPECT_EQ(canvas.Row(7), "##..##..##..##..");
+}
+
+TEST(Stroke, FollowsADistortingMatrixWithItsOwnAlpha) {
+  TestCanvas canvas;
+  canvas->SetMatrix(GxMatrix::Scaling(4, 1));
+  canvas->SetFillAlpha(1);
+  canvas->SetStrokeAlpha(0.5);
+  StrokeLine(*canvas, {2, 0}, {2, 16});
+  EXPECT_EQ(canvas.Row(4), "......++++......");
+  EXPECT_TRUE(canvas.Has(7, 4, {0.5}));
+}
+
+TEST(Images, AreStoodOnWholePixelsInEveryOrientation) {
+  const Ref<ImageBuffer> image = ImageOf(2, 2, 1, 8, {0, 255, 128, 255});
+  const std::tuple<GxMatrix, const char*, const char*> kCases[] = {
+      {{4, 0, 0, 4, 0.6, 0.6}, "##..", "++.."}, {{-4, 0, 0, 4, 4, 0}, "..##", "..++"},
+      {{4, 0, 0, -4, 0, 4}, "++..", "##.."},    {{0, 4, 4, 0, 0, 0}, "##++", "...."},
+      {{0, -4, 4, 0, 0, 4}, "....", "##++"},    {{4, 0.02, -0.02, 4, 0, 0}, "##..", "++.."}};
+  for (const int bits : {8, 16}) {
+    for (const auto& [matrix, top, bottom] : kCases) {
+      TestCanvas canvas(4, 4, 3, bits);
+      EXPECT_TRUE(canvas->DrawImage(*image, {matrix}));
+      EXPECT_EQ(canvas.Row(0), top);
+      EXPECT_EQ(canvas.Row(3), bottom);
+    }
+  }
+  TestCanvas canvas(4, 4);
+  canvas->DrawImage(*ImageOf(1, 1, 1, 8, {0}), {{4, 0, 0, 0.1, 0, 1.3}});
+  EXPECT_EQ(canvas.Row(1), "####");
+}
+
+TEST(Images, AreFilteredWhenReduced) {
+  std::vector<uint8_t> stripes(64 * 64), bits(8 * 64, 0x55);
+  for (size_t i = 0; i < stripes.size(); i += 2) stripes[i] = 255;
+  for (const Ref<ImageBuffer>& image : {ImageOf(64, 64, 1, 8, stripes), ImageOf(64, 64, 1, 1, bits)}) {
+    for (const GxMatrix& matrix : {GxMatrix::Scaling(16, 16), GxMatrix{12, 4, -4, 12, 4, 0}}) {
+      for (const int channels : {1, 3}) {
+        TestCanvas canvas(16, 16, channels);
+        canvas->DrawImage(*image, {matrix});
+        EXPECT_TRUE(canvas.Has(8, 8, {0.5}, 0.1));
+      }
+    }
+  }
+}
+
+// The second canvas has no image plug-in, so it paints runs of samples as polygons.
+TEST(Images, ShowThroughEachKindOfMaskNativelyAndEmulated) {
+  const Ref<ImageBuffer> bits = ImageOf(4, 1, 1, 1, {0x50}), alphas = ImageOf(4, 1, 1, 8, {255, 0, 128, 0});
+  const auto masked = [](int type, Image* mask) {
+    Ref<ImageBuffer> image = ImageOf(1, 1, 3, 8, {0, 0, 0});
+    image->SetMask(type, mask);
+    return image;
+  };
+  const std::pair<Ref<ImageBuffer>, const char*> kCases[] = {
+      {bits, "##..##.."},
+      {ImageOf(4, 1, 1, 1, {0x50}, kStencilMask), "##..##.."},
+      {ImageOf(4, 1, 1, 8, {255, 0, 255, 0}, kSoftStencilMask), "##..##.."},
+      {ImageOf(4, 1, 1, 8, {1, 0, 1, 128}, kColorKeyMask), "##..##++"},
+      {masked(kExplicitMask, bits.get()), "##..##.."},
+      {masked(kSoftMask, alphas.get()), "##..++.."}};
+  for (const auto& [image, row] : kCases) {
+    TestCanvas native(8, 2), emulated(8, 2);
+    tk_BaseCanvas plain({std::make_unique<tk_AggVAL>(emulated->GetImageBuffer())});
+    plain.SetPageSize(8, 2);
+    EXPECT_TRUE(native->DrawImage(*image, {GxMatrix::Scaling(8, 2)}));
+    EXPECT_TRUE(plain.DrawImage(*image, {GxMatrix::Scaling(8, 2)}));
+    EXPECT_EQ(native.Row(1), row);
+    EXPECT_EQ(emulated.Row(1), row);
+  }
+}
+
+// Black squares of side 2, every 4 units.
+class Squares final : public ClrPat {
+  GCO_CLASS(Squares, ClrPat);
+
+ public:
+  Squares(tk_Canvas& canvas, const GxMatrix& matrix) : ClrPat(nullptr), canvas_(canvas), matrix_(matrix) {}
+
+  Ref<Clr> Clone() const override { return nullptr; }
+  PatternPaintType GetPaintType() const override { return PatternPaintType::kColored; }
+  ShaderSpec* GetShadingSpec() const override { return nullptr; }
+  Ref<ImageSource> GetCellImage(GxMatrix*) override { return nullptr; }
+  std::optional<PdfTileInfo> GetTileInfo() const override {
+    return PdfTileInfo{const_cast<Squares*>(this), {0, 0, 2, 2}, 4, 4, {}, matrix_};
+  }
+  void FillPath(const Pth& path, FillRule rule) override { FillPathUnclipped(path, rule); }
+  void FillPathUnclipped(const Pth&, FillRule) override {
+    ++paintings;
+    canvas_.NewPath();
+    canvas_.Concat(matrix_);
+    canvas_.SetFillGray(0);
+    for (double y = -64; y < 64; y += 4)
+      for (double x = -64; x < 64; x += 4) canvas_.GetPath().AddRect({x, y, x + 2, y + 2});
+    canvas_.Fill(FillRule::kNonZero);
+  }
+
+  int paintings = 0;
+
+ private:
+  tk_Canvas& canvas_;
+  GxMatrix matrix_;
+};
+
+TEST(Patterns, TileAsTheyPaintThemselvesAndKeepTheirCell) {
+  for (const GxMatrix& matrix : {GxMatrix{1, 0, 0, 1, 1, 0}, GxMatrix{0, -2, 1, 0, 3.5, -7},
+                                 GxMatrix{2.2, 0, 0, -2.2, 0, 0}, GxMatrix{2.4, 1.8, -1.8, 2.4, 5, 5}}) {
+    TestCanvas tiled(48, 48), direct(48, 48);
+    Make<Squares>(*direct, matrix)->FillPath(*Pth::New(), FillRule::kNonZero);
+    const Ref<Squares> pattern = Make<Squares>(*tiled, matrix);
+    tiled->SetFillColorSpace(pattern);
+    tiled->SetFillAlpha(0.5);
+    for (const GxRect& half : {GxRect{0, 0, 48, 24}, GxRect{0, 24, 48, 48}}) {
+      tiled->GetPath().AddRect(half);
+      tiled->Fill(FillRule::kNonZero);
+    }
+    EXPECT_EQ(pattern->paintings, 1);
+    double error = 0;
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 48; ++x) error += std::fabs(2 * tiled.At(x, y)[0] - 1 - direct.At(x, y)[0]);
+    EXPECT_LT(error / (48 * 48), 0.05) << matrix.a;
+  }
+}
+
+TEST(Gradients, RunLinearlyAndLeaveNoSeam) {
+  for (const int bits : {8, 16}) {
+    TestCanvas canvas(16, 16, 3, bits);
+    EXPECT_FALSE(canvas->Shade(ShadingType::kRadial));
+    ASSERT_TRUE(canvas->Shade(ShadingType::kAxial));
+    const auto at = [](double x, double y) { return tk_ShadeVertex{{x, y}, {x / 16, 0, y / 16}}; };
+    canvas->ShadeQuad({at(0, 0), at(7.5, 0), at(7.5, 16), at(0, 16)});
+    canvas->ShadeTriangle({at(7.5, 0), at(16, 0), at(16, 16)});
+    canvas->ShadeTriangle({at(7.5, 0), at(7.5, 16), at(16, 16)});
+    for (int x = 0; x < 16; ++x) EXPECT_TRUE(canvas.Has(x, 5, {(x + 0.5) / 16, 0, 5.5 / 16}));
+  }
+}
+
+TEST(Text, IsFilledAndClipsByItsRenderFlags) {
+  const auto ink_of = [](uint32_t flags) {
+    TestCanvas canvas(64, 64);
+    canvas->SetPageSize(64, 64);
+    canvas->SetFont(FntFiles::New("Helvetica"), 40);
+    canvas->SetTextMatrix(GxMatrix::Translation(4, 10));
+    canvas->SetTextRenderMode(flags);
+    canvas->BeginText();
+    canvas->ShowText(AsBytes("LT"));
+    canvas->EndText();
+    if (flags == tk_text::kClip) canvas.FillRect({0, 0, 64, 64}, {0});
+    // The foot of the L.
+    return 1 - canvas.At(18, 52)[0] + 1 - canvas.At(18, 40)[0];
+  };
+  EXPECT_EQ(ink_of(0), 0);
+  EXPECT_EQ(ink_of(tk_text::kFill), 1);
+  EXPECT_EQ(ink_of(tk_text::kClip), 1);
+}
+
+void DrawScene(TestCanvas& canvas) {
+  std::vector<uint8_t> noise(50 * 70 * 3);
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>(i * i / 7);
+  const Ref<ImageBuffer> image = ImageOf(50, 70, 3, 8, noise);
+  canvas->DrawImage(*image, {{30.5, 0, 0, -47.3, 2, 55.1}});
+  canvas->DrawImage(*image, {{20, 9, -7, 40, 40, 3}});
+  canvas->GetPath().AddEllipse({30, 33}, 28, 29.5);
+  canvas->Clip(FillRule::kNonZero);
+  canvas->NewPath();
+  canvas->BeginGroup({{0, 0, 64, 64}});
+  canvas->SetBlendMode(BlendMode::kMultiply);
+  canvas->ShadeQuad({{{{5, 5}, {1, 0, 0}}, {{9, 60}, {0, 1, 0}}, {{29, 60}, {0, 1, 0}}, {{25, 5}, {1, 0, 0}}}});
+  canvas->SetLineWidth(3);
+  canvas->SetDash(Values{5, 2.5}, 1);
+  canvas->GetPath().AddRoundRect({10.3, 8.7, 50, 58}, 12, 15);
+  canvas->Stroke();
+  canvas->EndGroup();
+}
+
+TEST(Bands, EqualTheWholePage) {
+  constexpr int kSide = 64, kRows = 8;
+  TestCanvas whole(kSide, kSide);
+  DrawScene(whole);
+  for (int first = 0; first < kSide; first += kRows) {
+    TestCanvas band(kSide, kRows, 3, 8, first);
+    DrawScene(band);
+    EXPECT_EQ(std::memcmp(band.buffer().Data(), whole.buffer().Row(first), band.buffer().DataSize()), 0) << first;
+  }
+}
+
+TEST(Target, RefusesPixelsItCannotPaint) {
+  EXPECT_EQ(RaisedBy([] { TestCanvas(4, 4, 2); }), "RangeCheck");
+  EXPECT_EQ(RaisedBy([] { TestCanvas(4, 4, 3, 4); }), "RangeCheck");
+}
+
+}  // namespace
+}  // namespace veltrip

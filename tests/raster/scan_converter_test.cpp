@@ -1,0 +1,79 @@
+#include "raster/agg/scan_converter.h"
+
+#include <agg_rasterizer_scanline_aa.h>
+#include <agg_scanline_u.h>
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace veltrip {
+namespace {
+
+constexpr int kSide = 300;
+constexpr GxIRect kWhole = {0, 0, kSide, kSide};
+using Covers = std::vector<int>;
+
+void Convert(std::span<const GxPoint> polygon, FillRule rule, const GxIRect& box, Covers& covers) {
+  const CoverageCurve linear;
+  ScanConverter converter;
+  converter.Reset(box);
+  converter.AddPolygon(polygon);
+  const GxIRect area = converter.Rewind(rule, linear);
+  for (RunRow row; converter.NextRow(row);) {
+    for (const CoverRun& run : row.runs) {
+      ASSERT_TRUE(box.Contains(area) && area.Contains({run.x0, row.y, run.x1, row.y + 1}));
+      std::fill_n(&covers[row.y * kSide + run.x0], run.x1 - run.x0, run.cover);
+    }
+  }
+}
+
+Covers ConvertWithAgg(std::span<const GxPoint> polygon, FillRule rule) {
+  agg::rasterizer_scanline_aa<> rasterizer;
+  rasterizer.filling_rule(rule == FillRule::kNonZero ? agg::fill_non_zero : agg::fill_even_odd);
+  rasterizer.move_to_d(polygon[0].x, polygon[0].y);
+  for (const GxPoint point : polygon) rasterizer.line_to_d(point.x, point.y);
+  Covers covers(kSide * kSide);
+  agg::scanline_u8 line;
+  rasterizer.rewind_scanlines();
+  line.reset(rasterizer.min_x(), rasterizer.max_x());
+  while (rasterizer.sweep_scanline(line)) {
+    for (const auto& span : std::span(line.begin(), line.num_spans())) {
+      for (int i = 0, x = span.x; i < span.len; ++i, ++x)
+        if (kWhole.Contains({x, line.y(), x + 1, line.y() + 1})) covers[line.y() * kSide + x] = span.covers[i];
+    }
+  }
+  return covers;
+}
+
+TEST(ScanConverter, AgreesWithAggAndWithItselfInAnyBox) {
+  std::mt19937 random(1);
+  std::uniform_real_distribution<double> coordinate(-80, kSide + 80);
+  for (int trial = 0; trial < 40; ++trial) {
+    std::vector<GxPoint> polygon(3 + trial % 7);
+    for (GxPoint& point : polygon) point = {coordinate(random), coordinate(random)};
+    const FillRule rule = trial % 2 ? FillRule::kEvenOdd : FillRule::kNonZero;
+
+    Covers whole(kSide * kSide), pieces(kSide * kSide);
+    Convert(polygon, rule, kWhole, whole);
+    for (int y = 0; y < kSide; y += 25)
+      for (int x = 0; x < kSide; x += 100) Convert(polygon, rule, {x, y, x + 100, y + 25}, pieces);
+    EXPECT_TRUE(whole == pieces) << trial;
+    EXPECT_TRUE(std::ranges::equal(whole, ConvertWithAgg(polygon, rule),
+                                   [](int a, int b) { return std::abs(a - b) <= 4; }))
+        << trial;
+  }
+}
+
+TEST(ScanConverter, TakesCoordinatesOfAnySize) {
+  Covers covers(kSide * kSide);
+  Convert(std::vector<GxPoint>{{-1e12, -1e12}, {1e12, 1e12}, {-1e12, 1e12}}, FillRule::kNonZero,
+          kWhole, covers);
+  EXPECT_EQ(covers[100 * kSide + 99], 255);
+  EXPECT_NEAR(covers[100 * kSide + 100], 128, 2);
+  EXPECT_EQ(covers[100 * kSide + 101], 0);
+  Convert(std::vector<GxPoint>{{NAN, 5}, {HUGE_VAL, -HUGE_VAL}, {1e300, NAN}}, FillRule::kNonZero,
+          kWhole, covers);
+}
+
+}  // namespace
+}  // namespace veltrip

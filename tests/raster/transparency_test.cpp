@@ -1,0 +1,151 @@
+// Groups and soft masks, at both depths.
+
+#include "canvas_fixture.h"
+#include "color/color_mgr.h"
+#include "function/function.h"
+
+namespace veltrip {
+namespace {
+
+constexpr GxRect kAll = {0, 0, 16, 16}, kLeft = {0, 0, 10, 16}, kRight = {6, 0, 16, 16};
+
+class Inverse final : public Function {
+  GCO_CLASS(Inverse, Function);
+
+  Inverse() : Function(1, 1) {}
+  void Compute(const double* in, double* out) override { *out = 1 - *in; }
+};
+
+class Transparency : public testing::TestWithParam<int> {};
+
+void EndGroup(TestCanvas& canvas, double alpha = 1) {
+  canvas->SetBlendMode(BlendMode::kNormal);
+  canvas->SetFillAlpha(alpha);
+  canvas->EndGroup();
+}
+
+// Two half-transparent grays overlap on a backdrop of 0.8; the second multiplies.
+TEST_P(Transparency, GroupsBlendByTheirKind) {
+  const struct {
+    bool isolated, knockout;
+    double first_only, both, second_only;
+  } kCases[] = {{false, false, 0.7, 0.49, 0.56},
+                {true, false, 0.7, 0.51, 0.6},
+                {false, true, 0.7, 0.56, 0.56},
+                {true, true, 0.7, 0.6, 0.6}};
+  for (const auto& test : kCases) {
+    for (const int channels : {1, 3, 4}) {
+      TestCanvas canvas(16, 16, channels, GetParam());
+      canvas.FillRect(kAll, {0.8});
+      ASSERT_TRUE(canvas->BeginGroup({kAll, test.isolated, test.knockout}));
+      canvas.FillRect(kLeft, {0.6}, 0.5);
+      canvas->SetBlendMode(BlendMode::kMultiply);
+      canvas.FillRect(kRight, {0.4}, 0.5);
+      EndGroup(canvas, 0.5);
+      for (const auto& [x, gray] : {std::pair{2, test.first_only}, {8, test.both}, {14, test.second_only}}) {
+        const double value = channels == 4 ? 1 - canvas.At(x, 8)[3] : canvas.At(x, 8)[0];
+        EXPECT_NEAR(value, (gray + 0.8) / 2, GetParam() == 8 ? 0.01 : 0.0002)
+            << test.isolated << test.knockout << " at " << x << " of " << channels;
+      }
+    }
+  }
+}
+
+TEST_P(Transparency, BlendingReachesThroughNestedGroupsThatAreNotIsolated) {
+  TestCanvas canvas(16, 16, 3, GetParam());
+  canvas.FillRect(kAll, {0.8});
+  canvas->BeginGroup({kAll});
+  canvas.FillRect({0, 0, 4, 4}, {0}, 0.5);
+  canvas->BeginGroup({kAll});
+  canvas->SetBlendMode(BlendMode::kMultiply);
+  canvas.FillRect({2, 2, 12, 12}, {0.5});
+  EndGroup(canvas);
+  EndGroup(canvas);
+  EXPECT_TRUE(canvas.Has(1, 1, {0.4}));
+  EXPECT_TRUE(canvas.Has(3, 3, {0.2}));
+  EXPECT_TRUE(canvas.Has(8, 8, {0.4}));
+  EXPECT_TRUE(canvas.Has(14, 14, {0.8}));
+}
+
+TEST_P(Transparency, SoftMasksHaveTheirValueInsideAndOutside) {
+  const Ref<Function> inverse = Make<Inverse>();
+  const Values red = {1, 0, 0}, cmyk_black = {0, 0, 0, 1};
+  const struct {
+    tk_SoftMaskSpec spec;
+    double painted, elsewhere;
+  } kCases[] = {{{kLeft, false}, 0.6, 0},
+                {{kLeft, false, {}, inverse.get()}, 0.4, 1},
+                {{kLeft, true}, 0.6, 0},
+                {{kLeft, true, cmyk_black}, 0.6, 0},
+                {{kLeft, true, red}, 0.72, 0.3},
+                {{kLeft, true, red, inverse.get()}, 0.28, 0.7},
+                {{{100, 100, 120, 120}, true, red}, 0.3, 0.3}};
+  for (const auto& test : kCases) {
+    for (const int channels : {1, 4}) {
+      TestCanvas canvas(16, 16, channels, GetParam());
+      const ColorMgr* const manager = &ColorMgr::Current();
+      ASSERT_TRUE(canvas->BeginSoftMask(test.spec));
+      canvas.FillRect({0, 0, 4, 16}, {1}, 0.6);
+      ASSERT_TRUE(canvas->EndSoftMask());
+      EXPECT_EQ(&ColorMgr::Current(), manager);
+      canvas->GSave();
+      canvas->GRestore();
+      canvas.FillRect(kAll, {0});
+      const auto ink = [&](int x) { return channels == 4 ? canvas.At(x, 8)[3] : 1 - canvas.At(x, 8)[0]; };
+      EXPECT_NEAR(ink(2), test.painted, 0.01) << &test - kCases;
+      EXPECT_NEAR(ink(8), test.elsewhere, 0.01) << &test - kCases;
+      EXPECT_NEAR(ink(14), test.elsewhere, 0.01) << &test - kCases;
+    }
+  }
+}
+
+TEST_P(Transparency, AMaskAndAClipApplyToAGroupOnce) {
+  for (const bool knockout : {false, true}) {
+    TestCanvas canvas(16, 16, 3, GetParam());
+    canvas->BeginSoftMask({kAll, false});
+    canvas.FillRect(kAll, {0}, 0.5);
+    canvas->EndSoftMask();
+    canvas->GetPath().AddCircle({8, 8}, 6);
+    canvas->Clip(FillRule::kNonZero);
+    canvas->NewPath();
+    canvas->BeginGroup({kAll, true, knockout});
+    canvas.FillRect(kAll, {0});
+    EndGroup(canvas);
+    EXPECT_TRUE(canvas.Has(8, 8, {0.5}));
+    EXPECT_TRUE(canvas.Has(2, 2, {1}));
+  }
+}
+
+TEST_P(Transparency, WhatIsLeftOpenIsUnwound) {
+  TestCanvas canvas(16, 16, 1, GetParam());
+  canvas->EndGroup();
+  EXPECT_FALSE(canvas->BeginGroup({{3, 3, 3, 9}}));
+  EXPECT_FALSE(canvas->BeginGroup({{30, 30, 40, 40}}));
+  for (int i = 0; i < 16; ++i) {
+    ASSERT_TRUE(canvas->BeginGroup({kAll}));
+    ASSERT_TRUE(canvas->BeginSoftMask({kAll, true}));
+    canvas->EndGroup();
+  }
+  EXPECT_FALSE(canvas->BeginSoftMask({kAll, true}));
+  EXPECT_EQ(canvas->GetImageCaps().color_model, ColorModel::kRgb);
+  canvas->Unwind();
+  EXPECT_EQ(canvas->GetImageCaps().color_model, ColorModel::kGray);
+  canvas.FillRect(kAll, {0.25});
+  EXPECT_TRUE(canvas.Has(8, 8, {0.25, 1}));
+}
+
+TEST_P(Transparency, AFlattenedPageEndsOnWhite) {
+  for (const Values& color : {Values{1, 0, 0}, Values{0, 1, 1, 0}}) {
+    TestCanvas canvas(16, 16, static_cast<int>(color.size()), GetParam());
+    canvas->SetOutputMode(tk_OutputMode::kFlattened);
+    canvas->EraseClear();
+    canvas.FillRect(kLeft, color, 0.5);
+    canvas->ShowPage();
+    EXPECT_TRUE(canvas.Has(2, 2, color.size() == 3 ? Values{1, 0.5, 0.5, 1} : Values{0, 0.5, 0.5, 0, 1}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, Transparency, testing::Values(8, 16));
+
+}  // namespace
+}  // namespace veltrip
