@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
+#include <algorithm>
 
 #include "jbig2/ffs_jbig2.h"
 #include "jbig2/jbig2_decoder.h"
@@ -48,7 +48,8 @@ std::string Region(uint32_t width, uint32_t height, uint32_t x = 0, uint32_t y =
 std::string Decode(const std::string& data, const std::string& globals = "") {
   std::string page;
   const auto error = rt_seh_filter([&] {
-    page = ReadToEnd(*FFsJBig2::Open(StreamOf(data), globals.empty() ? nullptr : StreamOf(globals).get()));
+    page = ReadToEnd(
+        *FFsJBig2::Open(StreamOf(data), globals.empty() ? nullptr : StreamOf(globals).get()));
   });
   return error ? error->message : page;
 }
@@ -57,15 +58,17 @@ std::string Decode(const std::string& data, const std::string& globals = "") {
 const std::string kMmrRows = "\1"s + Bits("001 0111 10 1  1 1 1");
 
 // Two symbols, one pixel high: "11" and "101", as they stand in a collective bitmap.
-const std::string kDictionary = Segment(
-    0, 0, "\0\1"s + Word(2) + Word(2) + Bits("0 110 10 111111 00000") + Bits("11101") + Bits("00000 00010"));
+const std::string kDictionary =
+    Segment(0, 0,
+            "\0\1"s + Word(2) + Word(2) + Bits("0 110 10 111111 00000") + Bits("11101") +
+                Bits("00000 00010"));
 
 // Both symbols have codes of one bit. The second is placed at x 1, then the first at x 5.
-const std::string kText =
-    Segment(2, 6,
-            Region(8, 1) + "\0\x11\0\0"s + Word(2) + Bits("0000 0001" + std::string(33 * 4, '0') + "0 0") +
-                Bits("0 0 00 0000001 1 11010 0 01"),
-            "\0"s);
+const std::string kText = Segment(2, 6,
+                                  Region(8, 1) + "\0\x11\0\0"s + Word(2) +
+                                      Bits("0000 0001" + std::string(33 * 4, '0') + "0 0") +
+                                      Bits("0 0 00 0000001 1 11010 0 01"),
+                                  "\0"s);
 
 TEST(Jb2MQ, DecodesTheStandardsTestSequence) {
   const std::string coded =
@@ -81,14 +84,17 @@ TEST(Jb2MQ, DecodesTheStandardsTestSequence) {
 TEST(Jb2Huffman, StandardTablesAreCompleteCodesOverAdjoiningRanges) {
   for (int n = 1; n <= Jb2Huffman::kStandardCount; ++n) {
     const Jb2Huffman table = Jb2Huffman::Standard(n);
-    std::set<int64_t> values;
-    for (uint32_t bits = 0; bits < 1 << 19; ++bits) {
-      const std::string data = Word(bits << 13) + Word(0);
-      Bio reader(AsBytes(data));
+    constexpr int kReach = 1 << 16;
+    std::vector<char> seen(2 * kReach);
+    for (uint64_t bits = 0; bits < 1 << 19; ++bits) {
+      uint8_t data[8];
+      StoreBigEndian<uint64_t>(data, bits << 45);
+      Bio reader(data);
       const std::optional<int64_t> value = table.Decode(reader);
-      if (value && std::abs(*value) < 1 << 16) values.insert(*value);
+      if (value && std::abs(*value) < kReach) seen[*value + kReach] = 1;
     }
-    EXPECT_EQ(*values.rbegin() - *values.begin() + 1, std::ssize(values)) << "B." << n;
+    seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+    EXPECT_EQ(std::ranges::count(seen, 1), 1) << "B." << n;
   }
 }
 
@@ -145,7 +151,8 @@ TEST(FFsJBig2, DeliversPagesAndReportsFaults) {
       {Page(8, 2) + Segment(2, 38, Region(8, 2) + kMmrRows) + "\0\0\0"s, "\xC7\xC7"},
       {Page(8, 2) + Segment(2, 36, Region(8, 2) + kMmrRows), "\xFF\xFF"},
       {Page(8, 3) + Segment(2, 38, unknown_length, "", UINT32_MAX), "\xC7\xC7\xFF"},
-      {Page(8, UINT32_MAX, 0, 1) + Segment(2, 38, Region(8, 2, 1, 1) + kMmrRows) + Segment(3, 50, Word(3)),
+      {Page(8, UINT32_MAX, 0, 1) + Segment(2, 38, Region(8, 2, 1, 1) + kMmrRows) +
+           Segment(3, 50, Word(3)),
        "\xFF\xE3\xE3\xFF"},
       {kDictionary + Page(8, 1) + kText, "\xA9"},
       {Page(8, 1) + Segment(2, 1, ""), "unrecognized segment type in JBIG2 stream"},
@@ -153,7 +160,8 @@ TEST(FFsJBig2, DeliversPagesAndReportsFaults) {
       {Page(65536, 65536), range},
       {Segment(2, 38, Region(8, 2) + kMmrRows), format},
       {Page(8, 1) + Segment(2, 22, Region(8, 1) + std::string(21, '\0')), format},
-      {Page(8, 1) + Segment(2, 0, "\0\0"s + std::string(8, '\0') + Word(0) + Word(UINT32_MAX)), range},
+      {Page(8, 1) + Segment(2, 0, "\0\0"s + std::string(8, '\0') + Word(0) + Word(UINT32_MAX)),
+       range},
       {Page(8, 1) + Segment(2, 6, Region(8, 1) + "\0\0"s + Word(UINT32_MAX)), range},
       {Page(8, 1) + Segment(2, 38, "short"), std::string(Error::EOFError.definition())}};
   for (const auto& test : kCases) EXPECT_EQ(Decode(test.first), test.second) << &test - kCases;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "raster/canvas/tk_gs.h"
 #include "support/test_support.h"
 
@@ -10,13 +12,12 @@ namespace {
 
 // Such as "M0,0 L1,0 Z0,0".
 std::string Text(const tk_Path& path) {
-  std::string text;
-  for (const tk_PathNode& node : path.Nodes()) {
-    const auto tidy = [](double value) { return std::round(value * 100) / 100 + 0.0; };
-    text += Format("%s%c%g,%g", text.empty() ? "" : " ", "MLCZ"[static_cast<int>(node.kind)],
-                   tidy(node.point.x), tidy(node.point.y));
-  }
-  return text;
+  const auto tidy = [](double value) { return std::round(value * 100) / 100 + 0.0; };
+  std::ostringstream text;
+  for (const tk_PathNode& node : path.Nodes())
+    text << ' ' << "MLCZ"[static_cast<int>(node.kind)] << tidy(node.point.x) << ','
+         << tidy(node.point.y);
+  return text.str().substr(1);
 }
 
 std::string MessageOf(FunctionRef<void()> work) {
@@ -29,23 +30,58 @@ TEST(RendererPath, BuildsEachKindOfSegment) {
     void (*build)(tk_Path&);
     const char* added;
   } kCases[] = {
-      {[](tk_Path& p) { p.RLineTo({1, 2}), p.HLineTo(5), p.RVLineTo(-2); }, "L2,4 L10,4 L10,0"},
-      {[](tk_Path& p) { p.LineTo({1, 0}), p.ClosePath(), p.ClosePath(); }, "L2,0 Z0,0"},
-      {[](tk_Path& p) { p.RCurveTo({0, 1}, {1, 1}, {2, 0}), p.RSmoothCurveTo({2, 0}, {2, 1}); },
+      {[](tk_Path& p) {
+         p.RLineTo({1, 2}), p.HLineTo(5), p.RVLineTo(-2);
+       },
+       "L2,4 L10,4 L10,0"},
+      {[](tk_Path& p) {
+         p.LineTo({1, 0}), p.ClosePath(), p.ClosePath();
+       },
+       "L2,0 Z0,0"},
+      {[](tk_Path& p) {
+         p.RCurveTo({0, 1}, {1, 1}, {2, 0}), p.RSmoothCurveTo({2, 0}, {2, 1});
+       },
        "C0,2 C2,2 C4,0 C6,-2 C8,0 C8,2"},
-      {[](tk_Path& p) { p.QuadTo({3, 3}, {6, 0}), p.SmoothQuadTo({12, 0}); },
+      {[](tk_Path& p) {
+         p.QuadTo({3, 3}, {6, 0}), p.SmoothQuadTo({12, 0});
+       },
        "C4,4 C8,4 C12,0 C16,-4 C20,-4 C24,0"},
-      {[](tk_Path& p) { p.QuadTo({3, 3}, {6, 0}), p.SmoothCurveTo({7, 0}, {8, 0}); },
+      {[](tk_Path& p) {
+         p.QuadTo({3, 3}, {6, 0}), p.SmoothCurveTo({7, 0}, {8, 0});
+       },
        "C4,4 C8,4 C12,0 C12,0 C14,0 C16,0"},
-      {[](tk_Path& p) { p.ArcTo({10, 0}, {10, 10}, 5); }, "L10,0 C15.52,0 C20,4.48 C20,10"},
-      {[](tk_Path& p) { p.ArcTo({10, 0}, {20, 0}, 5); }, "L20,0"},
-      {[](tk_Path& p) { p.EllipticalArc({5, 5, 0, false, true}, {5, 5}); }, "C5.52,0 C10,4.48 C10,10"},
-      {[](tk_Path& p) { p.EllipticalArc({5, 5, 0, false, false}, {5, 5}); }, "C0,5.52 C4.48,10 C10,10"},
-      {[](tk_Path& p) { p.EllipticalArc({0, 5}, {5, 5}); }, "L10,10"},
-      {[](tk_Path& p) { p.CurveTo({0, 1}, {1, 1}, {1, 0}), p.Flatten(100); }, "L0,2 L2,2 L2,0"},
-      {[](tk_Path& p) { p.LineTo({1, 0}), p.LineTo({1, 1}), p.ClosePath(), p.Reverse(); },
+      {[](tk_Path& p) {
+         p.ArcTo({10, 0}, {10, 10}, 5);
+       },
+       "L10,0 C15.52,0 C20,4.48 C20,10"},
+      {[](tk_Path& p) {
+         p.ArcTo({10, 0}, {20, 0}, 5);
+       },
+       "L20,0"},
+      {[](tk_Path& p) {
+         p.EllipticalArc({5, 5, 0, false, true}, {5, 5});
+       },
+       "C5.52,0 C10,4.48 C10,10"},
+      {[](tk_Path& p) {
+         p.EllipticalArc({5, 5, 0, false, false}, {5, 5});
+       },
+       "C0,5.52 C4.48,10 C10,10"},
+      {[](tk_Path& p) {
+         p.EllipticalArc({0, 5}, {5, 5});
+       },
+       "L10,10"},
+      {[](tk_Path& p) {
+         p.CurveTo({0, 1}, {1, 1}, {1, 0}), p.Flatten(100);
+       },
+       "L0,2 L2,2 L2,0"},
+      {[](tk_Path& p) {
+         p.LineTo({1, 0}), p.LineTo({1, 1}), p.ClosePath(), p.Reverse();
+       },
        "L2,2 L2,0 Z0,0"},
-      {[](tk_Path& p) { p.LineTo({1, 0}), p.MoveTo({2, 2}), p.CloseSubpaths(); }, "L2,0 Z0,0 M4,4 Z4,4"},
+      {[](tk_Path& p) {
+         p.LineTo({1, 0}), p.MoveTo({2, 2}), p.CloseSubpaths();
+       },
+       "L2,0 Z0,0 M4,4 Z4,4"},
   };
   for (const auto& test : kCases) {
     const Ref<tk_Path> path = tk_Path::New();
