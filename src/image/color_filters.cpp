@@ -6,6 +6,7 @@
 #include "color/clr_index.h"
 #include "color/color_xform.h"
 #include "image/image_buffer.h"
+#include "image/opaque_pixels.h"
 #include "image/packed_samples.h"
 
 namespace veltrip {
@@ -31,6 +32,12 @@ template <int kBytes, int kColors>
 void Unpremultiply(const uint8_t* in, uint8_t* out, int count) {
   constexpr uint32_t kMax = MaxSample(8 * kBytes);
   constexpr uint32_t kWhite = kColors == ComponentsOf(ColorModel::kCmyk) ? 0 : kMax;
+  if constexpr (kBytes == 1 && kColors == ComponentsOf(ColorModel::kRgb)) {
+    const ptrdiff_t opaque = CopyOpaqueRgb(in, out, count);
+    in += opaque * (kColors + 1);
+    out += opaque * kColors;
+    count -= static_cast<int>(opaque);
+  }
   for (; count > 0; --count, in += kBytes) {
     const uint32_t alpha = LoadSample<kBytes>(in + kColors * kBytes);
     for (int k = 0; k < kColors; ++k, in += kBytes, out += kBytes) {

@@ -84,6 +84,11 @@ class ImageSource : public Image {
 
   // Fills up to `count` packed rows. Answers fewer only at the end of the image or of its data.
   virtual int ReadRows(uint8_t* rows, int count) = 0;
+  // The next row, where it already lies if it does and otherwise read into `scratch`; null at the
+  // end.
+  virtual const uint8_t* BorrowRow(uint8_t* scratch) {
+    return ReadRows(scratch, 1) == 1 ? scratch : nullptr;
+  }
   // Passes over rows with as little work as the source can, and answers how many there were.
   virtual int SkipRows(int count);
 

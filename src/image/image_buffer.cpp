@@ -119,6 +119,10 @@ int ImageBufferSource::ReadRows(uint8_t* rows, int count) {
   return count;
 }
 
+const uint8_t* ImageBufferSource::BorrowRow(uint8_t* /*scratch*/) {
+  return rows_read_ < Height() ? buffer_->Row(rows_read_++) : nullptr;
+}
+
 int ImageBufferSource::SkipRows(int count) {
   count = std::clamp(count, 0, Height() - rows_read_);
   rows_read_ += count;

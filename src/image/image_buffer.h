@@ -77,6 +77,7 @@ class ImageBufferSource final : public ImageSource {
   explicit ImageBufferSource(ImageBuffer& buffer);
 
   int ReadRows(uint8_t* rows, int count) override;
+  const uint8_t* BorrowRow(uint8_t* scratch) override;
   int SkipRows(int count) override;
 
  private:

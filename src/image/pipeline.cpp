@@ -11,7 +11,7 @@
 namespace veltrip {
 namespace {
 
-constexpr size_t kCopyChunkSize = size_t{32} * 1024;
+constexpr size_t kCopyChunkSize = size_t{256} * 1024;
 
 bool IsIndexed(const Image& image) {
   return image.GetColorSpace() && image.GetColorSpace()->GetType() == ClrType::kIndexed;

@@ -33,7 +33,9 @@ ImageSourceRow::ImageSourceRow(const Ref<ImageSource>& source, const ImageInfo& 
     : ImageSourceFilter(source, info), scratch_(source->RowSize()) {}
 
 bool ImageSourceRow::NextRow() {
-  if (rows_taken_ == Height() || source().ReadRows(scratch_.data(), 1) != 1) return false;
+  const uint8_t* row = rows_taken_ < Height() ? source().BorrowRow(scratch_.data()) : nullptr;
+  if (!row) return false;
+  source_row_ = row;
   ++rows_taken_;
   return true;
 }

@@ -44,7 +44,7 @@ class ImageSourceRow : public ImageSourceFilter {
   int SkipRows(int count) override;
   // The two halves of reading a row: taking the source's next, and converting it.
   bool NextRow();
-  void ConvertCurrentRow(uint8_t* out) { ConvertRow(scratch_.data(), out); }
+  void ConvertCurrentRow(uint8_t* out) { ConvertRow(source_row_, out); }
 
  protected:
   explicit ImageSourceRow(const Ref<ImageSource>& source);
@@ -56,6 +56,7 @@ class ImageSourceRow : public ImageSourceFilter {
 
  private:
   Buffer<uint8_t> scratch_;
+  const uint8_t* source_row_ = scratch_.data();
   int rows_taken_ = 0;
 };
 

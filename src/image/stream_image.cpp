@@ -58,6 +58,10 @@ FFsImageTarget::FFsImageTarget(const ImageInfo& info, Ref<FFs> stream)
     : ImageTarget(info), stream_(std::move(stream)) {}
 
 int FFsImageTarget::WriteRows(const uint8_t* rows, int count) {
+  if (count <= 0 || RowSize() == 0) return 0;
+  if (Padding(*this) == 0) {
+    return static_cast<int>(stream_->Write({rows, count * RowSize()}) / RowSize());
+  }
   int done = 0;
   for (; done < count && stream_->Write({rows + done * RowSize(), RowSize()}) == RowSize();
        ++done) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "platform/memory_advice.h"
 #include "platform/thread.h"
 
 namespace veltrip {
@@ -36,8 +37,10 @@ constexpr size_t kLargestBlock = size_t{1} << 39;
 
 bool IsPossible(size_t size) { return size > 0 && size <= kLargestBlock; }
 
-void* Counted(void* block) {
-  if (block) CountBlocks(1);
+void* Counted(void* block, size_t size) {
+  if (!block) return nullptr;
+  CountBlocks(1);
+  platform::PreferLargePages(block, size);
   return block;
 }
 
@@ -48,7 +51,9 @@ void* Required(void* block, size_t size) {
 
 }  // namespace
 
-void* TryAllocate(size_t size) { return IsPossible(size) ? Counted(std::malloc(size)) : nullptr; }
+void* TryAllocate(size_t size) {
+  return IsPossible(size) ? Counted(std::malloc(size), size) : nullptr;
+}
 
 void* TryReallocate(void* block, size_t size) {
   if (!block) return TryAllocate(size);
@@ -59,7 +64,7 @@ void* TryReallocate(void* block, size_t size) {
 void* rt_alloc(size_t size) { return Required(TryAllocate(size), size); }
 
 void* rt_calloc(size_t size) {
-  return Required(IsPossible(size) ? Counted(std::calloc(size, 1)) : nullptr, size);
+  return Required(IsPossible(size) ? Counted(std::calloc(size, 1), size) : nullptr, size);
 }
 
 void* rt_realloc(void* block, size_t size) { return Required(TryReallocate(block, size), size); }

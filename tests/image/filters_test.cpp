@@ -89,6 +89,21 @@ TEST(ImageColorConverterTest, LayoutsAtBothDepths) {
   EXPECT_EQ(RaisedBy([&] { ImageColorConverter::New(gray, kCmyk, kRgb); }), "RangeCheck");
 }
 
+TEST(ImageColorConverterTest, LongOpaqueRowsWithOneTranslucentPixel) {
+  for (const int translucent : {0, 21, 49}) {
+    Samples in;
+    Samples out;
+    for (uint32_t x = 0; x < 50; ++x) {
+      const uint32_t scale = std::cmp_equal(x, translucent) ? 3 : 1;
+      in.insert(in.end(), {x, x + 1, x + 2, 255 / scale});
+      out.insert(out.end(), {x * scale, (x + 1) * scale, (x + 2) * scale});
+    }
+    EXPECT_EQ(SamplesOf(*ImageColorConverter::New(SourceOf(MakeImageInfo(50, 1, 4, 8), in),
+                                                  ColorLayout::kRgba, ColorLayout::kRgb)),
+              out);
+  }
+}
+
 TEST(PipelineTest, SmallAndLargeIndexedImagesGiveTheTablesColors) {
   const uint8_t table[] = {10, 20, 30, 40};
   const Ref<Clr> space = ClrIndex::New(CLR_NewDeviceSpace(1), 4, table);
