@@ -16,9 +16,9 @@ GlyphNameIndex::GlyphNameIndex(std::span<const std::string_view> names) : names_
 }
 
 std::span<const uint16_t> GlyphNameIndex::CodesOfName(std::string_view name) const {
-  const auto run =
-      std::ranges::equal_range(order_, name, {}, [&](uint16_t code) { return names_[code]; });
-  return {run.begin(), run.end()};
+  const auto name_of = [&](uint16_t code) { return names_[code]; };
+  return {std::ranges::lower_bound(order_, name, {}, name_of),
+          std::ranges::upper_bound(order_, name, {}, name_of)};
 }
 
 std::optional<int> GlyphNameIndex::CodeOfName(std::string_view name) const {

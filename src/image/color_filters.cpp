@@ -59,7 +59,7 @@ struct LayoutSteps {
 };
 
 template <int kBytes>
-constexpr LayoutSteps kLayoutSteps[] = {
+constexpr std::array<LayoutSteps, 10> kLayoutSteps = {{
     {ColorLayout::kGray, 1, 1},
     {ColorLayout::kRgb, 3, 3},
     {ColorLayout::kCmyk, 4, 4},
@@ -71,7 +71,7 @@ constexpr LayoutSteps kLayoutSteps[] = {
     {ColorLayout::kCmykPadded, 5, 4, KeepSamples<kBytes, 5, 0, 4>},
     {ColorLayout::kCmyka, 5, 4, Unpremultiply<kBytes, 4>, nullptr, KeepSamples<kBytes, 5, 4, 1>},
     {ColorLayout::kAlpha, 1, 0},
-};
+}};
 
 const LayoutSteps& FindLayout(ColorLayout layout, int bits) {
   const std::span<const LayoutSteps> table = bits == 8 ? kLayoutSteps<1> : kLayoutSteps<2>;

@@ -22,6 +22,14 @@ inline Ref<FFsBuf> StreamOf(std::string_view data) {
 
 inline std::string ReadToEnd(FFs& stream) { return std::string(AsText(FFS_ReadAll(stream))); }
 
+inline std::string BytesFromHex(std::string_view digits) {
+  std::string bytes;
+  for (; digits.size() >= 2; digits.remove_prefix(2)) {
+    bytes += static_cast<char>(std::stoi(std::string(digits.substr(0, 2)), nullptr, 16));
+  }
+  return bytes;
+}
+
 // The name of the error that `work` raises, or "" when it raises none.
 inline std::string RaisedBy(FunctionRef<void()> work) {
   const auto error = rt_seh_filter(work);

@@ -61,7 +61,8 @@ void PdfDictionary::SortEntries() {
   // Reversed, a stable sort puts the last of equal keys first, where std::unique keeps it.
   std::ranges::reverse(entries_);
   std::ranges::stable_sort(entries_, {}, &Entry::key);
-  entries_.erase(std::ranges::unique(entries_, {}, &Entry::key).begin(), entries_.end());
+  const auto same_key = [](const Entry& a, const Entry& b) { return a.key == b.key; };
+  entries_.erase(std::unique(entries_.begin(), entries_.end(), same_key), entries_.end());
 }
 
 PdfItem* PdfDictionary::GetRaw(std::string_view key) const {

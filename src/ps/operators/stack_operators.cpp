@@ -30,7 +30,8 @@ void Roll(PsiContext& ctx) {
   const std::span<PsObject> entries = ctx.operands.Top(count);
   if (count <= 1) return;
   const int32_t upward = places % count;
-  std::ranges::rotate(entries, upward > 0 ? entries.end() - upward : entries.begin() - upward);
+  const auto new_first = upward > 0 ? entries.end() - upward : entries.begin() - upward;
+  std::rotate(entries.begin(), new_first, entries.end());
 }
 
 void Clear(PsiContext& ctx) { ctx.operands.Truncate(0); }

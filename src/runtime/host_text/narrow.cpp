@@ -106,10 +106,10 @@ char* rt_strip(char* text) {
 }
 
 size_t rt_dropset(char* text, const char* set) {
-  const auto dropped =
-      std::ranges::remove_if(Characters(text), [&](char c) { return std::strchr(set, c); });
-  *std::to_address(dropped.begin()) = '\0';
-  return dropped.size();
+  char* const end = text + Characters(text).size();
+  char* const new_end = std::remove_if(text, end, [&](char c) { return std::strchr(set, c); });
+  *new_end = '\0';
+  return end - new_end;
 }
 
 size_t rt_dropchr(char* text, char byte) {

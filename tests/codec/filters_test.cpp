@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include "codec/crypto/ffs_cipher.h"
+#include "codec/filter/ffs_85.h"
+#include "codec/filter/ffs_base64.h"
+#include "codec/filter/ffs_flate.h"
+#include "codec/filter/ffs_hex.h"
+#include "codec/filter/ffs_jpx.h"
+#include "codec/filter/ffs_lzw.h"
+#include "codec/filter/ffs_predictor.h"
+#include "codec/filter/ffs_rlc.h"
+#include "codec/filter_test_support.h"
+#include "runtime/scope.h"
+
+namespace veltrip {
+namespace {
+
+using namespace std::string_literals;
+
+FilterOpener Lzw(bool early_change = true) {
+  return [=](Ref<FFs> file, StreamMode mode) { return FFsLzw::Open(file, mode, early_change); };
+}
+
+FilterOpener RunLength(size_t record_size = 0) {
+  return [=](Ref<FFs> file, StreamMode mode) { return FFsRlc::Open(file, record_size, mode); };
+}
+
+FilterOpener Predictor(int predictor, PredictorLayout layout) {
+  return [=](Ref<FFs> file, StreamMode mode) {
+    return FFS_OpenPredictor(file, predictor, layout, mode);
+  };
+}
+
+Ref<FFs> UrlBase64(Ref<FFs> file, StreamMode mode) {
+  return FFsBase64::OpenVariant(file, mode, true);
+}
+Ref<FFs> Rc4(Ref<FFs> file, StreamMode mode) {
+  return FFsRC4::Open(file, Rc4State(AsBytes("Key")), mode);
+}
+Ref<FFs> Aes(Ref<FFs> file, StreamMode mode) {
+  return FFsAES::Open(file, AsBytes("0123456789abcdef"), mode);
+}
+
+struct Example {
+  FilterOpener open;
+  std::string plain;
+  std::string coded;
+};
+
+TEST(Filters, MatchKnownAnswersInBothDirections) {
+  const Example examples[] = {
+      {FFsHex::Open, "\x01\xAB", "01AB>"},
+      {FFsHex::Open, std::string(33, 'w'), std::string(64, '7') + "\n77>"},
+      {FFs85::Open, "Man \0\0\0\0s"s, "9jqo^zEr~>"},
+      {Lzw(), "-----A---B", BytesFromHex("800B6050220C0C8501")},  // ISO 32000-1, 7.4.4.2
+      {Lzw(), "", BytesFromHex("804040")},
+      {RunLength(), "abcxxx",
+       "\x02"
+       "abc\xFEx\x80"},
+      {RunLength(), std::string(300, 'a'),
+       "\x81"
+       "a\x81"
+       "a\xD5"
+       "a\x80"},
+      {RunLength(4), "aaaaaa",
+       "\xFD"
+       "a\xFF"
+       "a\x80"},
+      {FFsFlate::Open, "a", BytesFromHex("789c4b040000620062")},
+      {FFsFlate::OpenRaw, "a", BytesFromHex("4b0400")},
+      {FFsBase64::Open, "fooba", "Zm9vYmE="},  // RFC 4648
+      {UrlBase64, "\xFB\xFF", "-_8%3D"},
+      {Rc4, "Plaintext", BytesFromHex("BBF316E8D940AF0AD3")},
+  };
+  for (const Example& example : examples) {
+    EXPECT_EQ(Encoded(example.open, example.plain), example.coded);
+    EXPECT_EQ(Decoded(example.open, example.coded), example.plain);
+  }
+}
+
+TEST(Filters, DecodeUnusualAndDamagedData) {
+  const Example examples[] = {
+      {FFsHex::Open, "\x48\x60", "4 8\n6>41"},
+      {FFsHex::Open, "\x40", "4G41"},
+      {FFs85::Open, "Man ", "9jq\no^9jzqo^~>"},
+      {FFs85::Open, "Man s", "9jqo^Er"},
+      {FFs85::Open, "Man ", "9jqo^Er~x"},
+      {Lzw(), "-----", BytesFromHex("800B605020")},
+      {RunLength(), "abcd",
+       "\x09"
+       "abcd"},
+      {FFsFlate::Open, "abc", BytesFromHex("7801000500faff616263")},
+      {FFsFlate::Open, "abc", BytesFromHex("7801000300fcff616263ff")},
+      // One row of each PNG filter type, and a row cut short.
+      {Predictor(10, {.columns = 2}),
+       BytesFromHex("0a140103020505070609"
+                    "0900"),
+       BytesFromHex("000a14"
+                    "010102"
+                    "020102"
+                    "030402"
+                    "040102"
+                    "0009")},
+      {Predictor(2, {2, 3, 8}), "\x0A\x14\x1E\x0F\x19\x23", "\x0A\x14\x1E\x05\x05\x05"},
+      {Predictor(2, {2, 1, 16}), BytesFromHex("00ff0100"), BytesFromHex("00ff0001")},
+      {Predictor(2, {4, 1, 4}), "\x13\x21", "\x12\xFF"},
+      {Predictor(2, {8, 1, 1}), "\x78", "\x44"},
+  };
+  for (const Example& example : examples) {
+    EXPECT_EQ(Decoded(example.open, example.coded), example.plain) << example.coded;
+  }
+}
+
+TEST(Filters, RaiseWhereTheyCannotGoOn) {
+  EXPECT_EQ(RaisedBy([] { Decoded(Lzw(), "\x20\x90\x80"); }), "DataError");  // no clear code
+  EXPECT_EQ(RaisedBy([] { Decoded(Lzw(), BytesFromHex("804080")); }), "DataError");  // 258 first
+  EXPECT_EQ(RaisedBy([] { Decoded(Predictor(10, {}), "\x05x"); }), "DataError");
+  EXPECT_EQ(RaisedBy([] { Decoded(Predictor(10, {.columns = 0}), ""); }), "RangeCheck");
+  EXPECT_EQ(RaisedBy([] { Decoded(Predictor(2, {INT32_MAX, INT32_MAX, 16}), ""); }), "RangeCheck");
+  EXPECT_FALSE(FFS_OpenPredictor(StreamOf(""), 2, {1, 1, 3}));
+  EXPECT_FALSE(FFS_OpenPredictor(StreamOf(""), 5, {}));
+}
+
+TEST(Filters, DecodeWhatTheyEncodeWhateverTheSizes) {
+  const FilterOpener filters[] = {FFsHex::Open,
+                                  FFs85::Open,
+                                  Lzw(),
+                                  Lzw(false),
+                                  RunLength(),
+                                  RunLength(2000),
+                                  FFsFlate::Open,
+                                  FFsBase64::Open,
+                                  UrlBase64,
+                                  Rc4,
+                                  Aes,
+                                  Predictor(15, {4, 1, 8}),
+                                  Predictor(15, {1, 4, 8})};
+  for (int index = 0; const FilterOpener& open : filters) {
+    for (const size_t size : {0, 4, 1020, 1024, 2048, 60000}) {
+      const std::string data = SampleData(size);
+      EXPECT_TRUE(Decoded(open, Encoded(open, data, 7), 1) == data) << index << ' ' << size;
+      EXPECT_TRUE(Decoded(open, Encoded(open, data, 5000), 333) == data) << index << ' ' << size;
+    }
+    ++index;
+  }
+}
+
+TEST(Filters, LzwEndsCleanlyWhereItsCodesWiden) {
+  std::string data;
+  for (int i = 0; i < 260; ++i) {
+    data += static_cast<char>(i < 256 ? i : 2 * i);  // one code for each byte
+    const Ref<FFs> source = StreamOf(Encoded(Lzw(), data) + "next");
+    EXPECT_EQ(ReadToEnd(*Lzw()(source, FFS_READ)), data);
+    EXPECT_EQ(ReadToEnd(*source), "next");
+  }
+}
+
+// PostScript and inline images read exactly their data, and then go on in the source.
+TEST(Filters, LeaveTheSourceRightBehindTheEndMarker) {
+  for (const FilterOpener& open : {FilterOpener(FFsHex::Open), FilterOpener(FFs85::Open), Lzw(),
+                                   RunLength(), FilterOpener(FFsFlate::Open)}) {
+    for (const size_t size : {5, 1024, 8192}) {
+      const Ref<FFs> source = Make<TrickleStream>(Encoded(open, SampleData(size)) + "next", 3);
+      const Ref<FFs> filter = open(source, FFS_READ);
+      EXPECT_EQ(filter->Skip(size), size);
+      EXPECT_EQ(ReadToEnd(*source), "next") << size;
+    }
+  }
+}
+
+TEST(Filters, FlateCloneGoesOnIndependently) {
+  const std::string data = SampleData(20000);
+  const Ref<FFs> filter = FFsFlate::Open(StreamOf(Encoded(FFsFlate::Open, data)), FFS_READ);
+  filter->Skip(1500);
+  const Ref<FFs> clone = filter->Clone();
+  EXPECT_TRUE(ReadToEnd(*filter) == data.substr(1500));
+  EXPECT_TRUE(ReadToEnd(*clone) == data.substr(1500));
+}
+
+TEST(Jpx, DeliversTheColourComponentsOnly) {
+  const std::string rgba_file = BytesFromHex(
+      "0000000c6a5020200d0a870a00000014667479706a703220000000006a7032200000002d6a703268000000166968"
+      "647200000001000000020004070700000000000f636f6c7201000000000010000000006a703263ff4fff51003200"
+      "00000000020000000100000000000000000000000200000001000000000000000000040701010701010701010701"
+      "01ff52000c00000001000004040001ff5c00044040ff90000a0000000000250001ff93cfb40c08603fcfb408085b"
+      "cfb40c085a7fcfb40c0851bfffd9");
+  const Ref<FFsJpx> filter = FFsJpx::Open(StreamOf(rgba_file), FFS_READ);
+  EXPECT_EQ(filter->GetInfo()->components, 3);
+  EXPECT_EQ(ReadToEnd(*filter), "\1\2\3\4\5\6");
+}
+
+TEST(Jpx, TakesBareCodeStreamsOfEightBits) {
+  const auto gray = [](const std::string& depth) {
+    return BytesFromHex(
+        "ff4fff510029000000000002000000010000000000000000000000020000000100000000000000000001" +
+        depth +
+        "0101ff52000c00000001000004040001ff5c00044040ff90000a0000000000140001ff93"
+        "cfb40c096b2fffd9");
+  };
+  EXPECT_EQ(Decoded(FFsJpx::Open, gray("07")), "\x07\xC8");
+  EXPECT_EQ(RaisedBy([&] { Decoded(FFsJpx::Open, gray("0b")); }), "IOError");
+}
+
+TEST(Jpx, DeferredDecodingFailsAtTheFirstRead) {
+  FFsJpx::SetDeferDecode(true);
+  const ScopeExit restore([] { FFsJpx::SetDeferDecode(false); });
+  const Ref<FFsJpx> filter = FFsJpx::Open(StreamOf("damaged"), FFS_READ);
+  EXPECT_FALSE(filter->GetInfo());
+  EXPECT_EQ(RaisedBy([&] { filter->GetC(); }), "IOError");
+}
+
+}  // namespace
+}  // namespace veltrip

@@ -1,0 +1,234 @@
+#include "pdf/document_test_support.h"
+#include "pdf/file/ffs_pdf_page.h"
+#include "pdf/pdf_multi.h"
+#include "runtime/method_tables.h"
+#include "runtime/scope.h"
+#include "stream/ffs_os.h"
+
+namespace veltrip {
+namespace {
+
+// Whether the file opens on the strength of its cross-reference alone.
+Ref<PdfDoc> OpenWithoutRepair(std::string_view file) {
+  return PdfDoc::Open(StreamOf(file), {.may_repair = [](FFs&) { return false; }});
+}
+
+int OffsetOf(const std::string& file, std::string_view text) {
+  return static_cast<int>(file.rfind(text));
+}
+
+// Appends object stream 6 with new objects 4 and 5, and cross-reference stream 7 that lists them.
+std::string WithObjectStream(std::string file, std::string_view xref_entries) {
+  const int start = static_cast<int>(file.size());
+  file +=
+      "6 0 obj" + PdfStreamText("/Type /ObjStm /N 2 /First 8", "5 0 4 3 55 [5 0 R]") + " endobj\n";
+  const std::string entries =
+      Format("/Type /XRef /Size 8 /W [1 2 1] /Index [4 3] /Filter /AHx %s", xref_entries);
+  return file + "7 0 obj" + PdfStreamText(entries, Format("02000601 02000609 01%04x00", start)) +
+         " endobj\n";
+}
+
+std::string Ended(const std::string& file, std::string_view section) {
+  return file + Format("startxref\n%d\n%%%%EOF\n", OffsetOf(file, section));
+}
+
+TEST(PdfCrossReference, ToleratesCommonFlawsWithoutRepair) {
+  const std::string file = PdfOnePageText("", {"44"});
+  for (const std::string& variant :
+       {file, "\n" + file, std::string(200, 'j') + file, file + std::string(9000, 'j'),
+        Replaced(file, "xref\n0 5", "xref\n1 5"), Replaced(file, "xref\n0 5", "xref\n0 2"),
+        Replaced(file, "/Size 5", Format("/Prev %d", OffsetOf(file, "xref\n0")))}) {
+    const Ref<PdfDoc> doc = OpenWithoutRepair(variant);
+    ASSERT_TRUE(doc) << variant;
+    EXPECT_EQ(Written(doc->Get(4)), "44 ");
+  }
+}
+
+TEST(PdfCrossReference, AStreamUpdatesAnOlderTable) {
+  const std::string old = PdfOnePageText("", {"(old)"});
+  const std::string entries = Format("/Root 1 0 R /Prev %d", OffsetOf(old, "xref\n0"));
+  const Ref<PdfDoc> doc = OpenWithoutRepair(Ended(WithObjectStream(old, entries), "7 0 obj"));
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(doc->Get(4)->AsArray()->GetInt(0), 55);  // though its index is wrong
+  EXPECT_EQ(doc->GetPageCount(), 1);
+}
+
+TEST(PdfCrossReference, AHybridTableHidesObjectsInItsStream) {
+  const std::string old = PdfOnePageText("");
+  std::string file = WithObjectStream(old, "");
+  file += Format("xref\n4 1\n0000000005 00001 f \ntrailer <</Root 1 0 R /Prev %d /XRefStm %d>>\n",
+                 OffsetOf(old, "xref\n0"), OffsetOf(file, "7 0 obj"));
+  EXPECT_EQ(Written(OpenWithoutRepair(Ended(file, "xref\n4"))->Get(4)), "[ 5 0 R ] ");
+}
+
+TEST(PdfRepair, TheLatestDefinitionWins) {
+  const std::string file = Replaced(PdfOnePageText("", {"(old)"}), "startxref", "lost");
+  const std::pair<std::string, std::string_view> cases[] = {
+      {file, "(old) "},
+      {file + "4 0 obj 44 endobj", "44 "},
+      {file + "4 0 obj\nendobj", "absent"},
+      {file + "9 0 obj <</Broken ( 4 0 obj 44", "44 "},
+      {file + "9 0 obj <<>> stream\n4 0 obj 44\nendstream", "(old) "},
+      {file + "trailer <</Root 1 0 R /Size", "(old) "},
+      {WithObjectStream(file, ""), "[ 5 0 R ] "},
+      {WithObjectStream(file, "") + "4 0 obj 44 endobj", "44 "},
+      {WithObjectStream(Replaced(file, "trailer", ""), "/Root 1 0 R"), "[ 5 0 R ] "},
+      {Ended(WithObjectStream(file, "/Root 1 0 R /W [0 0 0] /Index [0 2000000000]"), "7 0 obj"),
+       "[ 5 0 R ] "},
+  };
+  for (const auto& [variant, expected] : cases) {
+    EXPECT_FALSE(OpenWithoutRepair(variant));
+    const Ref<PdfDoc> doc = DocOf(variant);
+    ASSERT_TRUE(doc) << variant;
+    EXPECT_EQ(Written(doc->Get(4)), expected) << variant;
+  }
+}
+
+TEST(PdfDoc, RefusesWhatItCannotRead) {
+  const std::string file = PdfOnePageText("");
+  for (const std::string& variant :
+       {std::string(), Replaced(file, "-1.6", "-2.0"), Replaced(file, "/Root", "/Leaf"),
+        std::string(1100, ' ') + file}) {
+    EXPECT_FALSE(DocOf(variant));
+  }
+  EXPECT_EQ(DocOf(Replaced(file, "%PDF-1.6", "%!PS-Adobe-3.0 PDF-1.3"))->GetVersion(), 0x103);
+  const Ref<PdfDoc> doc = DocOf(Replaced(PdfOnePageText("", {"4", "5"}), "4 0 obj", "9 0 obj"));
+  EXPECT_EQ(RaisedBy([&] { doc->Get(4); }), "SyntaxError");
+}
+
+TEST(PdfDoc, FindsMetadataAndPrivateData) {
+  const Ref<Pdf> pdf = Pdf::Open(StreamOf(
+      PdfOnePageText("/PieceInfo <</App <</Private <</N 7>>>>>>",
+                     {PdfStreamText("", "<dc:format> application/PDF </dc:format>")},
+                     "/Metadata 4 0 R", "/Info <</Trapped /True /Producer (Mac OS X 10.6.8)>>")));
+  PdfDoc& doc = *pdf->GetDoc();
+  EXPECT_EQ(doc.IsPdfMetadata(), true);
+  EXPECT_EQ(doc.GetPagePrivateData(0, "App")->GetInt("N", 0), 7);
+  EXPECT_EQ(doc.NewPagePieceInfoIterator(0)->Key(), "/App");
+  EXPECT_EQ(doc.GetProducerFlag(), -1);
+  EXPECT_EQ(pdf->GetInfo(PdfInfoKey::kTrapped), "/True");
+  EXPECT_FALSE(pdf->GetInfo(PdfInfoKey::kTitle));
+}
+
+// One letter for each page promised: 'p' for a page and '-' for none. Or the error raised.
+std::string PagesOf(std::string_view root, std::string_view node) {
+  const Ref<PdfDoc> doc = DocOf(
+      PdfFileText({"<</Pages 2 0 R>>", std::string(root), "<</Type /page>>", std::string(node)}));
+  std::string pages;
+  const std::string error = RaisedBy([&] {
+    for (int i = 0; i < doc->GetPageCount(); ++i) pages += doc->GetPage(i) ? 'p' : '-';
+  });
+  return pages + error;
+}
+
+TEST(PdfPages, TheCountDecidesAndLoopsAreErrors) {
+  const WarningLog log;
+  EXPECT_EQ(PagesOf("<</Count 3 /Kids [4 0 R 9 0 R]>>", "<</Count 1 /Kids [3 0 R 3 0 R]>>"), "pp-");
+  EXPECT_EQ(log.messages, std::vector<std::string>{"missing page 1"});
+  EXPECT_EQ(PagesOf("<</Count 2 /Kids [4 0 R]>>", "<</Count 2 /Kids [2 0 R]>>"), "SyntaxError");
+  EXPECT_EQ(PagesOf("<</Count 1 /Kids [4 0 R]>>", "<</Type /Font>>"), "SyntaxError");
+  EXPECT_EQ(PagesOf("<</Count 2000000000 /Kids [3 0 R]>>", "null"), "RangeCheck");
+}
+
+TEST(PdfPages, ChooseAndTurnTheirBoxes) {
+  const struct {
+    std::string_view entries;
+    PgExtType kind;
+    GxRect expected;
+  } cases[] = {
+      {"/Parent 3 0 R", PgExtType::kTrimBox, {0, 0, 612, 792}},
+      {"/MediaBox [595 842 0 0] /CropBox [10 10 700 800]", PgExtType::kArtBox, {10, 10, 700, 800}},
+      {"/MediaBox [0 0 595 842] /CropBox [-1 -1 700 900]", PgExtType::kCropBox, {0, 0, 595, 842}},
+      {"/MediaBox [0 0 595 842] /CropBox [-1 -1 700 900]",
+       PgExtType::kMediaBox,
+       {-1, -1, 700, 900}},
+      {"/MediaBox [0 0 0.2 0.2] /UserUnit 2", PgExtType::kMediaBox, {0, 0, 1224, 1584}},
+      {"/CropBox [10 20 300 400] /Rotate 450", PgExtType::kCropBox, {20, 312, 400, 602}},
+      {"/CropBox [10 20 300 400] /Rotate -90", PgExtType::kCropBox, {392, 10, 772, 300}},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(Pdf::Open(StreamOf(PdfOnePageText(test.entries)))->GetPageBox(0, test.kind),
+              test.expected)
+        << test.entries;
+  }
+  const Ref<PdfDoc> doc = DocOf(PdfOnePageText("/MediaBox [10 20 110 220] /Rotate 90"));
+  EXPECT_TRUE(doc->GetPage(0)->GetDefaultMatrix().matrix.Transform({10, 20}).IsNear({0, 100}));
+}
+
+TEST(PdfPages, JoinTheirContentAndReportProgress) {
+  const Ref<PdfDoc> doc = DocOf(PdfOnePageText("/Contents [4 0 R 5 0 R 7 4 0 R]",
+                                               {PdfStreamText("", "q"), PdfStreamText("", "")}));
+  PdfPage& page = *doc->GetPage(0);
+  page.AppendContents(PdfPage::Compression::kFlate)->PutString("last");
+  page.PrependContents()->PutString("first");
+  EXPECT_EQ(ReadToEnd(*page.OpenContents()), "first q q last");
+
+  const Ref<FFsPdfPage> contents = FFsPdfPage::OpenPage(page);
+  contents->SetProgress([](int32_t percent, void*) -> int32_t { return percent > 50; }, nullptr);
+  EXPECT_EQ(RaisedBy([&] { ReadToEnd(*contents); }), "Abort");
+
+  page.ReplaceContents()->PutString("only");
+  page.GetDictionary()->Get("/Contents")->Purge();  // must not write to the file being read
+  EXPECT_EQ(ReadToEnd(*page.OpenContents()), "only");
+}
+
+TEST(PdfPages, KeepCompanionsUntilTheCacheIsFull) {
+  const Ref<PdfDoc> doc =
+      DocOf(PdfFileText({"<</Pages 2 0 R>>", "<</Count 6 /Kids [3 0 R]>>", "<<>>", "<<>>",
+                         PdfStreamText("", std::string(16 << 20, 'f'))}));
+  doc->Get(4)->AsSmart()->SetCompanion(StreamOf(""));
+  doc->GetPage(0)->Unload();
+  EXPECT_TRUE(doc->Get(4)->AsSmart()->GetCompanion<FFs>());
+  doc->Get(5);
+  doc->GetPage(0)->Unload();
+  EXPECT_TRUE(doc->GetLoaded(3) && !doc->GetLoaded(4) && !doc->GetLoaded(5));
+}
+
+TEST(PdfWriting, AStreamIsAppendedWithItsLength) {
+  const ScratchDirectory directory;
+  const std::string file = PdfOnePageText("");
+  const Ref<PdfDoc> doc =
+      PdfDoc::Open(FFsBase::Open(directory.Write("a.pdf", file), FFS_READ | FFS_WRITE));
+  ASSERT_TRUE(doc);
+  doc->SetRenumberer(
+      [](PdfDoc&, PdfItem*, PdfObjectId id) { return PdfObjectId{id.number % 256 + 10}; });
+  const Ref<PdfStream> stream = PdfDeferredStream::New(doc.get());
+  stream->OpenWrite()->PutString("AB");
+  stream->PutName("/Filter", "/ASCIIHexDecode");
+  stream->Purge();
+  EXPECT_EQ(directory.Read("a.pdf").substr(file.size()),
+            "\n10 0 obj\n<<\n/Filter /ASCIIHexDecode \n/Length 11 0 R \n>> "
+            "stream\r\n4142>\nendstream\nendobj\n\n"
+            "11 0 obj\n5 \nendobj\n\n");
+  EXPECT_EQ(DataOf(stream.get()), "AB");
+}
+
+TEST(PdfMulti, NumbersThePagesOfAllFiles) {
+  const std::string one = PdfOnePageText("/Rotate 90");
+  const std::string two = PdfOnePageText("/Rotate 180 /Filler (" + std::string(2000, ' ') + ")");
+  EXPECT_EQ(Pdf::Open(StreamOf(one + two))->GetPageCount(), 1);
+  Pdf::SetMultiFile(true);
+  const ScopeExit restore([] { Pdf::SetMultiFile(std::nullopt); });
+  const Ref<Pdf> pdf = Pdf::Open(StreamOf(one + two));
+  EXPECT_EQ(pdf->GetPageCount(), 2);
+  EXPECT_EQ(pdf->GetPageRotation(1), 180);
+  EXPECT_EQ(RaisedBy([&] { pdf->GetPage(2); }), "RangeCheck");
+  EXPECT_FALSE(Cast<PdfMulti>(Pdf::Open(StreamOf(one))));
+  EXPECT_EQ(PdfMulti::Open(StreamOf(one + Replaced(two, "%%EOF", "") + one))->GetPageCount(), 2);
+}
+
+TEST(Pdf, IsReachedThroughItsSlots) {
+  ObjectHeader* stream = ToHeader(StreamOf(PdfOnePageText("/MediaBox [0 0 7 9]")).Leak());
+  const Pdf& pdf = *FromHeader<Pdf>(CallClassSlot<ObjectHeader*>(Pdf::Class(), 10, stream));
+  GxRect box;
+  CallSlot(pdf, 13, 0, PgExtType::kMediaBox, &box);
+  EXPECT_EQ(box.y1, 9);
+  EXPECT_EQ(CallSlot<int32_t>(pdf, 8), 1);
+  EXPECT_EQ(CallSlot<int32_t>(pdf, 17, PdfSecurityQuery::kPermissions, static_cast<void*>(nullptr)),
+            -4);
+  EXPECT_EQ(CallSlot<int32_t>(pdf, 142), 0);
+  CallSlot(pdf, 4);
+}
+
+}  // namespace
+}  // namespace veltrip
