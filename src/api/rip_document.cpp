@@ -153,6 +153,8 @@ int RipDocument::StartInterpreter() {
   std::vector<std::string> arguments = {""};
   if (!source_.FileName().empty()) arguments.push_back(source_.FileName());
   started_ = true;
+  // Progress is about pages, and a start that was aborted would look like a failed one.
+  const ScopedValue<int> no_progress(context_.device.progress.interval, 0);
   if (const int result = PSI_Startup(context_, arguments); result != 0) return result;
   context_.device.caps.box_shift = true;
 

@@ -61,7 +61,10 @@ class ColorMgrI final : public ColorMgr {
   Ref<Clr> NewDeviceN(std::span<const std::string> names, Ref<Clr> alternate,
                       Ref<Function> tint) override;
   Ref<Clr> NewSeparation(std::string_view name, Ref<Clr> alternate, Ref<Function> tint) override;
-  void SetColorantDB(Ref<ColorantDB> database) override { colorant_db_ = std::move(database); }
+  void SetColorantDB(Ref<ColorantDB> database) override {
+    colorant_db_ = std::move(database);
+    ++revision_;
+  }
   ColorantDB* GetColorantDB() override { return colorant_db_.get(); }
   void Uninstall() override;
 

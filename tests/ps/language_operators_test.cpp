@@ -195,6 +195,7 @@ TEST(Operators, Bind) {
       {"{ add { sub /mul } findfont other } bind", "{--add-- {--sub-- /mul} findfont other}"},
       {"true setpacking { add } bind", "{--add--}"},
       {"{ add } readonly bind", "{add}"},
+      {"{ { M } } bind /M /add load def bind", "{{M}}"},
       {"{ charpath stroke } bind { charpath /stroke } bind",
        "{--charpathstroke-- --noop--} {--charpath-- /stroke}"},
       {"/a 40 array def 0 1 39 { a exch a put } for a bind length", "40"},

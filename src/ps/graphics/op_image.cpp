@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 
+#include "image/image_buffer.h"
 #include "image/stream_image.h"
 #include "ps/graphics/graphics.h"
 #include "ps/graphics/ps_image.h"
@@ -107,9 +108,29 @@ void FinishFilters(PsiContext& ctx, const PsObject& source) {
   }
 }
 
+// Merging several sources changes the depth of the samples, which the ranges must follow.
+void RescaleColorKey(ImageInfo& info, int old_bits) {
+  const int bits = info.BitsPerComponent;
+  const int old_maximum = (1 << old_bits) - 1;
+  for (int32_t& limit : std::span(info.ColorKey).first(2 * info.NComponents)) {
+    const int value = std::clamp(limit, 0, old_maximum);
+    if (bits < old_bits) limit = value >> (old_bits - bits);
+    if (bits > old_bits) limit = RoundToPixel(value * ((1 << bits) - 1.0) / old_maximum);
+  }
+}
+
 Ref<FFsImageSource> OpenSource(PsiContext& ctx, ImageOperands& image) {
+  const int bits = image.info.BitsPerComponent;
   Ref<FFs> data = FFSIMAGE_OpenDataSource(ctx, image.info, image.source, image.multiple_sources);
+  if (image.info.MaskType == kColorKeyMask) RescaleColorKey(image.info, bits);
   return FFsImageSource::New(image.info, std::move(data));
+}
+
+// Consumes all of the image's data, however much of it shows.
+void DrawRows(PsiContext& ctx, FFsImageSource& rows, const ImageOperands& image) {
+  PSIMAGE_Draw(ctx, rows, image.matrix);
+  rows.SkipRest();
+  FinishFilters(ctx, image.source);
 }
 
 // A data procedure finds the stack without the operands, so they are popped before the first row.
@@ -117,21 +138,26 @@ void Draw(PsiContext& ctx, ImageOperands image, size_t operand_count) {
   if (image.info.Width == 0 || image.info.Height == 0) return ctx.operands.Pop(operand_count);
   const Ref<FFsImageSource> rows = OpenSource(ctx, image);
   ctx.operands.Pop(operand_count);
-  PSIMAGE_Draw(ctx, *rows, image.matrix);
-  rows->SkipRest();
-  FinishFilters(ctx, image.source);
+  DrawRows(ctx, *rows, image);
 }
 
-struct MaskedRows {
-  Ref<FFsImageSource> samples;
-  Ref<FFsImageSource> mask;
-};
+// Both sources may draw on the program's own file, where the whole mask comes first.
+void DrawWithSeparateMask(PsiContext& ctx, ImageOperands& data, ImageOperands& mask) {
+  const Ref<FFsImageSource> rows = OpenSource(ctx, data);
+  const Ref<FFsImageSource> mask_rows = OpenSource(ctx, mask);
+  ctx.operands.Pop();
+  rows->SetMask(kExplicitMask, ImageBuffer::FromSource(*mask_rows).get());
+  FinishFilters(ctx, mask.source);
+  DrawRows(ctx, *rows, data);
+}
 
-MaskedRows OpenInterleaved(PsiContext& ctx, ImageOperands& data, ImageOperands& mask, int type) {
+void DrawInterleaved(PsiContext& ctx, ImageOperands& data, ImageOperands& mask, int type) {
   if (!mask.source.IsNull()) ERR_Raise(PSE::typecheck);
   const auto master = FFsImageMaskMaster::New(ctx, data.info, mask.info, data.source, type);
-  return {FFsImageSource::New(data.info, master->ImageStream()),
-          FFsImageSource::New(mask.info, master->MaskStream())};
+  const Ref<FFsImageSource> rows = FFsImageSource::New(data.info, master->ImageStream());
+  rows->SetMask(kLockStepMask, FFsImageSource::New(mask.info, master->MaskStream()).get());
+  ctx.operands.Pop();
+  DrawRows(ctx, *rows, data);
 }
 
 void DrawMasked(PsiContext& ctx, const PsDict& dict) {
@@ -143,17 +169,8 @@ void DrawMasked(PsiContext& ctx, const PsDict& dict) {
   }
   ImageOperands data = ReadDict(*data_dict, PSGX_Block(ctx).color_space);
   ImageOperands mask = ReadDict(*mask_dict, nullptr);
-  const bool separate = interleave == kSeparately;
-  const MaskedRows rows = separate ? MaskedRows{OpenSource(ctx, data), OpenSource(ctx, mask)}
-                                   : OpenInterleaved(ctx, data, mask, interleave);
-  rows.samples->SetMask(separate ? kExplicitMask : kLockStepMask, rows.mask.get());
-  ctx.operands.Pop();
-
-  PSIMAGE_Draw(ctx, *rows.samples, data.matrix);
-  rows.samples->SkipRest();
-  rows.mask->SkipRest();
-  FinishFilters(ctx, data.source);
-  FinishFilters(ctx, mask.source);
+  if (interleave == kSeparately) return DrawWithSeparateMask(ctx, data, mask);
+  DrawInterleaved(ctx, data, mask, interleave);
 }
 
 void DrawDict(PsiContext& ctx, const PsDict& dict) {

@@ -24,6 +24,7 @@ class Binder {
     const PsObject writable = array.WithAccess(PsAccess::kUnlimited);
     for (int64_t i = 0; i < std::ssize(elements); ++i) {
       if (elements[i].IsArray()) Bind(elements[i], depth + 1);
+      if (elements[i].IsProcedure()) Seal(writable, i);
       const PsObject* op = elements[i].IsName() ? OperatorOf(elements[i]) : nullptr;
       if (!op) continue;
       ctx_.vm.Put(writable, i, *op);
@@ -35,6 +36,14 @@ class Binder {
   bool IsFirstVisit(std::span<const PsObject> elements) {
     if (array_count_ < kArraysBeforeRemembering) return ++array_count_ > 0;
     return visited_.emplace(elements.data(), elements.size()).second;
+  }
+
+  // An inner procedure is bound once: a later `bind`, when its names may have come to mean other
+  // things, passes over it.
+  void Seal(const PsObject& array, int64_t index) {
+    const PsObject inner = array.At(index);
+    if (inner.Access() != PsAccess::kUnlimited || (array.IsGlobal() && !inner.IsGlobal())) return;
+    ctx_.vm.Put(array, index, inner.WithAccess(PsAccess::kReadOnly));
   }
 
   // The operator that an element is or names, or null.

@@ -1,0 +1,291 @@
+#include <array>
+#include <thread>
+
+#include "api/test_host.h"
+#include "support/test_support.h"
+#include "veltrip/color.h"
+
+namespace veltrip {
+namespace {
+
+using Documents = ApiTest;
+using Box = std::array<double, 4>;
+
+const std::string kPdf =
+    PdfOf({"1 0 0 rg 0 0 10 10 re f", "0 1 0 rg 0 0 10 10 re f", "0 0 1 rg 0 0 10 10 re f"});
+
+// The second page has a box of its own, and the third holds a figure with another.
+const std::string kPostScript = R"(%!PS-Adobe-3.0
+%%BoundingBox: 100 200 140 230
+%%Pages: 3
+%%EndComments
+/square { setrgbcolor 10 10 rectfill } def
+%%Page: 1 1
+save 100 200 1 0 0 square showpage restore
+%%Page: 2 2
+%%PageBoundingBox: 50 50 90 80
+save 50 50 0 1 0 square showpage restore
+%%Page: 3 3
+%%BeginDocument: figure
+%%BoundingBox: 7 7 9 9
+%%EndDocument
+100 200 0 0 1 square showpage
+%%Trailer
+)";
+
+Box BoxOf(RipDocument* document, int page, int expected_answer = 1) {
+  Box box{};
+  EXPECT_EQ(VeltRIP_GetPageBBox(document, page, box.data()), expected_answer);
+  return box;
+}
+
+// A stream that delivers its text once, and then fails if it is to.
+class Pipe final : public FFs {
+  GCO_CLASS(Pipe, FFs);
+
+ public:
+  Pipe(std::string_view text, bool fails) : FFs(FFS_READ), text_(text), fails_(fails) {}
+  int Fill() override {
+    if (text_.empty() && fails_) ERR_Raise(Error::IOError);
+    return Deliver(AsBytes(std::exchange(text_, {})));
+  }
+
+ private:
+  std::string_view text_;
+  bool fails_;
+};
+
+TEST_F(Documents, EverySourceAndPageOrderGivesTheSamePages) {
+  const ScratchDirectory directory;
+  for (const std::string& text : {kPdf, kPostScript}) {
+    const Ref<FFs> stream = StreamOf(text);
+    for (RipDocument* document :
+         {VeltRIP_OpenFile(directory.Write("in", text).c_str(), nullptr, nullptr),
+          VeltRIP_OpenBuffer(text.data(), text.size(), nullptr),
+          VeltRIP_OpenFFs(ToHost(stream.get()), nullptr)}) {
+      Job job(document, SpecOf(40, 30));
+      EXPECT_EQ(VeltRIP_IsPDF(document), text == kPdf);
+      for (const int page : {0, 1, 2, 2, 1, 0, 2}) {
+        const Picture picture = job.Draw(page);
+        EXPECT_EQ(picture.At(0, 0), (std::array{kRed, kGreen, kBlue}[page])) << page;
+        EXPECT_EQ(picture.At(9, 9), picture.At(0, 0));
+        EXPECT_EQ(picture.At(10, 10), kWhite);
+      }
+      EXPECT_EQ(job.DrawNext(), VELTRIP_NO_MORE_PAGES);
+      VeltRIP_SetNextPage(document, nullptr, INT32_MAX);
+      EXPECT_EQ(job.DrawNext(), VELTRIP_NO_MORE_PAGES);
+      VeltRIP_SetNextPage(document, nullptr, 0);
+      EXPECT_EQ(VeltRIP_SkipNextPage(document, job.target), VELTRIP_OK);
+      EXPECT_EQ(job.DrawNext(), VELTRIP_OK);
+      EXPECT_EQ(Picture::Of(job.target).At(0, 0), kGreen);
+    }
+  }
+}
+
+TEST_F(Documents, ReportsPageCountsAndBoxes) {
+  const ScratchDirectory directory;
+  const auto open = [&](const std::string& text) {
+    return VeltRIP_OpenFile(directory.Write("in", text).c_str(), nullptr, nullptr);
+  };
+  const Job pdf(open(kPdf), SpecOf(1, 1));
+  EXPECT_EQ(VeltRIP_GetNPages(pdf.document), 3);
+  EXPECT_EQ(BoxOf(pdf.document, 2), (Box{0, 0, 40, 30}));
+  BoxOf(pdf.document, 3, 0);
+  BoxOf(pdf.document, -1, 0);
+
+  const Job indexed(open(kPostScript), SpecOf(1, 1));
+  EXPECT_EQ(VeltRIP_GetNPages(indexed.document), 3);
+  EXPECT_EQ(BoxOf(indexed.document, 1), (Box{50, 50, 90, 80}));
+  EXPECT_EQ(BoxOf(indexed.document, 2), (Box{100, 200, 140, 230}));
+
+  const Job plain(open("%!\nshowpage"), SpecOf(1, 1));
+  EXPECT_EQ(VeltRIP_GetNPages(plain.document), 0);
+  EXPECT_EQ(BoxOf(plain.document, 0, 0), (Box{0, 0, 612, 792}));
+  EXPECT_EQ(VeltRIP_OpenFile(directory.Path("none").c_str(), nullptr, nullptr), nullptr);
+}
+
+TEST_F(Documents, RunsWrappedPostScriptFromEverySource) {
+  const std::string figure = "%!PS\n%%BoundingBox: 5 5 45 35\n1 0 0 setrgbcolor 5 5 9 9 rectfill\n";
+  std::string dos = std::string("\xC5\xD0\xD3\xC6\x1E\0\0\0", 8) + static_cast<char>(figure.size());
+  dos.resize(30);
+  const std::string exit = "\x1B%-12345X";
+  const ScratchDirectory directory;
+  for (const std::string& text :
+       {figure, dos + figure + "preview", "\xEF\xBB\xBF\n" + figure,
+        exit + "@PJL JOB\r\n" + figure + exit + "@PJL EOJ\r\n", "\x01M" + figure + "\x04"}) {
+    const Ref<FFs> stream = StreamOf(text);
+    for (RipDocument* document :
+         {VeltRIP_OpenFile(directory.Write("in", text).c_str(), nullptr, nullptr),
+          VeltRIP_OpenBuffer(text.data(), text.size(), nullptr),
+          VeltRIP_OpenFFs(ToHost(stream.get()), nullptr)}) {
+      Job job(document, SpecOf(40, 30));
+      EXPECT_EQ(job.Draw().At(0, 0), kRed) << text;
+      EXPECT_EQ(job.Draw().At(9, 9), kWhite) << text;
+    }
+  }
+}
+
+TEST_F(Documents, ExtraSourceRunsBeforeTheFile) {
+  const ScratchDirectory directory;
+  const std::string path = directory.Write("in", "tint 0 0 9 9 rectfill showpage");
+  Job job(VeltRIP_OpenFile(path.c_str(), "/tint { 0 1 0 setrgbcolor } def", nullptr), SpecOf(9, 9));
+  EXPECT_EQ(job.Draw().At(4, 4), kGreen);
+}
+
+TEST_F(Documents, AStreamThatCannotSeekIsReadOnce) {
+  const Ref<FFs> pipe = Make<Pipe>("showpage 0 0 9 9 rectfill showpage ", true);
+  Job job(VeltRIP_OpenFFs(ToHost(pipe.get()), nullptr), SpecOf(9, 9));
+  EXPECT_EQ(job.Draw(1).At(4, 4), kBlack);
+  EXPECT_EQ(job.DrawNext(), VELTRIP_ERROR_IO);
+  VeltRIP_SetNextPage(job.document, nullptr, 0);
+  EXPECT_EQ(job.DrawNext(), VELTRIP_ERROR_IO);
+}
+
+TEST_F(Documents, StaysUsableAfterAnError) {
+  for (const char* broken : {
+           "nonsense",
+           "true true 0 0 9 9 beginxpcgroup 0 0 0 9 9 beginsoftmask 1 0 div",
+           "1 1 3 [1 0 0 1 0 0] (x) image",
+           "<< /ShadingType 2 >> shfill",
+           "<< /FontType 3 /FontMatrix [1 0 0 1 0 0] /FontBBox [0 0 1 1] /Encoding StandardEncoding"
+           " /BuildChar { oops } >> /F exch definefont setfont 0 0 moveto (a) show",
+       }) {
+    Job job(std::string("1 0 0 setrgbcolor 0 0 9 9 rectfill showpage ") + broken + " showpage");
+    const Picture first = job.Draw();
+    const int result = job.DrawNext();
+    EXPECT_GT(result, 0) << broken;
+    EXPECT_EQ(job.DrawNext(), result);
+    EXPECT_EQ(job.Draw(), first);
+  }
+}
+
+TEST_F(Documents, TheProgressCallbackCanAbortAPage) {
+  for (const std::string& text : {kPdf, kPostScript}) {
+    bool abort = true;
+    TargetSpec spec = SpecOf(40, 30);
+    spec.ProgressInterval = 1;
+    spec.ProgressData = &abort;
+    spec.ProgressCallback = [](int32_t, void* data, RipDocument* document) -> int32_t {
+      EXPECT_NE(document, nullptr);
+      return *static_cast<bool*>(data);
+    };
+    Job job(text, spec);
+    EXPECT_EQ(job.DrawNext(), VELTRIP_ERROR_ABORTED);
+    abort = false;
+    EXPECT_EQ(job.Draw(0).At(0, 0), kRed);
+  }
+}
+
+TEST_F(Documents, TheTextCallbackHearsOfText) {
+  for (const std::string& text :
+       {std::string("/Times-Roman 9 selectfont 3 4 moveto (Hi) show"),
+        PdfOf({"BT /F 9 Tf 3 4 Td (Hi) Tj ET"},
+              "/Font << /F << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >> >>")}) {
+    std::string heard;
+    TargetSpec spec = SpecOf(40, 30);
+    spec.TextCallbackData = &heard;
+    spec.TextCallback = [](void* data, const void* units, int32_t length, int32_t two_byte,
+                           double x, double y, double, double) {
+      auto& out = *static_cast<std::string*>(data);
+      for (int i = 0; i < length; ++i) out += static_cast<const char*>(units)[two_byte ? 2 * i : i];
+      out += Format(" at %d %d", static_cast<int>(x), static_cast<int>(y));
+    };
+    Job(text, spec).Draw();
+    EXPECT_EQ(heard, "Hi at 3 4");
+  }
+}
+
+TEST_F(Documents, DrawsTheSelectedLayers) {
+  Job job(PdfOf({"0 0 1 1 re f /OC /A BDC 1 0 1 1 re f EMC /OC /B BDC 2 0 1 1 re f EMC"},
+                "/Properties << /A 3 0 R /B 4 0 R >>",
+                {"<< /Type /OCG /Name (A) >>", "<< /Type /OCG /Name <FEFF00C4> >>"},
+                "/OCProperties << /OCGs [3 0 R 4 0 R] /D << /OFF [4 0 R] >> >>"));
+  const auto drawn = [&] {
+    const Picture picture = job.Draw();
+    std::string marks;
+    for (int x = 0; x < 3; ++x) marks += picture.At(x, 0) == kBlack ? '#' : '.';
+    return marks;
+  };
+  EXPECT_EQ(drawn(), "##.");
+  VeltRIP_SelectLayer(job.document, "Ä");
+  EXPECT_EQ(drawn(), "..#");
+  VeltRIP_SelectLayer(job.document, "");
+  EXPECT_EQ(drawn(), "#.#");
+  VeltRIP_SelectAllLayers(job.document);
+  EXPECT_EQ(drawn(), "###");
+  VeltRIP_SelectLayer(job.document, nullptr);
+  EXPECT_EQ(drawn(), "##.");
+}
+
+TEST_F(Documents, TheScannerListsColorants) {
+  const std::string tint = "<< /FunctionType 2 /N 1 /Domain [0 1] >>";
+  for (const std::string& text :
+       {PdfOf({"/G cs 0 0 1 1 re f", "/S cs 0 0 1 1 re f"},
+              "/ColorSpace << /G [/Separation /Gold /DeviceGray " + tint +
+                  "] /S [/Separation /Silver /DeviceGray " + tint + "] >>"),
+        std::string("/ink { [/Separation 3 -1 roll /DeviceGray {}] setcolorspace 0 0 1 1 rectfill "
+                    "showpage } def /Gold ink /Silver ink")}) {
+    Job job(text);
+    const Picture before = job.Draw();
+    VeltRIP_SetNextPage(job.document, nullptr, 0);
+    RipScanner* scanner = VeltRIP_CreateScanner(job.document);
+    EXPECT_EQ(VeltRIP_CreateScanner(job.document), nullptr);
+    for (const int expected : {VELTRIP_OK, VELTRIP_OK, VELTRIP_NO_MORE_PAGES}) {
+      EXPECT_EQ(VeltRIP_ScanNextPage(job.document), expected);
+    }
+    EXPECT_EQ(job.DrawNext(), VELTRIP_FAILED);
+    ObjectHeader* colorants = VeltRIP_GetScannerColorants(scanner);
+    VeltRIP_ResetScanner(scanner);
+    VeltRIP_CloseScanner(scanner);
+
+    std::vector<std::string> names;
+    using Count = int32_t (*)(ObjectHeader*);
+    using Get = const char* (*)(ObjectHeader*, int32_t, double*, int32_t*);
+    for (int i = 0; i < GCO_METHOD(Count, colorants, COLORANT_CAPTURE_COUNT)(colorants); ++i) {
+      names.push_back(
+          GCO_METHOD(Get, colorants, COLORANT_CAPTURE_GET)(colorants, i, nullptr, nullptr));
+    }
+    GCO_Discard(colorants);
+    EXPECT_EQ(names, (std::vector<std::string>{"Gold", "Silver"}));
+    EXPECT_EQ(job.Draw(), before);
+  }
+}
+
+TEST_F(Documents, AreIndependentAcrossThreads) {
+  const Picture expected = Job(kPostScript).Draw(2);
+  std::vector<std::jthread> threads;
+  for (const std::string* text : {&kPdf, &kPostScript, &kPdf, &kPostScript}) {
+    threads.emplace_back([&expected, text] {
+      for (int i = 0; i < 10; ++i) EXPECT_EQ(Job(*text).Draw(2), expected);
+    });
+  }
+}
+
+TEST_F(Documents, NullsAndCallsOutOfOrderGiveResultCodes) {
+  Job job(kPdf);
+  Job other(kPdf);
+  const BandRect rect = {0, 0, 40, 30};
+  for (const auto& [document, target] : std::vector<std::pair<RipDocument*, RipTarget*>>{
+           {nullptr, job.target}, {job.document, nullptr}, {job.document, other.target}}) {
+    EXPECT_EQ(VeltRIP_DrawNextPage(document, target), VELTRIP_FAILED);
+    EXPECT_EQ(VeltRIP_SkipNextPage(document, target), VELTRIP_FAILED);
+    EXPECT_EQ(VeltRIP_DrawFirstBand(document, target), VELTRIP_FAILED);
+    EXPECT_EQ(VeltRIP_DrawRect(document, target, &rect), VELTRIP_FAILED);
+  }
+  EXPECT_EQ(VeltRIP_DrawNextBand(job.document, job.target), VELTRIP_FAILED);
+  EXPECT_EQ(VeltRIP_ScanNextPage(job.document), VELTRIP_FAILED);
+  EXPECT_EQ(VeltRIP_WritePPM(nullptr, nullptr), VELTRIP_FAILED);
+  EXPECT_EQ(VeltRIP_OpenBuffer("x", 0, nullptr), nullptr);
+  EXPECT_EQ(VeltRIP_ReTarget(nullptr, nullptr), nullptr);
+
+  // A target and a scanner may outlive their document.
+  job.Draw();
+  RipScanner* scanner = VeltRIP_CreateScanner(job.document);
+  VeltRIP_CloseFile(std::exchange(job.document, nullptr));
+  VeltRIP_CloseScanner(scanner);
+  EXPECT_EQ(Picture::Of(job.target).At(0, 0), kRed);
+  EXPECT_EQ(VeltRIP_DrawNextPage(other.document, job.target), VELTRIP_FAILED);
+}
+
+}  // namespace
+}  // namespace veltrip

@@ -1,0 +1,114 @@
+#include "api/test_host.h"
+
+namespace veltrip {
+namespace {
+
+using PostScriptPages = ApiTest;
+
+// The bottom row of a page that is 8 pixels wide, each pixel as a letter.
+std::string BottomRow(const std::string& program) {
+  const std::pair<Pixel, char> letters[] = {
+      {kWhite, '.'}, {kBlack, 'K'}, {kRed, 'R'}, {kGreen, 'G'}, {kBlue, 'B'}};
+  const Picture picture =
+      Job("/red { 1 0 0 setrgbcolor } def\n" + program + "\nshowpage", SpecOf(8, 8)).Draw();
+  std::string row(8, '?');
+  for (int x = 0; x < 8; ++x) {
+    for (const auto& [pixel, letter] : letters) {
+      if (picture.At(x, 0) == pixel) row[x] = letter;
+    }
+  }
+  return row;
+}
+
+void ExpectRows(std::initializer_list<std::pair<std::string, std::string>> cases) {
+  for (const auto& [program, row] : cases) EXPECT_EQ(BottomRow(program), row) << program;
+}
+
+TEST_F(PostScriptPages, FillAndStroke) {
+  const std::string nested =
+      "0 0 moveto 6 0 lineto 6 6 lineto 0 6 lineto "
+      "2 0 moveto 4 0 lineto 4 4 lineto 2 4 lineto ";
+  ExpectRows({
+      {nested + "fill", "KKKKKK.."},
+      {nested + "eofill", "KK..KK.."},
+      {"red [0 0 1 1 5 0 2 2] rectfill", "R....RR."},
+      {"4 setlinewidth 2 0 moveto 5 0 lineto stroke", "..KKK..."},
+      {"4 setlinewidth 2 setlinecap 2 0 moveto 5 0 lineto stroke", "KKKKKKK."},
+      {"4 setlinewidth [2 1] 1 setdash 0 0 moveto 8 0 lineto stroke", "K.KK.KK."},
+      {"4 -9 moveto 4 9 lineto 6 1 scale stroke", ".KKKKKK."},
+      {"4 -9 moveto 4 9 lineto 2 setlinewidth strokepath red fill", "...RR..."},
+      {"2 -9 4 20 [2 0 0 2 0 0] rectstroke", ".KK..KK."},
+      {"gsave nulldevice 0 0 8 8 rectfill grestore", "........"},
+  });
+}
+
+TEST_F(PostScriptPages, Clip) {
+  const std::string flood = " 0 0 8 8 rectfill ";
+  ExpectRows({
+      {"1 0 5 8 rectclip 3 0 5 8 rectclip" + flood, "...KKK.."},
+      {"gsave 1 0 1 8 rectclip" + flood + "grestore red 4 0 8 8 rectfill", ".K..RRRR"},
+      {"newpath clip" + flood, "........"},
+      {"1 0 1 8 rectclip initclip" + flood, "KKKKKKKK"},
+      {"2 0 4 8 rectclip clipsave 0 0 1 1 rectclip cliprestore" + flood, "..KKKK.."},
+      {"save 1 0 1 8 rectclip" + flood + "restore red 4 0 8 8 rectfill", ".K..RRRR"},
+      {"2 0 2 8 rectclip gstate initclip" + flood + "setgstate red" + flood, "KKRRKKKK"},
+  });
+}
+
+TEST_F(PostScriptPages, Images) {
+  const std::string shape = " /Width 4 /Height 2 /ImageMatrix [0.5 0 0 0.25 0 0] ";
+  const std::string rgb = "/DeviceRGB setcolorspace << /BitsPerComponent 1" + shape;
+  const std::string operands = "4 2 1 [0.5 0 0 0.25 0 0] ";
+  const std::string data = "<< /ImageType 1 /BitsPerComponent 8" + shape;
+  const std::string mask = "/MaskDict << /ImageType 1 /BitsPerComponent 1" + shape;
+  ExpectRows({
+      {operands + "<50> image", "KK..KK.."},
+      {operands + "{ currentfile 1 string readhexstring pop } image 30 ff red 7 0 1 1 rectfill",
+       "KKKK...R"},
+      {"red 4 2 true [0.5 0 0 0.25 0 0] <50> imagemask", "..RR..RR"},
+      {"red << /ImageType 1 /Decode [0 1] /DataSource <50>" + shape + ">> imagemask", "RR..RR.."},
+      {operands + "<80> <40> <20> true 3 colorimage", "RRGGBBKK"},
+      {rgb + "/ImageType 1 /DataSource <8880> /Decode [1 0 0 1 0 0] >> image", "KK??RRRR"},
+      {rgb + "/ImageType 4 /DataSource <8880> /MaskColor [0 1 0] >> image", "RR..BBKK"},
+      {"[/Indexed /DeviceRGB 1 <ff0000 0000ff>] setcolorspace " + data +
+           "/Decode [0 255] /DataSource <00010100> >> image",
+       "RRBBBBRR"},
+      {"<< /ImageType 3 /InterleaveType 3 /DataDict " + data + "/DataSource <00> >> " + mask +
+           "/DataSource <60> >> >> image",
+       "KK....KK"},
+      {"<< /ImageType 3 /InterleaveType 2 /DataDict " + data + "/DataSource <90 00000000> >> " +
+           mask + ">> >> image",
+       "..KKKK.."},
+      {rgb + "/ImageType 4 /MultipleDataSources true /DataSource [<80> <40> <20>] "
+             "/MaskColor [0 1 0] >> image",
+       "RR..BBKK"},
+      {"<< /ImageType 3 /InterleaveType 3 /DataDict " + data + "/DataSource currentfile >> " +
+           mask + "/DataSource currentfile >> >> image 00" + std::string(8, '\0'),
+       "KKKK...."},
+      // The filter's end marker is consumed, and data that is left serves the next image.
+      {"/f currentfile /ASCIIHexDecode filter def { " + operands + "f image 2 0 translate " +
+           operands + "f image } exec ffff 7070> red 5 0 1 1 rectfill",
+       "..KK...R"},
+      // A data procedure cannot paint.
+      {operands + "{ red 0 0 8 8 rectfill showpage <f0> } image", "........"},
+      {"gsave nulldevice " + operands + "currentfile image ((grestore 0 0 1 1 rectfill",
+       "K......."},
+  });
+}
+
+TEST_F(PostScriptPages, Transparency) {
+  ExpectRows({
+      {"red 0 0 4 8 rectfill /Multiply setblendmode 0 1 0 setrgbcolor 2 0 4 8 rectfill",
+       "RRKKGG.."},
+      {"0 setalpha 0 0 8 8 rectfill", "........"},
+      {"2 0 6 8 rectclip false false 0 0 4 8 beginxpcgroup 0 0 8 8 rectfill endxpcgroup "
+       "red 6 0 2 8 rectfill",
+       "..KK..RR"},
+      {"gsave 0 0 0 8 8 beginsoftmask 1 setgray 2 0 2 8 rectfill endsoftmask red 0 0 8 8 rectfill "
+       "grestore 6 0 2 8 rectfill",
+       "..RR..KK"},
+  });
+}
+
+}  // namespace
+}  // namespace veltrip

@@ -1,0 +1,247 @@
+#include <algorithm>
+
+#include "api/test_host.h"
+#include "codec/format/ffs_jpeg.h"
+#include "support/test_support.h"
+
+namespace veltrip {
+namespace {
+
+using Targets = ApiTest;
+
+// Each has a red square in the lower left corner. Neither PostScript page calls `showpage`.
+const std::string kPages[] = {
+    PdfOf({"1 0 0 rg 0 0 6 6 re f 0 0 1 RG 2 w 9 3 m 37 26 l 11 22 l s"
+           " q 12 0 0 9 25 2 cm BI /W 2 /H 2 /BPC 8 /CS /G /F /AHx ID 00ff8040> EI Q"}),
+    "%!\n%%BoundingBox: 10 20 50 50\n10 20 translate 1 0 0 setrgbcolor 0 0 6 6 rectfill"
+    " 0 0 1 setrgbcolor 2 setlinewidth 9 3 moveto 37 26 lineto 11 22 lineto closepath stroke"
+    " 25 2 translate 12 9 scale 2 2 8 [2 0 0 2 0 0] <00ff8040> image",
+    "1 0 0 setrgbcolor clippath pathbbox pop pop 6 6 rectfill",
+};
+
+TargetSpec TurnedSpec(int rotation) {
+  TargetSpec spec = rotation % 180 == 0 ? SpecOf(40, 30) : SpecOf(30, 40);
+  spec.Rotation = static_cast<uint16_t>(rotation);
+  return spec;
+}
+
+TEST_F(Targets, TakeEveryModelAndDepth) {
+  for (const int bits : {8, 16}) {
+    const int full = (1 << bits) - 1;
+    const std::pair<Pixel, Pixel> inks[] = {
+        {{0}, {full}}, {{0, 0, 0}, {full, full, full}}, {{0, 0, 0, full}, {0, 0, 0, 0}}};
+    for (const auto& [black, white] : inks) {
+      const bool cmyk = black.size() == 4;
+      for (const std::string& text :
+           {PdfOf({cmyk ? "0 0 0 1 k 0 0 6 6 re f" : "0 0 6 6 re f"}),
+            std::string(cmyk ? "0 0 0 1 setcmykcolor" : "") + " 0 0 6 6 rectfill"}) {
+        const Picture picture = Job(text, SpecOf(40, 30, black.size(), bits)).Draw();
+        EXPECT_EQ(picture.At(2, 2), black);
+        EXPECT_EQ(picture.At(8, 8), white);
+        EXPECT_EQ(picture.AlphaAt(8, 8), full);
+      }
+    }
+  }
+}
+
+TEST_F(Targets, RotationTurnsThePageAnticlockwise) {
+  for (const std::string& text : kPages) {
+    EXPECT_EQ(Job(text, TurnedSpec(0)).Draw().At(0, 0), kRed);
+    EXPECT_EQ(Job(text, TurnedSpec(90)).Draw().At(29, 0), kRed);
+    EXPECT_EQ(Job(text, TurnedSpec(180)).Draw().At(39, 29), kRed);
+    EXPECT_EQ(Job(text, TurnedSpec(270)).Draw().At(0, 39), kRed);
+  }
+}
+
+TEST_F(Targets, BandsAndRectanglesAreCutFromTheWholePage) {
+  for (const std::string& text : kPages) {
+    for (const int rotation : {0, 90, 180, 270}) {
+      SCOPED_TRACE(text + " turned " + std::to_string(rotation));
+      TargetSpec spec = TurnedSpec(rotation);
+      const Picture whole = Job(text, spec).Draw();
+      spec.Info.Height = 7;
+      Job bands(text, spec);
+      EXPECT_EQ(VeltRIP_GetNBands(bands.document, bands.target), (spec.PageHeight + 6) / 7);
+      EXPECT_EQ(bands.DrawBands(), whole);
+      EXPECT_EQ(bands.DrawNext(), VELTRIP_NO_MORE_PAGES);
+
+      spec.Info.Width = 11;
+      Job tiles(text, spec);
+      for (const BandRect rect : {BandRect{3, 20, 14, 27}, BandRect{17, 5, 28, 12}}) {
+        ASSERT_EQ(VeltRIP_DrawRect(tiles.document, tiles.target, &rect), VELTRIP_OK);
+        Picture expected = {11, 4, {}};
+        for (int y = rect.y0; y < rect.y1; ++y) {
+          expected.rows.emplace_back(&whole.rows[y][4 * rect.x0], &whole.rows[y][4 * rect.x1]);
+        }
+        EXPECT_EQ(Picture::Of(tiles.target), expected);
+      }
+    }
+  }
+}
+
+TEST_F(Targets, ARectangleMustFitTheTargetAndMeetThePage) {
+  Job job(kPages[0]);
+  for (const BandRect rect : {BandRect{0, 0, 39, 30}, BandRect{40, 0, 80, 30},
+                              BandRect{INT32_MIN, 0, INT32_MAX, 30}, BandRect{0, 30, 40, 60}}) {
+    EXPECT_EQ(VeltRIP_DrawRect(job.document, job.target, &rect), VELTRIP_NOTHING_TO_DRAW);
+  }
+  EXPECT_EQ(job.DrawNext(), VELTRIP_NO_MORE_PAGES);
+}
+
+TEST_F(Targets, ALargePageIsWholeAfterSkippedOnes) {
+  Job job("showpage 0 0 700 900 rectfill showpage", SpecOf(700, 900, 1));
+  EXPECT_EQ(job.Draw(1).At(699, 899), Pixel{0});
+}
+
+TEST_F(Targets, DrawIntoTheHostsBufferAndIntoAFile) {
+  const Picture expected = Job(kPages[0]).Draw();
+  TargetSpec spec = SpecOf(40, 30);
+  std::vector<uint8_t> memory(40 * 30 * 4);
+  ClassRecord* buffers = GCO_FindClass("ImageBuffer");
+  using Over = ObjectHeader* (*)(ClassRecord*, ImageInfo*, uint8_t*, size_t);
+  spec.Buffer = GCO_CLASS_METHOD(Over, buffers, IMAGE_OVER)(buffers, &spec.Info, memory.data(),
+                                                            memory.size());
+  EXPECT_EQ(Job(kPages[0], spec).Draw(), expected);
+  EXPECT_TRUE(std::ranges::equal(std::span(memory).last(160), expected.rows.back()));
+  EXPECT_EQ(GCO_RefCount(spec.Buffer), 1);
+  GCO_Discard(std::exchange(spec.Buffer, nullptr));
+
+  const ScratchDirectory directory;
+  {
+    Job job(kPages[0]);
+    spec.FileBacked = 1;
+    job.target = VeltRIP_ReSpecTarget(job.target, directory.Path("first").c_str(), &spec);
+    job.target = VeltRIP_ReTarget(job.target, directory.Path("second").c_str());
+    EXPECT_EQ(job.Draw(), expected);
+  }
+  EXPECT_TRUE(directory.Read("second").ends_with(AsText(memory)));
+}
+
+TEST_F(Targets, TwoTargetsAndTwoDocumentsDoNotDisturbEachOther) {
+  for (const std::string& text : {kPages[0], kPages[1]}) {
+    Job job(text);
+    const Picture colored = job.Draw();
+    const TargetSpec spec = SpecOf(40, 30, 1);
+    RipTarget* gray = VeltRIP_CreateTarget(job.document, nullptr, &spec);
+    VeltRIP_SetNextPage(job.document, nullptr, 0);
+    EXPECT_EQ(VeltRIP_DrawNextPage(job.document, gray), VELTRIP_OK);
+    EXPECT_EQ(Picture::Of(job.target), colored);
+    EXPECT_EQ(job.Draw(), colored);
+    EXPECT_EQ(Picture::Of(gray), Job(text, spec).Draw());
+    VeltRIP_CloseTarget(gray);
+    EXPECT_EQ(job.Draw(), colored);
+  }
+}
+
+TEST_F(Targets, AreErasedToWhiteOrToNothing) {
+  TargetSpec spec = SpecOf(40, 30);
+  const Job opaque(kPages[0], spec);
+  EXPECT_EQ(VeltRIP_EraseTarget(opaque.target), VELTRIP_OK);
+  EXPECT_EQ(Picture::Of(opaque.target).At(0, 0), kWhite);
+
+  spec.Transparent = 1;
+  Job clear(kPages[0], spec);
+  const Picture picture = clear.Draw();
+  EXPECT_EQ(picture.AlphaAt(0, 0), 255);
+  EXPECT_EQ(picture.AlphaAt(0, 29), 0);
+  VeltRIP_EraseTarget(clear.target);
+  EXPECT_EQ(Picture::Of(clear.target).AlphaAt(0, 0), 0);
+}
+
+TEST_F(Targets, ImpossibleOnesAreRefused) {
+  const WarningLog quiet;
+  TargetSpec no_resolution = SpecOf(9, 9);
+  no_resolution.YResolution = 0;
+  TargetSpec no_file = SpecOf(9, 9);
+  no_file.FileBacked = 1;
+  for (const TargetSpec& spec : {SpecOf(0, 9), SpecOf(9, -1), SpecOf(9, 9, 2), SpecOf(9, 9, 3, 4),
+                                 SpecOf(1 << 28, 1 << 28), no_resolution, no_file}) {
+    EXPECT_EQ(Job(kPages[0], spec).target, nullptr);
+  }
+  EXPECT_EQ(Job(kPages[0], TurnedSpec(45)).DrawNext(), VELTRIP_FAILED);
+}
+
+// A red pixel beside an untouched one.
+class Writers : public ApiTest {
+ protected:
+  RipTarget* Drawn(int colors, int bits = 8, bool transparent = false) {
+    TargetSpec spec = SpecOf(2, 1, colors, bits);
+    spec.Transparent = transparent;
+    job_.emplace("1 0 0 setrgbcolor 0 0 1 1 rectfill", spec).Draw();
+    return job_->target;
+  }
+  std::string Written() const { return directory_.Read("out"); }
+  const char* Path() const { return path_.c_str(); }
+
+ private:
+  std::optional<Job> job_;
+  ScratchDirectory directory_;
+  std::string path_ = directory_.Path("out");
+};
+
+using namespace std::string_literals;
+
+TEST_F(Writers, Ppm) {
+  for (const bool transparent : {false, true}) {
+    ASSERT_EQ(VeltRIP_WritePPM(Drawn(3, 8, transparent), Path()), VELTRIP_OK);
+    EXPECT_EQ(Written(), "P6\n2 1\n255\n\xFF\0\0\xFF\xFF\xFF"s);
+  }
+  RipTarget* deep = Drawn(1, 16);
+  ASSERT_EQ(VeltRIP_WritePPM(deep, Path()), VELTRIP_OK);
+  const int gray = Picture::Of(deep).At(0, 0)[0];
+  EXPECT_EQ(Written(), "P5\n2 1\n65535\n"s + char(gray >> 8) + char(gray) + "\xFF\xFF");
+  EXPECT_EQ(VeltRIP_WritePPM(Drawn(4), Path()), VELTRIP_FAILED);
+}
+
+TEST_F(Writers, Dib) {
+  for (const int bits : {8, 16}) {
+    ASSERT_EQ(VeltRIP_WriteDIB(Drawn(3, bits), Path(), VELTRIP_RGB), VELTRIP_OK);
+    EXPECT_TRUE(Written().starts_with("BM") && Written().ends_with("\0\0\xFF\xFF\xFF\xFF\0\0"s));
+  }
+  EXPECT_EQ(VeltRIP_WriteDIB(Drawn(3), Path(), VELTRIP_CMYK), VELTRIP_UNSUPPORTED_FORMAT);
+  EXPECT_EQ(Written(), "");
+}
+
+TEST_F(Writers, Jpeg) {
+  for (const int colors : {1, 3, 4}) {
+    for (const int kind : {1, 3, 4}) {
+      RipTarget* target = Drawn(colors, 16);
+      VeltRIP_EraseTarget(target);
+      ASSERT_EQ(VeltRIP_WriteJPGas(target, Path(), kind), VELTRIP_OK);
+      // White is all ones in each model, since CMYK is stored inverted.
+      const Ref<FFs> decoder = FFsJpeg::Open(StreamOf(Written()), 0, 0, 0, FFS_READ);
+      EXPECT_EQ(ReadToEnd(*decoder), std::string(2 * kind, '\xFF'));
+    }
+  }
+  EXPECT_EQ(VeltRIP_WriteJPG(Drawn(3), Path()), VELTRIP_OK);
+  EXPECT_EQ(VeltRIP_WriteJPGas(Drawn(3), Path(), 2), VELTRIP_UNSUPPORTED_FORMAT);
+}
+
+TEST_F(Writers, Tiff) {
+  const std::string samples_per_pixel = "\x15\x01\x03\0\x01\0\0\0"s;
+  for (const int colors : {1, 3, 4}) {
+    for (const int alpha : {0, 1}) {
+      ASSERT_EQ(VeltRIP_WriteTIFF(Drawn(colors), alpha, Path()), VELTRIP_OK);
+      EXPECT_NE(Written().find(samples_per_pixel + char(colors + alpha)), std::string::npos);
+    }
+  }
+  EXPECT_EQ(VeltRIP_WriteTIFFas(Drawn(3), 1, Path(), VELTRIP_GRAY), VELTRIP_UNSUPPORTED_FORMAT);
+}
+
+TEST_F(Writers, TakeOverTheStreamAndReportFailure) {
+  RipTarget* target = Drawn(3);
+  const Ref<FFsBuf> memory = FFsBuf::NewOwnedWriter();
+  GCO_Use(ToHost(memory.get()));
+  EXPECT_EQ(VeltRIP_FFsWritePPM(target, ToHost(memory.get())), VELTRIP_OK);
+  EXPECT_EQ(memory->RefCount(), 1);
+  EXPECT_TRUE(AsText(memory->GetBuffer()).starts_with("P6"));
+
+  const WarningLog quiet;
+  EXPECT_EQ(VeltRIP_FFsWriteJPG(target, nullptr), VELTRIP_NO_STREAM);
+  EXPECT_EQ(VeltRIP_WritePPM(target, "/dev/full"), VELTRIP_FAILED);
+  EXPECT_EQ(VeltRIP_WriteJPG(target, "/dev/full"), VELTRIP_FAILED);
+  EXPECT_EQ(VeltRIP_WriteDIB(target, "/dev/full", VELTRIP_RGB), VELTRIP_FAILED);
+}
+
+}  // namespace
+}  // namespace veltrip
