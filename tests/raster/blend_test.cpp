@@ -4,7 +4,7 @@
 
 #include "canvas_fixture.h"
 #include "raster/agg/blend_ops.h"
-#include "raster/agg/span_kernels.h"
+#include "raster/agg/rgba_kernels.h"
 
 namespace veltrip {
 namespace {
@@ -142,6 +142,12 @@ TEST(SpanKernels, EqualTheGeneralOperation) {
       ApplyBlendOp({format}, general.data(), {source.data(), false, covers.data()}, kCount);
       kernels.paint_covers(fast.data(), covers.data(), kCount, source.data(), format.Values());
       ApplyBlendOp({format}, general.data(), {source.data(), true, covers.data()}, kCount);
+
+      for (BlendOp op = BlendOp::kMultiply; UsesRgbaKernels(format) && op <= BlendOp::kLighten;
+           op = static_cast<BlendOp>(static_cast<int>(op) + 1)) {
+        const SourceSpan span = {source.data(), trial % 3 == 0, trial % 2 ? covers.data() : nullptr};
+        ApplyBlendOp({format, op}, general.data(), span, BlendRgba(op, fast.data(), span, kCount));
+      }
 
       const CoverRun run = {0, 1 + trial, covers[0]};
       std::ranges::fill(covers, run.cover);

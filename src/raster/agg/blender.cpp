@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "raster/agg/rgba_kernels.h"
+
 namespace veltrip {
 namespace {
 
@@ -34,6 +36,10 @@ void Blender::SetColorantMask(const ColorantMask* mask) {
 
 void Blender::PaintCoverage(const GxIRect& area, const RasterView& coverage,
                             const PackedColor& color) const {
+  // The rows of a glyph lie far apart, so the processor does not foresee them by itself.
+  constexpr int kRowsAhead = 64;
+  for (int y = area.y0; y < std::min(area.y1, area.y0 + kRowsAhead); ++y)
+    __builtin_prefetch(surface_.pixels().At(area.x1 - 1, y), 1);
   for (int y = area.y0; y < area.y1; ++y) {
     kernels_.paint_covers(surface_.pixels().At(area.x0, y), coverage.At(area.x0, y), area.Width(),
                           color.bytes(), values_);
@@ -76,10 +82,9 @@ void Blender::KnockOut(int x, int y, int count, const SourceSpan& source) const 
 }
 
 void Blender::Combine(uint8_t* pixels, int count, const SourceSpan& source) const {
-  if (settings_.op == BlendOp::kSrcOver)
-    PaintOver(pixels, count, source);
-  else
-    ApplyBlendOp(settings_, pixels, source, count);
+  if (settings_.op == BlendOp::kSrcOver) return PaintOver(pixels, count, source);
+  const int done = UsesRgbaKernels(settings_.format) ? BlendRgba(settings_.op, pixels, source, count) : 0;
+  ApplyBlendOp(settings_, pixels + done * settings_.format.PixelBytes(), Advanced(source, done), count - done);
 }
 
 void Blender::PaintOver(uint8_t* pixels, int count, const SourceSpan& source) const {
@@ -102,11 +107,14 @@ void Blender::RecordShape(int x, int y, int count, const uint8_t* covers) const 
 
 void Blender::RecordAlpha(int x, int y, int count, const SourceSpan& source) const {
   const bool replace = surface_.IsKnockout() || settings_.op == BlendOp::kReplace;
+  const int done = !replace && UsesRgbaKernels(settings_.format)
+                       ? UniteRgbaAlphas(surface_.group_alpha().At(x, y), source, count)
+                       : 0;
   const int step = source.solid ? 0 : values_;
   WithChannelType(settings_.format, [&]<typename Channel>(Channel) {
     auto* const group = reinterpret_cast<Channel*>(surface_.group_alpha().At(x, y));
     const auto* const alphas = reinterpret_cast<const Channel*>(source.pixels) + values_ - 1;
-    for (int i = 0; i < count; ++i) {
+    for (int i = done; i < count; ++i) {
       const uint32_t painted = ApplyCover(alphas[i * step], CoverAt(source.covers, i));
       const uint32_t before = replace ? 0 : group[i];
       group[i] = static_cast<Channel>(painted + before - MulChannels<Channel>(painted, before));

@@ -16,6 +16,15 @@ constexpr double kScaleLimit = 200;
 // Settles positions that lie exactly between two samples, whatever rounding brought them there.
 constexpr double kTieBreak = 1e-6;
 
+// A place along one axis of the image, in fixed point.
+using Position = int64_t;
+constexpr int kPositionShift = 24;
+
+Position ToPosition(double samples) {
+  constexpr double kFar = kMaxPixelCoordinate / 2;
+  return FloorCast<Position>((std::clamp(samples, -kFar, kFar) + kTieBreak) * (1 << kPositionShift));
+}
+
 // The samples along one axis of the image that make up a pixel, and their weights.
 class AxisKernel {
  public:
@@ -24,61 +33,59 @@ class AxisKernel {
       : size_(size),
         repeats_(sampling.repeats),
         radius_(std::max(1.0, std::min(scale, kScaleLimit) * sampling.blur)),
-        taps_(sampling.filtered ? CeilToPixel(2 * radius_ - kTieBreak) : 1) {}
+        taps_(sampling.filtered ? CeilToPixel(2 * radius_ - kTieBreak) : 1),
+        lead_(static_cast<Position>((radius_ - 0.5) * (1 << kPositionShift))),
+        weights_(taps_ == 1 ? 0 : kPhases * taps_) {}
 
   int taps() const { return taps_; }
 
-  // Fills `taps()` entries of each; the weights add up to kWholeWeight.
-  void Place(double position, int32_t* indexes, uint16_t* weights) const {
-    position += kTieBreak;
+  int32_t Nearest(Position position) const { return Index(position >> kPositionShift); }
+
+  // Fills `taps()` indexes, and answers as many weights, which add up to kWholeWeight.
+  const uint16_t* Place(Position position, int32_t* indexes) {
+    static constexpr uint16_t kOnlyWeight = kWholeWeight;
     if (taps_ == 1) {
-      *indexes = Index(FloorToPixel(position));
-      *weights = kWholeWeight;
-      return;
+      *indexes = Nearest(position);
+      return &kOnlyWeight;
     }
-    const double center = std::clamp(position - 0.5, -kFar, kFar);
-    const int first = FloorToPixel(center - radius_) + 1;
-    if (radius_ == 1) return PlacePair(first, center - first, indexes, weights);
-    const auto weight = [&](int tap) {
-      return std::max(0.0, radius_ - std::fabs(first + tap - center));
-    };
-    double total = 0, sum = 0;
-    for (int tap = 0; tap < taps_; ++tap) total += weight(tap);
-    const double scale = kWholeWeight / total;
-    for (int tap = 0, given = 0; tap < taps_; ++tap) {
-      sum += weight(tap);
-      const int due = static_cast<int>(sum * scale + 0.5);
-      indexes[tap] = Index(first + tap);
-      weights[tap] = static_cast<uint16_t>(due - std::exchange(given, due));
-    }
+    position -= lead_;
+    for (int tap = 0; tap < taps_; ++tap) indexes[tap] = Index((position >> kPositionShift) + tap);
+    const size_t phase = (position >> (kPositionShift - kPhaseShift)) & (kPhases - 1);
+    if (!weighed_[phase]) Weigh(phase);
+    return &weights_[phase * taps_];
   }
 
  private:
-  static constexpr double kFar = kMaxPixelCoordinate / 2;
+  static constexpr int kPhaseShift = 8;
+  static constexpr size_t kPhases = 1 << kPhaseShift;
 
-  void PlacePair(int first, double fraction, int32_t* indexes, uint16_t* weights) const {
-    indexes[0] = Index(first);
-    indexes[1] = Index(first + 1);
-    weights[1] = static_cast<uint16_t>(fraction * kWholeWeight + 0.5);
-    weights[0] = static_cast<uint16_t>(kWholeWeight - weights[1]);
+  // Rounds the running sum, so that nothing is lost.
+  void Weigh(size_t phase) {
+    const double center = radius_ - 1 + static_cast<double>(phase) / kPhases;
+    const auto weight = [&](int tap) { return std::max(0.0, radius_ - std::fabs(tap - center)); };
+    double total = 0, sum = 0;
+    for (int tap = 0; tap < taps_; ++tap) total += weight(tap);
+    for (int tap = 0, given = 0; tap < taps_; ++tap) {
+      sum += weight(tap);
+      const int due = RoundToPixel(sum / total * kWholeWeight);
+      weights_[phase * taps_ + tap] = static_cast<uint16_t>(due - std::exchange(given, due));
+    }
+    weighed_[phase] = true;
   }
 
-  int32_t Index(int32_t index) const {
-    if (index >= 0 && index < size_) return index;
-    return repeats_ ? (index % size_ + size_) % size_ : std::clamp(index, 0, size_ - 1);
+  int32_t Index(int64_t index) const {
+    if (index < 0 || index >= size_) [[unlikely]]
+      index = repeats_ ? (index % size_ + size_) % size_ : std::clamp<int64_t>(index, 0, size_ - 1);
+    return static_cast<int32_t>(index);
   }
 
   int size_;
   bool repeats_;
   double radius_;
   int taps_;
-};
-
-struct Taps {
-  explicit Taps(size_t count) : indexes(count), weights(count) {}
-
-  std::vector<int32_t> indexes;
-  std::vector<uint16_t> weights;
+  Position lead_;  // from the first sample that can count to the position
+  std::vector<uint16_t> weights_;  // by phase
+  std::array<bool, kPhases> weighed_{};
 };
 
 // The weighted sum of pixels of up to four bytes, two bytes to a multiplication.
@@ -139,7 +146,8 @@ class UprightSampler final : public ImageSampler {
         across_(sampling, rows.width(), std::fabs(to_image_.a)),
         down_(sampling, rows.height(), std::fabs(to_image_.d)),
         columns_(static_cast<size_t>(area.Width()) * across_.taps()),
-        row_taps_(down_.taps()),
+        column_weights_(columns_.size()),
+        row_indexes_(down_.taps()),
         out_(area.Width() * rows.PixelBytes() + ImageRows::kSlack) {
     rows.Keep(down_.taps() + 1);
     PlaceColumns();
@@ -154,17 +162,17 @@ class UprightSampler final : public ImageSampler {
   using Sum = std::conditional_t<sizeof(Channel) == 1, uint16_t, uint32_t>;
 
   void PlaceColumns() {
-    for (size_t at = 0, x = 0; at < columns_.indexes.size(); at += across_.taps(), ++x) {
-      const double center = area_.x0 + (static_cast<double>(x) + 0.5);
-      across_.Place(center * to_image_.a + to_image_.e, &columns_.indexes[at],
-                    &columns_.weights[at]);
+    const int taps = across_.taps();
+    size_t at = 0;
+    for (int x = area_.x0; x < area_.x1; ++x, at += taps) {
+      const Position position = ToPosition((x + 0.5) * to_image_.a + to_image_.e);
+      std::copy_n(across_.Place(position, &columns_[at]), taps, &column_weights_[at]);
     }
-    const auto [first, last] = std::ranges::minmax(columns_.indexes);
+    const auto [first, last] = std::ranges::minmax(columns_);
     first_column_ = first;
-    for (int32_t& index : columns_.indexes) index -= first;
+    for (int32_t& index : columns_) index -= first;
     const auto breaks = [](int32_t a, int32_t b) { return b != a + 1; };
-    unscaled_ = across_.taps() == 1 &&
-                std::ranges::adjacent_find(columns_.indexes, breaks) == columns_.indexes.end();
+    unscaled_ = taps == 1 && std::ranges::adjacent_find(columns_, breaks) == columns_.end();
     if (down_.taps() == 1) return;
     sums_.resize(static_cast<size_t>(last - first + 1) * rows_.values());
     mixed_.resize(sums_.size() + ImageRows::kSlack);
@@ -172,41 +180,38 @@ class UprightSampler final : public ImageSampler {
 
   void MakeRow(int y) {
     y_ = y;
-    const int32_t previous = row_taps_.indexes[0];
-    down_.Place((y + 0.5) * to_image_.d + to_image_.f, row_taps_.indexes.data(),
-                row_taps_.weights.data());
+    const int32_t previous = row_indexes_[0];
+    const uint16_t* const weights =
+        down_.Place(ToPosition((y + 0.5) * to_image_.d + to_image_.f), row_indexes_.data());
     if (down_.taps() > 1) {
-      MixRows();
+      MixRows(weights);
       MixColumns();
-    } else if (!row_ || row_taps_.indexes[0] != previous) {
+    } else if (!row_ || row_indexes_[0] != previous) {
       row_ = SourceRow(0);
-      if (unscaled_) return;
-      GatherPixels<int32_t>(row_, columns_.indexes, rows_.PixelBytes(), out_.data());
+      if (!unscaled_) GatherPixels<int32_t>(row_, columns_, rows_.PixelBytes(), out_.data());
     }
     if (!unscaled_) row_ = out_.data();
   }
 
   const uint8_t* SourceRow(int tap) {
-    return rows_.Row(row_taps_.indexes[tap]) + first_column_ * rows_.PixelBytes();
+    return rows_.Row(row_indexes_[tap]) + first_column_ * rows_.PixelBytes();
   }
 
-  void MixRows() {
+  void MixRows(const uint16_t* weights) {
     const size_t count = sums_.size();
     Sum* const __restrict sums = sums_.data();
     Channel* const __restrict mixed = mixed_.data();
     const int last = down_.taps() - 1;
     for (int tap = 0; tap <= last; ++tap) {
       const auto* const __restrict row = reinterpret_cast<const Channel*>(SourceRow(tap));
-      const Sum weight = row_taps_.weights[tap];
+      const Sum weight = weights[tap];
       if (tap == 0) {
-        for (size_t i = 0; i < count; ++i)
-          sums[i] = static_cast<Sum>(kHalfWeight + row[i] * weight);
+        for (size_t i = 0; i < count; ++i) sums[i] = static_cast<Sum>(kHalfWeight + row[i] * weight);
       } else if (tap < last) {
         for (size_t i = 0; i < count; ++i) sums[i] = static_cast<Sum>(sums[i] + row[i] * weight);
       } else {
         for (size_t i = 0; i < count; ++i)
-          mixed[i] =
-              static_cast<Channel>(static_cast<Sum>(sums[i] + row[i] * weight) >> kWeightShift);
+          mixed[i] = static_cast<Channel>(static_cast<Sum>(sums[i] + row[i] * weight) >> kWeightShift);
       }
     }
   }
@@ -223,8 +228,8 @@ class UprightSampler final : public ImageSampler {
 
   [[gnu::always_inline]] void MixColumns(int taps, int values) {
     const auto* const row = reinterpret_cast<const uint8_t*>(mixed_.data());
-    const int32_t* indexes = columns_.indexes.data();
-    const uint16_t* weights = columns_.weights.data();
+    const int32_t* indexes = columns_.data();
+    const uint16_t* weights = column_weights_.data();
     uint8_t* out = out_.data();
     for (int left = area_.Width(); left > 0; --left, indexes += taps, weights += taps) {
       MixPixel<Channel>(row, indexes, weights, taps, values, out);
@@ -235,10 +240,11 @@ class UprightSampler final : public ImageSampler {
   ImageRows& rows_;
   const GxMatrix to_image_;
   const GxIRect area_;
-  const AxisKernel across_;
-  const AxisKernel down_;
-  Taps columns_;  // indexes count from `first_column_`
-  Taps row_taps_;
+  AxisKernel across_;
+  AxisKernel down_;
+  std::vector<int32_t> columns_;  // counted from `first_column_`
+  std::vector<uint16_t> column_weights_;
+  std::vector<int32_t> row_indexes_;
   int32_t first_column_ = 0;
   bool unscaled_ = false;  // the row is a piece of the image's own
   std::vector<Sum> sums_;
@@ -257,25 +263,24 @@ class SlantedSampler final : public ImageSampler {
         to_image_(sampling.to_image),
         across_(sampling, rows.width(), Scale(to_image_.a, to_image_.c)),
         down_(sampling, rows.height(), Scale(to_image_.b, to_image_.d)),
-        column_taps_(across_.taps()),
-        row_taps_(down_.taps()),
+        columns_(across_.taps()),
+        row_indexes_(down_.taps()),
         mixed_(down_.taps() * rows.PixelBytes() + ImageRows::kSlack),
         out_(area.Width() * rows.PixelBytes() + ImageRows::kSlack) {
     rows.Keep(rows.height());
   }
 
+  // The usual sizes of a pixel get loops of their own.
   const uint8_t* Sample(int x, int y, int count) override {
     const size_t bytes = rows_.PixelBytes();
-    uint8_t* out = out_.data();
-    for (const int end = x + count; x < end; ++x, out += bytes) {
-      const GxPoint position = to_image_.Transform({x + 0.5, y + 0.5});
-      across_.Place(position.x, column_taps_.indexes.data(), column_taps_.weights.data());
-      down_.Place(position.y, row_taps_.indexes.data(), row_taps_.weights.data());
-      if (down_.taps() > 1)
-        Mix(out);
-      else
-        GatherPixels<int32_t>(rows_.Row(row_taps_.indexes[0]), column_taps_.indexes, bytes, out);
-    }
+    if (down_.taps() > 1)
+      Walk(x, y, count, [this](Position u, Position v, uint8_t* out) { Mix(u, v, out); });
+    else if (bytes == 1)
+      Pick(x, y, count, std::integral_constant<size_t, 1>());
+    else if (bytes == 3 || bytes == 4)
+      Pick(x, y, count, std::integral_constant<size_t, 4>());
+    else
+      Pick(x, y, count, bytes);
     return out_.data();
   }
 
@@ -286,24 +291,49 @@ class SlantedSampler final : public ImageSampler {
     return std::hypot(per_x, per_y) * std::sqrt(std::min(1.0, kScaleLimit / area));
   }
 
+  template <typename Visit>
+  void Walk(int x, int y, int count, Visit visit) {
+    constexpr double kLongestStep = 1 << 16;
+    const auto to_step = [](double samples) {
+      return RoundCast<Position>(std::clamp(samples, -kLongestStep, kLongestStep) * (1 << kPositionShift));
+    };
+    const GxPoint start = to_image_.Transform({x + 0.5, y + 0.5});
+    const Position step_u = to_step(to_image_.a), step_v = to_step(to_image_.b);
+    const size_t bytes = rows_.PixelBytes();
+    uint8_t* out = out_.data();
+    for (Position u = ToPosition(start.x), v = ToPosition(start.y); count > 0; --count) {
+      visit(u, v, out);
+      u += step_u;
+      v += step_v;
+      out += bytes;
+    }
+  }
+
+  void Pick(int x, int y, int count, auto copied_bytes) {
+    Walk(x, y, count, [=, this, bytes = rows_.PixelBytes()](Position u, Position v, uint8_t* out) {
+      std::memcpy(out, rows_.Row(down_.Nearest(v)) + across_.Nearest(u) * bytes, copied_bytes);
+    });
+  }
+
   // Mixes along each row, then mixes the results as though they were a row.
-  void Mix(uint8_t* out) {
+  void Mix(Position u, Position v, uint8_t* out) {
+    const uint16_t* const column_weights = across_.Place(u, columns_.data());
+    const uint16_t* const row_weights = down_.Place(v, row_indexes_.data());
     const int values = rows_.values();
     for (int tap = 0; tap < down_.taps(); ++tap) {
-      const uint8_t* row = rows_.Row(std::exchange(row_taps_.indexes[tap], tap));
-      MixPixel<Channel>(row, column_taps_.indexes.data(), column_taps_.weights.data(),
-                        across_.taps(), values, &mixed_[tap * rows_.PixelBytes()]);
+      const uint8_t* row = rows_.Row(std::exchange(row_indexes_[tap], tap));
+      MixPixel<Channel>(row, columns_.data(), column_weights, across_.taps(), values,
+                        &mixed_[tap * rows_.PixelBytes()]);
     }
-    MixPixel<Channel>(mixed_.data(), row_taps_.indexes.data(), row_taps_.weights.data(),
-                      down_.taps(), values, out);
+    MixPixel<Channel>(mixed_.data(), row_indexes_.data(), row_weights, down_.taps(), values, out);
   }
 
   ImageRows& rows_;
   const GxMatrix to_image_;
-  const AxisKernel across_;
-  const AxisKernel down_;
-  Taps column_taps_;
-  Taps row_taps_;
+  AxisKernel across_;
+  AxisKernel down_;
+  std::vector<int32_t> columns_;
+  std::vector<int32_t> row_indexes_;
   std::vector<uint8_t> mixed_;
   std::vector<uint8_t> out_;
 };

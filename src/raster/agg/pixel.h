@@ -98,6 +98,12 @@ constexpr uint32_t ApplyCover(uint32_t value, uint32_t cover) {
   return cover == kFullCover ? value : MulChannels<uint8_t>(value, cover);
 }
 
+// The shares of red, green and blue in luminosity: 0.3, 0.59 and 0.11, adding up to exactly one.
+inline constexpr int kLuminosityShift = 15;
+inline constexpr int kRedWeight = 9830;
+inline constexpr int kGreenWeight = 19333;
+inline constexpr int kBlueWeight = 3605;
+
 // A coverage seen through a mask.
 constexpr uint8_t CombineCovers(uint32_t cover, uint32_t mask) {
   return static_cast<uint8_t>(static_cast<uint16_t>(cover * mask + kFullCover) >> 8);

@@ -21,7 +21,7 @@ constexpr int kSlopeShift = 30;
 constexpr int64_t kSlopeHalf = int64_t{1} << (kSlopeShift - 1);
 
 constexpr size_t kMaxEdges = size_t{1} << 24;
-constexpr uint32_t kStripCells = 1 << 15;
+constexpr uint32_t kStripCells = 1 << 13;
 constexpr int kMinStripShift = 3;
 constexpr uint32_t kMarkBits = 64;
 

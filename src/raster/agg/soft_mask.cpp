@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "raster/agg/rgba_kernels.h"
+
 namespace veltrip {
 namespace {
 
@@ -10,9 +12,8 @@ double EncodeSrgb(double linear) {
   return linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
 }
 
-// The weights 0.3, 0.59 and 0.11, which add up to exactly one.
 constexpr uint32_t Luminosity(uint32_t red, uint32_t green, uint32_t blue) {
-  return (19661 * red + 38666 * green + 7209 * blue) >> 16;
+  return (kRedWeight * red + kGreenWeight * green + kBlueWeight * blue) >> kLuminosityShift;
 }
 
 template <typename Channel>
@@ -24,12 +25,13 @@ uint32_t CmykLuminosity(const Channel* pixel) {
 
 // Masks are rendered in RGB or CMYK.
 void SoftMaskRow(const PixelFormat& format, const uint8_t* row, int count, bool luminosity,
-                 const SoftMaskMap& map, uint8_t* out) {
+                 uint8_t* out) {
+  const int done = luminosity && UsesRgbaKernels(format) ? RgbaLuminosities(row, count, out) : 0;
   WithChannelType(format, [&]<typename Channel>(Channel) {
-    const auto convert = [&, values = format.Values()](auto measure) {
-      const auto* pixel = reinterpret_cast<const Channel*>(row);
-      for (int i = 0; i < count; ++i, pixel += values)
-        out[i] = map[measure(pixel) >> (kChannelBits<Channel> - 8)];
+    const auto convert = [=, values = format.Values()](auto measure) {
+      const auto* pixel = reinterpret_cast<const Channel*>(row) + done * values;
+      for (int i = done; i < count; ++i, pixel += values)
+        out[i] = static_cast<uint8_t>(measure(pixel) >> (kChannelBits<Channel> - 8));
     };
     if (!luminosity)
       convert([alpha = format.channels](const Channel* pixel) { return pixel[alpha]; });
@@ -62,11 +64,14 @@ tk_AggSoftMask::tk_AggSoftMask(const Surface& surface, const PackedColor& backdr
   const GxIRect& box = surface.touched();
   storage_ = Buffer<uint8_t>::Uninitialized(CheckedMul(box.Width(), box.Height()));
   values_ = {storage_.data(), static_cast<size_t>(box.Width()), 1, box};
-  SoftMaskRow(surface.format(), backdrop.bytes(), 1, luminosity, map, &outside_);
+  SoftMaskRow(surface.format(), backdrop.bytes(), 1, luminosity, &outside_);
+  outside_ = map[outside_];
   for (int y = box.y0; y < box.y1; ++y) {
-    SoftMaskRow(surface.format(), surface.pixels().At(box.x0, y), box.Width(), luminosity, map,
+    SoftMaskRow(surface.format(), surface.pixels().At(box.x0, y), box.Width(), luminosity,
                 values_.At(box.x0, y));
   }
+  if (map != SoftMaskMapForGamma(0))
+    for (uint8_t& value : storage_) value = map[value];
 }
 
 void tk_AggSoftMask::Apply(int x, int y, int count, uint8_t* covers) const {

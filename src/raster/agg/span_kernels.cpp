@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include "raster/agg/rgba_kernels.h"
 
 namespace veltrip {
 namespace {
@@ -74,135 +72,6 @@ struct PlainKernels {
   }
 };
 
-#ifdef __SSE2__
-
-// Four bytes to a pixel, four pixels at a time.
-struct RgbaKernels {
-  static constexpr int kBytes = 4;
-  static constexpr int kBlock = 4;
-  static constexpr uint32_t kFullBlock = UINT32_MAX;
-  static constexpr uint32_t kAlphaBits = 0xFF000000;
-
-  static uint32_t LoadWord(const uint8_t* bytes) {
-    uint32_t word = 0;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
-  }
-  static __m128i LoadOne(const uint8_t* p) {
-    return _mm_cvtsi32_si128(static_cast<int>(LoadWord(p)));
-  }
-  static __m128i Repeat(const uint8_t* p) { return _mm_set1_epi32(static_cast<int>(LoadWord(p))); }
-  static __m128i LoadBlock(const uint8_t* p) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  }
-  static void StoreOne(uint8_t* p, __m128i v) {
-    const int word = _mm_cvtsi128_si32(v);
-    std::memcpy(p, &word, sizeof word);
-  }
-  static void StoreBlock(uint8_t* p, __m128i v) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-  }
-
-  // Two pixels with sixteen bits for each value.
-  static __m128i Low(__m128i v) { return _mm_unpacklo_epi8(v, _mm_setzero_si128()); }
-  static __m128i High(__m128i v) { return _mm_unpackhi_epi8(v, _mm_setzero_si128()); }
-  static __m128i Mul(__m128i a, __m128i b) {
-    return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128)),
-                           _mm_set1_epi16(257));
-  }
-  static __m128i Transparency(__m128i pair) {
-    constexpr int kAlphaLane = _MM_SHUFFLE(3, 3, 3, 3);
-    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(pair, kAlphaLane), kAlphaLane);
-    return _mm_xor_si128(alpha, _mm_set1_epi16(kFullCover));
-  }
-  static __m128i Over(__m128i src, __m128i dst) {
-    return _mm_add_epi16(src, Mul(dst, Transparency(src)));
-  }
-
-  static void OverOne(uint8_t* pixel, __m128i source, uint8_t cover) {
-    const __m128i result = Over(Mul(Low(source), _mm_set1_epi16(cover)), Low(LoadOne(pixel)));
-    StoreOne(pixel, _mm_packus_epi16(result, result));
-  }
-  static void OverBlock(uint8_t* pixels, __m128i low, __m128i high) {
-    const __m128i dst = LoadBlock(pixels);
-    StoreBlock(pixels, _mm_packus_epi16(Over(low, Low(dst)), Over(high, High(dst))));
-  }
-  static void OverCoveredBlock(uint8_t* pixels, __m128i source, const uint8_t* covers) {
-    __m128i spread = LoadOne(covers);
-    spread = _mm_unpacklo_epi8(spread, spread);
-    spread = _mm_unpacklo_epi16(spread, spread);
-    OverBlock(pixels, Mul(Low(source), Low(spread)), Mul(High(source), High(spread)));
-  }
-
-  static void Store(uint8_t* pixels, int count, const uint8_t* color, int) {
-    const __m128i block = Repeat(color);
-    if (count < kBlock) {
-      for (int i = 0; i < count; ++i) StoreOne(pixels + i * kBytes, block);
-      return;
-    }
-    uint8_t* const last = pixels + static_cast<size_t>(count - kBlock) * kBytes;
-    for (; pixels < last; pixels += kBlock * kBytes) StoreBlock(pixels, block);
-    StoreBlock(last, block);
-  }
-
-  static void PaintRuns(uint8_t* pixels, int x0, std::span<const CoverRun> runs,
-                        const uint8_t* color, int) {
-    const __m128i source = Repeat(color);
-    const bool opaque = LoadWord(color) >= kAlphaBits;
-    for (const CoverRun run : runs) {
-      uint8_t* pixel = pixels + static_cast<size_t>(run.x0 - x0) * kBytes;
-      int left = run.x1 - run.x0;
-      if (left == 1) {
-        OverOne(pixel, source, run.cover);
-      } else if (opaque && run.cover == kFullCover) {
-        Store(pixel, left, color, kBytes);
-      } else {
-        const __m128i covered = Mul(Low(source), _mm_set1_epi16(run.cover));
-        for (; left >= kBlock; left -= kBlock, pixel += kBlock * kBytes)
-          OverBlock(pixel, covered, covered);
-        for (; left > 0; --left, pixel += kBytes) OverOne(pixel, source, run.cover);
-      }
-    }
-  }
-
-  // Glyph rows are short and uneven, so only empty blocks are worth a branch.
-  static void PaintCovers(uint8_t* pixels, const uint8_t* covers, int count, const uint8_t* color,
-                          int) {
-    const __m128i source = Repeat(color);
-    int i = 0;
-    for (; i + kBlock <= count; i += kBlock, pixels += kBlock * kBytes)
-      if (LoadWord(covers + i) != 0) OverCoveredBlock(pixels, source, covers + i);
-    for (; i < count; ++i, pixels += kBytes) OverOne(pixels, source, covers[i]);
-  }
-
-  static bool AllEqual(__m128i a, __m128i b) {
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(a, b)) == UINT16_MAX;
-  }
-
-  static void PaintPixels(uint8_t* pixels, const uint8_t* covers, int count, const uint8_t* source,
-                          int) {
-    const __m128i alphas = _mm_set1_epi32(static_cast<int>(kAlphaBits));
-    int i = 0;
-    for (; i + kBlock <= count; i += kBlock, pixels += kBlock * kBytes, source += kBlock * kBytes) {
-      const uint32_t block_covers = covers ? LoadWord(covers + i) : kFullBlock;
-      const __m128i block = LoadBlock(source);
-      if (block_covers == 0 || AllEqual(block, _mm_setzero_si128())) continue;
-      if (block_covers != kFullBlock)
-        OverCoveredBlock(pixels, block, covers + i);
-      else if (AllEqual(_mm_and_si128(block, alphas), alphas))
-        StoreBlock(pixels, block);
-      else
-        OverBlock(pixels, Low(block), High(block));
-    }
-    for (; i < count; ++i, pixels += kBytes, source += kBytes)
-      OverOne(pixels, LoadOne(source), covers ? covers[i] : kFullCover);
-  }
-};
-
-#else
-using RgbaKernels = PlainKernels<uint8_t, 4>;
-#endif
-
 template <typename Kernels>
 constexpr SpanKernels kKernels = {Kernels::Store, Kernels::PaintRuns, Kernels::PaintCovers,
                                   Kernels::PaintPixels};
@@ -233,12 +102,11 @@ void AppendAlphaToRgb(const uint8_t* source, int count, uint8_t* out) {
 }  // namespace
 
 const SpanKernels& KernelsFor(const PixelFormat& format) {
+  if (UsesRgbaKernels(format)) return kRgbaKernels;
   if (format.IsWide()) return kKernels<PlainKernels<uint16_t, kAnyCount>>;
   switch (format.channels) {
     case 1:
       return kKernels<PlainKernels<uint8_t, 2>>;
-    case 3:
-      return kKernels<RgbaKernels>;
     case 4:
       return kKernels<PlainKernels<uint8_t, 5>>;
     default:

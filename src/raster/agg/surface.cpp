@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "raster/agg/span_kernels.h"
+#include "raster/agg/rgba_kernels.h"
 
 namespace veltrip {
 namespace {
@@ -14,17 +14,24 @@ void Clear(const RasterView& plane, const GxIRect& area) {
     std::memset(plane.At(area.x0, y), 0, area.Width() * plane.pixel_bytes);
 }
 
-// Calls visit(pixel, the backdrop's pixel, the group's own alpha) for each pixel of the area.
-template <typename Visit>
-void ForEachGroupPixel(const Surface& group, const Surface& backdrop, Visit visit) {
+// Calls visit(pixel, the backdrop's pixel, the group's own alpha) for each touched pixel, except
+// those at the start of a row that the vector form of the same work takes.
+template <typename VectorForm, typename Visit>
+void ForEachGroupPixel(const Surface& group, const Surface& backdrop, VectorForm vector_form,
+                       Visit visit) {
   const GxIRect& area = group.touched();
   const int values = group.format().Values();
   WithChannelType(group.format(), [&]<typename Channel>(Channel) {
     for (int y = area.y0; y < area.y1; ++y) {
-      auto* pixel = reinterpret_cast<Channel*>(group.pixels().At(area.x0, y));
-      const auto* beneath = reinterpret_cast<const Channel*>(backdrop.pixels().At(area.x0, y));
-      auto* alpha = reinterpret_cast<Channel*>(group.group_alpha().At(area.x0, y));
-      for (int left = area.Width(); left > 0; --left, pixel += values, beneath += values)
+      int x = area.x0;
+      if (UsesRgbaKernels(group.format())) {
+        x += vector_form(group.pixels().At(x, y), backdrop.pixels().At(x, y),
+                         group.group_alpha().At(x, y), area.Width());
+      }
+      auto* pixel = reinterpret_cast<Channel*>(group.pixels().At(x, y));
+      const auto* beneath = reinterpret_cast<const Channel*>(backdrop.pixels().At(x, y));
+      auto* alpha = reinterpret_cast<Channel*>(group.group_alpha().At(x, y));
+      for (int left = area.x1 - x; left > 0; --left, pixel += values, beneath += values)
         visit(pixel, beneath, *alpha++);
     }
   });
@@ -102,7 +109,7 @@ void Surface::NeedBackdrop() {
   backdrop_->Touch(touched_);
   group_alpha_ = alpha_storage_.Allocate(box(), format_.ValueBytes());
   const int channels = format_.channels;
-  ForEachGroupPixel(*this, *backdrop_,
+  ForEachGroupPixel(*this, *backdrop_, AddRgbaBackdrop,
                     [=]<typename Channel>(Channel* pixel, const Channel* beneath, Channel& alpha) {
                       alpha = pixel[channels];
                       const uint32_t rest = kChannelMax<Channel> - alpha;
@@ -115,7 +122,7 @@ void Surface::NeedBackdrop() {
 void Surface::RemoveBackdrop() {
   if (!group_alpha_) return;
   const int channels = format_.channels;
-  ForEachGroupPixel(*this, *backdrop_,
+  ForEachGroupPixel(*this, *backdrop_, RemoveRgbaBackdrop,
                     [=]<typename Channel>(Channel* pixel, const Channel* beneath, Channel& alpha) {
                       const uint32_t rest = kChannelMax<Channel> - alpha;
                       if (rest == 0) return;
