@@ -22,7 +22,8 @@ constexpr int kPositionShift = 24;
 
 Position ToPosition(double samples) {
   constexpr double kFar = kMaxPixelCoordinate / 2;
-  return FloorCast<Position>((std::clamp(samples, -kFar, kFar) + kTieBreak) * (1 << kPositionShift));
+  return FloorCast<Position>((std::clamp(samples, -kFar, kFar) + kTieBreak) *
+                             (1 << kPositionShift));
 }
 
 // The samples along one axis of the image that make up a pixel, and their weights.
@@ -83,7 +84,7 @@ class AxisKernel {
   bool repeats_;
   double radius_;
   int taps_;
-  Position lead_;  // from the first sample that can count to the position
+  Position lead_;                  // from the first sample that can count to the position
   std::vector<uint16_t> weights_;  // by phase
   std::array<bool, kPhases> weighed_{};
 };
@@ -206,12 +207,14 @@ class UprightSampler final : public ImageSampler {
       const auto* const __restrict row = reinterpret_cast<const Channel*>(SourceRow(tap));
       const Sum weight = weights[tap];
       if (tap == 0) {
-        for (size_t i = 0; i < count; ++i) sums[i] = static_cast<Sum>(kHalfWeight + row[i] * weight);
+        for (size_t i = 0; i < count; ++i)
+          sums[i] = static_cast<Sum>(kHalfWeight + row[i] * weight);
       } else if (tap < last) {
         for (size_t i = 0; i < count; ++i) sums[i] = static_cast<Sum>(sums[i] + row[i] * weight);
       } else {
         for (size_t i = 0; i < count; ++i)
-          mixed[i] = static_cast<Channel>(static_cast<Sum>(sums[i] + row[i] * weight) >> kWeightShift);
+          mixed[i] =
+              static_cast<Channel>(static_cast<Sum>(sums[i] + row[i] * weight) >> kWeightShift);
       }
     }
   }
@@ -293,9 +296,10 @@ class SlantedSampler final : public ImageSampler {
 
   template <typename Visit>
   void Walk(int x, int y, int count, Visit visit) {
-    constexpr double kLongestStep = 1 << 16;
+    static constexpr double kLongestStep = 1 << 16;
     const auto to_step = [](double samples) {
-      return RoundCast<Position>(std::clamp(samples, -kLongestStep, kLongestStep) * (1 << kPositionShift));
+      return RoundCast<Position>(std::clamp(samples, -kLongestStep, kLongestStep) *
+                                 (1 << kPositionShift));
     };
     const GxPoint start = to_image_.Transform({x + 0.5, y + 0.5});
     const Position step_u = to_step(to_image_.a), step_v = to_step(to_image_.b);
