@@ -93,8 +93,12 @@ Entries DigitiseSampled(UniFunc0& function, Interval domain) {
   }
   std::ranges::sort(breaks);
   Entries entries;
+  entries.reserve(breaks.size());
   for (size_t i = 1; i < breaks.size(); ++i) {
-    if (breaks[i - 1] < breaks[i]) entries.push_back(Chord(function, {breaks[i - 1], breaks[i]}));
+    const Interval t = {breaks[i - 1], breaks[i]};
+    if (t.Width() == 0) continue;
+    entries.push_back({t, entries.empty() ? OutputsAt(function, t.low) : entries.back().c1,
+                       OutputsAt(function, t.high)});
   }
   return entries;
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#include "runtime/numeric.h"
 
 namespace veltrip {
 namespace {
@@ -19,22 +22,8 @@ ShadeColor Mix(const ShadeColor& from, const ShadeColor& to, double fraction) {
 }
 
 Interval Part(Interval whole, int index, int count) {
-  return {whole.At(static_cast<double>(index) / count), whole.At(static_cast<double>(index + 1) / count)};
-}
-
-std::vector<AxialRamp> JoinShortRamps(std::span<const AxialRamp> ramps, double min_length) {
-  const auto is_short = [=](const AxialRamp& ramp) { return ramp.a0.Distance(ramp.a1) < min_length; };
-  std::vector<AxialRamp> joined;
-  for (const AxialRamp& ramp : ramps) {
-    if (joined.empty() || !is_short(joined.back()) || !is_short(ramp)) {
-      joined.push_back(ramp);
-      continue;
-    }
-    joined.back().a1 = ramp.a1;
-    joined.back().b1 = ramp.b1;
-    joined.back().color1 = ramp.color1;
-  }
-  return joined;
+  return {whole.At(static_cast<double>(index) / count),
+          whole.At(static_cast<double>(index + 1) / count)};
 }
 
 }  // namespace
@@ -68,7 +57,9 @@ void Axial::ProjectExtent() {
   across_ = {box.y0, box.y1};
 }
 
-Interval Axial::Visible(Interval along) const { return {along_.Clamp(along.low), along_.Clamp(along.high)}; }
+Interval Axial::Visible(Interval along) const {
+  return {along_.Clamp(along.low), along_.Clamp(along.high)};
+}
 
 GxPoint Axial::PointAt(double along, double across) const {
   return start_ + axis_ * along + GxPoint{-axis_.y, axis_.x} * across;
@@ -94,7 +85,8 @@ ShadeColor Axial::ColorAt(const FuncDigEntry& slice, double along) const {
 
 void Axial::PaintPieces() {
   const auto paint_end = [this](int end) {
-    if (const std::optional<AxialFill> fill = ExtendPolygon(end)) Output().FillPolygon(fill->points, Used(fill->color), false);
+    if (const std::optional<AxialFill> fill = ExtendPolygon(end))
+      Output().FillPolygon(fill->points, Used(fill->color), false);
   };
   paint_end(0);
   for (const FuncDigEntry& slice : slices_->Entries()) {
@@ -106,7 +98,9 @@ void Axial::PaintPieces() {
 // The bands are laid over the whole slice where they can be, so that they fall in the same places
 // whichever part of it is visible.
 void Axial::PaintSlice(const FuncDigEntry& slice) {
-  const auto count_bands = [this](Interval along) { return std::max(CountSteps(PointAt(along.low, 0), PointAt(along.high, 0)), 2); };
+  const auto count_bands = [this](Interval along) {
+    return std::max(CountSteps(PointAt(along.low, 0), PointAt(along.high, 0)), 2);
+  };
   const Interval whole = count_bands(slice.t) < kMaxSteps ? slice.t : Visible(slice.t);
   const int n_bands = count_bands(whole);
   const double tolerance = Output().Convergence(ShadingType::kAxial);
@@ -132,7 +126,9 @@ bool Axial::SetupFor(ColorModel model) {
 }
 
 bool Axial::HasExactSlice() const {
-  return std::ranges::any_of(slices_->Entries(), [this](const FuncDigEntry& slice) { return slice.exact && Visible(slice.t).Width() > 0; });
+  return std::ranges::any_of(slices_->Entries(), [this](const FuncDigEntry& slice) {
+    return slice.exact && Visible(slice.t).Width() > 0;
+  });
 }
 
 std::optional<AxialFill> Axial::GetDeviceExtendPolygon(int end) const {
@@ -145,16 +141,47 @@ std::optional<AxialFill> Axial::GetDeviceExtendPolygon(int end) const {
 }
 
 std::vector<AxialRamp> Axial::GetDeviceRamps(double min_length) const {
-  const int n_parts = ComponentsOf(model_) == Spec().GetNComponents() ? 1 : kConvertedParts;
-  std::vector<AxialRamp> ramps;
-  for (const FuncDigEntry& slice : slices_->Entries()) {
-    for (int i = 0; i < n_parts; ++i) AddRamps(slice, Part(slice.t, i, n_parts), kMaxHalvings, ramps);
-  }
   const GxMatrix to_device = Spec().GetMatrix();
-  for (AxialRamp& ramp : ramps) {
-    for (GxPoint* point : {&ramp.a0, &ramp.a1, &ramp.b0, &ramp.b1}) *point = to_device.Transform(*point);
+  const double shortest = min_length / to_device.DTransform(axis_).Length();
+  const std::span<const FuncDigEntry> slices = slices_->Entries();
+  std::vector<AxialRamp> ramps;
+  ramps.reserve(std::min<size_t>(slices.size(), SaturateCast<size_t>(2 / shortest)));
+  for (size_t first = 0, last = 0; first < slices.size(); first = ++last) {
+    // Short slices are joined before any of their colours is converted.
+    Interval along = slices[first].t;
+    while (along.Width() < shortest && last + 1 < slices.size() &&
+           slices[last + 1].t.Width() < shortest) {
+      along.high = slices[++last].t.high;
+    }
+    if (!(Visible(along).Width() > 0)) continue;
+    if (last == first && along.Width() >= shortest) {
+      AddSliceRamps(slices[first], shortest, ramps);
+    } else {
+      ramps.push_back(Ramp(along, DeviceColorAt(slices[first], along.low),
+                           DeviceColorAt(slices[last], along.high)));
+    }
   }
-  return JoinShortRamps(ramps, min_length);
+  for (AxialRamp& ramp : ramps) {
+    for (GxPoint* point : {&ramp.a0, &ramp.a1, &ramp.b0, &ramp.b1})
+      *point = to_device.Transform(*point);
+  }
+  return ramps;
+}
+
+void Axial::AddSliceRamps(const FuncDigEntry& slice, double shortest,
+                          std::vector<AxialRamp>& ramps) const {
+  const bool is_cut = ComponentsOf(model_) != Spec().GetNComponents() &&
+                      slice.t.Width() >= kConvertedParts * shortest;
+  const int n_parts = is_cut ? kConvertedParts : 1;
+  ShadeColor first = DeviceColorAt(slice, slice.t.low);
+  for (int i = 0; i < n_parts; ++i) {
+    const Interval part = Part(slice.t, i, n_parts);
+    const ShadeColor last = DeviceColorAt(slice, part.high);
+    const double finest = std::max(
+        {std::ldexp(part.Width(), -kMaxHalvings), shortest, std::numeric_limits<double>::min()});
+    AddRamps(slice, part, first, last, finest, ramps);
+    first = last;
+  }
 }
 
 ShadeColor Axial::DeviceColorAt(const FuncDigEntry& slice, double along) const {
@@ -163,18 +190,28 @@ ShadeColor Axial::DeviceColorAt(const FuncDigEntry& slice, double along) const {
   return color;
 }
 
-void Axial::AddRamps(const FuncDigEntry& slice, Interval along, int halvings_left, std::vector<AxialRamp>& ramps) const {
-  const Interval visible = Visible(along);
-  if (!(visible.Width() > 0)) return;
-  const ShadeColor first = DeviceColorAt(slice, along.low);
-  const ShadeColor last = DeviceColorAt(slice, along.high);
-  if (halvings_left > 0 && !SHADE_ColorsClose(Mix(first, last, 0.5), DeviceColorAt(slice, along.At(0.5)), kRampTolerance)) {
-    for (const int half : {0, 1}) AddRamps(slice, Part(along, half, 2), halvings_left - 1, ramps);
-    return;
+void Axial::AddRamps(const FuncDigEntry& slice, Interval along, const ShadeColor& first,
+                     const ShadeColor& last, double finest, std::vector<AxialRamp>& ramps) const {
+  if (!(Visible(along).Width() > 0)) return;
+  if (along.Width() >= 2 * finest) {
+    const ShadeColor middle = DeviceColorAt(slice, along.At(0.5));
+    if (!SHADE_ColorsClose(Mix(first, last, 0.5), middle, kRampTolerance)) {
+      AddRamps(slice, Part(along, 0, 2), first, middle, finest, ramps);
+      AddRamps(slice, Part(along, 1, 2), middle, last, finest, ramps);
+      return;
+    }
   }
-  ramps.push_back({PointAt(visible.low, across_.high), PointAt(visible.high, across_.high),
-                   PointAt(visible.low, across_.low), PointAt(visible.high, across_.low),
-                   Mix(first, last, along.Fraction(visible.low)), Mix(first, last, along.Fraction(visible.high))});
+  ramps.push_back(Ramp(along, first, last));
+}
+
+AxialRamp Axial::Ramp(Interval along, const ShadeColor& first, const ShadeColor& last) const {
+  const Interval visible = Visible(along);
+  return {PointAt(visible.low, across_.high),
+          PointAt(visible.high, across_.high),
+          PointAt(visible.low, across_.low),
+          PointAt(visible.high, across_.low),
+          Mix(first, last, along.Fraction(visible.low)),
+          Mix(first, last, along.Fraction(visible.high))};
 }
 
 }  // namespace veltrip

@@ -59,7 +59,13 @@ class Axial final : public Shader {
   ShadeColor ColorAt(const FuncDigEntry& slice, double along) const;
   void PaintSlice(const FuncDigEntry& slice);
   ShadeColor DeviceColorAt(const FuncDigEntry& slice, double along) const;
-  void AddRamps(const FuncDigEntry& slice, Interval along, int halvings_left, std::vector<AxialRamp>& ramps) const;
+  void AddSliceRamps(const FuncDigEntry& slice, double shortest,
+                     std::vector<AxialRamp>& ramps) const;
+  // Halves a stretch, down to the width `finest`, while its middle is visibly off.
+  void AddRamps(const FuncDigEntry& slice, Interval along, const ShadeColor& first,
+                const ShadeColor& last, double finest, std::vector<AxialRamp>& ramps) const;
+  // The visible part of a stretch that has these colours at its ends.
+  AxialRamp Ramp(Interval along, const ShadeColor& first, const ShadeColor& last) const;
 
   GxPoint start_;
   GxPoint axis_;

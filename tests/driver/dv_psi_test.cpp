@@ -4,6 +4,9 @@
 
 #include <map>
 
+#include "codec/filter/ffs_ccitt.h"
+#include "color/clr_index.h"
+#include "image/stream_image.h"
 #include "support/test_images.h"
 #include "support/test_support.h"
 
@@ -28,6 +31,11 @@ class Recorder final : public PsiDriver {
       image = *static_cast<DvImageArgs*>(args);
       samples = SamplesOf(*image.source);
       mask = image.source->GetMask() ? SamplesOf(*image.source->GetMask()) : Samples();
+    } else if (request == kImgStr) {
+      const Clr* space = static_cast<DvImageArgs*>(args)->color_space;
+      if (space && space->GetType() == refused_space) return DvAnswer::kRefused;
+    } else if (request == kCompressedImage) {
+      texts.push_back(ReadToEnd(*static_cast<DvCompressedImageArgs*>(args)->encoded));
     } else if (request == kFont) {
       fonts.emplace_back(static_cast<DvFontArgs*>(args)->name);
       if (fonts.back() != "Helvetica") return DvAnswer::kRefused;
@@ -38,6 +46,7 @@ class Recorder final : public PsiDriver {
   }
 
   std::map<DvRequest, DvAnswer> answers;
+  ClrType refused_space = ClrType::kUnknown;
   Requests requests;
   DvState state;
   std::vector<std::pair<GxRect, int>> polygons;
@@ -142,6 +151,26 @@ TEST_F(DvPsiTest, OneBitImagesStayPacked) {
   Draw(*BufferOf(info, {1, 0, 0, 0}));
   EXPECT_EQ(driver->image.kind, DvImageKind::kStencil);
   EXPECT_EQ(driver->samples, (Samples{0, 1, 1, 1}));
+}
+
+TEST_F(DvPsiTest, ConvertsOnlyAsMuchAsTheDriverNeeds) {
+  caps.image_indexed = caps.image_any_space = true;
+  const uint8_t table[] = {1, 2, 3, 4, 5, 6};
+  const Ref<Image> image = BufferOf(MakeImageInfo(1, 2, 1, 4), {1, 0});
+  image->SetColorSpace(ClrIndex::New(CLR_NewDeviceSpace(3), 2, table).get());
+  Draw(*image);
+  EXPECT_EQ(driver->samples, (Samples{1, 0}));
+  driver->refused_space = ClrType::kIndexed;
+  Draw(*image);
+  EXPECT_EQ(driver->samples, (Samples{4, 5, 6, 1, 2, 3}));
+}
+
+TEST_F(DvPsiTest, CompressedDataPassesThroughUndecoded) {
+  caps.image_compressed = true;
+  Draw(*FFsImageSource::New(MakeImageInfo(8, 2, 1, 1),
+                            FFsCcitt::Open(StreamOf("fax"), {}, FFS_READ)));
+  EXPECT_EQ(driver->requests, Requests{kCompressedImage});
+  EXPECT_EQ(driver->texts.back(), "fax");
 }
 
 TEST_F(DvPsiTest, FineImagesAreReducedAndCroppedToTheBand) {
