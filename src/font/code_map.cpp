@@ -9,7 +9,7 @@
 namespace veltrip {
 namespace {
 
-constexpr size_t kMaxCodespaceRanges = 1024;
+constexpr size_t kMaxCodespaceRanges = 256;
 constexpr size_t kMaxValueRanges = 1 << 20;
 constexpr uint32_t kByteMask = 0xFF;
 

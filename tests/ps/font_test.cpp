@@ -188,9 +188,24 @@ TEST(PsText, Type3Procedures) {
                           /FontMatrix [.001 0 0 .001 0 0] /Encoding StandardEncoding >> Use } def)"));
 }
 
+TEST(PsText, BitmapGlyphsAndWrappedFonts) {
+  ExpectResults(
+      {
+          {"/B << /CIDFontType 4 /FontMatrix matrix >> /CIDFont defineresource /b exch def "
+           "/BitmapFontInit /ProcSet findresource begin [9 0 0 0 8 2] <FFFF> 5 b addglyph end "
+           "/T /Identity-H [ b ] composefont setfont 0 0 moveto <0005 0006> show Here",
+           "9 0"},
+          {"<< /FontType 3 /FontMatrix [.001 0 0 .001 0 0] "
+           "/BuildChar { exch pop /Courier findfont exch Type1BuildChar } >> Use (ab) show Here",
+           "1200 0"},
+      },
+      Prolog());
+}
+
 TEST(PsText, TrueTypePrograms) {
   const ScratchDirectory directory;
   FntFiles::AddEntry("TinyFile", directory.Write("tiny.ttf", TinyTrueType()));
+  FntFiles::AddEntry("TinyGreek", directory.Write("greek.ttf", TinyTrueType(3, 1, u'α')));
   const std::string program = TinyTrueType();
   ExpectResults(
       {
@@ -199,6 +214,11 @@ TEST(PsText, TrueTypePrograms) {
            "Whole",
            "70"},
           {"/TinyFile findfont Copy Use (A) Box", "100 0 600 500"},
+          {"/TinyGreek findfont Use /alpha glyphshow Here", "700 0"},
+          {"sfnts 1 get square search pop pop exch pop /glyph exch def glyph 0 34 string "
+           "putinterval "
+           "Font42 Use (B) show glyph 0 square putinterval (A) Box",
+           "100 0 600 500"},
           {"/TinyFile /CIDFont findresource /FontType get FontDirectory /TinyFile known",
            "11 false"},
           {"Font42 dup /CIDMap <000000000001> put Cid <0002> Box", "100 0 600 500"},

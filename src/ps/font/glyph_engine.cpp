@@ -92,6 +92,11 @@ GxPoint GlyphEngine::Type3Glyph(const PsCharacter& character, const GxMatrix& ma
 GxPoint GlyphEngine::NamedTrueTypeGlyph(const PsCharacter& character, const GxMatrix& matrix) {
   if (!type42_) return {};
   const PsObject name = NameOf(character);
+  // A font file has more glyphs than its CharStrings lists.
+  if (type42_->IsFromFile() && font_.char_strings && !font_.char_strings->Find(name)) {
+    if (const int index = type42_->GlyphIndexByName(name.AsText()))
+      return TrueTypeGlyph(index, matrix);
+  }
   const PsObject glyph = font_.FindCharString(ctx_, name.AsName());
   if (glyph.IsProcedure()) return CharStringProcedure(glyph, name, matrix);
   if (glyph.IsInteger()) return TrueTypeGlyph(glyph.AsInt(), matrix);

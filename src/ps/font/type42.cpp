@@ -90,11 +90,22 @@ void Type42::Open(const PsDict& font, Buffer<uint8_t> program) {
       return PSFONT_CIDGlyphString(glyph_directory_, glyph).value_or(ByteView());
     };
   }
-  face_ = FontFace::OpenMemory(std::move(program), std::move(source));
-  if (!face_) return;
+  std::shared_ptr<FontFace> face = FontFace::OpenMemory(std::move(program), std::move(source));
+  if (!face) return;
+  face_ = std::move(face);
   const PsObject* info = font.Find("FontInfo");
   hinting_ = hinting_ || FntFT_NeedsHinting(face_->Info().family_name) || NameNeedsHinting(font) ||
              (info && info->IsDict() && NameNeedsHinting(info->AsDict()));
+}
+
+// False when the font's program is still the one that was opened.
+bool Type42::Reload(const PsDict& font) {
+  const PsObject* sfnts = font.Find("sfnts");
+  if (!sfnts || !sfnts->IsArray()) return false;
+  Buffer<uint8_t> program = JoinStrings(sfnts->AsArray());
+  if (Matches(font, program)) return false;
+  Open(font, std::move(program));
+  return true;
 }
 
 bool Type42::Matches(const PsDict& font, ByteView program) const {
@@ -114,7 +125,11 @@ PlacedGlyph Type42::GetOutline(PsiContext& ctx, const PsFont& font, int glyph) {
   GlyphCache<PsGlyph>& cache = PSFONT(ctx).outlines;
   if (const PsGlyph* cached = cache.Find(key)) return {*cached, matrix};
 
-  const FontFace::Glyph design = face_->GetDesignGlyph(glyph, Style());
+  FontFace::Glyph design = face_->GetDesignGlyph(glyph, Style());
+  // Some jobs download glyphs as they need them, by writing into the strings of sfnts.
+  const bool blank = !design.outline || design.outline->points.empty();
+  if (blank && !uses_glyph_directory_ && Reload(font.Dict()))
+    design = face_->GetDesignGlyph(glyph, Style());
   PsGlyph result = {Pth::New(), {design.advance * FontFace::kDesignSize, 0}};
   if (design.outline && glyph != 0) design.outline->AppendTo(*result.outline, GxMatrix());
   result.Seal(key.glyph);

@@ -27,6 +27,7 @@ class Type42 final : public Generic {
 
   // Glyph 0 and glyphs that cannot be loaded have no outline.
   PlacedGlyph GetOutline(PsiContext& ctx, const PsFont& font, int glyph);
+  bool IsFromFile() const { return !tag_.sfnts; }
   // Whether glyphs are fitted to the pixels, for which they must come from GetBitmap.
   bool IsHinted() const { return hinting_; }
   // `matrix` maps the space of GetOutline's outline to pixels.
@@ -50,6 +51,7 @@ class Type42 final : public Generic {
   };
 
   void Open(const PsDict& font, Buffer<uint8_t> program);
+  bool Reload(const PsDict& font);
   bool Matches(const PsDict& font, ByteView program) const;
   GlyphStyle Style() const;
 
