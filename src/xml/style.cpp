@@ -40,6 +40,7 @@ std::string ReadName(FFs& stream) {
   std::string name;
   for (int byte = stream.PeekC(); byte >= 0 && !XML_IsBlank(byte) && byte != ':' && byte != '}';
        byte = stream.PeekC()) {
+    if (byte == ';' && !name.empty()) break;  // a stray word must not join the next name
     if (stream.GetC() != ';') name += static_cast<char>(byte);
   }
   return name;

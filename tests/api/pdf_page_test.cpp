@@ -1,0 +1,269 @@
+// Small PDF pages of 40 by 30 points, drawn through the API and judged by their pixels.
+
+#include <gmock/gmock.h>
+
+#include "pdf/content/pdf_draw.h"
+#include "pdf/content/pdi_out.h"
+#include "pdf/pdf.h"
+#include "support/test_support.h"
+#include "support/xfa_support.h"
+#include "test_host.h"
+
+namespace veltrip {
+namespace {
+
+using Objects = std::vector<std::string>;
+using testing::ElementsAre;
+
+constexpr const char* kAll = " 0 0 40 30 re f ";
+const Pixel kHalfRed = {255, 128, 128};
+
+MATCHER_P(IsNear, expected, "") {
+  return std::ranges::equal(arg, expected, [](int a, int b) { return std::abs(a - b) <= 3; });
+}
+
+// The page, which must be the same when it is drawn in bands. `objects` are numbered from 3.
+Picture Draw(const std::string& content, const std::string& resources = "",
+             const Objects& objects = {}, const std::string& catalog = "") {
+  const std::string file = PdfOf({content}, resources, objects, catalog);
+  TargetSpec bands = SpecOf(40, 30);
+  bands.Info.Height = 7;
+  const Picture whole = Job(file).Draw();
+  EXPECT_EQ(Job(file, bands).DrawBands(), whole);
+  return whole;
+}
+
+std::string Form(const std::string& entries, const std::string& content) {
+  return PdfStreamText("/Subtype /Form /BBox [0 0 40 30] " + entries, content);
+}
+
+// Cells of 10 points, unless the entries say otherwise.
+std::string Tiles(const std::string& entries, const std::string& content) {
+  return PdfStreamText(
+      "/PatternType 1 /PaintType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 " + entries, content);
+}
+
+// The code of "a" is a glyph of 10 by 10 units with that procedure, object 3.
+const std::string kType3 =
+    "/Font <</F <</Subtype /Type3 /FontMatrix [.1 0 0 .1 0 0] /FontBBox [0 0 10 10] /FirstChar 97 "
+    "/LastChar 97 /Widths [10] /Encoding <</Differences [97 /a]>> /CharProcs <</a 3 0 R>> >> >>";
+
+class PdfPages : public ApiTest {};
+
+TEST_F(PdfPages, AClipTakesEffectAfterPaintingWithTheOriginalPath) {
+  const Picture page = Draw("/Pattern CS /P SCN 4 w 10 10 20 10 re W S 0 0 1 rg 0 0 15 30 re f",
+                            "/Pattern <</P 3 0 R>>", {Tiles("", std::string("1 0 0 rg") + kAll)});
+  EXPECT_EQ(page.At(9, 15), kRed);
+  EXPECT_EQ(page.At(13, 15), kBlue);
+  EXPECT_EQ(page.At(5, 15), kWhite);
+}
+
+TEST_F(PdfPages, NoClipOfADeepNestIsLost) {
+  std::string content;
+  for (int x = 0; x < 20; ++x) content += Format("%d 0 m 40 0 l 40 31 l %d 30 l W n ", x, x);
+  const Picture page = Draw(content + kAll);
+  EXPECT_EQ(page.At(18, 5), kWhite);
+  EXPECT_EQ(page.At(20, 5), kBlack);
+}
+
+TEST_F(PdfPages, ImagesShowThroughTheirMasks) {
+  const std::string two_pixels = "/Subtype /Image /Width 2 /Height 1 /Filter /ASCIIHexDecode ";
+  const std::pair<std::string, Pixel> kMasks[] = {{"/Mask [0 0 0 0 255 255]", kWhite},
+                                                  {"/Mask 4 0 R", kWhite},
+                                                  {"/SMask 5 0 R", {128, 128, 255}}};
+  for (const auto& [mask, right] : kMasks) {
+    const Picture page =
+        Draw("40 0 0 30 0 0 cm /I Do", "/XObject <</I 3 0 R>>",
+             {PdfStreamText(two_pixels + "/ColorSpace /DeviceRGB /BitsPerComponent 8 " + mask,
+                            "FF0000 0000FF>"),
+              PdfStreamText(two_pixels + "/ImageMask true", "40>"),
+              PdfStreamText(two_pixels + "/ColorSpace /DeviceGray /BitsPerComponent 8", "FF 7F>")});
+    EXPECT_EQ(page.At(5, 15), kRed) << mask;
+    EXPECT_THAT(page.At(35, 15), IsNear(right)) << mask;
+  }
+}
+
+TEST_F(PdfPages, AGroupTakesItsAlphaOnce) {
+  const Picture page = Draw("/H gs /X Do", "/ExtGState <</H <</ca .5>> >> /XObject <</X 3 0 R>>",
+                            {Form("/Group <<>> /Matrix [0 1 -1 0 30 0]",
+                                  "0 0 1 rg 0 0 20 20 re f 1 0 0 rg 0 0 20 20 re f")});
+  EXPECT_THAT(page.At(20, 10), IsNear(kHalfRed));
+}
+
+TEST_F(PdfPages, AnIsolatedGroupDoesNotBlendWithThePage) {
+  const auto center = [](const std::string& group) {
+    const std::string resources =
+        "/Resources <</ExtGState <</M <</BM [/New /Multiply /Screen]>> >> >>";
+    return Draw(std::string("0 0 1 rg") + kAll + "/X Do", "/XObject <</X 3 0 R>>",
+                {Form(group + resources, std::string("/M gs 1 0 0 rg") + kAll)})
+        .At(20, 15);
+  };
+  EXPECT_EQ(center("/Group <<>>"), kBlack);
+  EXPECT_EQ(center("/Group <</I true>>"), kRed);
+}
+
+TEST_F(PdfPages, ASoftMaskHidesWhatLiesOutsideItsBox) {
+  const Picture page =
+      Draw(std::string("/M gs 1 0 0 rg") + kAll + "/N gs 30 20 10 10 re f",
+           "/ExtGState <</M <</SMask <</S /Luminosity /G 3 0 R>> >> /N <</SMask /None>> >>",
+           {Form("/Group <</CS /DeviceGray>> /BBox [0 0 20 5]", std::string(".5 g") + kAll)});
+  EXPECT_THAT(page.At(10, 2), IsNear(kHalfRed));
+  EXPECT_EQ(page.At(10, 25), kWhite);
+  EXPECT_EQ(page.At(35, 25), kRed);
+}
+
+TEST_F(PdfPages, TilingPatternsKeepTheirPlaceColourAndAlpha) {
+  for (const bool native : {true, false}) {
+    ini_SetBool("RIPTranslatedPatterns", native);
+    const Picture page =
+        Draw("/H gs /C cs 1 0 0 /P scn 1 0 0 1 3 0 cm /X Do",
+             "/Pattern <</P 3 0 R>> /ColorSpace <</C [/Pattern /DeviceRGB]>> /XObject <</X 4 0 R>> "
+             "/ExtGState <</H <</ca .5>> >>",
+             {Tiles("/PaintType 2 /YStep 99999", "0 0 5 10 re f 0 1 0 rg 0 0 5 10 re f"),
+              Form("", kAll)});
+    EXPECT_THAT(page.At(21, 5), IsNear(kHalfRed));
+    EXPECT_EQ(page.At(26, 5), kWhite);
+    EXPECT_EQ(page.At(21, 15), kWhite);
+  }
+  ini_SetBool("RIPTranslatedPatterns", true);
+}
+
+TEST_F(PdfPages, ASmallCellIsCutAfterTooManyOperators) {
+  std::string cell;
+  for (int i = 0; i < PdfDraw::kMaxPatternOperators; ++i) cell += "n ";
+  const auto center = [&](const std::string& entries) {
+    return Job(PdfOf({std::string("/Pattern cs /P scn") + kAll}, "/Pattern <</P 3 0 R>>",
+                     {Tiles(entries, cell + kAll)}))
+        .Draw()
+        .At(5, 5);
+  };
+  const WarningLog log;
+  EXPECT_EQ(center(""), kWhite);
+  EXPECT_EQ(center("/XStep 40"), kBlack);
+  EXPECT_THAT(log.messages, ElementsAre("MAX_PDF_PATTERN_OPERATORS EXCEEDED"));
+}
+
+TEST_F(PdfPages, ShadingsFillTheClipOrThePath) {
+  const Picture page =
+      Draw("/Pattern cs /P scn 0 0 20 10 re f /H gs 0 20 40 10 re W n /S sh",
+           "/Pattern <</P <</PatternType 2 /Shading 3 0 R>> >> /Shading <</S 3 0 R>> "
+           "/ExtGState <</H <</ca .5>> >>",
+           {"<</ShadingType 3 /ColorSpace /DeviceRGB /Coords [0 15 20 0 15 35] /Extend [true true] "
+            "/Function <</FunctionType 2 /Domain [0 1] /N 1 /C0 [1 0 0] /C1 [0 0 1]>> >>"});
+  EXPECT_THAT(page.At(5, 5), IsNear(kRed));
+  EXPECT_EQ(page.At(25, 5), kWhite);
+  EXPECT_THAT(page.At(5, 25), IsNear(kHalfRed));
+  EXPECT_THAT(page.At(38, 25), IsNear(Pixel{128, 128, 255}));
+}
+
+TEST_F(PdfPages, Type3GlyphsHaveTheirOwnColourOnlyWithoutABox) {
+  const auto second_glyph = [](const std::string& metrics) {
+    return Draw("1 0 0 rg BT /F 10 Tf [(a) -1000 (a)] TJ ET", kType3,
+                {PdfStreamText("", metrics + " 0 0 1 rg 0 0 10 10 re f")})
+        .At(25, 5);
+  };
+  EXPECT_EQ(second_glyph("10 0 d0"), kBlue);
+  EXPECT_EQ(second_glyph("10 0 0 0 10 10 d1"), kRed);
+}
+
+TEST_F(PdfPages, HiddenTextStillAdvances) {
+  const auto page = [](const std::string& content) {
+    return Draw("BT /F 12 Tf 2 Tc 2 10 Td " + content + " (W) Tj ET", "/Properties <</L 3 0 R>>",
+                {"<</Type /OCG /Name (L)>>"},
+                "/OCProperties <</OCGs [3 0 R] /D <</OFF [3 0 R]>> >>");
+  };
+  EXPECT_EQ(page("/OC /L BDC [(i) -200 (W)] TJ EMC"), page("3 Tr [(i) -200 (W)] TJ 0 Tr"));
+  EXPECT_NE(page("3 Tr (i) Tj 0 Tr"), page(""));
+}
+
+TEST_F(PdfPages, AnAppearanceIsFittedToItsAnnotation) {
+  const std::string annotation = "<</Subtype /Stamp /AP <</N 4 0 R>> /Rect ";
+  const Picture page =
+      Job(PdfOnePageText("/MediaBox [0 0 20 15] /UserUnit 2 /Annots [" + annotation +
+                             "[5 5 10 10]>>" + annotation + "[15 5 20 10] /F 32>>]",
+                         {Form("/Matrix [0 1 -1 0 0 0]", "0 0 20 30 re f")}))
+          .Draw();
+  EXPECT_EQ(page.At(15, 12), kBlack);
+  EXPECT_EQ(page.At(15, 17), kWhite);
+  EXPECT_EQ(page.At(35, 12), kWhite);
+}
+
+TEST_F(PdfPages, ContentThatCallsItselfIsSkipped) {
+  const std::pair<std::string, std::string> kCases[] = {
+      {"/X Do", Form("", "/X Do")},
+      {"/M gs", Form("/Group <<>>", std::string("/M gs") + kAll)},
+      {std::string("/Pattern cs /X scn") + kAll,
+       Tiles("", std::string("/Pattern cs /X scn") + kAll)},
+      {"BT /F 10 Tf (a) Tj ET", PdfStreamText("", "10 0 d0 BT /F 10 Tf (a) Tj ET")},
+  };
+  const std::string resources = kType3 +
+                                "/XObject <</X 3 0 R>> /Pattern <</X 3 0 R>> "
+                                "/ExtGState <</M <</SMask <</G 3 0 R>> >> >>";
+  for (const auto& [content, object] : kCases) {
+    const WarningLog log;
+    EXPECT_EQ(Draw("q " + content + " Q" + kAll, resources, {object}).At(5, 5), kBlack) << content;
+    EXPECT_THAT(log.messages, testing::Contains("content stream that calls itself skipped"));
+  }
+}
+
+TEST_F(PdfPages, AnErrorKeepsWhatWasDrawnAndSparesTheNextPage) {
+  Objects nest;
+  for (int i = 0; i <= PdfDraw::kMaxNesting; ++i) {
+    nest.push_back(Form(Format("/Group <</K %s>> /Resources <</XObject <</X %d 0 R>> >>",
+                               i < 3 ? "true" : "false", i + 4),
+                        "/X Do"));
+  }
+  nest.push_back(Form("", ""));
+  Job job(PdfOf({std::string("1 0 0 rg") + kAll + "/X Do", "0 0 1 rg 0 0 20 30 re f"},
+                "/XObject <</X 3 0 R>>", nest));
+  EXPECT_GT(job.DrawNext(), VELTRIP_OK);
+  EXPECT_EQ(Picture::Of(job.target).At(5, 5), kRed);
+  const Picture next = job.Draw(1);
+  EXPECT_EQ(next.At(5, 5), kBlue);
+  EXPECT_EQ(next.At(25, 5), kWhite);
+}
+
+TEST_F(PdfPages, RewrittenContentDrawsTheSame) {
+  const std::string content =
+      "q .9 .1 -.1 .9 3 0 cm /H gs 0 1 1 0 k 2 2 m 30 2 20 20 v 5 25 2 9 y [3 1] 0 d b* Q "
+      "BT /F 9 Tf 10 TL 2 20 Td [(A\\() 50 (b)] TJ 1 2 (c d) \" ET";
+  const std::string resources = "/ExtGState <</H <</ca .5>> >>";
+  const Ref<Pdf> pdf = Pdf::Open(StreamOf(PdfOf({content}, resources)));
+  const Ref<FFsBuf> text = FFsBuf::NewOwnedWriter();
+  const Ref<PDiOut> writer = PDiOut::New(text);
+  const Ref<PdfDraw> draw = PdfDraw::New(pdf->GetDoc());
+  draw->SetPDi(writer.get());
+  draw->DrawPage(0, *pdf->GetPage(0));
+  EXPECT_EQ(Draw(std::string(AsText(text->GetBuffer())), resources), Draw(content, resources));
+}
+
+Picture TextAt(int x, int y, const char* text) {
+  return Draw(Format("BT /Helvetica 10 Tf %d %d Td (%s) Tj ET", x, y, text));
+}
+
+TEST_F(PdfPages, ADynamicFormReplacesThePagesOnlyWithThePlugin) {
+  const std::string file = XfaFileText(
+      XfaText("<pageSet><pageArea><medium short='40pt' long='30pt'/></pageArea></pageSet>"
+              "<subform><draw x='2pt'><value><text>One</text></value></draw></subform>"
+              "<subform y='5pt'><field name='n' x='4pt'/></subform>",
+              "<n>Two</n>", kDynamicConfig),
+      "/Contents 6 0 R", {PdfStreamText("", kAll)});
+  EXPECT_EQ(Job(file).Draw().At(5, 5), kBlack);
+  const ScriptPlugin plugin;
+  Job job(file);
+  EXPECT_EQ(VeltRIP_GetNPages(job.document), 2);
+  EXPECT_EQ(job.Draw(0), TextAt(2, 20, "One"));
+  EXPECT_EQ(job.Draw(1), TextAt(4, 15, "Two"));
+}
+
+TEST_F(PdfPages, ThePluginDrawsStaticFieldsAndRichText) {
+  const ScriptPlugin plugin;
+  const std::string box = "/Rect [2 2 38 22] /BS <</W 0>> /DA (/Helv 10 Tf)";
+  const std::string field = "/Annots [<</Subtype /Widget /FT /Tx /T (n[0]) " + box + ">>]";
+  EXPECT_EQ(Job(XfaFileText(XfaText("", "<n>Data</n>"), field)).Draw(), TextAt(2, 12, "Data"));
+  const std::string note = "/Annots [<</Subtype /FreeText /NM (x) /RC (<p>Rich</p>) " + box + ">>]";
+  EXPECT_EQ(Job(PdfOnePageText("/MediaBox [0 0 40 30] " + note)).Draw(), TextAt(2, 12, "Rich"));
+}
+
+}  // namespace
+}  // namespace veltrip

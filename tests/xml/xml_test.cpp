@@ -1,0 +1,159 @@
+#include "xml/xml.h"
+
+#include <gtest/gtest.h>
+
+#include "runtime/method_tables.h"
+#include "support/test_support.h"
+#include "xml/style.h"
+#include "xml/xml_builder.h"
+#include "xml/xml_name.h"
+#include "xml/xml_scan.h"
+
+namespace veltrip {
+namespace {
+
+// Each token as its kind's number, name, attributes and text, up to the first that fails.
+std::string Tokens(std::string_view text, bool raw = false) {
+  const Ref<XmlScan> scanner = XmlScan::New(StreamOf(text));
+  scanner->SetRaw(raw);
+  std::string list;
+  while (const XmlScanToken* token = scanner->Next()) {
+    if (token->kind == XTK_NONE) return list + "!";
+    list += std::to_string(token->kind).append(ViewOrEmpty(token->name));
+    for (const auto& entry : token->namespaces) list += Format(" ns:%s", ViewOrEmpty(entry.prefix));
+    for (const auto& entry : token->attributes) list += Format(" %s=%s", entry.name, entry.value);
+    list += "[" + token->text + "]";
+  }
+  return list;
+}
+
+Ref<Xml> Parsed(std::string_view text) { return Xml::Parse(*StreamOf(text)); }
+
+std::string Written(const Xml& xml) {
+  const Ref<FFsBuf> out = FFsBuf::NewOwnedWriter();
+  xml.Write(*out);
+  return std::string(AsText(out->GetBuffer()));
+}
+
+std::string Repeated(std::string_view text, int count) {
+  std::string all;
+  while (count-- > 0) all += text;
+  return all;
+}
+
+TEST(XmlScan, ReadsEachConstruct) {
+  const std::pair<const char*, const char*> kCases[] = {
+      {"\xEF\xBB\xBF<a> x y </a>", "2a[]5[x y]3a[]"},
+      {"<a xmlns='u' xmlns:p='v' p:c = \"&lt;\" n=12/>", "4a ns: ns:p c=&lt; n=12[]"},
+      {"&#x41;&#65;&lt;&#8364;&#x1F600;", "5[AA<\xE2\x82\xAC\xF0\x9F\x98\x80]"},
+      {"<![CDATA[\r\nx]]]><![CDATA[y\r\n]]>", "6[x]]6[y]"},
+      {"<!----><!-- a - b --><!DOCTYPE x>", "7[]7[a - b]8[DOCTYPE x]"},
+      {"<?xml version='1?0' ?>", "1xml[version='1?0' ]"},
+      {"<![CDATA[cut", "6[cut]"},
+  };
+  for (const auto& [text, tokens] : kCases) EXPECT_EQ(Tokens(text), tokens) << text;
+  EXPECT_EQ(Tokens("<a> <b/> </a>", /*raw=*/true), "2a[]4b[]5[ ]3a[]");
+}
+
+TEST(XmlScan, RejectsWhatItCannotRead) {
+  for (const char* text :
+       {"<a n=1x>", "<a n>", "<a:b:c>", "<1a>", "<_a>", "&#X41;", "&nbsp;", "&#x110000;", "&amp",
+        "<!-x-->", "<![CDATA[x]]", "<?pi", "<a b='c", "<"}) {
+    EXPECT_EQ(Tokens(text), "!") << text;
+  }
+  EXPECT_NE(Tokens("<a" + Repeated(" b='1'", 32) + ">"), "!");
+  EXPECT_EQ(Tokens("<a" + Repeated(" b='1'", 33) + ">"), "!");
+}
+
+TEST(Xml, WhatIsWrittenReadsBackAsTheSameTree) {
+  const std::string text =
+      "<?xml version=\"1.0\"?>\r\n\r\n<!-- note -->\r\n"
+      "<p:a xmlns:p=\"u\" b='say \"x\"'>\r\n"
+      "  <c/>\r\n"
+      "  <d>\r\n    &lt;&amp;&apos;&quot;\r\n  </d>\r\n"
+      "  <e>\r\n  <![CDATA[\r\n<raw>\r\n  ]]>\r\n  </e>\r\n"
+      "</p:a>\r\n";
+  const Ref<Xml> xml = Parsed(text);
+  ASSERT_TRUE(xml);
+  EXPECT_STREQ(xml->GetDocumentElement()->FindPath("e")->GetCData(), "<raw>");
+  EXPECT_EQ(Written(*xml), text);
+}
+
+TEST(Xml, MalformedOrHostileTextGivesNoTree) {
+  for (const char* text :
+       {"</a>", "<a></b>", "<p:a></a>", "<a>", "<![CDATA[x]]>", "<a><![CDATA[x]]><![CDATA[y]]></a>",
+        "<!DOCTYPE a [<!ENTITY e SYSTEM 'file:///etc/passwd'>]><a>&e;</a>"}) {
+    EXPECT_FALSE(Parsed(text)) << text;
+  }
+  EXPECT_TRUE(Parsed(Repeated("<a>", 127) + Repeated("</a>", 127)));
+  EXPECT_FALSE(Parsed(Repeated("<a>", 128) + Repeated("</a>", 128)));
+  EXPECT_EQ(Parsed(Repeated("<a/>", 200'000))->GetRoot()->ChildCount(), 200'000);
+}
+
+TEST(Xml, SearchesStayInsideTheirScope) {
+  const Ref<Xml> xml =
+      Parsed("<r><a k='x y' l='en-GB'><b/></a><a xmlns:n='u'/><n:b/><b k='z'/></r>");
+  XmlNode& top = *xml->GetDocumentElement();
+  XmlNode& first = *top.FindNth("a", 0);
+  XmlNode* inner = top.FindPath("a/b");
+  EXPECT_EQ(top.FindDescendant("b"), inner);
+  EXPECT_EQ(first.FindNextDescendant(inner, "b"), nullptr);
+  EXPECT_EQ(top.FindNextDescendant(inner, "b"), top.FindByAttribute("k", "z"));
+  EXPECT_STREQ(xml->FindElementNS(nullptr, nullptr, "b", "n")->GetPrefix(), "n");
+  EXPECT_EQ(xml->FindNamespace(nullptr, nullptr, "n"), top.FindNth("a", 1));
+  EXPECT_TRUE(first.HasAttributeWord("k", "y", {}));
+  EXPECT_TRUE(first.HasAttributeDashPrefix("l", "en", {}));
+  EXPECT_FALSE(first.HasAttributeDashPrefix("l", "en-GB", {}));
+}
+
+TEST(Xml, EditsKeepTheLinksInOrder) {
+  const Ref<Xml> xml = Parsed("<r><b/><x/></r>");
+  XmlNode& top = *xml->GetDocumentElement();
+  const Ref<XmlBld> builder = XmlBld::New(xml.get());
+  builder->Parse(*StreamOf("<c/><d/>"), false);
+  EXPECT_EQ(RaisedBy([&] { builder->TakeSingle(); }), "CreateError");
+  Xml::InsertAfter(*top.FindPath("b"), builder->TakeContent());
+  Xml::InsertBefore(*top.FindPath("b"), XmlNode::NewElement(xml.get(), "a", {}));
+  xml->Remove(*top.FindPath("x"));
+  Xml::AppendNodes(top, Xml::CloneDeep(*top.FindPath("a")));
+  EXPECT_EQ(Written(*xml), "<r>\r\n  <a/>\r\n  <b/>\r\n  <c/>\r\n  <d/>\r\n  <a/>\r\n</r>\r\n");
+  EXPECT_EQ(RaisedBy([&] { Xml::InsertAfter(*xml->GetRoot(), top.Clone()); }), "CreateError");
+  EXPECT_EQ(RaisedBy([] { XmlNode::NewComment(nullptr, "")->SetAttribute("a", "b"); }),
+            "InvalidNodeData");
+}
+
+TEST(Style, ReadsProperties) {
+  const std::pair<const char*, const char*> kCases[] = {
+      {" color : red ; /* c */ font-size:12pt", "color:red;font-size:12pt"},
+      {"a:1 b:2", "a:1;b:2"},
+      {"a:two words;b:2", "a:two;b:2"},
+      {"a:'x; }';b:f(1 (2));}c:3", "a:'x; }';b:f(1 (2))"},
+      {"a:1;b:2;a:3", "b:2;a:3"},
+  };
+  for (const auto& [text, formatted] : kCases) {
+    EXPECT_EQ(Style::NewFromText(text)->Format(Style::kOneLine), formatted) << text;
+  }
+  EXPECT_EQ(Style::NewFromText("a:b;c:d")->Format(2), "  a:b;\n  c:d");
+  const std::string deep = "a:" + Repeated("(", 33) + Repeated(")", 33) + ";b:2";
+  EXPECT_EQ(Style::NewFromText(deep)->Format(0), "b:2");
+}
+
+TEST(XAttr, MergesStylesAndQuotesValues) {
+  const Ref<XAttr> list = XAttr::NewFromText("style='a:1;b:2' p:q=\"v\" bad=1 lost='x'");
+  list->Set("style", "b:3;c:4");
+  list->Set("both", "'\"");
+  EXPECT_EQ(list->Format(0), "p:q=\"v\"");
+  EXPECT_EQ(list->Format(1), "style=\"a:1;b:3;c:4\"");
+  EXPECT_EQ(list->Format(2), "both='&apos;\"'");
+  EXPECT_EQ(list->Format(3), std::nullopt);
+}
+
+TEST(XAttr, PluginsSeeEntriesAsRecords) {
+  const Ref<XAttr> list = XAttr::NewFromText("p:q='v'");
+  const auto* entry = CallSlot<const XmlAttributeRecord*>(*list, XATTR_FIND, "q");
+  EXPECT_EQ(Format("%s %s %s", entry->prefix, entry->name, entry->value), "p q v");
+  EXPECT_EQ(OwnedText::Adopt(CallSlot<char*>(*list, XATTR_FORMAT, 0)).view(), "p:q=\"v\"");
+}
+
+}  // namespace
+}  // namespace veltrip
