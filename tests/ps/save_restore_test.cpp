@@ -59,9 +59,9 @@ TEST(Restore, LeavesNothingPointingIntoFreedMemory) {
            "0"},
           {"save (x) 0 () /SubFileDecode filter exch restore reuse { read } stopped pop pop", ""},
           {"save gstate exch restore reuse setgstate", ""},
-          {"/g gstate def save { 1 } settransfer g currentgstate pop restore reuse "
-           "g setgstate currenttransfer",
-           "{}"},
+          {"/g gstate def save { pop 1 } settransfer g currentgstate pop restore reuse "
+           "g setgstate currenttransfer length",
+           "0"},
           {"save false limitaccess globaldict /a (x) put restore globaldict /a known", "false"},
           {"true setglobal /a [1] def false setglobal save false limitaccess a 0 (x) put restore a",
            "[1]"},
