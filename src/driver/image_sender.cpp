@@ -21,6 +21,14 @@ namespace {
 
 bool IsIndexed(const Clr& space) { return space.GetType() == ClrType::kIndexed; }
 
+// The work of reducing an image goes by its stated size, however little data there is.
+void RequireSensibleSize(const Image& image) {
+  constexpr int kLongestSide = 1 << 20;
+  if (std::max(image.Width(), image.Height()) > kLongestSide) {
+    ERR_RaiseMsg(Error::LimitCheck, "image too large");
+  }
+}
+
 // The model that a space's samples are in as they stand; for other spaces, their type's code.
 ColorModel ModelOfSamples(const Clr& space) {
   if (IsIndexed(space)) return ModelOfSamples(*space.GetBase());
@@ -79,6 +87,8 @@ void ImageSender::Draw() {
   if (space_->IsNone()) return;
   space_->SetColorMode(ColorMode::kImage);
   SeparateMask();
+  RequireSensibleSize(*source_);
+  if (mask_) RequireSensibleSize(*mask_);
   if (IsStencil() && caps_.stencils_as_images && !FillsWithPattern()) TurnStencilIntoImage();
 
   const Offer offer = IsSendable() ? OfferImage() : Offer::kRefused;

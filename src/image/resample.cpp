@@ -74,7 +74,17 @@ ResamplingSource::ResamplingSource(const Ref<ImageSource>& source, int width, in
 
 int ResamplingSource::ReadRows(uint8_t* rows, int count) {
   count = std::clamp(count, 0, Height() - rows_made_);
-  for (int i = 0; i < count; ++i) MakeRow(rows_made_++, rows + i * RowSize());
+  for (int i = 0; i < count; ++i, ++rows_made_, rows += RowSize()) {
+    if (!exhausted_) {
+      MakeRow(rows_made_, rows);
+      continue;
+    }
+    if (tail_row_.empty()) {
+      tail_row_.resize(RowSize());
+      MakeRow(rows_made_, tail_row_.data());
+    }
+    std::ranges::copy(tail_row_, rows);
+  }
   return count;
 }
 
@@ -85,9 +95,10 @@ int ResamplingSource::SkipRows(int count) {
 }
 
 const uint8_t* ResamplingSource::SourceRow(int index) {
-  if (index >= rows_taken_) {
+  if (index >= rows_taken_ && !exhausted_) {
     if (index > rows_taken_) source().SkipRows(index - rows_taken_);
-    rows_taken_ = source().ReadRows(source_row_.data(), 1) == 1 ? index + 1 : source().Height();
+    exhausted_ = source().ReadRows(source_row_.data(), 1) != 1;
+    rows_taken_ = index + 1;
   }
   return source_row_.data();
 }

@@ -49,6 +49,8 @@ class ResamplingSource : public ImageSourceFilter {
   Buffer<uint8_t> source_row_;
   int rows_taken_ = 0;
   int rows_made_ = 0;
+  bool exhausted_ = false;
+  Buffer<uint8_t> tail_row_;  // what every row is once the source has ended early
 };
 
 // Resamples 8- and 16-bit (big-endian) rows by averaging areas.

@@ -9,6 +9,7 @@
 #include "image/image_decoder.h"
 #include "image/pipeline.h"
 #include "image/resample.h"
+#include "image/stream_image.h"
 #include "support/test_images.h"
 #include "support/test_support.h"
 
@@ -219,6 +220,11 @@ TEST(ResampleTest, PackedDepthsTakeTheNearestPixel) {
       }
     }
   }
+}
+
+TEST(ResampleTest, TheLastRowStandsInForMissingOnes) {
+  const Ref<ImageSource> cut = FFsImageSource::New(MakeImageInfo(1, 8, 1, 8), StreamOf("aceg"));
+  EXPECT_EQ(SamplesOf(*SizeImageSource::New(cut, 1, 4)), (Samples{'b', 'f', 'g', 'g'}));
 }
 
 TEST(CropTest, IsClampedAndSeesTheSameRowsThroughAResampler) {
