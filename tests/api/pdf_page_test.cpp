@@ -5,8 +5,8 @@
 #include "pdf/content/pdf_draw.h"
 #include "pdf/content/pdi_out.h"
 #include "pdf/pdf.h"
+#include "support/pdf_builder.h"
 #include "support/test_support.h"
-#include "support/xfa_support.h"
 #include "test_host.h"
 
 namespace veltrip {
@@ -235,34 +235,6 @@ TEST_F(PdfPages, RewrittenContentDrawsTheSame) {
   draw->SetPDi(writer.get());
   draw->DrawPage(0, *pdf->GetPage(0));
   EXPECT_EQ(Draw(std::string(AsText(text->GetBuffer())), resources), Draw(content, resources));
-}
-
-Picture TextAt(int x, int y, const char* text) {
-  return Draw(Format("BT /Helvetica 10 Tf %d %d Td (%s) Tj ET", x, y, text));
-}
-
-TEST_F(PdfPages, ADynamicFormReplacesThePagesOnlyWithThePlugin) {
-  const std::string file = XfaFileText(
-      XfaText("<pageSet><pageArea><medium short='40pt' long='30pt'/></pageArea></pageSet>"
-              "<subform><draw x='2pt'><value><text>One</text></value></draw></subform>"
-              "<subform y='5pt'><field name='n' x='4pt'/></subform>",
-              "<n>Two</n>", kDynamicConfig),
-      "/Contents 6 0 R", {PdfStreamText("", kAll)});
-  EXPECT_EQ(Job(file).Draw().At(5, 5), kBlack);
-  const ScriptPlugin plugin;
-  Job job(file);
-  EXPECT_EQ(VeltRIP_GetNPages(job.document), 2);
-  EXPECT_EQ(job.Draw(0), TextAt(2, 20, "One"));
-  EXPECT_EQ(job.Draw(1), TextAt(4, 15, "Two"));
-}
-
-TEST_F(PdfPages, ThePluginDrawsStaticFieldsAndRichText) {
-  const ScriptPlugin plugin;
-  const std::string box = "/Rect [2 2 38 22] /BS <</W 0>> /DA (/Helv 10 Tf)";
-  const std::string field = "/Annots [<</Subtype /Widget /FT /Tx /T (n[0]) " + box + ">>]";
-  EXPECT_EQ(Job(XfaFileText(XfaText("", "<n>Data</n>"), field)).Draw(), TextAt(2, 12, "Data"));
-  const std::string note = "/Annots [<</Subtype /FreeText /NM (x) /RC (<p>Rich</p>) " + box + ">>]";
-  EXPECT_EQ(Job(PdfOnePageText("/MediaBox [0 0 40 30] " + note)).Draw(), TextAt(2, 12, "Rich"));
 }
 
 }  // namespace

@@ -17,6 +17,9 @@ namespace {
 // An appearance whose box is narrower or lower than this is not drawn.
 constexpr double kMinAppearanceSize = 0.1;
 
+constexpr int kDefaultMaskCacheSize = 65536;
+constexpr int kDefaultMaskCacheEntries = 64;
+
 GxRect ChoosePageBox(PdfPage& page) {
   const GxRect crop = page.GetBox(PgExtType::kCropBox);
   const GxRect media = page.GetBox(PgExtType::kMediaBox);
@@ -37,7 +40,11 @@ std::optional<GxMatrix> PlaceAppearance(PdfStream& appearance, const GxRect& rec
 
 }  // namespace
 
-PdfDraw::PdfDraw(PdfDoc* doc) : doc_(doc), marks_(doc, false) {}
+PdfDraw::PdfDraw(PdfDoc* doc) : doc_(doc), marks_(doc, false) {
+  // Every soft mask is rendered afresh. Hosts still set these limits, and see them read in the log.
+  ini_GetInt("PdfSMaskCacheMaxK", kDefaultMaskCacheSize);
+  ini_GetInt("PdfSMaskCacheMaxN", kDefaultMaskCacheEntries);
+}
 
 void PdfDraw::DrawPage(int /*index*/, PdfPage& page, Ref<FFs> contents) {
   const ScopeExit unload([&] {

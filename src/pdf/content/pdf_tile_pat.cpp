@@ -119,7 +119,7 @@ bool PdfTilePat::FillWithAverageColor(const PatternFill& fill) {
   if (!color) return false;
   pdi.WithSavedStateAndPath([&] {
     pdi.SetColorSpace({}, color, PaintTarget::kFill);
-    pdi.ClipWithPath(fill.rule, &fill.path);
+    pdi.ClipWithPath(fill.rule, &fill.path);  // makes it the current path; the clip ends with us
     pdi.Fill(fill.rule);
   });
   return true;
