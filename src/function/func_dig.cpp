@@ -159,11 +159,19 @@ void AppendMapped(std::span<const FuncDigEntry> source, Interval from, Interval 
   if (from.high < from.low) std::reverse(out.begin() + first_added, out.end());
 }
 
+Entries DigitiseOver(UniFunc& function, Interval domain);
+
 // The entries of any function over `from`, mapped onto `to`.
 void AppendFunction(Function& function, Interval from, Interval to, Entries& out) {
-  UniFunc* defined = Cast<UniFunc>(&function);
   const size_t size_before = out.size();
-  if (defined) AppendMapped(defined->GetFuncDig().Entries(), from, to, out);
+  if (auto* power = Cast<UniFunc2>(&function)) {
+    // Its breakpoints suit one interval only, and documents use small parts of wide domains.
+    const Interval domain = power->GetDomain()[0];
+    const Interval used = Interval{domain.Clamp(from.low), domain.Clamp(from.high)}.Sorted();
+    AppendMapped(DigitiseOver(*power, used), from, to, out);
+  } else if (auto* defined = Cast<UniFunc>(&function)) {
+    AppendMapped(defined->GetFuncDig().Entries(), from, to, out);
+  }
   if (out.size() > size_before) return;
   out.push_back(Chord(function, from, from.low != from.high));
   out.back().t = to;
@@ -188,12 +196,19 @@ Entries DigitiseStitching(UniFunc3& function, Interval domain) {
   return entries;
 }
 
-Entries Digitise(UniFunc& function, Interval domain) {
+Entries DigitiseByKind(UniFunc& function, Interval domain) {
   if (!(domain.Width() > 0 && std::isfinite(domain.Width()))) return {};
   if (auto* sampled = Cast<UniFunc0>(&function)) return DigitiseSampled(*sampled, domain);
   if (auto* power = Cast<UniFunc2>(&function)) return DigitiseExponential(*power, domain);
   if (auto* stitching = Cast<UniFunc3>(&function)) return DigitiseStitching(*stitching, domain);
   return {};
+}
+
+Entries DigitiseOver(UniFunc& function, Interval domain) {
+  Merger merger;
+  for (FuncDigEntry& entry : DigitiseByKind(function, domain)) merger.Add(std::move(entry));
+  Entries entries = merger.Take();
+  return entries.empty() ? OneExactEntry(function, domain) : entries;
 }
 
 // One entry for each stretch between the breakpoints of all lists, with their first outputs.
@@ -226,11 +241,7 @@ Entries Zip(std::span<const Entries> lists) {
 
 FuncDig FuncDig::Of(UniFunc& function) {
   if (function.NInput() != 1) ERR_Raise(Error::RangeCheck);
-  const Interval domain = function.GetDomain()[0];
-  Merger merger;
-  for (FuncDigEntry& entry : Digitise(function, domain)) merger.Add(std::move(entry));
-  std::vector<FuncDigEntry> entries = merger.Take();
-  return FuncDig(entries.empty() ? OneExactEntry(function, domain) : std::move(entries));
+  return FuncDig(DigitiseOver(function, function.GetDomain()[0]));
 }
 
 FuncDig FuncDig::Combine(std::span<const Ref<Function>> functions, Interval t) {

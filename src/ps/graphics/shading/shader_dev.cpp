@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "geometry/arc.h"
 #include "ps/graphics/paint.h"
@@ -19,13 +20,39 @@ double AngleOf(GxPoint point, const ShadeCircle& circle) { return std::atan2(poi
 
 void ShaderDev::Begin(const GxRect& area) {
   ShaderEx::Begin(area);
+  in_group_ = BeginGroup(area);
   gsave_.emplace(ctx_);
+  if (in_group_) {
+    GxBlock& block = PSGX_Block(ctx_);
+    block.fill_alpha = 1;
+    block.blend_mode = {};
+    block.soft_mask.reset();
+  }
   in_shading_.emplace(ctx_.device.in_shading, true);
 }
 
 void ShaderDev::End() {
   in_shading_.reset();
   gsave_.reset();
+  if (!std::exchange(in_group_, false)) return;
+  DvArgs none;
+  PSGX(ctx_).Send(DvRequest::kEndXpcGroup, none);
+  ctx_.device.ForgetClip();
+}
+
+// Neighbouring pieces share their edge pixels, which would be blended twice.
+bool ShaderDev::BeginGroup(const GxRect& area) {
+  const GxBlock& block = PSGX_Block(ctx_);
+  const bool opaque = !has_alpha_ && block.fill_alpha >= 1 && block.blend_mode == BlendMode{} && !block.soft_mask;
+  if (opaque || !ctx_.device.caps.transparency) return false;
+  const Ref<Clr> space = CLR_NewDeviceSpace(ComponentsOf(ColorModel::kRgb));
+  DvGroupArgs group;
+  group.box = block.ctm.TransformBBox(area);
+  group.color_space = space.get();
+  group.flags = kDvGroupIsolated | (has_alpha_ ? kDvGroupKnockout : 0);
+  const DvAnswer answer = PSGX(ctx_).Send(DvRequest::kBeginXpcGroup, group);
+  ctx_.device.ForgetClip();
+  return answer == DvAnswer::kDone;
 }
 
 int ShaderDev::StepsFor(ShadingType type, GxPoint from, GxPoint to) {

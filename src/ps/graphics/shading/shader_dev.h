@@ -26,6 +26,8 @@ class ShaderDev final : public ShaderEx {
   void FillCircleRect(const ShadeCircle& circle, const GxRect& rect, std::span<const double> color) override;
 
  private:
+  // Answers whether the pieces need a transparency group, and have one.
+  bool BeginGroup(const GxRect& area);
   // Starts a subpath. Angles are in radians.
   void AddArc(const ShadeCircle& circle, double start, double sweep);
   // Fills the piece that has been built, and clears it.
@@ -34,6 +36,7 @@ class ShaderDev final : public ShaderEx {
   PsiContext& ctx_;
   Ref<Clr> color_;
   bool has_alpha_ = false;
+  bool in_group_ = false;
   Ref<Pth> piece_ = Pth::New();  // in shading space
   std::optional<GsaveScope> gsave_;
   std::optional<ScopedValue<bool>> in_shading_;
