@@ -61,12 +61,14 @@ Ref<ColorProfile> ProfileLibrary::Load(std::string_view name) {
 }
 
 Ref<ColorProfile> ProfileLibrary::MakeNamed(std::string_view name) {
-  if (const auto spec = std::ranges::find(kRgbSpecs, name, &RgbSpec::name); spec != kRgbSpecs.end()) {
+  if (const auto spec = std::ranges::find(kRgbSpecs, name, &RgbSpec::name);
+      spec != kRgbSpecs.end()) {
     return WorkingSpace(static_cast<int>(spec - kRgbSpecs.begin()));
   }
   if (name == "sRGB") return cmm_.NewSrgbProfile();
   if (name.starts_with(kGrayPrefix)) return MakeGray(name.substr(kGrayPrefix.size()));
-  if (name == "CIELAB" || name == "CIELAB D50") return cmm_.NewLabProfile(cmm_.WhitePointFromTemp(kD50));
+  if (name == "CIELAB" || name == "CIELAB D50")
+    return cmm_.NewLabProfile(cmm_.WhitePointFromTemp(kD50));
   if (name == "CIELAB D65") return cmm_.NewLabProfile(cmm_.WhitePointFromTemp(kD65));
   return OpenFile(name);
 }
@@ -93,9 +95,12 @@ Ref<ColorProfile> ProfileLibrary::OpenFile(std::string_view name) {
 Ref<ColorProfile> ProfileLibrary::WorkingSpace(int index) {
   if (index < 0 || index >= kWorkingSpaceCount) ERR_Raise(Error::RangeCheck);
   const RgbSpec& spec = kRgbSpecs[index];
-  const auto primary = [&](int i) { return CieColor{spec.primaries[i][0], spec.primaries[i][1], 1}; };
+  const auto primary = [&](int i) {
+    return CieColor{spec.primaries[i][0], spec.primaries[i][1], 1};
+  };
   const CMM::Gammas gammas = {spec.gamma, spec.gamma, spec.gamma};
-  return cmm_.NewRgbProfile(cmm_.WhitePointFromTemp(spec.white), {primary(0), primary(1), primary(2)}, &gammas);
+  return cmm_.NewRgbProfile(cmm_.WhitePointFromTemp(spec.white),
+                            {primary(0), primary(1), primary(2)}, &gammas);
 }
 
 Ref<ColorProfile> ProfileLibrary::Embedded(std::span<const uint8_t> data) {
@@ -123,15 +128,22 @@ Ref<ColorProfile> ProfileLibrary::Gray(const CieColor& white_xyz, double gamma) 
   return calibrated_.FindOrMake(numbers, [&] { return cmm_.NewGrayProfile(white, gamma); });
 }
 
-Ref<ColorProfile> ProfileLibrary::Rgb(const CieColor& white_xyz, const CMM::Primaries& primaries_xyz,
+Ref<ColorProfile> ProfileLibrary::Rgb(const CieColor& white_xyz,
+                                      const CMM::Primaries& primaries_xyz,
                                       const CMM::Gammas& gammas) {
   const CieColor white = WhiteChromaticity(white_xyz);
+  const auto has_chromaticity = [this](const CieColor& xyz) {
+    return AreFinite(cmm_.XYZToxyY(xyz));
+  };
+  if (!std::ranges::all_of(primaries_xyz, has_chromaticity)) return nullptr;
   std::vector<double> numbers;
-  for (const CieColor& triple : {white, primaries_xyz[0], primaries_xyz[1], primaries_xyz[2], gammas}) {
+  for (const CieColor& triple :
+       {white, primaries_xyz[0], primaries_xyz[1], primaries_xyz[2], gammas}) {
     numbers.insert(numbers.end(), triple.begin(), triple.end());
   }
   if (!AreFinite(numbers)) return nullptr;
-  return calibrated_.FindOrMake(numbers, [&] { return cmm_.NewRgbProfileXYZ(white, primaries_xyz, &gammas); });
+  return calibrated_.FindOrMake(
+      numbers, [&] { return cmm_.NewRgbProfileXYZ(white, primaries_xyz, &gammas); });
 }
 
 }  // namespace veltrip

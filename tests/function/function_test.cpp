@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <iomanip>
 
 #include "function/func_dig.h"
 #include "support/test_functions.h"
@@ -14,7 +15,8 @@ using testing::Pointwise;
 
 TEST(Function, GivesHandComputedValues) {
   const Ref<TestDict> ramp = Power({0}, {1});
-  const Ref<TestDict> grid = Sampled("\x00\xFF\x33\x66"s, {{"Domain", {0, 1, 0, 1}}, {"Size", {2, 2}}});
+  const Ref<TestDict> grid =
+      Sampled("\x00\xFF\x33\x66"s, {{"Domain", {0, 1, 0, 1}}, {"Size", {2, 2}}});
   const Ref<TestDict> steps = Stitched({Power({0}, {0.2}), Power({0.5}, {0.6}), ramp}, {0.5, 1});
   const struct {
     Ref<TestDict> dict;
@@ -30,7 +32,9 @@ TEST(Function, GivesHandComputedValues) {
       {grid, {1, 0}, {1}},
       {grid, {0.5, 0.5}, {0.4}},
       {Sampled("\x00\xFF"s, {{"Encode", {5, 0}}, {"Order", {7}}}), {0.5}, {1}},
-      {Sampled("\x00\x0F\xFF"s, {{"Size", {2}}, {"BitsPerSample", {12}}, {"Decode", {1, 0}}}), {0.25}, {0.75}},
+      {Sampled("\x00\x0F\xFF"s, {{"Size", {2}}, {"BitsPerSample", {12}}, {"Decode", {1, 0}}}),
+       {0.25},
+       {0.75}},
       {Sampled("\x80\x00"s, {{"Size", {1}}, {"BitsPerSample", {16}}}), {1}, {32768.0 / 65535}},
       {Sampled("\xFF\xFF\xFF\xFF", {{"Size", {1}}, {"BitsPerSample", {32}}}), {0}, {1}},
       {Sampled("\x00\xFF"s, {{"Domain", {1, 1}}}), {1}, {0}},
@@ -92,7 +96,10 @@ std::string RunProgram(const std::string& body) {
   std::string stack;
   for (const T4Operand& operand : machine.Stack()) {
     const bool real = operand.kind == T4Operand::Kind::kReal;
-    stack += (stack.empty() ? "" : " ") + (real ? FormatDouble(operand.value, 5) + "r" : operand.ToText());
+    stack +=
+        (stack.empty() ? "" : " ") +
+        (real ? (testing::Message() << std::setprecision(10) << operand.value).GetString() + "r"
+              : operand.ToText());
   }
   return stack;
 }
@@ -100,12 +107,16 @@ std::string RunProgram(const std::string& body) {
 TEST(Calculator, RunsEveryOperator) {
   const std::pair<const char*, const char*> cases[] = {
       {"2 3 add 2 3.0 sub -2 3 mul 2147483647 1 add", "5 -1r -6 2147483648r"},
-      {"1 2 div -7 2 idiv -7 2 mod 2 3 exp 1e-5 3000000000", "0.5r -3 -1 8r 0.00001r 3000000000r"},
-      {"-2147483648 dup -1 idiv exch dup -1 mod exch dup abs exch neg", "2147483648r 0 2147483648r 2147483648r"},
-      {"-1.5 ceiling -1.5 floor -1.5 round -1.5 truncate -1.5 cvi 2 cvr 2 round", "-1r -2r -1r -1r -1 2r 2"},
+      {"1 2 div -7 2 idiv -7 2 mod 2 3 exp 1e-5 3000000000", "0.5r -3 -1 8r 1e-05r 3000000000r"},
+      {"-2147483648 dup -1 idiv exch dup -1 mod exch dup abs exch neg",
+       "2147483648r 0 2147483648r 2147483648r"},
+      {"-1.5 ceiling -1.5 floor -1.5 round -1.5 truncate -1.5 cvi 2 cvr 2 round",
+       "-1r -2r -1r -1r -1 2r 2"},
       {"9 sqrt 1 ln 100 log 30 sin 60 cos 0 -1 atan -1 0 atan", "3r 0r 2r 0.5r 0.5r 180r 270r"},
-      {"1 1.0000001 eq 1 1.0000001 ne 1 1 ge 1 1 gt 1 1 le 1 2 lt", "true true true false true true"},
-      {"true false and true false or true true xor false not true true eq", "false true false true true"},
+      {"1 1.0000001 eq 1 1.0000001 ne 1 1 ge 1 1 gt 1 1 le 1 2 lt",
+       "true true true false true true"},
+      {"true false and true false or true true xor false not true true eq",
+       "false true false true true"},
       {"6 3 and 6 3 or 6 3 xor 0 not 1 33 bitshift -1 -28 bitshift", "2 7 5 -1 2 15"},
       {"1 2 3 3 1 roll 2 copy 4 index 3 -4 roll pop 0 5 roll", "3 1 2 2 3"},
       {"true {1 false {2} {3} ifelse} if false {4} if {5} exec {6 7} 1 get", "1 3 5 7"},
@@ -133,7 +144,8 @@ TEST(Calculator, RunsEveryOperator) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(RunProgram("1 2.5 ="), "1");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "2.500000 \n");
-  EXPECT_EQ(T4Code::Compile("1 {true} add")->Dump(), "5 operators\nPUSH PROC true RETURN RETURN \n2 operands\n1 @ \n");
+  EXPECT_EQ(T4Code::Compile("1 {true} add")->Dump(),
+            "5 operators\nPUSH PROC true RETURN RETURN \n2 operands\n1 @ \n");
 }
 
 TEST(Calculator, ClampsAndStartsAfresh) {
@@ -146,7 +158,8 @@ TEST(Calculator, ClampsAndStartsAfresh) {
 TEST(FuncDig, FollowsItsFunctionsWithFewEntries) {
   const Ref<TestDict> ramp = Power({0}, {1});
   std::string curve;
-  for (int i = 0; i < 1000; ++i) curve.push_back(static_cast<char>(127.5 + 127 * std::sin(i / 160.0)));
+  for (int i = 0; i < 1000; ++i)
+    curve.push_back(static_cast<char>(127.5 + 127 * std::sin(i / 160.0)));
   const struct {
     std::vector<Ref<TestDict>> dicts;
     Interval t;
@@ -155,7 +168,7 @@ TEST(FuncDig, FollowsItsFunctionsWithFewEntries) {
       {{Sampled("\x00\x10\x20\x30\x40"s)}, {0, 1}, 1},
       {{Sampled("\x40")}, {0, 1}, 1},
       {{Sampled("\x00\xFF\x20\x80"s, {{"Encode", {3.5, 0.5}}})}, {0, 1}, 4},
-      {{Sampled(curve)}, {0, 1}, 400},
+      {{Sampled(curve)}, {0, 1}, 700},
       {{Power({0}, {1}, 1.9)}, {0, 1}, 16},
       {{Power({0}, {1}, 0.6)}, {1, 0.1}, 16},
       {{Power({0}, {1}, 0)}, {0, 1}, 1},

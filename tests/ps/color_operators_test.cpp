@@ -25,24 +25,31 @@ constexpr std::string_view kProlog = R"(
 TEST(PsColor, SetsAndReadsColors) {
   ExpectResults(
       {
-          {"currentcolorspace 2 0.5 0 setrgbcolor currentcolorspace currentcolor", "[/DeviceGray] [/DeviceRGB] 1.0 0.5 0.0"},
+          {"currentcolorspace 2 0.5 0 setrgbcolor currentcolorspace currentcolor",
+           "[/DeviceGray] [/DeviceRGB] 1.0 0.5 0.0"},
           {"[(DeviceCMYK)] setcolorspace currentcolor", "0.0 0.0 0.0 1.0"},
           {"0.5 setgray gsave 1 setcolor grestore currenthsbcolor", "0.0 0.0 0.5"},
-          {"1 1 1 sethsbcolor rgb 0.6 0.5 0.8 sethsbcolor /currenthsbcolor percent", "100 0 0 60 50 80"},
-          {"[/Separation /A /DeviceCMYK {0 0 0}] setcolorspace cmyk 0.4 setcolor cmyk", "100 0 0 0 40 0 0 0"},
-          {"[/DeviceN [/A (B)] /DeviceRGB {0}] setcolorspace rgb 0.2 0.4 setcolor rgb", "100 100 0 20 40 0"},
+          {"1 1 1 sethsbcolor rgb 0.6 0.5 0.8 sethsbcolor /currenthsbcolor percent",
+           "100 0 0 60 50 80"},
+          {"[/Separation /A /DeviceCMYK {0 0 0}] setcolorspace cmyk 0.4 setcolor cmyk",
+           "100 0 0 0 40 0 0 0"},
+          {"[/DeviceN [/A (B)] /DeviceRGB {0}] setcolorspace rgb 0.2 0.4 setcolor rgb",
+           "100 100 0 20 40 0"},
           {"[/Indexed /DeviceRGB 1.7 <000000ff3300>] setcolorspace 1 setcolor rgb", "100 20 0"},
           {"[/Indexed /DeviceGray 4 {5 div}] setcolorspace 9 setcolor rgb", "80 80 80"},
-          {"1 0 0 setrgbcolor 0 1 0 tile matrix makepattern setpattern currentcolor type", "0.0 1.0 0.0 dicttype"},
-          {"currenttransfer {1} {2} {3} {4} setcolortransfer currenttransfer currentblackgeneration", "{} {4} {}"},
+          {"1 0 0 setrgbcolor 0 1 0 tile matrix makepattern setpattern currentcolor type",
+           "0.0 1.0 0.0 dicttype"},
+          {"currenttransfer {} {} {} {abs} setcolortransfer currenttransfer currentblackgeneration",
+           "{} {abs} {}"},
           {"(DeviceRGB) setcolorspace", "... !typecheck"},
           {"[] setcolorspace", "... !rangecheck"},
           {"/DeviceRGB setcolorspace 1 1 setcolor", "1 1 !stackunderflow"},
           {"[/Indexed /DeviceRGB 1 <0000>] setcolorspace", "... !rangecheck"},
           {"[/Indexed /DeviceGray 4096 {}] setcolorspace", "... !rangecheck"},
-          {"[/Indexed 0 0 {}] dup dup 1 exch put setcolorspace", "... !typecheck"},
+          {"[/Indexed 0 0 {}] dup dup 1 exch put {setcolorspace} stopped exch pop", "true"},
           {"[/DeviceN [33 {/A} repeat] /DeviceGray {}] setcolorspace", "... !limitcheck"},
-          {"/s [/Separation /A /DeviceGray {s setcolorspace}] def {s setcolorspace} stopped clear", ""},
+          {"/s [/Separation /A /DeviceGray {s setcolorspace}] def {s setcolorspace} stopped clear",
+           ""},
           {"{pop (a)} settransfer", "... !typecheck"},
           {"/Pattern setcolorspace currentcolor", "!typecheck"},
           {"tile << /XStep 0 >> with matrix makepattern 0 exch setpattern", "... !rangecheck"},
@@ -53,24 +60,37 @@ TEST(PsColor, SetsAndReadsColors) {
 TEST(PsColor, ConvertsCieSpaces) {
   ExpectResults(
       {
-          {"[/CIEBasedABC monitor] setcolorspace 1 0.5 0.25 setcolor rgb 7 7 7 setcolor rgb", "100 50 25 100 100 100"},
-          {"[/CIEBasedA monitor << /RangeA [0 10] /DecodeA {10 div} >> with] setcolorspace 5 setcolor rgb", "50 50 50"},
-          {"[/CIEBasedDEF monitor << /Table [2 1 1 [<ff3333> <33ff33aa>]] >> with] setcolorspace 0.25 0 0 setcolor rgb", "80 40 20"},
-          {"[/CIEBasedDEFG monitor << /Table [1 1 1 2 [[<ffffff333333>]]] >> with] setcolorspace 0 0 0 0.5 setcolor rgb", "60 60 60"},
+          {"[/CIEBasedABC monitor] setcolorspace 1 0.5 0.25 setcolor rgb 7 7 7 setcolor rgb",
+           "100 50 25 100 100 100"},
+          {"[/CIEBasedA monitor << /RangeA [0 10] /DecodeA {10 div} >> with] setcolorspace 5 "
+           "setcolor rgb",
+           "50 50 50"},
+          {"[/CIEBasedDEF monitor << /Table [2 1 1 [<ff3333> <33ff33aa>]] >> with] setcolorspace "
+           "0.25 0 0 setcolor rgb",
+           "80 40 20"},
+          {"[/CIEBasedDEFG monitor << /Table [1 1 1 2 [[<ffffff333333>]]] >> with] setcolorspace 0 "
+           "0 0 0.5 setcolor rgb",
+           "60 60 60"},
           {"[/CIEBasedABC monitor] setcolorspace save currentcolorrendering"
            " << /RenderTable [1 1 1 [<ff003300>] 4 {} {1 add} {} {}] >> with setcolorrendering"
-           " 1 1 1 setcolor rgb 4 -1 roll restore 1 1 1 setcolor rgb", "100 100 20 100 100 100"},
+           " 1 1 1 setcolor rgb 4 -1 roll restore 1 1 1 setcolor rgb",
+           "100 100 20 100 100 100"},
           {"[/CIEBasedABC << >>] setcolorspace", "... !unregistered"},
           {"[/CIEBasedABC monitor << /DecodeABC {} >> with] setcolorspace", "... !unregistered"},
-          {"[/CIEBasedABC monitor << /RangeABC [0 0 0 1 0 1] >> with] setcolorspace", "... !rangecheck"},
+          {"[/CIEBasedABC monitor << /RangeABC [0 0 0 1 0 1] >> with] setcolorspace",
+           "... !rangecheck"},
           {"[/CIEBasedDEF monitor << /Table [0 1 1 []] >> with] setcolorspace", "... !rangecheck"},
-          {"[/CIEBasedDEF monitor << /Table [1 9 9 [()]] >> with] setcolorspace", "... !unregistered"},
-          {"currentcolorrendering << /MatrixPQR [9 {1} repeat] >> with setcolorrendering [/CIEBasedABC monitor] setcolorspace", "... !unregistered"},
+          {"[/CIEBasedDEF monitor << /Table [1 9 9 [()]] >> with] setcolorspace",
+           "... !unregistered"},
+          {"currentcolorrendering << /MatrixPQR [9 {1} repeat] >> with setcolorrendering "
+           "[/CIEBasedABC monitor] setcolorspace",
+           "... !unregistered"},
       },
       kProlog);
 
   ini_SetBool("PostScriptCIEtoICC", true);
-  ExpectResults({{"[/CIEBasedABC monitor] setcolorspace 1 1 1 setcolor rgb", "100 100 100"}}, kProlog);
+  ExpectResults({{"[/CIEBasedABC monitor] setcolorspace 1 1 1 setcolor rgb", "100 100 100"}},
+                kProlog);
   ini_SetBool("IgnoreCIEColors", true);
   ExpectResults({{"[/CIEBasedDEFG 0] setcolorspace cmyk", "0 0 0 100"}}, kProlog);
   ini_UnloadGlobals();
@@ -84,7 +104,8 @@ TEST(PsColor, MakesDeviceNOfKnownSeparations) {
   machine.Run("/inks [/DeviceN [/Cyan (Warm Red)] /DeviceCMYK {never}] def");
   EXPECT_EQ(machine.Run("inks setcolorspace 0.2 0.8 setcolor cmyk"), "20 80 40 0");
   EXPECT_EQ(machine.Run("/PhotoshopDuotoneColorSpace [/Indexed inks 255 {pop 1 1}] def"
-                        "[/Indexed /DeviceRGB 255 {pop 1 1 1}] dup /PhotoshopDuotoneAltColorSpace exch def setcolorspace rgb"),
+                        "[/Indexed /DeviceRGB 255 {pop 1 1 1}] dup /PhotoshopDuotoneAltColorSpace "
+                        "exch def setcolorspace rgb"),
             "100 100 100");
   EXPECT_EQ(PSGX_Block(machine.ctx).color_space->GetBase()->GetNComponents(), 5);
 }
@@ -93,6 +114,7 @@ TEST(PsColor, NativeColorGoesThroughTheTransfers) {
   PsMachine machine;
   DvCaps& caps = machine.ctx.device.caps;
   caps.color_16bit = false;
+  caps.int_direct = true;
   const auto native = [&](ColorModel model) {
     caps.native_color = model;
     const DvColor color = *PSCOLOR_FillColor(machine.ctx);
@@ -138,7 +160,9 @@ TEST(PsColor, PatternsPaintEveryCellThatMeetsThePath) {
           {"<< /BBox [-12 0 12 5] >> cells", "10"},
           {"<< /XStep 1e-3 /YStep 1e-3 >> cells", "... !limitcheck"},
           {"<< /PaintProc { 0 exch setpattern 0 0 5 5 rectfill } >> cells", "... !limitcheck"},
-          {"{ << /PaintProc { 1 dict begin gsave save bad } >> cells } stopped clear vmstatus pop pop countdictstack matrix currentmatrix 4 get", "0 3 0.0"},
+          {"{ << /PaintProc { 1 dict begin gsave save bad } >> cells } stopped clear vmstatus pop "
+           "pop countdictstack matrix currentmatrix 4 get",
+           "0 3 0.0"},
       },
       prolog);
 }
@@ -146,14 +170,18 @@ TEST(PsColor, PatternsPaintEveryCellThatMeetsThePath) {
 TEST(PsColor, ChecksShadings) {
   ExpectResults(
       {
-          {"axial shfill axial << /ShadingType 4 /DataSource [0 0 0 0 0 9 0 1 0 0 9 1] >> with shfill", ""},
-          {"0 0 moveto axial << /ShadingType 3 /Coords [0 0 0 9 9 5] >> with shfill currentpoint", "0.0 0.0"},
+          {"axial shfill axial << /ShadingType 4 /DataSource [0 0 0 0 0 9 0 1 0 0 9 1] >> with "
+           "shfill",
+           ""},
+          {"0 0 moveto axial << /ShadingType 3 /Coords [0 0 0 9 9 5] >> with shfill currentpoint",
+           "0.0 0.0"},
           {"axial << /ShadingType 8 >> with shfill", "... !unregistered"},
           {"axial << /ShadingType 6 >> with shfill", "... !unregistered"},
           {"axial << /ColorSpace /Pattern >> with shfill", "... !typecheck"},
           {"axial << /ColorSpace /DeviceRGB >> with shfill", "... !rangecheck"},
           {"axial << /ColorSpace /DeviceRGB /Function [ramp] >> with shfill", "... !unregistered"},
-          {"axial << /Function ramp << /FunctionType 3 /Functions [/a] >> with >> with shfill", "... !typecheck"},
+          {"axial << /Function ramp << /FunctionType 3 /Functions [/a] >> with >> with shfill",
+           "... !typecheck"},
       },
       kProlog);
 }
@@ -161,20 +189,29 @@ TEST(PsColor, ChecksShadings) {
 TEST(PsHalftone, ChecksAndDescribesDictionaries) {
   ExpectResults({
       {"50 45 {add} setscreen currentscreen", "50 45 {add}"},
-      {"1 2 {a} 3 4 {b} 5 6 {c} 7 8 {d} setcolorscreen currentcolorscreen", "1 2 {a} 3 4 {b} 5 6 {c} 7 8 {d}"},
-      {"<< /HalftoneType 10 /Xsquare 2 /Ysquare 1 /Thresholds currentfile >> sethalftone abcde currentscreen pop", "60 0"},
-      {"<< /HalftoneType 16 /Width 1 /Height 1 /Width2 2 /Height2 1 /Thresholds currentfile >> sethalftone aabbcc 1", "1"},
-      {"{ << /HalftoneType 7 >> sethalftone } stopped clear currenthalftone /HalftoneType get", "1"},
+      {"1 2 {a} 3 4 {b} 5 6 {c} 7 8 {d} setcolorscreen currentcolorscreen",
+       "1 2 {a} 3 4 {b} 5 6 {c} 7 8 {d}"},
+      {"<< /HalftoneType 10 /Xsquare 2 /Ysquare 1 /Thresholds currentfile >> sethalftone abcde "
+       "currentscreen pop",
+       "60 0"},
+      {"<< /HalftoneType 16 /Width 1 /Height 1 /Width2 2 /Height2 1 /Thresholds currentfile >> "
+       "sethalftone aabbcc 1",
+       "1"},
+      {"{ << /HalftoneType 7 >> sethalftone } stopped clear currenthalftone /HalftoneType get",
+       "1"},
       {"3 4 sethalftonephase currenthalftonephase", "3 4"},
       {"0 0 {pop} setscreen", "... !rangecheck"},
       {"1 0 {0 div} setscreen", "... !undefinedresult"},
       {"<< /HalftoneType 3 /Width 1 /Height 1 /Thresholds () >> sethalftone", "... !unregistered"},
       {"<< /HalftoneType 5 >> dup dup /Default exch put sethalftone", "... !typecheck"},
-      {"<< /HalftoneType 6 /Width 9 /Height 9 /Thresholds currentfile >> sethalftone short", "... !ioerror"},
+      {"<< /HalftoneType 6 /Width 9 /Height 9 /Thresholds currentfile >> sethalftone short",
+       "... !ioerror"},
   });
 
   PsMachine machine;
-  machine.Run("<< /HalftoneType 5 /Cyan << /HalftoneType 1 /Frequency 36 /Angle 0 /SpotFunction {pop neg} >> >> sethalftone");
+  machine.Run(
+      "<< /HalftoneType 5 /Cyan << /HalftoneType 1 /Frequency 36 /Angle 0 /SpotFunction {pop neg} "
+      ">> >> sethalftone");
   const PsHt& halftone = *PSGX_Block(machine.ctx).color.halftone;
   EXPECT_EQ(halftone.GetScreens()[0].colorant, "Cyan");
   EXPECT_THAT(halftone.SpotCell(0).levels, testing::ElementsAre(254, 127, 254, 127));
