@@ -59,7 +59,8 @@ PsDvTk::~PsDvTk() = default;
 
 void PsDvTk::SetBandRect(GxIPt page_size, const GxRect& page) {
   page_size_ = page_size;
-  canvas_->SetFirstRow(RoundToPixel(page.y1 - raster_size_.y));
+  page_rect_ = page;
+  canvas_->SetPageBox(GxIRect::Enclosing({page.x0, raster_size_.y - page.y1, page.x1, raster_size_.y - page.y0}));
 }
 
 void PsDvTk::SetTextCallback(RipTextCallback callback, void* data) {
@@ -276,15 +277,15 @@ bool PsDvTk::CanTile(const PdfTileInfo& tile) const {
   if (!translated_patterns_ && std::max(std::fabs(own.e), std::fabs(own.f)) > kGreatestShift)
     return false;
 
-  // A band tiles what its page would, provided that a whole period lies in it.
   GxPoint step = {PsDvTk_TransformedLength(tile.DeviceMatrix, {tile.XStep, 0}),
                   PsDvTk_TransformedLength(tile.DeviceMatrix, {0, tile.YStep})};
   if (NearlyEqual(tile.DeviceMatrix.a, 0)) std::swap(step.x, step.y);
-  return within(step.x, kLeastStep, std::min(page_size_.x / kFewestRepeats, raster_size_.x / 2)) &&
-         within(step.y, kLeastStep, std::min(page_size_.y / kFewestRepeats, raster_size_.y / 2));
+  const GxIPt largest = {page_size_.x / kFewestRepeats, page_size_.y / kFewestRepeats};
+  return within(step.x, kLeastStep, largest.x) && within(step.y, kLeastStep, largest.y);
 }
 
-// The canvas has the pattern paint its cell, which arrives here as further requests.
+// The canvas has the pattern paint its cell, which arrives here as further requests. It may lie
+// anywhere on the page, so that every band gets the same one.
 DvAnswer PsDvTk::TilePattern(const DvTilePatternArgs& args) {
   const ClrPat* const pattern = Cast<ClrPat>(args.pattern);
   const std::optional<PdfTileInfo> tile = pattern ? pattern->GetTileInfo() : std::nullopt;
@@ -295,6 +296,8 @@ DvAnswer PsDvTk::TilePattern(const DvTilePatternArgs& args) {
     canvas_->SetFillColorSpace(paint_space_);
     context().ForgetClip();
   });
+  GxRect& clip_rect = context().caps.clip_rect;
+  const ScopedValue<GxRect> whole_page(clip_rect, page_rect_.value_or(clip_rect));
   canvas_->SetFillColorSpace(args.pattern);
   canvas_->SetFillColor(pattern->GetValues());
   context().ForgetClip();

@@ -88,6 +88,7 @@ class PsDvTk final : public PsDv {
   const GxIPt resolution_;
   const GxIPt raster_size_;
   GxIPt page_size_;
+  std::optional<GxRect> page_rect_;  // while the buffer is a band
   std::optional<GxRect> device_clip_;
   int options_ = 0;
   RipTextCallback text_callback_ = nullptr;

@@ -22,7 +22,7 @@ class TestCanvas {
     canvas_.Open();
     canvas_.SetPageSize(width, height);
     canvas_.SetMatrix(GxMatrix::Translation(0, -first_row));
-    canvas_.SetFirstRow(first_row);
+    canvas_.SetPageBox({0, -first_row, width, height});
     canvas_.EraseWhite();
   }
 

@@ -23,7 +23,7 @@ struct AggWorkspace {
   CoverageCurve clip_curve{CoverageCurve::kAnyCover};
   bool gradient_diffusion = false;
   double gradient_dilation = 0;
-  int first_row = 0;  // of the band within its page
+  GxIPt page_origin;  // in the raster, which may be a band of the page
 
   RasterPool pool;
   ScanConverter rasterizer;

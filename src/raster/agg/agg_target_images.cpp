@@ -157,7 +157,7 @@ bool AggTarget::FillGouraud(std::span<const tk_ShadeVertex> corners, const Cover
   GouraudSource source(format(), corners[0], corners[1], corners[2], workspace_.pixels);
   if (corners.size() > 3) {
     if (!source.Fits(corners[3])) return false;
-    if (workspace_.gradient_diffusion) source.Dither(workspace_.first_row);
+    if (workspace_.gradient_diffusion) source.Dither(workspace_.page_origin);
   }
   BeginShape().AddPolygon(DilatePolygon(polygon, workspace_.gradient_dilation));
   if (Prepare(RewindShape(FillRule::kNonZero, curve))) PaintShape(source);

@@ -47,13 +47,15 @@ std::vector<GxPoint> DilatePolygon(std::span<const GxPoint> corners, double dist
 GouraudSource::GouraudSource(const PixelFormat& format, const tk_ShadeVertex& v0,
                              const tk_ShadeVertex& v1, const tk_ShadeVertex& v2,
                              std::vector<uint8_t>& scratch)
-    : format_(format), scratch_(scratch), origin_(v0.point), at_origin_(Quantize(v0)) {
-  const Values second = Quantize(v1), third = Quantize(v2);
+    : format_(format), scratch_(scratch), origin_(v0.point), at_origin_(Premultiply(v0)) {
+  const Values second = Premultiply(v1), third = Premultiply(v2);
   const GxPoint u = v1.point - origin_, v = v2.point - origin_;
   const double area = u.x * v.y - u.y * v.x;
   for (int i = 0; i < format.Values(); ++i) {
     low_[i] = std::min({at_origin_[i], second[i], third[i]});
     high_[i] = std::max({at_origin_[i], second[i], third[i]});
+    // A value that does not change is not dithered either.
+    if (NearlyEqual(low_[i], high_[i])) low_[i] = high_[i] = std::round(low_[i]);
     if (!(std::fabs(area) > kLeastArea) || !std::isfinite(area)) continue;
     const double along_u = second[i] - at_origin_[i], along_v = third[i] - at_origin_[i];
     per_x_[i] = (along_u * v.y - along_v * u.y) / area;
@@ -61,18 +63,11 @@ GouraudSource::GouraudSource(const PixelFormat& format, const tk_ShadeVertex& v0
   }
 }
 
-GouraudSource::Values GouraudSource::Quantize(const tk_ShadeVertex& vertex) const {
-  const PackedColor color(format_, vertex.color, vertex.alpha);
+GouraudSource::Values GouraudSource::Premultiply(const tk_ShadeVertex& vertex) const {
   Values values{};
-  WithChannelType(format_, [&]<typename Channel>(Channel) {
-    std::copy_n(reinterpret_cast<const Channel*>(color.bytes()), format_.Values(), values.begin());
-  });
+  const double alpha = values[format_.channels] = ClampUnit(vertex.alpha) * format_.Maximum();
+  for (int i = 0; i < format_.channels; ++i) values[i] = ClampUnit(vertex.color[i]) * alpha;
   return values;
-}
-
-void GouraudSource::Dither(int row_offset) {
-  dithered_ = true;
-  row_offset_ = row_offset;
 }
 
 double GouraudSource::ValueAt(int index, GxPoint point) const {
@@ -81,7 +76,7 @@ double GouraudSource::ValueAt(int index, GxPoint point) const {
 }
 
 bool GouraudSource::Fits(const tk_ShadeVertex& vertex) const {
-  const Values values = Quantize(vertex);
+  const Values values = Premultiply(vertex);
   const double step = format_.Maximum() / double{UINT8_MAX};
   for (int i = 0; i < format_.Values(); ++i)
     if (!NearlyEqual(ValueAt(i, vertex.point), values[i], step)) return false;
@@ -100,8 +95,9 @@ void GouraudSource::Shade(int x, int y, int count) {
     high[i] = static_cast<float>(high_[i]);
   }
   // One threshold serves all values of a pixel, so grays stay gray and no colour exceeds alpha.
-  const uint32_t start = (NextRandom(NextRandom(y + row_offset_)) >> 16) + x;
-  const bool dithered = dithered_;
+  const bool dithered = dither_anchor_.has_value();
+  const GxIPt anchor = dither_anchor_.value_or(GxIPt{});
+  const uint32_t start = (NextRandom(NextRandom(y - anchor.y)) >> 16) + (x - anchor.x);
   auto* __restrict out = reinterpret_cast<Channel*>(scratch_.data());
   for (int pixel = 0; pixel < count; ++pixel, out += values) {
     const float threshold =

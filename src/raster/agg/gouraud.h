@@ -2,6 +2,7 @@
 // least and the greatest that the corners have, and dithered to the pixel's depth.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -19,8 +20,8 @@ class GouraudSource final : public SpanSource {
   GouraudSource(const PixelFormat& format, const tk_ShadeVertex& v0, const tk_ShadeVertex& v1,
                 const tk_ShadeVertex& v2, std::vector<uint8_t>& scratch);
 
-  // Turns dithering on. The pattern depends only on the column and on the row plus the offset.
-  void Dither(int row_offset);
+  // Turns dithering on. The pattern depends only on a pixel's distance from the anchor.
+  void Dither(GxIPt anchor) { dither_anchor_ = anchor; }
   // Whether the planes also pass through this corner, to within a step of 8 bits.
   bool Fits(const tk_ShadeVertex& vertex) const;
 
@@ -32,7 +33,7 @@ class GouraudSource final : public SpanSource {
   double ValueAt(int index, GxPoint point) const;
 
   using Values = std::array<double, kMaxPixelValues>;
-  Values Quantize(const tk_ShadeVertex& vertex) const;
+  Values Premultiply(const tk_ShadeVertex& vertex) const;
 
   const PixelFormat format_;
   std::vector<uint8_t>& scratch_;
@@ -42,8 +43,7 @@ class GouraudSource final : public SpanSource {
   Values per_y_{};
   Values low_{};
   Values high_{};
-  bool dithered_ = false;
-  int row_offset_ = 0;
+  std::optional<GxIPt> dither_anchor_;
 };
 
 }  // namespace veltrip

@@ -28,6 +28,6 @@ tk_AggOut::tk_AggOut(Ref<ImageBuffer> target, int x_resolution, int y_resolution
 tk_AggVAL& tk_AggOut::val() const { return static_cast<tk_AggVAL&>(back_end()); }
 ImageBuffer* tk_AggOut::GetImageBuffer() const { return val().GetImageBuffer(); }
 void tk_AggOut::SetDraftMode(bool draft) { val().SetDraftMode(draft); }
-void tk_AggOut::SetFirstRow(int row) { val().SetFirstRow(row); }
+void tk_AggOut::SetPageBox(const GxIRect& page) { val().SetPageBox(page); }
 
 }  // namespace veltrip

@@ -18,8 +18,8 @@ class tk_AggOut final : public tk_BaseCanvas {
   ImageBuffer* GetImageBuffer() const;
   // Turns anti-aliasing off. Open sets this from the settings.
   void SetDraftMode(bool draft);
-  // Says which row of the page the raster's first one is.
-  void SetFirstRow(int row);
+  // Says where the page lies, in the raster's pixels, when the raster is only a part of it.
+  void SetPageBox(const GxIRect& page);
 
  private:
   tk_AggVAL& val() const;

@@ -26,6 +26,14 @@ GxMatrix CellToDevice(const tk_Tiling& tiling, GxIPt size) {
   return GxMatrix::Scaling(1.0 / size.x, 1.0 / size.y) * PeriodOf(tiling);
 }
 
+int64_t PixelCount(GxIPt size) { return int64_t{size.x} * size.y; }
+
+// A cell must not undo the saving that drawing in bands is meant for.
+int64_t MaxCellPixels(const GxIRect& raster) {
+  constexpr int64_t kAlwaysAffordable = 1 << 20;
+  return std::max(kAlwaysAffordable, PixelCount({raster.Width(), raster.Height()}) / 4);
+}
+
 }  // namespace
 
 bool CellRecipe::Equal(const CellRecipe& other) const {
@@ -63,13 +71,13 @@ bool tk_AggPAT::IsValidFor(const tk_PatternDesc& cell, const tk_Tiling& tiling) 
   return own && recipe && own->recipe().Equal(*recipe);
 }
 
-// Takes the period in the middle of the raster, because interpreters leave out what lies outside.
+// Takes the period in the middle of the page, because interpreters leave out what lies outside.
 std::optional<tk_CellPlace> tk_AggPAT::BeginCell(const tk_Tiling& tiling) {
   std::optional<CellRecipe> recipe = open_ ? std::nullopt : RecipeFor(tiling);
-  if (!recipe) return std::nullopt;
+  if (!recipe || PixelCount(recipe->size) > MaxCellPixels(val_.RasterBox())) return std::nullopt;
   const GxRect page = val_.PageBox().ToRect();
   const GxIRect cell = {0, 0, recipe->size.x, recipe->size.y};
-  const GxPoint middle = PeriodOf(tiling).ITransform({page.x1 / 2, page.y1 / 2});
+  const GxPoint middle = PeriodOf(tiling).ITransform(Lerp({page.x0, page.y0}, {page.x1, page.y1}, 0.5));
   GxMatrix to_device = CellToDevice(tiling, recipe->size);
   to_device.Translate(std::floor(middle.x) * cell.x1, std::floor(middle.y) * cell.y1);
   const GxRect period = to_device.TransformBBox(cell.ToRect());

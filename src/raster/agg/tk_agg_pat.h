@@ -39,7 +39,7 @@ class tk_AggPAT final : public tk_PAT {
   explicit tk_AggPAT(tk_AggVAL& val) : val_(val) {}
 
   bool IsValidFor(const tk_PatternDesc& cell, const tk_Tiling& tiling) const override;
-  // Refuses a cell within a cell, and one that does not fit the page's raster.
+  // Refuses a cell within a cell, and one too large for the page or for the memory of a band.
   std::optional<tk_CellPlace> BeginCell(const tk_Tiling& tiling) override;
   Ref<tk_PatternDesc> EndCell() override;
   void Fill(const tk_GState& state, const tk_Path& path, const tk_PatternDesc& cell,

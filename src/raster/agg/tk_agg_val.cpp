@@ -75,6 +75,11 @@ void tk_AggVAL::SetTargetSize(tk_Canvas& canvas, int width, int height) {
   if (canvas.GetOutputMode() == tk_OutputMode::kOpaque) EraseWhite();
 }
 
+void tk_AggVAL::SetPageBox(const GxIRect& page) {
+  page_box_ = page;
+  workspace_.page_origin = {page.x0, page.y0};
+}
+
 void tk_AggVAL::AttachPage() {
   const PixelFormat& format = page_colors_.format();
   const RasterView pixels = {buffer_->Data(),

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "image/image_buffer.h"
@@ -42,16 +43,15 @@ class tk_AggVAL final : public tk_VAL {
   ImageBuffer* GetImageBuffer() const { return buffer_.get(); }
   void SetDeviceResolution(int x, int y) { resolution_ = {x, y}; }
   void SetDraftMode(bool draft) { workspace_.draft = draft; }
-  // Keeps the dithering of gradients in step from band to band.
-  void SetFirstRow(int row) { workspace_.first_row = row; }
+  // Says where the page lies when the raster is only a part of it.
+  void SetPageBox(const GxIRect& page);
 
   // For the other plug-ins. The target is the innermost one; there is none, and asking for it
   // raises Failure, before the page has a size and after Close.
   AggTarget& Target() const;
   RasterColors& Colors() { return layers_.empty() ? page_colors_ : *layers_.back().colors; }
-  GxIRect PageBox() const {
-    return buffer_ ? GxIRect{0, 0, buffer_->Width(), buffer_->Height()} : GxIRect{};
-  }
+  const GxIRect& PageBox() const { return page_box_ ? *page_box_ : RasterBox(); }
+  const GxIRect& RasterBox() const { return layers_.front().target->surface().box(); }
   const Curves& curves() const { return curves_; }
   const CoverageCurve& FillCurve(const tk_GState& state) const {
     return state.draft_fill ? curves_.draft_fill : curves_.fill;
@@ -83,6 +83,7 @@ class tk_AggVAL final : public tk_VAL {
   const bool has_caller_buffer_;
   RasterColors page_colors_;
   GxIPt resolution_ = {72, 72};
+  std::optional<GxIRect> page_box_;
   const Curves curves_;
   AggWorkspace workspace_;
   Stroker stroker_;

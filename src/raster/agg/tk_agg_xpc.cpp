@@ -16,7 +16,7 @@ tk_AggXPC::~tk_AggXPC() {
 
 bool tk_AggXPC::BeginGroup(const tk_GroupSpec& spec) {
   AggTarget& below = val_.Target();
-  if (IsFull() || !tk_RectIntersect(spec.box, val_.PageBox().ToRect())) return false;
+  if (IsFull() || !tk_RectIntersect(spec.box, below.surface().box().ToRect())) return false;
   const GxIRect box = GxIRect::Enclosing(spec.box).Intersect(below.ClipBox());
   const bool replaces = spec.isolated && spec.knockout;
   AggTarget& group =
@@ -71,11 +71,12 @@ void tk_AggXPC::InstallMaskColorMgr() {
   ColorMgr::Install(mask_color_mgr_);
 }
 
-// The mask may be used under a wider clip than today's, so only the page limits its raster.
+// The mask may be used under a wider clip than today's, so the clip does not limit its raster.
 bool tk_AggXPC::BeginSoftMask(const tk_SoftMaskSpec& spec) {
   if (IsFull()) return false;
   const OpenMask mask = {spec.luminosity, MaskBackdrop(spec), MaskMap(spec.transfer)};
-  val_.PushLayer(MaskColors(), GxIRect::Enclosing(spec.box).Intersect(val_.PageBox()),
+  const GxIRect box = GxIRect::Enclosing(spec.box).Intersect(val_.Target().surface().box());
+  val_.PushLayer(MaskColors(), box,
                  mask.backdrop);
   ScopeExit abandon([this] { val_.PopLayer(); });
   if (masks_.empty()) InstallMaskColorMgr();
