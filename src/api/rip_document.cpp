@@ -140,7 +140,7 @@ void RipDocument::Place(const PagePlacement& placement, const TargetSpec& spec) 
       context_, {page.x0 * kPointsPerInch / resolution.x, page.y0 * kPointsPerInch / resolution.y});
   context_.page.origin = placement.origin;
   context_.device.page_rect = placement.is_band ? std::optional(page) : std::nullopt;
-  if (placement.is_band) page_driver_->SetBandRect({spec.PageWidth, spec.PageHeight}, page);
+  page_driver_->SetBandRect(page);
   page_driver_->SetDeviceClip(placement.clip);
   if (!started_) return;
   context_.device.caps.clip_rect = placement.clip;

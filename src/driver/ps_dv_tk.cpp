@@ -49,7 +49,7 @@ PsDvTk::PsDvTk(ImageBuffer& buffer, int x_resolution, int y_resolution)
     : canvas_(std::make_unique<tk_AggOut>(&buffer, x_resolution, y_resolution)),
       resolution_{x_resolution, y_resolution},
       raster_size_{buffer.Width(), buffer.Height()},
-      page_size_(raster_size_),
+      page_rect_(GxIRect{0, 0, buffer.Width(), buffer.Height()}.ToRect()),
       device_space_(SpaceOf(buffer)),
       model_(ModelOf(*device_space_)),
       paint_space_(device_space_),
@@ -57,10 +57,10 @@ PsDvTk::PsDvTk(ImageBuffer& buffer, int x_resolution, int y_resolution)
 
 PsDvTk::~PsDvTk() = default;
 
-void PsDvTk::SetBandRect(GxIPt page_size, const GxRect& page) {
-  page_size_ = page_size;
+void PsDvTk::SetBandRect(const GxRect& page) {
   page_rect_ = page;
-  canvas_->SetPageBox(GxIRect::Enclosing({page.x0, raster_size_.y - page.y1, page.x1, raster_size_.y - page.y0}));
+  canvas_->SetPageBox(
+      GxIRect::Enclosing({page.x0, raster_size_.y - page.y1, page.x1, raster_size_.y - page.y0}));
 }
 
 void PsDvTk::SetTextCallback(RipTextCallback callback, void* data) {
@@ -280,7 +280,8 @@ bool PsDvTk::CanTile(const PdfTileInfo& tile) const {
   GxPoint step = {PsDvTk_TransformedLength(tile.DeviceMatrix, {tile.XStep, 0}),
                   PsDvTk_TransformedLength(tile.DeviceMatrix, {0, tile.YStep})};
   if (NearlyEqual(tile.DeviceMatrix.a, 0)) std::swap(step.x, step.y);
-  const GxIPt largest = {page_size_.x / kFewestRepeats, page_size_.y / kFewestRepeats};
+  const GxIPt largest =
+      GxIPt::Floor(GxPoint{page_rect_.Width(), page_rect_.Height()} * (1.0 / kFewestRepeats));
   return within(step.x, kLeastStep, largest.x) && within(step.y, kLeastStep, largest.y);
 }
 
@@ -296,8 +297,7 @@ DvAnswer PsDvTk::TilePattern(const DvTilePatternArgs& args) {
     canvas_->SetFillColorSpace(paint_space_);
     context().ForgetClip();
   });
-  GxRect& clip_rect = context().caps.clip_rect;
-  const ScopedValue<GxRect> whole_page(clip_rect, page_rect_.value_or(clip_rect));
+  const ScopedValue<GxRect> whole_page(context().caps.clip_rect, page_rect_);
   canvas_->SetFillColorSpace(args.pattern);
   canvas_->SetFillColor(pattern->GetValues());
   context().ForgetClip();

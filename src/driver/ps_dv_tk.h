@@ -29,7 +29,7 @@ class PsDvTk final : public PsDv {
   ~PsDvTk() override;
 
   // `page` is where the page lies, y upward from the bottom of the buffer.
-  void SetBandRect(GxIPt page_size, const GxRect& page);
+  void SetBandRect(const GxRect& page);
   // These take effect when the device is opened.
   void SetDeviceClip(const GxRect& clip) { device_clip_ = clip; }
   // VELTRIP_OPTION_ bits; answers the previous ones.
@@ -87,8 +87,7 @@ class PsDvTk final : public PsDv {
   const std::unique_ptr<tk_AggOut> canvas_;
   const GxIPt resolution_;
   const GxIPt raster_size_;
-  GxIPt page_size_;
-  std::optional<GxRect> page_rect_;  // while the buffer is a band
+  GxRect page_rect_;  // reaches beyond the buffer when that is a band
   std::optional<GxRect> device_clip_;
   int options_ = 0;
   RipTextCallback text_callback_ = nullptr;

@@ -1,0 +1,95 @@
+// What the renderer's driver decides: overprint, native shadings and tiles, and the model of masks.
+
+#include "support/pdf_builder.h"
+#include "test_host.h"
+
+namespace veltrip {
+namespace {
+
+using RendererDriver = ApiTest;
+
+const std::string kWholePage = " 0 0 40 30 re f ";
+
+std::string Separation(const std::string& name) {
+  return "[/Separation /" + name +
+         " /DeviceCMYK << /FunctionType 2 /Domain [0 1] /N 1 /C0 [0 0 0 0] /C1 [1 0 0 0] >>]";
+}
+
+Pixel Overprinted(const std::string& paint, int colors, bool simulate = true) {
+  TargetSpec spec = SpecOf(40, 30, colors);
+  spec.SimulateOverprint = simulate;
+  const std::string resources =
+      "/ExtGState << /On << /op true /OP true >> /Mode << /OPM 1 >> >> /ColorSpace << /Cyan " +
+      Separation("Cyan") + " /Spot " + Separation("Gold") + " >>";
+  const std::string backdrop = colors == 4 ? "0.2 0.4 0.6 0 k" : "0.8 0.6 0.4 rg";
+  return Job(PdfOf({backdrop + kWholePage + "/On gs " + paint + kWholePage}, resources), spec)
+      .Draw()
+      .At(20, 15);
+}
+
+TEST_F(RendererDriver, SimulatesOverprintOnRequest) {
+  EXPECT_EQ(Overprinted("/Mode gs 1 0 0 0 k", 4), (Pixel{255, 102, 153, 0}));
+  EXPECT_EQ(Overprinted("/Mode gs 1 0 0 0 k", 4, false), (Pixel{255, 0, 0, 0}));
+  EXPECT_EQ(Overprinted("1 0 0 0 k", 4), (Pixel{255, 0, 0, 0}));
+  EXPECT_EQ(Overprinted("/Cyan cs 0 sc", 4), (Pixel{0, 102, 153, 0}));
+  EXPECT_EQ(Overprinted("/Spot cs 1 sc", 4), (Pixel{255, 0, 0, 0}));
+  EXPECT_EQ(Overprinted("0.6 g", 3), (Pixel{122, 92, 61}));
+  ini_SetBool("OverprintDarken", 1);
+  EXPECT_EQ(Overprinted("0.6 g", 3), (Pixel{153, 153, 102}));
+}
+
+// Two triangles of one colour, and an axis cut into ramps: where pieces meet must not show.
+TEST_F(RendererDriver, ATranslucentShadingIsPaintedOnce) {
+  const std::string mesh = PdfStreamText(
+      "/ShadingType 5 /ColorSpace /DeviceGray /VerticesPerRow 2 /BitsPerCoordinate 8 "
+      "/BitsPerComponent 8 /Decode [0 40 0 30 0 1] /Filter /ASCIIHexDecode",
+      "000000 FF0000 00FF00 FFFF00>");
+  const std::string axial =
+      "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [8 0 30 9] /Extend [true true] /Function "
+      "<< /FunctionType 2 /Domain [0 1] /N 3 /C0 [0 0 0] /C1 [0 1 0] >> >>";
+  for (const std::string& shading : {mesh, axial}) {
+    const Picture page =
+        Job(PdfOf({"/Half gs /Sh sh"},
+                  "/ExtGState << /Half << /ca 0.5 >> >> /Shading << /Sh 3 0 R >>", {shading}))
+            .Draw();
+    for (int x = 1; x < 39; ++x) EXPECT_NEAR(page.At(x, 15)[0], 128, 1) << x;
+  }
+}
+
+TEST_F(RendererDriver, BandsLowerThanACellTileAsThePageDoes) {
+  const std::string document =
+      PdfOf({"/Pattern cs /P scn 1 1 38 28 re f"}, "/Pattern << /P 3 0 R >>",
+            {PdfStreamText(
+                "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 6 6] /XStep 6.3 /YStep 6.3 "
+                "/Matrix [1 0 0 1 0.4 0.7] /Resources << >>",
+                "0 0 m 6 1 l 3 6 l f")});
+  TargetSpec band = SpecOf(40, 30);
+  band.Info.Height = 4;
+  EXPECT_EQ(Job(document, band).DrawBands(), Job(document).Draw());
+}
+
+TEST_F(RendererDriver, AGrayPageDrawsItsMasksInColourAndGoesOnInGray) {
+  const std::string document =
+      PdfOf({"q /Mask gs 0 g 0 0 20 30 re f Q 0.2 g 20 0 20 30 re f"},
+            "/ExtGState << /Mask << /SMask << /S /Luminosity /G 3 0 R >> >> >>",
+            {PdfStreamText(
+                "/Subtype /Form /BBox [0 0 40 30] /Group << /S /Transparency /CS /DeviceRGB >>",
+                "0 1 0 rg" + kWholePage)});
+  for (const int bits : {8, 16}) {
+    const Picture page = Job(document, SpecOf(40, 30, 1, bits)).Draw();
+    const double full = (1 << bits) - 1;
+    EXPECT_NEAR(page.At(10, 15)[0] / full, 1 - 0.59, 0.01);
+    EXPECT_NEAR(page.At(30, 15)[0] / full, 0.2, 0.001);
+  }
+}
+
+TEST_F(RendererDriver, DraftModePaintsEveryTouchedPixelFully) {
+  TargetSpec spec = SpecOf(40, 30);
+  const std::string document = PdfOf({"0 0 10.5 30 re f"});
+  EXPECT_NEAR(Job(document, spec).Draw().At(10, 15)[0], 255 - 152, 1);
+  spec.Options = VELTRIP_OPTION_DRAFT;
+  EXPECT_EQ(Job(document, spec).Draw().At(10, 15), kBlack);
+}
+
+}  // namespace
+}  // namespace veltrip
