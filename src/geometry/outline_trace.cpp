@@ -66,8 +66,6 @@ struct SpanEnd {
   int32_t y = 0;
   size_t span = 0;  // within the row
   bool right = false;
-
-  friend bool operator==(const SpanEnd&, const SpanEnd&) = default;
 };
 
 class Tracer {
