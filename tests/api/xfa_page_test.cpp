@@ -17,7 +17,10 @@ namespace {
 class XfaPages : public ApiTest {};
 
 Picture TextAt(int x, int y, const char* text) {
-  return Job(PdfOf({Format("BT /Helvetica 10 Tf %d %d Td (%s) Tj ET", x, y, text)})).Draw();
+  return Job(PdfOf({Format("BT /F 10 Tf %d %d Td (%s) Tj ET", x, y, text)},
+                   "/Font <</F <</Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding>> "
+                   ">>"))
+      .Draw();
 }
 
 // A page of 40 by 30 points, drawn by the library's own layout on the renderer.
@@ -46,7 +49,7 @@ TEST_F(XfaPages, TheLibrarysLayoutDrawsBordersImagesAndData) {
               "</image></value></draw>"
               "<field name='n' w='40pt' h='18pt'><ui><textEdit/></ui><font typeface='Helvetica'/>"
               "<para hAlign='justify'/></field></subform>",
-              "<n>Data</n>"))));
+              "<n>Caf&#233;</n>"))));
   const Ref<PdfXfa> form = PdfXfa::New(*pdf->GetDoc());
   ASSERT_EQ(form->PageCount(), 2);
   const Picture first = DrawLaidOut(*form, 0);
@@ -54,7 +57,7 @@ TEST_F(XfaPages, TheLibrarysLayoutDrawsBordersImagesAndData) {
   EXPECT_EQ(first.At(10, 20), kGreen);
   EXPECT_EQ(first.At(25, 20), kRed);
   EXPECT_EQ(first.At(35, 20), kBlue);
-  EXPECT_EQ(DrawLaidOut(*form, 1), TextAt(0, 20, "Data"));
+  EXPECT_EQ(DrawLaidOut(*form, 1), TextAt(0, 20, "Caf\351"));
 }
 
 TEST_F(XfaPages, ADynamicFormReplacesThePagesOnlyWithThePlugin) {

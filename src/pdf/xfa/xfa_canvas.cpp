@@ -1,12 +1,15 @@
 #include "pdf/xfa/xfa_canvas.h"
 
+#include "font/byte_maps.h"
 #include "font/fnt_files.h"
+#include "font/unit_maps.h"
 #include "pdf/xfa/xfa_fonts.h"
 #include "pdf/xfa/xfa_image.h"
 
 namespace veltrip {
 namespace {
 
+constexpr EncodingNumber kFontEncoding = EncodingNumber::kWinAnsi;
 constexpr double kCrossWidth = 2;
 
 constexpr XfaColor kBlack = {0, 0, 0};
@@ -31,6 +34,12 @@ std::span<const double> DashesOf(XfaStroke stroke) {
     default:
       return {};
   }
+}
+
+// The codes of UTF-8 text in the encoding that the canvas gives its fonts.
+std::string ToWinAnsi(std::string_view text) {
+  const Ref<CharMap> map = FromUniMap::New(*CharEnc::New(kFontEncoding), UnitOrder::kNative);
+  return map->ConvertToBytes(UnitsToBytes(CharMap_Utf8ToUtf16(text).units, UnitOrder::kNative));
 }
 
 XfaRect Inset(const XfaRect& rect, double by) { return XfaMargin{by, by, by, by}.Inside(rect); }
@@ -116,7 +125,7 @@ void XfaCanvas::DrawImage(const XfaRect& rect, Image& image) {
 
 Ref<Fnt> XfaCanvas::FindFont(std::string_view name) const {
   if (host_) return host_->FindFont(name);
-  return FntFiles::OpenFont(name, CharEnc::New(EncodingNumber::kWinAnsi).get());
+  return FntFiles::OpenFont(name, CharEnc::New(kFontEncoding).get());
 }
 
 void XfaCanvas::SetFont(const XfaTextStyle& style) {
@@ -137,7 +146,7 @@ void XfaCanvas::SetFont(const XfaTextStyle& style) {
 double XfaCanvas::MeasureText(std::string_view text) const {
   if (host_) return host_->MeasureText(text);
   double ems = 0;
-  for (const uint8_t code : text) ems += font_ ? font_->GetWidth(code) : 0;
+  for (const uint8_t code : ToWinAnsi(text)) ems += font_ ? font_->GetWidth(code) : 0;
   return ems * font_size_;
 }
 
@@ -146,7 +155,7 @@ void XfaCanvas::DrawText(GxPoint at, std::string_view text) {
   if (!font_) return;
   pdi_.BeginEndText(Bracket::kBegin);
   pdi_.MoveText(ToPdf(at));
-  pdi_.ShowText(text);
+  pdi_.ShowText(ToWinAnsi(text));
   pdi_.BeginEndText(Bracket::kEnd);
 }
 

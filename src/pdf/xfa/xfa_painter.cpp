@@ -76,6 +76,13 @@ void ApplyStyleAttribute(const XmlNode& node, XfaTextStyle& text_style) {
   }
 }
 
+// The bytes of the first UTF-8 character; a malformed byte stands alone.
+std::string_view TakeCharacter(std::string_view& text) {
+  const std::string_view all = text;
+  if (!TakeUtf8(text)) text.remove_prefix(1);
+  return all.substr(0, all.size() - text.size());
+}
+
 bool StartsLine(const XmlNode& node) {
   return XFA_IsNamed(node, "a") || XFA_IsNamed(node, "b") || XFA_IsNamed(node, "br");
 }
@@ -181,8 +188,8 @@ void XfaPainter::DrawComb(const XfaRect& box, const XfaTextStyle& style, std::st
   canvas_.SetFont(style);
   const double cell_width = box.w / cells;
   const double baseline = box.y + BaselineOffset(style, box.h);
-  for (int cell = 0; cell < cells && cell < std::ssize(text); ++cell) {
-    const std::string_view character = text.substr(cell, 1);
+  for (int cell = 0; cell < cells && !text.empty(); ++cell) {
+    const std::string_view character = TakeCharacter(text);
     const double inset = (cell_width - canvas_.MeasureText(character)) / 2;
     canvas_.DrawText({box.x + cell * cell_width + inset, baseline}, character);
   }
