@@ -72,7 +72,7 @@ uint32_t PsDict::ForallBucket(const PsObject& key) {
 }
 
 template <typename Matcher>
-PsDictEntry* PsDict::Probe(uint32_t hash, Matcher matches) const {
+inline PsDictEntry* PsDict::Probe(uint32_t hash, Matcher matches) const {
   if (room_ == 0) return nullptr;
   const uint32_t mask = room_ * 2 - 1;
   for (uint32_t slot = hash & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
@@ -80,6 +80,11 @@ PsDictEntry* PsDict::Probe(uint32_t hash, Matcher matches) const {
     if (matches(entry.key)) return &entry;
   }
   return nullptr;
+}
+
+inline PsDictEntry* PsDict::Locate(const PsName& key) const {
+  return Probe(key.hash,
+               [&](const PsObject& stored) { return stored.IsName() && &stored.AsName() == &key; });
 }
 
 PsDictEntry* PsDict::Locate(const PsObject& key) const {
@@ -90,9 +95,7 @@ PsDictEntry* PsDict::Locate(const PsObject& key) const {
 }
 
 const PsObject* PsDict::Find(const PsName& key) const {
-  const PsDictEntry* entry = Probe(key.hash, [&](const PsObject& stored) {
-    return stored.IsName() && &stored.AsName() == &key;
-  });
+  const PsDictEntry* entry = Locate(key);
   return entry ? &entry->value : nullptr;
 }
 
@@ -164,7 +167,7 @@ void PsDict::Put(const PsObject& key, PsObject value) {
   if (key.IsString()) return Put(key.AsText(), value);
 
   const PsLevel level = vm_->Level();
-  if (PsDictEntry* entry = Locate(key)) {
+  if (PsDictEntry* entry = key.IsName() ? Locate(key.AsName()) : Locate(key)) {
     if (entry->value.IsSameObject(value)) return;
     const bool must_log = home_->global ? value.Level() > 0
                                         : IsOlderThanLevel() && entry->value.StoreLevel() != level;

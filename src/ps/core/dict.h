@@ -97,6 +97,7 @@ class PsDict {
   static uint32_t ForallBucket(const PsObject& key);
   template <typename Matcher>
   PsDictEntry* Probe(uint32_t hash, Matcher matches) const;
+  PsDictEntry* Locate(const PsName& key) const;
   PsDictEntry* Locate(const PsObject& key) const;
   bool IsOlderThanLevel() const;
   void Log(UndoKind kind, const PsObject& key, const PsObject& old_value);

@@ -40,7 +40,7 @@ PsObject FFsProc::CallTarget(const PsObject& string) {
 
 void FFsProc::FlushBuffer() {
   ByteView bytes = TakePending();
-  if (!ctx_.exec.enabled) return;
+  if (!ctx_.exec.enabled) ERR_Raise(PSE::ioerror);  // which stops the encoders above
   if (target_holder_.At(0).IsNull())
     ctx_.vm.Put(target_holder_, 0, CallTarget(ctx_.vm.NewString(size_t{0})));
   while (!bytes.empty()) Send(bytes);
