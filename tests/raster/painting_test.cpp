@@ -101,6 +101,20 @@ TEST(Images, AreStoodOnWholePixelsInEveryOrientation) {
   EXPECT_EQ(canvas.Row(1), "####");
 }
 
+TEST(Images, KeepEveryPixelWhenTurned) {
+  constexpr int kWidth = 21, kHeight = 530;
+  for (const int components : {1, 3}) {
+    std::vector<uint8_t> data(kWidth * kHeight * 3);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * i / 11);
+    const Ref<ImageBuffer> image = ImageOf(kWidth, kHeight, components, components == 1 ? 1 : 8, data);
+    TestCanvas upright(kWidth, kHeight), turned(kHeight, kWidth);
+    upright->DrawImage(*image, {GxMatrix::Scaling(kWidth, kHeight)});
+    turned->DrawImage(*image, {{0, kWidth, kHeight, 0, 0, 0}});
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) ASSERT_EQ(turned.At(y, x), upright.At(x, y));
+  }
+}
+
 TEST(Images, AreFilteredWhenReduced) {
   std::vector<uint8_t> stripes(64 * 64), bits(8 * 64, 0x55);
   for (size_t i = 0; i < stripes.size(); i += 2) stripes[i] = 255;

@@ -45,6 +45,36 @@ class GroupSource final : public SpanSource {
   std::vector<uint8_t>& scratch_;
 };
 
+// The rows of a raster lie too far apart for the processor to foresee which it will need. This
+// follows the two sides of a shape, and has the pixels fetched where they are heading.
+class RowForecast {
+ public:
+  RowForecast(const RasterView& pixels, const GxIRect& area) : pixels_(pixels), area_(area) {}
+
+  void Follow(const RunRow& row) {
+    const int left = row.runs.front().x0, right = row.runs.back().x1 - 1;
+    if (row.y + kRowsAhead < area_.y1) {
+      Fetch(left + (left - left_) * kRowsAhead, row.y + kRowsAhead);
+      Fetch(right + (right - right_) * kRowsAhead, row.y + kRowsAhead);
+    }
+    left_ = left;
+    right_ = right;
+  }
+
+ private:
+  static constexpr int kRowsAhead = 6;
+
+  // Not inlined, it would count as a function without effect, and be dropped.
+  [[gnu::always_inline]] void Fetch(int x, int y) const {
+    __builtin_prefetch(pixels_.At(std::clamp(x, area_.x0, area_.x1 - 1), y), 1);
+  }
+
+  const RasterView pixels_;
+  const GxIRect area_;
+  int left_ = 0;
+  int right_ = 0;
+};
+
 }  // namespace
 
 void AggTarget::ResetClip() {
@@ -98,14 +128,18 @@ GxIRect AggTarget::RewindShape(FillRule rule, const CoverageCurve& curve) {
 }
 
 void AggTarget::FillRasterized(FillRule rule, const CoverageCurve& curve) {
-  if (!Prepare(RewindShape(rule, curve))) return;
+  const GxIRect area = RewindShape(rule, curve);
+  if (!Prepare(area)) return;
   if (HasPixelMasks() || !blender_.IsPlain()) {
     SolidSource source(color_);
     return PaintShape(source);
   }
+  RowForecast forecast(surface_.pixels(), area);
   for (RunRow row; workspace_.rasterizer.NextRow(row);) {
     if (clip_mask_) row.runs = Clipped(row);
-    if (!row.runs.empty()) blender_.PaintRuns(row, color_);
+    if (row.runs.empty()) continue;
+    forecast.Follow(row);
+    blender_.PaintRuns(row, color_);
   }
 }
 

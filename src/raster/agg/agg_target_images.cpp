@@ -1,12 +1,12 @@
 // The operations of the render target that paint images, pattern cells and gradients.
 
-#include <cstring>
+#include <algorithm>
+#include <cmath>
 
-#include "image/buffer_target.h"
-#include "image/pipeline.h"
 #include "raster/agg/agg_target.h"
 #include "raster/agg/gouraud.h"
 #include "raster/agg/image_spans.h"
+#include "raster/agg/transpose.h"
 
 namespace veltrip {
 namespace {
@@ -30,15 +30,6 @@ void SnapEdge(double& origin, double& length) {
     origin = length > 0 ? start : start + 1;
     length = length > 0 ? 1 : -1;
   }
-}
-
-// Exchanges the rows and columns of an image, in memory.
-Ref<ImageSource> Transposed(ImageSource& rows, uint8_t padding) {
-  const Ref<ImageBuffer> buffer = ImageBuffer::New(
-      MakeImageInfo(rows.Height(), rows.Width(), rows.NComponents(), rows.BitsPerComponent()));
-  if (padding != 0) std::memset(buffer->Data(), padding, buffer->DataSize());
-  ImageSource_CopyTo(rows, Make<RotImageBufferTarget>(*buffer, true, true).get());
-  return ImageBufferSource::New(*buffer);
 }
 
 tk_ImagePlace Transposed(const tk_ImagePlace& place) {
@@ -107,7 +98,7 @@ void AggTarget::DrawSamples(Ref<ImageSource> rows, tk_ImagePlace place, const Co
   }
   if (!Prepare(area)) return;
 
-  if (turned) rows = Transposed(*rows, spans.Padding());
+  if (turned) rows = TransposeImage(*rows, spans.Padding());
   const std::optional<GxMatrix> to_unit = place.OfSamples().TryInverse();
   if (!to_unit) return;
   const ImageSampling sampling = {*to_unit * GxMatrix::Scaling(rows->Width(), rows->Height()),

@@ -30,7 +30,7 @@ void IntersectRuns(std::span<const CoverRun> runs, std::span<const CoverRun> mas
   auto hole = std::ranges::upper_bound(mask, run->x0, {}, &CoverRun::x1);
   while (run != runs.end() && hole != mask.end()) {
     const int32_t x0 = std::max(run->x0, hole->x0), x1 = std::min(run->x1, hole->x1);
-    if (x0 < x1) out.push_back({x0, x1, CombineCovers(run->cover, hole->cover)});
+    if (x0 < x1) out.emplace_back() = {x0, x1, CombineCovers(run->cover, hole->cover)};
     if (run->x1 <= hole->x1)
       ++run;
     else

@@ -6,15 +6,17 @@
 namespace veltrip {
 namespace {
 
-constexpr int kAnyCount = 0;
 constexpr double kLeastArea = 1e-12;
-constexpr float kThresholdSteps = 256;
 
 constexpr uint32_t NextRandom(uint32_t state) { return state * 214013 + 2531011; }
 
+constexpr int kFractionBits = 8;
+constexpr int kThresholdCount = 2048;
+using Thresholds = std::array<uint8_t, kThresholdCount>;
+
 // Each row starts at a place of its own in this sequence.
-constexpr auto kThresholds = [] {
-  std::array<uint8_t, 4096> thresholds{};
+constexpr Thresholds kRandomThresholds = [] {
+  Thresholds thresholds{};
   uint32_t state = 0;
   for (uint8_t& threshold : thresholds) {
     state = NextRandom(state);
@@ -22,6 +24,28 @@ constexpr auto kThresholds = [] {
   }
   return thresholds;
 }();
+
+constexpr Thresholds kRoundingThresholds = [] {
+  Thresholds thresholds{};
+  thresholds.fill(1 << (kFractionBits - 1));
+  return thresholds;
+}();
+
+// One threshold serves all values of a pixel, so that grays stay gray.
+template <typename Channel>
+void ShadePixels(const ColorRamp& ramp, int values, int start, const uint8_t* thresholds, int count,
+                 Channel* out) {
+  for (int pixel = 0; pixel < count; ++pixel, out += values) {
+    const auto shade = [&, index = static_cast<float>(start + pixel)](int i) {
+      const float value = ramp.first[i] + ramp.step[i] * index;
+      const float held = value > ramp.low[i] ? std::min(value, ramp.high[i]) : ramp.low[i];
+      return (static_cast<int32_t>(held * (1 << kFractionBits)) + thresholds[pixel]) >> kFractionBits;
+    };
+    const int32_t alpha = shade(values - 1);
+    for (int i = 0; i < values - 1; ++i) out[i] = static_cast<Channel>(std::min(shade(i), alpha));
+    out[values - 1] = static_cast<Channel>(alpha);
+  }
+}
 
 }  // namespace
 
@@ -52,14 +76,16 @@ GouraudSource::GouraudSource(const PixelFormat& format, const tk_ShadeVertex& v0
   const GxPoint u = v1.point - origin_, v = v2.point - origin_;
   const double area = u.x * v.y - u.y * v.x;
   for (int i = 0; i < format.Values(); ++i) {
-    low_[i] = std::min({at_origin_[i], second[i], third[i]});
-    high_[i] = std::max({at_origin_[i], second[i], third[i]});
+    const auto [low, high] = std::minmax({at_origin_[i], second[i], third[i]});
     // A value that does not change is not dithered either.
-    if (NearlyEqual(low_[i], high_[i])) low_[i] = high_[i] = std::round(low_[i]);
+    const bool flat = NearlyEqual(low, high);
+    ramp_.low[i] = static_cast<float>(flat ? std::round(low) : low);
+    ramp_.high[i] = flat ? ramp_.low[i] : static_cast<float>(high);
     if (!(std::fabs(area) > kLeastArea) || !std::isfinite(area)) continue;
     const double along_u = second[i] - at_origin_[i], along_v = third[i] - at_origin_[i];
     per_x_[i] = (along_u * v.y - along_v * u.y) / area;
     per_y_[i] = (along_v * u.x - along_u * v.x) / area;
+    ramp_.step[i] = static_cast<float>(per_x_[i]);
   }
 }
 
@@ -83,45 +109,29 @@ bool GouraudSource::Fits(const tk_ShadeVertex& vertex) const {
   return true;
 }
 
-template <typename Channel, int kValues>
-void GouraudSource::Shade(int x, int y, int count) {
-  constexpr int kRoom = kValues == kAnyCount ? kMaxPixelValues : kValues;
-  const int values = kValues == kAnyCount ? format_.Values() : kValues;
-  float first[kRoom] = {}, step[kRoom] = {}, low[kRoom] = {}, high[kRoom] = {};
-  for (int i = 0; i < values; ++i) {
-    first[i] = static_cast<float>(ValueAt(i, {x + 0.5, y + 0.5}));
-    step[i] = static_cast<float>(per_x_[i]);
-    low[i] = static_cast<float>(low_[i]);
-    high[i] = static_cast<float>(high_[i]);
-  }
-  // One threshold serves all values of a pixel, so grays stay gray and no colour exceeds alpha.
-  const bool dithered = dither_anchor_.has_value();
-  const GxIPt anchor = dither_anchor_.value_or(GxIPt{});
-  const uint32_t start = (NextRandom(NextRandom(y - anchor.y)) >> 16) + (x - anchor.x);
-  auto* __restrict out = reinterpret_cast<Channel*>(scratch_.data());
-  for (int pixel = 0; pixel < count; ++pixel, out += values) {
-    const float threshold =
-        dithered ? kThresholds[(start + pixel) % kThresholds.size()] / kThresholdSteps : 0.5f;
-    int32_t shaded[kRoom];
-    for (int i = 0; i < values; ++i) {
-      const float value = first[i] + step[i] * static_cast<float>(pixel);
-      const float above = value > low[i] ? value : low[i];
-      shaded[i] = static_cast<int32_t>((above < high[i] ? above : high[i]) + threshold);
-    }
-    for (int i = 0; i < values; ++i)
-      out[i] = static_cast<Channel>(std::min(shaded[i], shaded[values - 1]));
-  }
-}
-
 SourceSpan GouraudSource::Generate(int x, int y, int count) {
-  scratch_.resize(std::max(scratch_.size(), count * format_.PixelBytes()));
-  if (format_.IsWide())
-    Shade<uint16_t, kAnyCount>(x, y, count);
-  else if (format_.Values() == 4)
-    Shade<uint8_t, 4>(x, y, count);
-  else
-    Shade<uint8_t, kAnyCount>(x, y, count);
-  return {.pixels = scratch_.data(), .opaque = low_[format_.channels] == format_.Maximum()};
+  const size_t bytes = format_.PixelBytes();
+  scratch_.resize(std::max(scratch_.size(), count * bytes));
+  for (int i = 0; i < format_.Values(); ++i)
+    ramp_.first[i] = static_cast<float>(ValueAt(i, {x + 0.5, y + 0.5}));
+  const bool opaque = ramp_.low[format_.channels] == static_cast<float>(format_.Maximum());
+  const Thresholds& table = dither_anchor_ ? kRandomThresholds : kRoundingThresholds;
+  const GxIPt anchor = dither_anchor_.value_or(GxIPt{});
+  const uint32_t offset = (NextRandom(NextRandom(y - anchor.y)) >> 16) + (x - anchor.x);
+
+  for (int done = 0; done < count;) {
+    const int at = static_cast<int>((offset + done) % kThresholdCount);
+    const int part = std::min(count - done, kThresholdCount - at);
+    const int fast = opaque && UsesRgbaKernels(format_)
+                         ? ShadeRgba(ramp_, done, &table[at], part, &scratch_[done * bytes])
+                         : 0;
+    WithChannelType(format_, [&]<typename Channel>(Channel) {
+      ShadePixels(ramp_, format_.Values(), done + fast, table.data() + at + fast, part - fast,
+                  reinterpret_cast<Channel*>(scratch_.data() + (done + fast) * bytes));
+    });
+    done += part;
+  }
+  return {.pixels = scratch_.data(), .opaque = opaque};
 }
 
 }  // namespace veltrip

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "raster/agg/rgba_kernels.h"
 #include "raster/agg/span_source.h"
 #include "raster/canvas/tk_canvas.h"
 
@@ -28,8 +29,6 @@ class GouraudSource final : public SpanSource {
   SourceSpan Generate(int x, int y, int count) override;
 
  private:
-  template <typename Channel, int kValues>
-  void Shade(int x, int y, int count);
   double ValueAt(int index, GxPoint point) const;
 
   using Values = std::array<double, kMaxPixelValues>;
@@ -41,8 +40,7 @@ class GouraudSource final : public SpanSource {
   Values at_origin_{};
   Values per_x_{};
   Values per_y_{};
-  Values low_{};
-  Values high_{};
+  ColorRamp ramp_;  // of the span being made
   std::optional<GxIPt> dither_anchor_;
 };
 

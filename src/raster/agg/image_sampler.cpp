@@ -42,6 +42,30 @@ class AxisKernel {
 
   int32_t Nearest(Position position) const { return Index(position >> kPositionShift); }
 
+  // For a kernel that reaches no further than the two nearest samples.
+  struct Neighbours {
+    int32_t first = 0;
+    int32_t second = 0;
+    uint32_t second_weight = 0;
+  };
+  Neighbours Between(Position position) const {
+    position -= lead_;
+    const int64_t first = position >> kPositionShift;
+    return {Index(first), Index(first + 1), static_cast<uint32_t>(PhaseOf(position))};
+  }
+
+  // The same place of a repeating image within its first period; otherwise the position itself.
+  Position Reduced(Position position) const {
+    if (!repeats_) return position;
+    const Position period = Position{size_} << kPositionShift;
+    return (position % period + period) % period;
+  }
+  // The sum of two reduced positions, reduced.
+  Position Advanced(Position position, Position step) const {
+    const Position period = Position{size_} << kPositionShift;
+    return repeats_ && position + step >= period ? position + step - period : position + step;
+  }
+
   // Fills `taps()` indexes, and answers as many weights, which add up to kWholeWeight.
   const uint16_t* Place(Position position, int32_t* indexes) {
     static constexpr uint16_t kOnlyWeight = kWholeWeight;
@@ -51,14 +75,17 @@ class AxisKernel {
     }
     position -= lead_;
     for (int tap = 0; tap < taps_; ++tap) indexes[tap] = Index((position >> kPositionShift) + tap);
-    const size_t phase = (position >> (kPositionShift - kPhaseShift)) & (kPhases - 1);
+    const size_t phase = PhaseOf(position);
     if (!weighed_[phase]) Weigh(phase);
     return &weights_[phase * taps_];
   }
 
  private:
-  static constexpr int kPhaseShift = 8;
-  static constexpr size_t kPhases = 1 << kPhaseShift;
+  static constexpr size_t kPhases = kWholeWeight;
+
+  static size_t PhaseOf(Position position) {
+    return (position >> (kPositionShift - kWeightShift)) & (kPhases - 1);
+  }
 
   // Rounds the running sum, so that nothing is lost.
   void Weigh(size_t phase) {
@@ -276,7 +303,9 @@ class SlantedSampler final : public ImageSampler {
   // The usual sizes of a pixel get loops of their own.
   const uint8_t* Sample(int x, int y, int count) override {
     const size_t bytes = rows_.PixelBytes();
-    if (down_.taps() > 1)
+    if (across_.taps() == 2 && down_.taps() == 2 && FitsWord<Channel>(rows_.values()))
+      Walk(x, y, count, [this](Position u, Position v, uint8_t* out) { MixFour(u, v, out); });
+    else if (down_.taps() > 1)
       Walk(x, y, count, [this](Position u, Position v, uint8_t* out) { Mix(u, v, out); });
     else if (bytes == 1)
       Pick(x, y, count, std::integral_constant<size_t, 1>());
@@ -302,13 +331,15 @@ class SlantedSampler final : public ImageSampler {
                                  (1 << kPositionShift));
     };
     const GxPoint start = to_image_.Transform({x + 0.5, y + 0.5});
-    const Position step_u = to_step(to_image_.a), step_v = to_step(to_image_.b);
+    const Position step_u = across_.Reduced(to_step(to_image_.a));
+    const Position step_v = down_.Reduced(to_step(to_image_.b));
     const size_t bytes = rows_.PixelBytes();
     uint8_t* out = out_.data();
-    for (Position u = ToPosition(start.x), v = ToPosition(start.y); count > 0; --count) {
+    Position u = across_.Reduced(ToPosition(start.x)), v = down_.Reduced(ToPosition(start.y));
+    for (; count > 0; --count) {
       visit(u, v, out);
-      u += step_u;
-      v += step_v;
+      u = across_.Advanced(u, step_u);
+      v = down_.Advanced(v, step_v);
       out += bytes;
     }
   }
@@ -317,6 +348,19 @@ class SlantedSampler final : public ImageSampler {
     Walk(x, y, count, [=, this, bytes = rows_.PixelBytes()](Position u, Position v, uint8_t* out) {
       std::memcpy(out, rows_.Row(down_.Nearest(v)) + across_.Nearest(u) * bytes, copied_bytes);
     });
+  }
+
+  [[gnu::always_inline]] void MixFour(Position u, Position v, uint8_t* out) {
+    const auto columns = across_.Between(u), lines = down_.Between(v);
+    const size_t left = columns.first * rows_.PixelBytes(), right = columns.second * rows_.PixelBytes();
+    const uint8_t *const upper = rows_.Row(lines.first), *const lower = rows_.Row(lines.second);
+    const uint32_t lower_right = (columns.second_weight * lines.second_weight) >> kWeightShift;
+    WordMixer mixer;
+    mixer.Add(upper + left, kWholeWeight - columns.second_weight - lines.second_weight + lower_right);
+    mixer.Add(upper + right, columns.second_weight - lower_right);
+    mixer.Add(lower + left, lines.second_weight - lower_right);
+    mixer.Add(lower + right, lower_right);
+    mixer.Store(out);
   }
 
   // Mixes along each row, then mixes the results as though they were a row.

@@ -253,6 +253,33 @@ int UniteRgbaAlphas(uint8_t* alphas, const SourceSpan& given, int count) {
   return i;
 }
 
+int ShadeRgba(const ColorRamp& ramp, int start, const uint8_t* thresholds, int count,
+              uint8_t* pixels) {
+  const auto load = [](const std::array<float, kMaxPixelValues>& values) { return _mm_loadu_ps(values.data()); };
+  const __m128 first = load(ramp.first), step = load(ramp.step);
+  const __m128 low = load(ramp.low), high = load(ramp.high);
+  const __m128 one = _mm_set1_ps(1), to_fixed = _mm_set1_ps(256);
+  __m128 index = _mm_set1_ps(static_cast<float>(start));
+  // With eight bits of fraction, less 32768 so that packing does not saturate.
+  const auto next = [&] {
+    const __m128 value = _mm_min_ps(_mm_max_ps(_mm_add_ps(first, _mm_mul_ps(step, index)), low), high);
+    index = _mm_add_ps(index, one);
+    return _mm_add_epi32(_mm_cvttps_epi32(_mm_mul_ps(value, to_fixed)), _mm_set1_epi32(INT16_MIN));
+  };
+  const auto next_pair = [&](Pair threshold) {
+    const __m128i left = next();
+    const Pair fixed = Sub(_mm_packs_epi32(left, next()), _mm_set1_epi16(INT16_MIN));
+    return _mm_srli_epi16(Add(fixed, threshold), 8);
+  };
+  int i = 0;
+  for (; i + kBlock <= count; i += kBlock, pixels += kBlockBytes) {
+    const Block threshold = Spread(thresholds + i);
+    const Pair left = next_pair(Low(threshold));
+    Store(pixels, _mm_packus_epi16(left, next_pair(High(threshold))));
+  }
+  return i;
+}
+
 }  // namespace veltrip
 
 #else
@@ -265,6 +292,7 @@ int RgbaLuminosities(const uint8_t*, int, uint8_t*) { return 0; }
 int AddRgbaBackdrop(uint8_t*, const uint8_t*, uint8_t*, int) { return 0; }
 int RemoveRgbaBackdrop(uint8_t*, const uint8_t*, const uint8_t*, int) { return 0; }
 int UniteRgbaAlphas(uint8_t*, const SourceSpan&, int) { return 0; }
+int ShadeRgba(const ColorRamp&, int, const uint8_t*, int, uint8_t*) { return 0; }
 
 }  // namespace veltrip
 

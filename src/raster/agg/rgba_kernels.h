@@ -31,4 +31,17 @@ int RemoveRgbaBackdrop(uint8_t* pixels, const uint8_t* backdrop, const uint8_t* 
 // Unites the alphas of the source with those of a group.
 int UniteRgbaAlphas(uint8_t* alphas, const SourceSpan& source, int count);
 
+// A stretch of a gradient: each value of pixel i is `first + step * i`, held between two limits.
+struct ColorRamp {
+  std::array<float, kMaxPixelValues> first{};
+  std::array<float, kMaxPixelValues> step{};
+  std::array<float, kMaxPixelValues> low{};
+  std::array<float, kMaxPixelValues> high{};
+};
+
+// For an opaque ramp, from its pixel `start` on. Each pixel's threshold, in 1/256, is added to its
+// values before they are truncated.
+int ShadeRgba(const ColorRamp& ramp, int start, const uint8_t* thresholds,
+              int count, uint8_t* pixels);
+
 }  // namespace veltrip

@@ -155,7 +155,7 @@ inline void ScanConverter::AddEdge(GxIPt from, GxIPt to) {
   reach_ = reach_.Union({left, edge.y0, std::max(from.x, to.x), edge.y1});
   if (left >= box_.x1 * kSubpixels) return;
   if (edges_.size() == kMaxEdges) ERR_RaiseMsg(Error::LimitCheck, "shape has too many edges");
-  edges_.push_back(edge);
+  edges_.emplace_back() = edge;
 }
 
 GxIRect ScanConverter::Rewind(FillRule rule, const CoverageCurve& curve) {
@@ -173,13 +173,18 @@ GxIRect ScanConverter::Rewind(FillRule rule, const CoverageCurve& curve) {
   if (area_.IsEmpty()) return area_;
 
   const uint32_t width = area_.Width();
-  strip_shift_ = std::max<int>(kMinStripShift, std::bit_width(kStripCells / width));
+  is_box_ = edges_.size() <= 2 && std::ranges::all_of(edges_, [this](const Edge& edge) {
+              return edge.x0 == edge.x1 && edge.y0 == reach_.y0 && edge.y1 == reach_.y1;
+            });
+  strip_shift_ = is_box_ ? 0 : std::max<int>(kMinStripShift, std::bit_width(kStripCells / width));
   const size_t rows = std::min(area_.Height(), 1 << strip_shift_);
   words_per_row_ = (width + kMarkBits - 1) / kMarkBits;
-  if (cells_.size() < rows * width) cells_.resize(rows * width);
+  if (cells_.size() < rows * width)  // then enough for any strip in this box
+    cells_ = Buffer<Cell>(std::max<size_t>(2 * kStripCells, box_.Width() << kMinStripShift));
   if (marks_.size() < rows * words_per_row_) marks_.resize(rows * words_per_row_);
   if (runs_.size() < width + 1) runs_.resize(width + 1);
-  if (rows < static_cast<size_t>(area_.Height())) SortEdgesIntoStrips();
+  has_strips_ = !is_box_ && rows < static_cast<size_t>(area_.Height());
+  if (has_strips_) SortEdgesIntoStrips();
   return area_;
 }
 
@@ -200,7 +205,7 @@ void ScanConverter::SortEdgesIntoStrips() {
 void ScanConverter::LoadStrip() {
   strip_y0_ = next_y_;
   strip_y1_ = std::min(area_.y1, strip_y0_ + (1 << strip_shift_));
-  if (strip_y1_ - strip_y0_ == area_.Height()) {
+  if (!has_strips_) {
     for (const Edge& edge : edges_) DrawEdge(edge);
     return;
   }
@@ -279,19 +284,23 @@ inline void ScanConverter::DrawAcross(const CellRow& row, int32_t left, int32_t 
   if (last < width) row.Add(last, (height - done) * winding, right & kSubpixelMask);
 }
 
-// Reads the cells in use from left to right, and clears them.
+// Reads the cells in use from left to right, clears them, and answers the number of runs.
 template <FillRule kRule>
-std::span<const CoverRun> ScanConverter::Sweep(const CellRow& row) {
+size_t ScanConverter::Sweep(const CellRow& row) {
   const CoverageCurve& curve = *curve_;
   const int32_t origin = area_.x0;
   CoverRun* out = runs_.data();
-  CoverRun open = {origin, origin, 0};  // grows for as long as the coverage stays the same
+  // The run that grows for as long as the coverage stays the same.
+  int32_t open_x = origin;
+  uint8_t open_cover = 0;
   const auto change_to = [&](int32_t x, uint8_t cover) {
-    if (cover == open.cover) return;
-    open.x1 = x;
-    *out = open;
-    out += open.cover != 0 && open.x0 < x;
-    open = {x, x, cover};
+    const bool changes = cover != open_cover;
+    out->x0 = open_x;
+    out->x1 = x;
+    out->cover = open_cover;
+    out += changes & (open_cover != 0);
+    open_x = changes ? x : open_x;
+    open_cover = cover;
   };
 
   uint32_t cover = 0;
@@ -310,20 +319,24 @@ std::span<const CoverRun> ScanConverter::Sweep(const CellRow& row) {
   }
   if (after < area_.x1) change_to(after, curve[CoveredShare<kRule>(cover)]);
   change_to(area_.x1, 0);
-  return {runs_.data(), out};
+  return out - runs_.data();
 }
 
 bool ScanConverter::NextRow(RunRow& row) {
   while (next_y_ < area_.y1) {
-    if (next_y_ == strip_y1_) {
+    if (is_box_ && next_y_ > area_.y0 + 1 && next_y_ < area_.y1 - 1) {
+      strip_y1_ = next_y_ + 1;  // between its first and last row, all rows of a box are alike
+    } else if (next_y_ == strip_y1_) {
       LoadStrip();
       continue;
+    } else {
+      const CellRow cells = RowOfStrip(next_y_);
+      run_count_ = rule_ == FillRule::kNonZero ? Sweep<FillRule::kNonZero>(cells)
+                                               : Sweep<FillRule::kEvenOdd>(cells);
     }
     row.y = next_y_++;
-    const CellRow cells = RowOfStrip(row.y);
-    row.runs = rule_ == FillRule::kNonZero ? Sweep<FillRule::kNonZero>(cells)
-                                           : Sweep<FillRule::kEvenOdd>(cells);
-    if (!row.runs.empty()) return true;
+    row.runs = {runs_.data(), run_count_};
+    if (run_count_ != 0) return true;
   }
   return false;
 }

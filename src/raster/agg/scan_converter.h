@@ -9,6 +9,7 @@
 #include "geometry/paint_style.h"
 #include "geometry/rect.h"
 #include "raster/agg/pixel.h"
+#include "runtime/memory.h"
 
 namespace veltrip {
 
@@ -91,7 +92,7 @@ class ScanConverter {
                   int64_t rise) const;
   CellRow RowOfStrip(int y);
   template <FillRule kRule>
-  std::span<const CoverRun> Sweep(const CellRow& row);
+  size_t Sweep(const CellRow& row);
 
   GxIRect box_;
   GxIRect reach_;  // of the edges, in subpixels
@@ -105,6 +106,8 @@ class ScanConverter {
   FillRule rule_ = FillRule::kNonZero;
   const CoverageCurve* curve_ = nullptr;
   GxIRect area_;
+  bool is_box_ = false;  // the polygon is a rectangle along the axes
+  bool has_strips_ = false;
   int strip_shift_ = 0;  // a strip has 2 to this power rows
   int strip_y0_ = 0;
   int strip_y1_ = 0;
@@ -113,9 +116,10 @@ class ScanConverter {
   std::vector<uint32_t> strip_ends_;  // in `sorted_`, for each strip
   std::vector<uint32_t> sorted_;      // edge numbers by first strip
   std::vector<uint32_t> active_;
-  std::vector<Cell> cells_;  // all zero between sweeps, like `marks_`
+  Buffer<Cell> cells_;  // all zero between sweeps, like `marks_`
   std::vector<uint64_t> marks_;
   std::vector<CoverRun> runs_;
+  size_t run_count_ = 0;
 };
 
 }  // namespace veltrip
