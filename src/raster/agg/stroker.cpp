@@ -17,6 +17,9 @@ constexpr double kMaxWidth = 1 << 22;
 constexpr double kDefaultMiterLimit = 10;
 constexpr double kMinDashPeriod = 1.0 / 256;
 constexpr int kMaxDashCount = 1 << 22;
+constexpr int kMaxOutlinePoints = 1 << 25;
+// Points further out than this, like those that are not numbers, are left out.
+constexpr double kFarthest = 1e40;
 // Points closer than the first are one; a line of no length is given the second, to carry caps.
 constexpr double kSamePoint = 1e-5;
 constexpr double kDotLength = 1e-4;
@@ -31,6 +34,7 @@ double MiterLimit(const StrokeStyle& style) {
 }
 
 void AppendDistinct(std::vector<GxPoint>& points, GxPoint point) {
+  if (!(std::fabs(point.x) + std::fabs(point.y) < kFarthest)) return;
   if (points.empty() || !points.back().IsNear(point, kSamePoint)) points.push_back(point);
 }
 
@@ -41,6 +45,8 @@ class Outliner {
   using value_type = agg::point_d;
   void remove_all() {}
   void add(const value_type& point) {
+    if (++point_count_ > kMaxOutlinePoints)
+      ERR_RaiseMsg(Error::LimitCheck, "stroke is too complex");
     if (std::exchange(drawing_, true))
       rasterizer_.LineTo({point.x, point.y});
     else
@@ -108,6 +114,7 @@ class Outliner {
   std::vector<double>& lengths_;
   agg::math_stroke<Outliner> math_;
   bool drawing_ = false;
+  int point_count_ = 0;
 };
 
 // Cuts polylines into dashes, and passes over the stretches that lie outside a rectangle.
@@ -227,7 +234,8 @@ class Dasher {
 size_t FlattenSubpath(std::span<const tk_PathNode> nodes, size_t first, const GxRect& visible,
                       std::vector<GxPoint>& points) {
   const auto line_to = [&](GxPoint point) { AppendDistinct(points, point); };
-  points.assign(1, nodes[first].point);
+  points.clear();
+  line_to(nodes[first].point);
   size_t last = first;
   while (last + 1 < nodes.size() && nodes[last + 1].kind != PthKind::kMove) {
     if (nodes[++last].kind == PthKind::kCurve) {
@@ -265,7 +273,7 @@ void Stroker::AddStroke(ScanConverter& rasterizer, std::span<const tk_PathNode> 
       continue;
     }
     first = last;
-    if (!tk_RectIntersect(GxRect::BBox(subpath_), visible)) continue;
+    if (subpath_.empty() || !tk_RectIntersect(GxRect::BBox(subpath_), visible)) continue;
     if (subpath_.size() == 1) {
       if (solid || dasher.StartsOn()) outliner.Dot(subpath_[0], {1, 1});
     } else if (!solid) {
