@@ -8,14 +8,13 @@
 #include "font/glyph_list.h"
 #include "runtime/bytes.h"
 #include "runtime/scope.h"
+#include "runtime/unicode.h"
 
 namespace veltrip {
 namespace {
 
 constexpr double kUnknownWidth = 0.6;
 constexpr double kThousandths = 0.001;
-
-bool IsSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 
 std::string NarrowCodes(std::u16string_view units) { return {units.begin(), units.end()}; }
 

@@ -306,8 +306,9 @@ Ref<ImageSource> ImageSender::ConvertMask(const Ref<ImageSource>& mask) const {
 Ref<ImageSource> ImageSender::Prepare() const {
   const Ref<ImageSource> samples = Fit(source_, [&](auto& rows) { return ConvertColors(rows); });
   const bool swapped = samples->BitsPerComponent() == 16 && caps_.image_16bit_order <= 0;
-  Ref<ImageSource> prepared = Make<ImageSourceFilter>(samples);
-  if (swapped) prepared = Make<ImageByteSwap>(samples);
+  // Always a filter of our own, since its description is changed.
+  Ref<ImageSource> prepared =
+      swapped ? Make<ImageByteSwap>(samples) : Make<ImageSourceFilter>(samples);
   prepared->SetFlipped(true);
   if (IsStencil()) return prepared;
   if (!prepared->GetColorSpace()) {

@@ -8,7 +8,8 @@
 namespace veltrip {
 namespace {
 
-constexpr int kMaxDashStretches = 1 << 21;
+// Dashes and gaps in one path. The outline of each dash may take a kilobyte to paint.
+constexpr int kMaxDashStretches = 1 << 19;
 
 // Walks along subpaths, drawing every second stretch of a dash pattern.
 class Dasher {

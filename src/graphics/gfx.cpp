@@ -10,6 +10,8 @@ namespace veltrip {
 namespace {
 
 constexpr double kPercent = 100;
+// Two bytes of a page ask for a whole state, so only this bounds their memory.
+constexpr size_t kMaxSaveDepth = 1 << 18;
 
 bool WritesHorizontally(const Fnt* font) { return font && font->GetCharset() >= 0; }
 
@@ -23,7 +25,10 @@ Gfx::Gfx() {
 
 Ref<GfxImpl> GfxImpl::New() { return Make<GfxImpl>(); }
 
-void Gfx::Save() { saved_.push_back(state_); }
+void Gfx::Save() {
+  if (saved_.size() == kMaxSaveDepth) ERR_RaiseMsg(GXE::LimitCheck, "too many saved states");
+  saved_.push_back(state_);
+}
 
 void Gfx::RestoreState(bool with_path) {
   if (saved_.empty()) return rt_Warning_Message("invalid restore");

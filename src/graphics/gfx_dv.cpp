@@ -23,6 +23,18 @@ double DiagonalScale(const GxMatrix& matrix) {
 
 bool IsPattern(const Clr& color) { return color.GetType() == ClrType::kPattern; }
 
+// Makes the last clip stand for the next one too, where one path can say both.
+bool MergeClips(ClipPath& last, const ClipPath& next) {
+  const std::optional<GxRect> last_rect = last.path->GetRect();
+  const std::optional<GxRect> next_rect = next.path->GetRect();
+  if (last_rect && next_rect) {
+    last = {Pth::FromRect(tk_RectIntersect(*last_rect, *next_rect).value_or(GxRect()))};
+    return true;
+  }
+  return last.rule == next.rule && std::ranges::equal(last.path->Points(), next.path->Points()) &&
+         std::ranges::equal(last.path->Kinds(), next.path->Kinds());
+}
+
 }  // namespace
 
 Ref<GfxDv> GfxDv::New(Ref<Dv> device) {
@@ -196,10 +208,15 @@ bool GfxDv::IsStrokeDistorted(double device_width, double pixel_size) const {
 
 void GfxDv::FillStrokeOutline(const Pth& path, ColorMode mode) {
   if (!GetCTM().TryInverse()) return;
-  const Ref<Pth> outline = OutlineStroke(path);
   Save();
   const ScopeExit restore([this] { RestoreWithPath(); });
   const GxAttr& attrs = GetAttributes();
+  // A device keeps thin lines visible, but it is never given those in a pattern.
+  const double one_pixel = PixelSize() / DiagonalScale(GetCTM());
+  if (IsPattern(*attrs.stroke_color) && std::fabs(attrs.line.width) < one_pixel) {
+    SetLineWidth(one_pixel);
+  }
+  const Ref<Pth> outline = OutlineStroke(path);
   SetFillColor(attrs.stroke_color);
   SetFillAlpha(attrs.stroke_alpha, attrs.stroke_alpha_is_shape);
   SetOverprint(std::nullopt, attrs.overprint.stroke, std::nullopt);
@@ -235,6 +252,9 @@ std::shared_ptr<const GfxDv::ClipList> GfxDv::BaseClip() const {
 }
 
 void GfxDv::AddClip(ClipPath entry) {
+  // Some pages clip again and again and never restore, while a device holds only so many paths.
+  constexpr size_t kLongList = 16;
+  constexpr size_t kLongestList = 1024;
   const ClipList& old = *masking_.clip;
   auto clip = std::make_shared<ClipList>();
   clip->box = old.box;
@@ -244,7 +264,10 @@ void GfxDv::AddClip(ClipPath entry) {
   }
   clip->paths.reserve(old.paths.size() + 1);
   clip->paths = old.paths;
-  clip->paths.push_back(std::move(entry));
+  if (old.paths.size() < kLongList || !MergeClips(clip->paths.back(), entry)) {
+    if (old.paths.size() == kLongestList) ERR_RaiseMsg(GXE::LimitCheck, "too many clipping paths");
+    clip->paths.push_back(std::move(entry));
+  }
   masking_.clip = std::move(clip);
   device_->SetClip(masking_.clip->paths);
 }

@@ -10,18 +10,41 @@ namespace {
 constexpr int kNewSlot = 6;
 constexpr int kFirstOwnSlot = 8;  // after those of Image
 
+// A host is told by null that a raster is too large to be had.
+Ref<ImageBuffer> UnlessTooLarge(FunctionRef<Ref<ImageBuffer>()> make) {
+  Ref<ImageBuffer> buffer;
+  const auto error = rt_seh_filter([&] { buffer = make(); });
+  if (error && error->code != Error::OutOfMemory && error->code != Error::LimitCheck) {
+    rt_RethrowException(*error);
+  }
+  return buffer;
+}
+
+// Also completes the description's BytesPerRow.
+size_t DataSizeOf(ImageInfo& info) { return CheckedMul(Image::BytesPerRow(info), info.Height); }
+
 Ref<ImageBuffer> NewBuffer(ImageInfo& info) {
-  Image::BytesPerRow(info);
-  return ImageBuffer::New(info);
+  return UnlessTooLarge([&] {
+    Image::BytesPerRow(info);
+    return ImageBuffer::New(info);
+  });
 }
 
-Ref<ImageBuffer> CopyOfMemory(const ImageInfo& info, const uint8_t* data, size_t size) {
-  return ImageBuffer::CopyOf(info, {data, size});
+Ref<ImageBuffer> CopyOfSource(ImageSource& source) {
+  return UnlessTooLarge([&] { return ImageBuffer::FromSource(source); });
 }
 
-Ref<ImageBuffer> OverMemory(ImageInfo& info, uint8_t* memory, size_t size) {
-  Image::BytesPerRow(info);
-  return ImageBuffer::Over(info, {memory, size});
+Ref<ImageBuffer> CopyOfMemory(const ImageInfo& given, const uint8_t* data, size_t n) {
+  ImageInfo info = given;
+  const size_t need = DataSizeOf(info);
+  RT_ASSERT(n >= need);
+  return UnlessTooLarge([&] { return ImageBuffer::CopyOf(info, {data, n}); });
+}
+
+Ref<ImageBuffer> OverMemory(ImageInfo& info, uint8_t* memory, size_t n) {
+  const size_t dataSize = DataSizeOf(info);
+  RT_ASSERT(n >= dataSize);
+  return ImageBuffer::Over(info, {memory, n});
 }
 
 int Reserved(ImageBuffer& /*buffer*/) { return 0; }
@@ -53,7 +76,7 @@ void Image::FillTables(MethodTables& tables) {
 }
 
 void ImageBuffer::FillTables(MethodTables& tables) {
-  tables.ClassSlots<&NewBuffer, &FromSource, &CopyOfMemory, &OverMemory>(kNewSlot);
+  tables.ClassSlots<&NewBuffer, &CopyOfSource, &CopyOfMemory, &OverMemory>(kNewSlot);
   tables.InstanceSlots<&Self::Data, &Self::Row, &Self::DataSize, &Self::Clear, &Self::SetData,
                        &Self::FlipHorizontal, &Self::FlipVertical, &Self::Rotate180,
                        &Self::NewTransposed, &Turn<&Self::Rotate90Into>,

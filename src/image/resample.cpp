@@ -74,18 +74,19 @@ ResamplingSource::ResamplingSource(const Ref<ImageSource>& source, int width, in
 
 int ResamplingSource::ReadRows(uint8_t* rows, int count) {
   count = std::clamp(count, 0, Height() - rows_made_);
-  for (int i = 0; i < count; ++i, ++rows_made_, rows += RowSize()) {
-    if (!exhausted_) {
-      MakeRow(rows_made_, rows);
-      continue;
-    }
-    if (tail_row_.empty()) {
-      tail_row_.resize(RowSize());
-      MakeRow(rows_made_, tail_row_.data());
-    }
-    std::ranges::copy(tail_row_, rows);
-  }
+  for (int i = 0; i < count; ++i) MakeOrRepeatRow(rows_made_++, rows + i * RowSize());
   return count;
+}
+
+void ResamplingSource::MakeOrRepeatRow(int index, uint8_t* out) {
+  const std::optional<int> sole = exhausted_ ? rows_taken_ - 1 : SoleSourceRow(index);
+  if (!sole) return MakeRow(index, out);
+  if (sole != kept_source_row_) {
+    kept_row_.resize(RowSize());
+    MakeRow(index, kept_row_.data());
+    kept_source_row_ = sole;
+  }
+  std::ranges::copy(kept_row_, out);
 }
 
 int ResamplingSource::SkipRows(int count) {
@@ -112,6 +113,11 @@ Ref<ImageSource> SizeImageSource::New(const Ref<ImageSource>& source, int width,
 SizeImageSource::SizeImageSource(const Ref<ImageSource>& source, int width, int height)
     : ResamplingSource(source, width, height), averager_(source->GetInfo(), width, height) {}
 
+std::optional<int> SizeImageSource::SoleSourceRow(int index) const {
+  const int first = averager_.Rows().FirstCovered(index);
+  return first == averager_.Rows().LastCovered(index) ? std::optional(first) : std::nullopt;
+}
+
 void SizeImageSource::MakeRow(int index, uint8_t* out) {
   const int last = averager_.Rows().LastCovered(index);
   for (int row = averager_.Rows().FirstCovered(index); row <= last; ++row) {
@@ -125,8 +131,12 @@ MonoSizer::MonoSizer(const Ref<ImageSource>& source, int width, int height)
   for (int x = 0; x < width; ++x) source_columns_[x] = Nearest(x, width, source->Width());
 }
 
+std::optional<int> MonoSizer::SoleSourceRow(int index) const {
+  return Nearest(index, Height(), source().Height());
+}
+
 void MonoSizer::MakeRow(int index, uint8_t* out) {
-  const uint8_t* in = SourceRow(Nearest(index, Height(), source().Height()));
+  const uint8_t* in = SourceRow(*SoleSourceRow(index));
   const uint32_t* columns = source_columns_.data();
   const size_t width = source_columns_.size();
   std::memset(out, 0, RowSize());

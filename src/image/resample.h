@@ -2,6 +2,8 @@
 // None of them reads source rows that it does not need.
 #pragma once
 
+#include <optional>
+
 #include "geometry/rect.h"
 #include "image/area_averager.h"
 #include "image/row_filter.h"
@@ -42,15 +44,21 @@ class ResamplingSource : public ImageSourceFilter {
   ResamplingSource(const Ref<ImageSource>& source, int width, int height);
 
   virtual void MakeRow(int index, uint8_t* out) = 0;
+  // The source row that a row is made from, unless there are several.
+  virtual std::optional<int> SoleSourceRow(int index) const = 0;
   // The index never goes down from one call to the next.
   const uint8_t* SourceRow(int index);
 
  private:
+  void MakeOrRepeatRow(int index, uint8_t* out);
+
   Buffer<uint8_t> source_row_;
   int rows_taken_ = 0;
   int rows_made_ = 0;
   bool exhausted_ = false;
-  Buffer<uint8_t> tail_row_;  // what every row is once the source has ended early
+  // Rows that come from the same one source row are equal, so the latest such row is kept.
+  std::optional<int> kept_source_row_;
+  Buffer<uint8_t> kept_row_;
 };
 
 // Resamples 8- and 16-bit (big-endian) rows by averaging areas.
@@ -65,6 +73,7 @@ class SizeImageSource final : public ResamplingSource {
 
  private:
   void MakeRow(int index, uint8_t* out) override;
+  std::optional<int> SoleSourceRow(int index) const override;
 
   AreaAverager averager_;
 };
@@ -78,6 +87,7 @@ class MonoSizer final : public ResamplingSource {
 
  private:
   void MakeRow(int index, uint8_t* out) override;
+  std::optional<int> SoleSourceRow(int index) const override;
 
   Buffer<uint32_t> source_columns_;
 };

@@ -32,6 +32,7 @@ class File {
 
   explicit operator bool() const { return descriptor_ >= 0; }
   int descriptor() const { return descriptor_; }
+  bool seekable() const { return seekable_; }
 
   // The number of bytes read, 0 at the end of the file.
   std::optional<size_t> Read(int64_t position, std::span<uint8_t> out) const;

@@ -157,8 +157,11 @@ class Formatter {
     PutInteger(SignOf(value < 0), Digits(value < 0 ? 0 - bits : bits));
   }
 
+  // With the '0' flag the longer of the two paddings is used, not their sum.
   void PutInteger(char sign, std::string digits) {
-    PutNumber(sign, ZeroPadded(std::move(digits), directive_.precision.value_or(0)));
+    const int by_precision = std::max(0, directive_.precision.value_or(0) - Length(digits));
+    if (directive_.zeros) directive_.width -= by_precision;
+    PutNumber(sign, digits.insert(0, by_precision, '0'));
   }
 
   void PutReal(double value) {

@@ -36,6 +36,10 @@ void AppendLinkSlot(ObList& list, Transferred<ObLink> link) {
 
 }  // namespace
 
+ObLink::~ObLink() {
+  if (list_) list_->Unlink(*this);
+}
+
 ObList::~ObList() {
   while (head_) Unlink(*head_);
 }

@@ -12,6 +12,9 @@ class ObLink final : public Generic {
   GCO_CLASS(ObLink, Generic);
 
  public:
+  // A link that a host releases leaves its list.
+  ~ObLink() override;
+
   Generic* object() const { return object_.get(); }
   ObLink* next() const { return next_; }
 

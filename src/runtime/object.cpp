@@ -32,13 +32,21 @@ void CountDeath(ClassRecord& record) {
 
 FxAlloc& PoolOf(const ClassRecord& record) { return *static_cast<FxAlloc*>(record.fgPool); }
 
-// Only the root classes that provide ConstructForeign can be instantiated this way.
+// Whether instances can be made from the tables alone: those of Generic, and of a host's class
+// whose nearest ancestor in the library provides ConstructForeign.
+bool IsBuiltFromTables(ClassRecord& record) {
+  return (IsForeign(record) || !ParentOf(record)) &&
+         Declares(NativeClassOf(record), &NativeClass::Hooks::construct_foreign);
+}
+
 Generic* Alloc(ClassRecord* c, void* storage, size_t size) {
-  RT_ASSERT(!HasClassFlag(*c, kClassAbstract));
+  if (HasClassFlag(*c, kClassAbstract)) {
+    rt_Failure_Exit("assert: !(c->fgClassFlags & kClassAbstract)");
+  }
+  if (!IsBuiltFromTables(*c)) return nullptr;
   NativeClass& native = NativeClassOf(*c);
-  if (!Declares(native, &NativeClass::Hooks::construct_foreign)) return nullptr;
   if (size == 0) size = c->fgInstanceSize;
-  RT_ASSERT(size >= c->fgInstanceSize && c->fgInstanceSize >= native.record.fgInstanceSize);
+  RT_ASSERT(c->fgInstanceSize >= native.record.fgInstanceSize);
 
   void* memory = nullptr;
   uint8_t flags = 0;
@@ -50,6 +58,7 @@ Generic* Alloc(ClassRecord* c, void* storage, size_t size) {
     memory = std::memset(PoolOf(*c).AllocLocked(), 0, kVtablePointerSize + size);
     flags = kObjectPooled;
   } else {
+    RT_ASSERT(size >= c->fgInstanceSize);
     memory = rt_calloc(CheckedAdd(kVtablePointerSize, size));
   }
   Generic* object = native.hooks.construct_foreign(memory);

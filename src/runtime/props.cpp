@@ -1,14 +1,46 @@
 #include "runtime/props.h"
 
+#include <vector>
+
 #include "runtime/method_tables.h"
 
 namespace veltrip {
+
+// The property of an owned object that names the lists it is in.
+class ListOfOwners final : public Generic {
+  GCO_CLASS(ListOfOwners, Generic);
+
+ public:
+  static void Add(Generic& owned, OwnershipList& list) {
+    ListOfOwners& owners = Props::FindOrAttach<ListOfOwners>(owned);
+    owners.owned_ = &owned;
+    owners.lists_.push_back(&list);
+  }
+
+  static void Remove(Generic& owned, OwnershipList& list) {
+    ListOfOwners* owners = Props::Find<ListOfOwners>(owned);
+    if (!owners) return;  // the object is being destroyed
+    std::erase(owners->lists_, &list);
+    if (owners->lists_.empty()) Props::Detach(owned, *owners);
+  }
+
+  ~ListOfOwners() override {
+    for (OwnershipList* list : lists_) list->Forget(*owned_);
+  }
+
+ private:
+  Generic* owned_ = nullptr;
+  std::vector<OwnershipList*> lists_;
+};
+
 namespace {
 
 Props* PropsOf(const Generic& object) { return FromHeader<Props>(object.props); }
 
-ObLink* AddOwnedSlot(Generic& owner, Transferred<Generic> owned) {
-  return OwnershipList::AddOwned(owner, std::move(owned.object));
+// The first owner takes over the caller's reference; each further one adds its own.
+ObLink* AddOwnedSlot(Generic& owner, Generic* owned) {
+  const bool has_owner = Props::Find<ListOfOwners>(*owned) != nullptr;
+  return OwnershipList::AddOwned(owner, has_owner ? owned : Ref<Generic>::Adopt(owned));
 }
 
 }  // namespace
@@ -32,6 +64,16 @@ Generic* Props::FindOfClass(const Generic& object, const ClassRecord* record) {
   return object.props ? PropsOf(object)->FindKindOf(record) : nullptr;
 }
 
+OwnershipList::~OwnershipList() {
+  for (const ObLink* link = First(); link; link = link->next()) {
+    ListOfOwners::Remove(*link->object(), *this);
+  }
+}
+
+Ref<ObLink> OwnershipList::Forget(const Generic& owned) {
+  return Unlink(*links_.extract(&owned).mapped());
+}
+
 OwnershipList* OwnershipList::Of(const Generic& owner) {
   const OwnershipList* itself = Cast<OwnershipList>(&owner);
   return itself ? const_cast<OwnershipList*>(itself) : Props::Find<OwnershipList>(owner);
@@ -40,14 +82,16 @@ OwnershipList* OwnershipList::Of(const Generic& owner) {
 ObLink* OwnershipList::AddOwned(Generic& owner, Ref<Generic> owned) {
   OwnershipList& list = Of(owner) ? *Of(owner) : Props::FindOrAttach<OwnershipList>(owner);
   ObLink*& link = list.links_[owned.get()];
-  if (!link) link = list.Add(std::move(owned));
-  return link;
+  if (link) return link;
+  ListOfOwners::Add(*owned, list);
+  return link = list.Add(std::move(owned));
 }
 
 Ref<Generic> OwnershipList::RemoveOwned(Generic& owner, const Generic& owned) {
   if (!IsOwned(owner, &owned)) return nullptr;
   OwnershipList& list = *Of(owner);
-  Ref<Generic> object = list.Unlink(*list.links_.extract(&owned).mapped())->object();
+  Ref<Generic> object = list.Forget(owned)->object();
+  ListOfOwners::Remove(*object, list);
   if (list.Count() == 0) Props::Detach(owner, list);
   return object;
 }

@@ -30,7 +30,8 @@ class Props final : public ObList {
   }
 };
 
-// What an owner keeps alive. The list is a property of the owner, or the owner itself.
+// What an owner keeps alive. The list is a property of the owner, or the owner itself. An owned
+// object that a host destroys all the same is forgotten.
 class OwnershipList final : public ObList {
   GCO_CLASS(OwnershipList, ObList);
 
@@ -38,6 +39,7 @@ class OwnershipList final : public ObList {
   static constexpr SlotCounts kSlots{8, 13};
 
   static Ref<OwnershipList> New() { return Make<OwnershipList>(); }
+  ~OwnershipList() override;
 
   // Adding an object again changes nothing.
   static ObLink* AddOwned(Generic& owner, Ref<Generic> owned);
@@ -47,8 +49,12 @@ class OwnershipList final : public ObList {
   static bool IsOwned(const Generic& owner, const Generic* object);
 
  private:
+  friend class ListOfOwners;
+
   static void FillTables(MethodTables& tables);
   static OwnershipList* Of(const Generic& owner);
+
+  Ref<ObLink> Forget(const Generic& owned);
 
   std::unordered_map<const Generic*, ObLink*> links_;
 };

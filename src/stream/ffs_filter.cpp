@@ -10,9 +10,13 @@ void InvertBits(ByteSpan bytes) {
 }  // namespace
 
 FFsFilter::FFsFilter(Ref<FFs> file, StreamMode mode, std::optional<size_t> buffer_size)
-    : FFs(mode, buffer_size ? *buffer_size : file->FilterBufferSize()),
-      File(std::move(file)),
-      depth_(File->ChainDepth() + 1) {
+    : FFs(mode, buffer_size ? *buffer_size : file->FilterBufferSize()) {
+  StackOn(std::move(file));
+}
+
+void FFsFilter::StackOn(Ref<FFs> file) {
+  File = std::move(file);
+  depth_ = File->ChainDepth() + 1;
   if (depth_ > kMaxChainDepth) ERR_Raise(Error::LimitCheck);
 }
 
@@ -32,7 +36,7 @@ void FFsFilter::Close() {
 }
 
 void FFsFilter::CloseFileIfUnshared() {
-  if (File->RefCount() == 1) File->Close();
+  if (File && File->RefCount() == 1) File->Close();
 }
 
 void FFsFilter::Flush() {

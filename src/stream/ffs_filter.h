@@ -36,6 +36,9 @@ class FFsFilter : public FFs {
   // is too long.
   FFsFilter(Ref<FFs> file, StreamMode mode, std::optional<size_t> buffer_size = std::nullopt);
 
+  // For a host's filter, which is given its stream afterwards.
+  FFsFilter() : FFs(StreamMode{}, 0) {}
+
   // Called once, when an encoder closes and after its last FlushBuffer: writes what is still held
   // back, and the end marker, to File.
   virtual void WriteTrailer() {}
@@ -44,7 +47,14 @@ class FFsFilter : public FFs {
   void CloseFileIfUnshared();
 
  private:
-  int depth_;
+  friend class FFsForeign;
+
+  static void FillTables(MethodTables& tables);
+  static Generic* ConstructForeign(void* memory);
+
+  void StackOn(Ref<FFs> file);
+
+  int depth_ = 1;
 };
 
 // A filter whose encoded data has an end of its own.
@@ -66,6 +76,9 @@ class FFswEOD : public FFsFilter {
   int DeliverDecoded(FunctionRef<void(size_t& count)> decode);
 
  private:
+  static void FillTables(MethodTables& tables);
+  static Generic* ConstructForeign(void* memory);
+
   std::optional<ErrorRecord> deferred_error_;
 };
 

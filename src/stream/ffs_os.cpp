@@ -148,7 +148,11 @@ void FFsOS::RaiseWriteError() const { ERR_Raise(Error::DiskFull); }
 void FFsOS::Flush() {
   if (!file_) return;
   if (IsWrite()) return FFs::Flush();
-  Seek(0, FFS_END);
+  if (file_.seekable()) {
+    Seek(0, FFS_END);
+  } else {
+    Skip(SIZE_MAX);
+  }
 }
 
 void FFsOS::Close() {
@@ -169,10 +173,11 @@ bool FFsOS::Seek(int64_t offset, SeekOrigin origin) {
   if (!target) return false;
   if (ReadPtr && *target <= position_ && position_ - *target <= ReadLimit - Buffer) {
     ReadPtr = ReadLimit - (position_ - *target);
-  } else {
-    position_ = *target;
-    DiscardInput();
+    return true;
   }
+  if (!file_.seekable() && *target != position_) return false;
+  position_ = *target;
+  DiscardInput();
   return true;
 }
 

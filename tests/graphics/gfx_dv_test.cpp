@@ -120,13 +120,29 @@ TEST_F(GfxDvTest, ClipListGrowsAndComesBack) {
   EXPECT_EQ(gfx->GetClipBBox(), (GxRect{10, 10, 100, 50}));
 
   gfx->Save();
-  for (int i = 0; i < 200; ++i) ClipTo({0, 60, 9, 70});
+  for (int i = 0; i < 200; ++i) {
+    Line({0, 60}, {9, 70.0 + i});
+    gfx->Clip(FillRule::kNonZero);
+  }
   EXPECT_EQ(device->clip.size(), 202U);
   EXPECT_EQ(gfx->GetClipBBox(), GxRect());
   gfx->ResetClip();
   ClipTo({1, 1, 2, 2});
   gfx->Restore();
   EXPECT_EQ(device->clip, outer);
+}
+
+TEST_F(GfxDvTest, EndlessClipsAndSavesStayBounded) {
+  for (double i = 0; i < 2000; ++i) ClipTo({i, 0, 3000, 3000 - i});
+  EXPECT_EQ(device->clip.back().path->GetRect(), (GxRect{1999, 0, 3000, 1001}));
+  Line({0, 0}, {9, 9});
+  for (int i = 0; i < 2000; ++i) gfx->Clip(FillRule::kEvenOdd);
+  EXPECT_EQ(device->clip.size(), 17U);
+
+  const auto save_for_ever = [&] {
+    for (;;) gfx->Save();
+  };
+  EXPECT_EQ(RaisedBy(save_for_ever), "LimitCheck");
 }
 
 TEST_F(GfxDvTest, TextAdvancesWithSpacingInEveryMode) {

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "veltrip/filter.h"
 #include "veltrip/plugin.h"
 #include "veltrip/runtime.h"
 #include "veltrip/stream.h"
@@ -88,6 +89,43 @@ static void TestOwnStream(void) {
   CHECK(closings == 1);
 }
 
+/* A filter of the host's own: it reads its source in capitals. */
+static int32_t FillCapitals(FFsObject* self) {
+  FFsObject* source = GCO_METHOD(FFsObject * (*)(FFsObject*), self, FFS_SOURCE)(self);
+  const size_t count = GCO_METHOD(ReadProc, source, FFS_READ_BYTES)(source, self->Buffer, 4);
+  self->Buffer[count] = 0;
+  rt_strupper((char*)self->Buffer);
+  self->ReadPtr = count ? self->Buffer : NULL;
+  self->ReadLimit = self->Buffer + count;
+  return count > 0;
+}
+
+static void TestOwnFilter(void) {
+  typedef FFsObject* (*OverMemory)(ClassRecord*, const char*, size_t);
+  typedef FFsObject* (*Open)(ClassRecord*, FFsObject*, StreamMode);
+  static ClassRecord *parent, capitals;
+  static struct {
+    MethodTable head;
+    MethodSlot slots[FFS_INSTANCE_SLOTS];
+  } class_table = {{&capitals, FFS_FILTER_CLASS_SLOTS}},
+    table = {{&capitals, FFS_INSTANCE_SLOTS}, {[FFS_FILL] = (MethodSlot)FillCapitals}};
+  parent = GCO_FindClass("FFsFilter");
+  capitals = (ClassRecord){
+      &class_table.head, &table.head,     &class_table.head,      &table.head,
+      "Capitals",        sizeof capitals, parent->fgInstanceSize, .fgParent = &parent};
+
+  char line[8];
+  ClassRecord* memory = GCO_FindClass("FFsBuf");
+  FFsObject* source = GCO_CLASS_METHOD(OverMemory, memory, FFS_NEW)(memory, "first\nsecond", 12);
+  CHECK(!GCO_CLASS_METHOD(Open, parent, FFS_FILTER_OPEN)(parent, source, FFS_READ));
+  FFsObject* filter =
+      GCO_CLASS_METHOD(Open, GCO_Class(&capitals), FFS_FILTER_OPEN)(&capitals, source, FFS_READ);
+  GCO_Discard(source);
+  CHECK(FFS_ReadLine(filter, line, sizeof line) == 5 && !strcmp(line, "FIRST"));
+  CHECK(GCO_METHOD(int64_t(*)(FFsObject*), filter, FFS_TELL)(filter) == 6);
+  GCO_Discard(filter);
+}
+
 static void TestFiles(void) {
   char path[256], bytes[32] = "";
   FFsObject* file = FFS_Create(rt_tmpnam(path, sizeof path));
@@ -154,6 +192,7 @@ int main(int argc, char** argv) {
   GCO_Init();
   GCO_Init();
   TestOwnStream();
+  TestOwnFilter();
   TestFiles();
   TestPlugin(argv[1]);
   CHECK(GCO_Done() == 1 && GCO_FindClass("FFsBuf"));

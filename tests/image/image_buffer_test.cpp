@@ -74,6 +74,9 @@ TEST(ImageBufferTest, AnswersThroughItsMethodTables) {
       FromHeader<ImageBuffer>(CallClassSlot<ObjectHeader*>(ImageBuffer::Class(), kNew, &info)));
   EXPECT_EQ(CallSlot<size_t>(*buffer, kDataSize), 24U);
   EXPECT_EQ(CallSlot<uint8_t*>(*buffer, kRow, 1), buffer->Data() + info.BytesPerRow);
+
+  ImageInfo huge = MakeImageInfo(1 << 24, INT32_MAX, 4, 8);
+  EXPECT_FALSE(CallClassSlot<ObjectHeader*>(ImageBuffer::Class(), kNew, &huge));
 }
 
 TEST(StreamImageTest, SkipsPaddingAndUnreadRows) {

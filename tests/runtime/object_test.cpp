@@ -126,6 +126,21 @@ TEST_F(Runtime, OwnersKeepObjectsAndTiesDoNot) {
   EXPECT_EQ(owned->RefCount(), 1);
 }
 
+TEST_F(Runtime, AHostGivesItsReferenceToTheFirstOwnerOnly) {
+  constexpr int kAddOwned = 6;
+  Ref<Shape> owners[] = {Shape::New(), Shape::New()};
+  Circle* const owned = Make<Circle>().Leak();
+  for (const Ref<Shape>& owner : owners) {
+    CallClassSlot<ObjectHeader*>(OwnershipList::Class(), kAddOwned, ToHeader(owner.get()),
+                                 ToHeader(owned));
+  }
+  owners[0].reset();
+  ASSERT_EQ(Circle::Class()->fgLiveCount, 1);
+  GCO_Discard(ToHeader(owned));
+  EXPECT_EQ(Circle::Class()->fgLiveCount, 0);
+  EXPECT_FALSE(OwnershipList::IsOwned(*owners[1], owned));
+}
+
 TEST_F(Runtime, BoxesDoNotConvert) {
   rt_BoxDict boxes;
   boxes.SetValue("n", 7);

@@ -18,6 +18,7 @@ using testing::ElementsAre;
 TEST(Text, Formats) {
   const std::pair<std::string, const char*> cases[] = {
       {Format("%05d|%-4d|%+.3d", -42, 7, 5), "-0042|7   |+005"},
+      {Format("%8.3d|%08.3d|%04.3d", 5, 5, 5), "     005|000005|005"},
       {Format("%x %llx %X %o %ld", -1, int64_t{-1}, 255, 8, 3),
        "ffffffff ffffffffffffffff FF 10 3"},
       {Format("%8.3f|%g|%e|%.0f", -2.5, 0.5, 1e10, 2.5), "  -2.500|0.500000|10000000000.000000|3"},

@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 #include <random>
 
@@ -165,6 +166,14 @@ TEST(Files, ReportWhatGoesWrong) {
   EXPECT_EQ(RaisedBy([&] { file->Skip(200000); }), "Abort");
   EXPECT_GT(file->Tell(), 100000);
   EXPECT_NE(file->GetC(), kEndOfData);
+}
+
+TEST(Files, APipeRefusesToSeek) {
+  const ScratchDirectory directory;
+  ASSERT_EQ(mkfifo(directory.Path("pipe").c_str(), S_IRWXU), 0);
+  const Ref<FFs> pipe = FFsBase::Open(directory.Path("pipe"), FFS_READ | FFS_WRITE);
+  pipe->PutString("header");
+  EXPECT_EQ(RaisedBy([&] { pipe->Seek(0); }), "IOError");
 }
 
 TEST(Files, AreSoughtInTheNewestDirectoryFirst) {
