@@ -4,7 +4,7 @@
 
 #include "canvas_fixture.h"
 #include "raster/agg/blend_ops.h"
-#include "raster/agg/rgba_kernels.h"
+#include "raster/agg/span_kernels.h"
 
 namespace veltrip {
 namespace {
@@ -25,7 +25,9 @@ const struct {
     {BlendMode::kColorBurn, [](double b, double s) { return 1 - std::min(1.0, (1 - b) / s); }},
     {BlendMode::kHardLight, HardLight},
     {BlendMode::kSoftLight,
-     [](double b, double s) { return b + (2 * s - 1) * (s < 0.5 ? b * (1 - b) : std::sqrt(b) - b); }},
+     [](double b, double s) {
+       return b + (2 * s - 1) * (s < 0.5 ? b * (1 - b) : std::sqrt(b) - b);
+     }},
     {BlendMode::kDifference, [](double b, double s) { return std::fabs(b - s); }},
     {BlendMode::kExclusion, [](double b, double s) { return b + s - 2 * b * s; }},
 };
@@ -55,7 +57,8 @@ TEST_P(Blending, SeparableModesFollowTheirFormulas) {
         expected.push_back(alpha * (1 - backdrop_alpha) * s + backdrop_alpha * (1 - alpha) * b +
                            alpha * backdrop_alpha * mixed);
       }
-      if (channels == 4 && mode >= BlendMode::kDifference) expected[3] = backdrop[3] * backdrop_alpha;
+      if (channels == 4 && mode >= BlendMode::kDifference)
+        expected[3] = backdrop[3] * backdrop_alpha;
       expected.push_back(alpha + backdrop_alpha - alpha * backdrop_alpha);
       EXPECT_TRUE(canvas.Has(5, 5, expected, Tolerance()))
           << "mode " << static_cast<int>(mode) << ", channels " << channels;
@@ -143,10 +146,12 @@ TEST(SpanKernels, EqualTheGeneralOperation) {
       kernels.paint_covers(fast.data(), covers.data(), kCount, source.data(), format.Values());
       ApplyBlendOp({format}, general.data(), {source.data(), true, covers.data()}, kCount);
 
-      for (BlendOp op = BlendOp::kMultiply; UsesRgbaKernels(format) && op <= BlendOp::kLighten;
+      for (BlendOp op = BlendOp::kMultiply; op <= BlendOp::kLighten;
            op = static_cast<BlendOp>(static_cast<int>(op) + 1)) {
-        const SourceSpan span = {source.data(), trial % 3 == 0, trial % 2 ? covers.data() : nullptr};
-        ApplyBlendOp({format, op}, general.data(), span, BlendRgba(op, fast.data(), span, kCount));
+        const SourceSpan span = {source.data(), trial % 3 == 0,
+                                 trial % 2 ? covers.data() : nullptr};
+        ApplyBlendOp({format, op}, general.data(), span,
+                     kernels.blend(op, fast.data(), span, kCount));
       }
 
       const CoverRun run = {0, 1 + trial, covers[0]};

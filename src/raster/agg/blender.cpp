@@ -83,8 +83,9 @@ void Blender::KnockOut(int x, int y, int count, const SourceSpan& source) const 
 
 void Blender::Combine(uint8_t* pixels, int count, const SourceSpan& source) const {
   if (settings_.op == BlendOp::kSrcOver) return PaintOver(pixels, count, source);
-  const int done = UsesRgbaKernels(settings_.format) ? BlendRgba(settings_.op, pixels, source, count) : 0;
-  ApplyBlendOp(settings_, pixels + done * settings_.format.PixelBytes(), Advanced(source, done), count - done);
+  const int done = kernels_.blend(settings_.op, pixels, source, count);
+  ApplyBlendOp(settings_, pixels + done * settings_.format.PixelBytes(), Advanced(source, done),
+               count - done);
 }
 
 void Blender::PaintOver(uint8_t* pixels, int count, const SourceSpan& source) const {

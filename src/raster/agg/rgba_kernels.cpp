@@ -1,14 +1,16 @@
 #include "raster/agg/rgba_kernels.h"
 
-#ifdef __SSE2__
-
-#include <emmintrin.h>
-
-#include <cstring>
 #include <utility>
 
+#include "raster/agg/vector_formulas.h"
+
 namespace veltrip {
+
+#ifdef __SSE2__
+
 namespace {
+
+using namespace lanes;
 
 constexpr int kBytes = 4;
 constexpr int kBlock = 4;
@@ -20,34 +22,22 @@ constexpr uint32_t kFullBlock = UINT32_MAX;
 // Four pixels as they lie in memory.
 using Block = __m128i;
 // Two pixels with sixteen bits for each value.
-using Pair = __m128i;
+using Pair = Lanes;
 
-uint32_t LoadWord(const uint8_t* bytes) {
-  uint32_t word = 0;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
-Block LoadOne(const uint8_t* p) { return _mm_cvtsi32_si128(static_cast<int>(LoadWord(p))); }
 Block Repeat(const uint8_t* p) { return _mm_set1_epi32(static_cast<int>(LoadWord(p))); }
 Block Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const Block*>(p)); }
 void Store(uint8_t* p, Block block) { _mm_storeu_si128(reinterpret_cast<Block*>(p), block); }
 
-void StoreOne(uint8_t* p, Block block) {
-  const int word = _mm_cvtsi128_si32(block);
-  std::memcpy(p, &word, sizeof word);
-}
-
 // Four bytes, each repeated for all values of a pixel.
 Block Spread(const uint8_t* bytes) {
-  const Block doubled = _mm_unpacklo_epi8(LoadOne(bytes), LoadOne(bytes));
+  const Block doubled = _mm_unpacklo_epi8(LoadFour(bytes), LoadFour(bytes));
   return _mm_unpacklo_epi16(doubled, doubled);
 }
 
 // Four small numbers of 32 bits as four bytes.
 void StoreNarrowed(uint8_t* bytes, __m128i numbers) {
   const __m128i halves = _mm_packs_epi32(numbers, numbers);
-  StoreOne(bytes, _mm_packus_epi16(halves, halves));
+  StoreFour(bytes, Pack(halves, halves));
 }
 
 Block AlphaBits() { return _mm_set1_epi32(static_cast<int>(kAlphaBits)); }
@@ -55,54 +45,20 @@ bool AllEqual(Block a, Block b) { return _mm_movemask_epi8(_mm_cmpeq_epi8(a, b))
 bool IsClear(Block block) { return AllEqual(block, _mm_setzero_si128()); }
 bool IsOpaque(Block block) { return AllEqual(_mm_and_si128(block, AlphaBits()), AlphaBits()); }
 
-Pair Low(Block block) { return _mm_unpacklo_epi8(block, _mm_setzero_si128()); }
-Pair High(Block block) { return _mm_unpackhi_epi8(block, _mm_setzero_si128()); }
-
-// Sums and products wrap, which is harmless wherever the final result is in range.
-Pair Add(Pair a, Pair b) { return _mm_add_epi16(a, b); }
-Pair Sub(Pair a, Pair b) { return _mm_sub_epi16(a, b); }
-Pair Times(Pair a, Pair b) { return _mm_mullo_epi16(a, b); }
-Pair Div(Pair x) { return _mm_mulhi_epu16(Add(x, _mm_set1_epi16(128)), _mm_set1_epi16(257)); }
-Pair Mul(Pair a, Pair b) { return Div(Times(a, b)); }
-Pair Rest(Pair x) { return _mm_xor_si128(x, _mm_set1_epi16(kFullCover)); }
-Pair Excess(Pair a, Pair b) { return _mm_subs_epu16(a, b); }
-
 Pair Alpha(Pair pair) {
   constexpr int kAlphaLane = _MM_SHUFFLE(3, 3, 3, 3);
   return _mm_shufflehi_epi16(_mm_shufflelo_epi16(pair, kAlphaLane), kAlphaLane);
 }
 
-// The formulas of blend_formulas.h. Applied to the alphas, each gives their union.
-
-Pair Over(Pair s, Pair d) { return Add(s, Mul(d, Rest(Alpha(s)))); }
-Pair Apart(Pair s, Pair d) { return Add(Times(s, Rest(Alpha(d))), Times(d, Rest(Alpha(s)))); }
-Pair Multiply(Pair s, Pair d) { return Div(Add(Times(s, d), Apart(s, d))); }
-Pair Screen(Pair s, Pair d) { return Sub(Add(s, d), Mul(s, d)); }
-
-Pair Darken(Pair s, Pair d) {
-  const Pair source = Times(s, Alpha(d));
-  return Div(Add(Sub(source, Excess(source, Times(d, Alpha(s)))), Apart(s, d)));
+template <Formula kFormula>
+Pair Blend(Pair source, Pair target) {
+  return kFormula(source, target, Alpha(source), Alpha(target));
 }
-
-Pair Lighten(Pair s, Pair d) {
-  const Pair source = Times(s, Alpha(d));
-  return Div(Add(Add(source, Excess(Times(d, Alpha(s)), source)), Apart(s, d)));
-}
-
-Pair Overlay(Pair s, Pair d) {
-  const Pair sa = Alpha(s), da = Alpha(d), twice = Add(d, d);
-  const Pair screened = Sub(Times(sa, da), Times(Sub(Add(da, da), twice), Sub(sa, s)));
-  const Pair dark = _mm_cmplt_epi16(twice, da);
-  return Div(Add(_mm_or_si128(_mm_and_si128(dark, Times(s, twice)), _mm_andnot_si128(dark, screened)),
-                 Apart(s, d)));
-}
-
-using Formula = Pair (*)(Pair, Pair);
 
 template <Formula kFormula>
 void BlendBlock(uint8_t* pixels, Pair low, Pair high) {
   const Block target = Load(pixels);
-  Store(pixels, _mm_packus_epi16(kFormula(low, Low(target)), kFormula(high, High(target))));
+  Store(pixels, Pack(Blend<kFormula>(low, Low(target)), Blend<kFormula>(high, High(target))));
 }
 
 template <Formula kFormula>
@@ -112,8 +68,8 @@ void BlendCoveredBlock(uint8_t* pixels, Block source, const uint8_t* covers) {
 }
 
 void OverOne(uint8_t* pixel, Block source, uint8_t cover) {
-  const Pair result = Over(Mul(Low(source), _mm_set1_epi16(cover)), Low(LoadOne(pixel)));
-  StoreOne(pixel, _mm_packus_epi16(result, result));
+  const Pair result = Blend<Over>(Mul(Low(source), All(cover)), Low(LoadFour(pixel)));
+  StoreFour(pixel, Pack(result, result));
 }
 
 Block SourceBlock(const SourceSpan& source, int index) {
@@ -121,26 +77,28 @@ Block SourceBlock(const SourceSpan& source, int index) {
 }
 
 template <Formula kFormula>
-int BlendBlocks(uint8_t* pixels, const SourceSpan source, int count) {
-  int i = 0;
-  for (; i + kBlock <= count; i += kBlock, pixels += kBlockBytes) {
-    const uint32_t covers = source.covers ? LoadWord(source.covers + i) : kFullBlock;
-    const Block block = SourceBlock(source, i);
-    if (covers == 0 || IsClear(block)) continue;
-    if (covers != kFullBlock)
-      BlendCoveredBlock<kFormula>(pixels, block, source.covers + i);
-    else if (kFormula == Over && IsOpaque(block))
-      Store(pixels, block);
-    else
-      BlendBlock<kFormula>(pixels, Low(block), High(block));
+struct BlockLoop {
+  static int Run(uint8_t* pixels, const SourceSpan source, int count) {
+    int i = 0;
+    for (; i + kBlock <= count; i += kBlock, pixels += kBlockBytes) {
+      const uint32_t covers = source.covers ? LoadWord(source.covers + i) : kFullBlock;
+      const Block block = SourceBlock(source, i);
+      if (covers == 0 || IsClear(block)) continue;
+      if (covers != kFullBlock)
+        BlendCoveredBlock<kFormula>(pixels, block, source.covers + i);
+      else if (kFormula == Over && IsOpaque(block))
+        Store(pixels, block);
+      else
+        BlendBlock<kFormula>(pixels, Low(block), High(block));
+    }
+    return i;
   }
-  return i;
-}
+};
 
 inline void StoreColor(uint8_t* pixels, int count, const uint8_t* color, int) {
   const Block block = Repeat(color);
   if (count < kBlock) {
-    for (int i = 0; i < count; ++i) StoreOne(pixels + i * kBytes, block);
+    for (int i = 0; i < count; ++i) StoreFour(pixels + i * kBytes, block);
     return;
   }
   uint8_t* const last = pixels + size_t{kBytes} * (count - kBlock);
@@ -160,7 +118,7 @@ void PaintRuns(uint8_t* pixels, int x0, std::span<const CoverRun> runs, const ui
     } else if (opaque && run.cover == kFullCover) {
       StoreColor(pixel, left, color, kBytes);
     } else {
-      const Pair covered = Mul(Low(source), _mm_set1_epi16(run.cover));
+      const Pair covered = Mul(Low(source), All(run.cover));
       for (; left >= kBlock; left -= kBlock, pixel += kBlockBytes)
         BlendBlock<Over>(pixel, covered, covered);
       for (; left > 0; --left, pixel += kBytes) OverOne(pixel, source, run.cover);
@@ -178,30 +136,15 @@ void PaintCovers(uint8_t* pixels, const uint8_t* covers, int count, const uint8_
 }
 
 void PaintPixels(uint8_t* pixels, const uint8_t* covers, int count, const uint8_t* source, int) {
-  for (size_t i = BlendBlocks<Over>(pixels, {source, false, covers}, count); std::cmp_less(i, count); ++i)
-    OverOne(pixels + i * kBytes, LoadOne(source + i * kBytes), covers ? covers[i] : kFullCover);
+  for (size_t i = BlockLoop<Over>::Run(pixels, {source, false, covers}, count);
+       std::cmp_less(i, count); ++i)
+    OverOne(pixels + i * kBytes, LoadFour(source + i * kBytes), covers ? covers[i] : kFullCover);
 }
 
 }  // namespace
 
-constexpr SpanKernels kRgbaKernels = {StoreColor, PaintRuns, PaintCovers, PaintPixels};
-
-int BlendRgba(BlendOp op, uint8_t* pixels, const SourceSpan& source, int count) {
-  switch (op) {
-    case BlendOp::kMultiply:
-      return BlendBlocks<Multiply>(pixels, source, count);
-    case BlendOp::kScreen:
-      return BlendBlocks<Screen>(pixels, source, count);
-    case BlendOp::kOverlay:
-      return BlendBlocks<Overlay>(pixels, source, count);
-    case BlendOp::kDarken:
-      return BlendBlocks<Darken>(pixels, source, count);
-    case BlendOp::kLighten:
-      return BlendBlocks<Lighten>(pixels, source, count);
-    default:
-      return 0;
-  }
-}
+constexpr SpanKernels kRgbaKernels = {StoreColor, PaintRuns, PaintCovers, PaintPixels,
+                                      RunBlendMode<BlockLoop>};
 
 int RgbaLuminosities(const uint8_t* pixels, int count, uint8_t* out) {
   const __m128i red_and_blue = _mm_set1_epi32(kBlueWeight << 16 | kRedWeight);
@@ -209,8 +152,9 @@ int RgbaLuminosities(const uint8_t* pixels, int count, uint8_t* out) {
   int i = 0;
   for (; i + kBlock <= count; i += kBlock, pixels += kBlockBytes) {
     const Block block = Load(pixels);
-    const __m128i even = _mm_and_si128(block, _mm_set1_epi16(UINT8_MAX)), odd = _mm_srli_epi16(block, 8);
-    const __m128i sum = _mm_add_epi32(_mm_madd_epi16(even, red_and_blue), _mm_madd_epi16(odd, green));
+    const __m128i even = _mm_and_si128(block, All(UINT8_MAX)), odd = _mm_srli_epi16(block, 8);
+    const __m128i sum =
+        _mm_add_epi32(_mm_madd_epi16(even, red_and_blue), _mm_madd_epi16(odd, green));
     StoreNarrowed(out + i, _mm_srli_epi32(sum, kLuminosityShift));
   }
   return i;
@@ -233,9 +177,10 @@ int RemoveRgbaBackdrop(uint8_t* pixels, const uint8_t* backdrop, const uint8_t* 
   for (; i + kBlock <= count; i += kBlock, pixels += kBlockBytes, backdrop += kBlockBytes) {
     if (LoadWord(alphas + i) == kFullBlock) continue;
     const Block alpha = Spread(alphas + i), beneath = Load(backdrop);
-    const Block showing = _mm_packus_epi16(Mul(Low(beneath), Rest(Low(alpha))),
-                                           Mul(High(beneath), Rest(High(alpha))));
-    Store(pixels, _mm_min_epu8(_mm_or_si128(_mm_subs_epu8(Load(pixels), showing), AlphaBits()), alpha));
+    const Block showing =
+        Pack(Mul(Low(beneath), Rest(Low(alpha))), Mul(High(beneath), Rest(High(alpha))));
+    Store(pixels,
+          _mm_min_epu8(_mm_or_si128(_mm_subs_epu8(Load(pixels), showing), AlphaBits()), alpha));
   }
   return i;
 }
@@ -246,54 +191,52 @@ int UniteRgbaAlphas(uint8_t* alphas, const SourceSpan& given, int count) {
   for (; i + kBlock <= count; i += kBlock) {
     const __m128i wide = _mm_srli_epi32(SourceBlock(source, i), kAlphaShift);
     Pair painted = _mm_packs_epi32(wide, wide);
-    if (source.covers) painted = Mul(painted, Low(LoadOne(source.covers + i)));
-    const Pair united = Screen(painted, Low(LoadOne(alphas + i)));
-    StoreOne(alphas + i, _mm_packus_epi16(united, united));
+    if (source.covers) painted = Mul(painted, Low(LoadFour(source.covers + i)));
+    const Pair united = Union(painted, Low(LoadFour(alphas + i)));
+    StoreFour(alphas + i, Pack(united, united));
   }
   return i;
 }
 
 int ShadeRgba(const ColorRamp& ramp, int start, const uint8_t* thresholds, int count,
               uint8_t* pixels) {
-  const auto load = [](const std::array<float, kMaxPixelValues>& values) { return _mm_loadu_ps(values.data()); };
+  const auto load = [](const std::array<float, kMaxPixelValues>& values) {
+    return _mm_loadu_ps(values.data());
+  };
   const __m128 first = load(ramp.first), step = load(ramp.step);
   const __m128 low = load(ramp.low), high = load(ramp.high);
   const __m128 one = _mm_set1_ps(1), to_fixed = _mm_set1_ps(256);
   __m128 index = _mm_set1_ps(static_cast<float>(start));
   // With eight bits of fraction, less 32768 so that packing does not saturate.
   const auto next = [&] {
-    const __m128 value = _mm_min_ps(_mm_max_ps(_mm_add_ps(first, _mm_mul_ps(step, index)), low), high);
+    const __m128 value =
+        _mm_min_ps(_mm_max_ps(_mm_add_ps(first, _mm_mul_ps(step, index)), low), high);
     index = _mm_add_ps(index, one);
     return _mm_add_epi32(_mm_cvttps_epi32(_mm_mul_ps(value, to_fixed)), _mm_set1_epi32(INT16_MIN));
   };
   const auto next_pair = [&](Pair threshold) {
     const __m128i left = next();
-    const Pair fixed = Sub(_mm_packs_epi32(left, next()), _mm_set1_epi16(INT16_MIN));
+    const Pair fixed = Sub(_mm_packs_epi32(left, next()), All(INT16_MIN));
     return _mm_srli_epi16(Add(fixed, threshold), 8);
   };
   int i = 0;
   for (; i + kBlock <= count; i += kBlock, pixels += kBlockBytes) {
     const Block threshold = Spread(thresholds + i);
     const Pair left = next_pair(Low(threshold));
-    Store(pixels, _mm_packus_epi16(left, next_pair(High(threshold))));
+    Store(pixels, Pack(left, next_pair(High(threshold))));
   }
   return i;
 }
 
-}  // namespace veltrip
-
 #else
 
-namespace veltrip {
-
 constexpr SpanKernels kRgbaKernels = {};
-int BlendRgba(BlendOp, uint8_t*, const SourceSpan&, int) { return 0; }
 int RgbaLuminosities(const uint8_t*, int, uint8_t*) { return 0; }
 int AddRgbaBackdrop(uint8_t*, const uint8_t*, uint8_t*, int) { return 0; }
 int RemoveRgbaBackdrop(uint8_t*, const uint8_t*, const uint8_t*, int) { return 0; }
 int UniteRgbaAlphas(uint8_t*, const SourceSpan&, int) { return 0; }
 int ShadeRgba(const ColorRamp&, int, const uint8_t*, int, uint8_t*) { return 0; }
 
-}  // namespace veltrip
-
 #endif  // __SSE2__
+
+}  // namespace veltrip

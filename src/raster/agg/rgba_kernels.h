@@ -1,29 +1,20 @@
-// Vector loops for pixels of three 8-bit channels and alpha, on the instructions that every x86-64
-// processor has. Each gives exactly the values of the plain loop that it stands in for.
+// Vector loops for pixels of three 8-bit channels and alpha. Each gives exactly the values of the
+// plain loop that it stands in for.
 #pragma once
 
-#include "raster/agg/blend_ops.h"
 #include "raster/agg/span_kernels.h"
 
 namespace veltrip {
 
-#ifdef __SSE2__
-inline constexpr bool kHasRgbaKernels = true;
-#else
-inline constexpr bool kHasRgbaKernels = false;
-#endif
-
 // What follows is only for such formats.
 constexpr bool UsesRgbaKernels(const PixelFormat& format) {
-  return kHasRgbaKernels && format.channels == 3 && !format.IsWide() && !format.subtractive;
+  return kHasVectorKernels && format.channels == 3 && !format.IsWide() && !format.subtractive;
 }
 
 extern const SpanKernels kRgbaKernels;
 
 // The functions below work in blocks of four pixels, and answer how many pixels they have done.
 
-// Does nothing for an operation that has no vector form.
-int BlendRgba(BlendOp op, uint8_t* pixels, const SourceSpan& source, int count);
 int RgbaLuminosities(const uint8_t* pixels, int count, uint8_t* out);
 // Notes the alpha of each pixel, then puts the backdrop under it; and the reverse.
 int AddRgbaBackdrop(uint8_t* pixels, const uint8_t* backdrop, uint8_t* alphas, int count);
@@ -41,7 +32,7 @@ struct ColorRamp {
 
 // For an opaque ramp, from its pixel `start` on. Each pixel's threshold, in 1/256, is added to its
 // values before they are truncated.
-int ShadeRgba(const ColorRamp& ramp, int start, const uint8_t* thresholds,
-              int count, uint8_t* pixels);
+int ShadeRgba(const ColorRamp& ramp, int start, const uint8_t* thresholds, int count,
+              uint8_t* pixels);
 
 }  // namespace veltrip

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "raster/agg/cmyka_kernels.h"
 #include "raster/agg/rgba_kernels.h"
 
 namespace veltrip {
@@ -72,9 +73,11 @@ struct PlainKernels {
   }
 };
 
+int BlendNone(BlendOp, uint8_t*, const SourceSpan&, int) { return 0; }
+
 template <typename Kernels>
 constexpr SpanKernels kKernels = {Kernels::Store, Kernels::PaintRuns, Kernels::PaintCovers,
-                                  Kernels::PaintPixels};
+                                  Kernels::PaintPixels, BlendNone};
 
 template <typename Channel, int kChannels>
 void AppendAlphaTo(const Channel* source, int count, int channels, Channel* out) {
@@ -103,15 +106,10 @@ void AppendAlphaToRgb(const uint8_t* source, int count, uint8_t* out) {
 
 const SpanKernels& KernelsFor(const PixelFormat& format) {
   if (UsesRgbaKernels(format)) return kRgbaKernels;
+  if (UsesCmykaKernels(format)) return kCmykaKernels;
   if (format.IsWide()) return kKernels<PlainKernels<uint16_t, kAnyCount>>;
-  switch (format.channels) {
-    case 1:
-      return kKernels<PlainKernels<uint8_t, 2>>;
-    case 4:
-      return kKernels<PlainKernels<uint8_t, 5>>;
-    default:
-      return kKernels<PlainKernels<uint8_t, kAnyCount>>;
-  }
+  if (format.channels == 1) return kKernels<PlainKernels<uint8_t, 2>>;
+  return kKernels<PlainKernels<uint8_t, kAnyCount>>;
 }
 
 void ScalePixels(const PixelFormat& format, const uint8_t* source, int count, uint32_t alpha,

@@ -4,9 +4,15 @@
 
 #include <span>
 
-#include "raster/agg/pixel.h"
+#include "raster/agg/blend_ops.h"
 
 namespace veltrip {
+
+#ifdef __SSE2__
+inline constexpr bool kHasVectorKernels = true;
+#else
+inline constexpr bool kHasVectorKernels = false;
+#endif
 
 // `values` is the number of values in a pixel; `covers` has one entry for each pixel.
 struct SpanKernels {
@@ -20,6 +26,9 @@ struct SpanKernels {
   // `covers` may be null for full coverage.
   void (*paint_pixels)(uint8_t* pixels, const uint8_t* covers, int count, const uint8_t* source,
                        int values);
+  // Applies another operation to as many of the first pixels as it has a fast way for, and answers
+  // how many those are.
+  int (*blend)(BlendOp op, uint8_t* pixels, const SourceSpan& source, int count);
 };
 
 const SpanKernels& KernelsFor(const PixelFormat& format);

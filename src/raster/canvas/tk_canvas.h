@@ -79,6 +79,7 @@ class tk_Canvas : public tk_GS {
   virtual tk_ImageCaps GetImageCaps() const = 0;
 
   void NewPath() { GetPath().Reset(); }
+  void ReversePath() { GetPath().Reverse(); }
   void FlattenPath() { GetPath().Flatten(State().flatness); }
   // Replaces the path by the outline of its stroke.
   void StrokePath();
@@ -92,6 +93,8 @@ class tk_Canvas : public tk_GS {
   // array unless they are given. 16-bit samples are big-endian.
   virtual bool DrawImage(Image& image, const tk_ImagePlace& place,
                          const tk_TwoColors* colors = nullptr) = 0;
+  // Into the unit square.
+  bool DrawImageDefault(Image& image) { return DrawImage(image, {}); }
   // Paints the fill colour through coverage; `matrix` maps the unit square as for an image.
   virtual void DrawCoverage(const tk_Coverage& coverage, const GxMatrix& matrix) = 0;
 
