@@ -15,7 +15,13 @@ constexpr int kTargetSize = 128;
 constexpr int kResolution = 12;
 constexpr int kMaxDrawingRequests = 5000;
 
-TargetSpec ChooseTarget(size_t choice) {
+// A long page shows nothing that its beginning does not. The first call comes with the first
+// drawing request; calls with other values tell how much has been read.
+int32_t AbortLongDrawing(int32_t interval, void* intervals_begun, RipDocument* /*document*/) {
+  return interval == kMaxDrawingRequests && ++*static_cast<int*>(intervals_begun) > 1;
+}
+
+TargetSpec ChooseTarget(size_t choice, int& intervals_begun) {
   constexpr int kComponents[] = {4, 5, 2};
   TargetSpec spec = {};
   spec.Info.Width = spec.Info.Height = kTargetSize;
@@ -23,11 +29,9 @@ TargetSpec ChooseTarget(size_t choice) {
   spec.Info.BitsPerComponent = choice % 7 == 0 ? 16 : 8;
   spec.XResolution = spec.YResolution = kResolution;
   spec.SimulateOverprint = choice % 5 == 0;
-  // A long page shows nothing that its beginning does not.
   spec.ProgressInterval = kMaxDrawingRequests;
-  spec.ProgressCallback = [](int32_t interval, void*, RipDocument*) -> int32_t {
-    return interval == kMaxDrawingRequests;
-  };
+  spec.ProgressCallback = AbortLongDrawing;
+  spec.ProgressData = &intervals_begun;
   return spec;
 }
 
@@ -55,9 +59,11 @@ Ref<PdfDoc> OpenDocument(std::string_view file) { return PdfDoc::Open(StreamOf(f
 void DrawPages(std::string_view document) {
   RipDocument* handle =
       VeltRIP_OpenBuffer(document.data(), static_cast<int32_t>(document.size()), nullptr);
-  const TargetSpec spec = ChooseTarget(document.size());
+  int intervals_begun = 0;
+  const TargetSpec spec = ChooseTarget(document.size(), intervals_begun);
   RipTarget* target = VeltRIP_CreateTarget(handle, nullptr, &spec);
   for (int page = 0; target && page < kPagesDrawn; ++page) {
+    intervals_begun = 0;
     double box[4];
     VeltRIP_GetPageBBox(handle, page, box);
     if (VeltRIP_DrawNextPage(handle, target) == VELTRIP_NO_MORE_PAGES) break;
