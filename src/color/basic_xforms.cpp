@@ -90,7 +90,8 @@ ChainXform::ChainXform(Ref<ColorXform> first, Ref<ColorXform> second)
 }
 
 template <typename Sample>
-void ChainXform::Run(void (ColorXform::*step)(const Sample*, Sample*, int), const Sample* in, Sample* out, int count) {
+void ChainXform::Run(void (ColorXform::*step)(const Sample*, Sample*, int), const Sample* in,
+                     Sample* out, int count) {
   Chunk<Sample> between;
   ForEachChunk(count, first_->GetNComponentsOut(), [&](size_t first, int n) {
     (*first_.*step)(in + first * GetNComponentsIn(), between.data(), n);
@@ -112,7 +113,8 @@ SmartXform::SmartXform(Ref<ColorXform> inner)
 template <typename Sample>
 void SmartXform::KeepExactColors(const Sample* in, Sample* out, int count) const {
   if (!IsDeviceModel(GetModelIn())) return;
-  const auto keep = GetModelIn() == ColorModel::kCmyk ? KeepGraysAndSingleInks<Sample> : KeepWhiteAndBlack<Sample>;
+  const auto keep = GetModelIn() == ColorModel::kCmyk ? KeepGraysAndSingleInks<Sample>
+                                                      : KeepWhiteAndBlack<Sample>;
   for (int i = 0; i < count; ++i, in += GetNComponentsIn(), out += GetNComponentsOut()) {
     keep(std::span(in, GetNComponentsIn()), GetModelOut(), out);
   }

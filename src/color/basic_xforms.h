@@ -39,7 +39,8 @@ class ChainXform final : public ColorXform {
   ChainXform(Ref<ColorXform> first, Ref<ColorXform> second);
 
   template <typename Sample>
-  void Run(void (ColorXform::*step)(const Sample*, Sample*, int), const Sample* in, Sample* out, int count);
+  void Run(void (ColorXform::*step)(const Sample*, Sample*, int), const Sample* in, Sample* out,
+           int count);
 
   Ref<ColorXform> first_;
   Ref<ColorXform> second_;

@@ -44,7 +44,8 @@ Interval Clr::GetRange(int) const { return {}; }
 
 std::vector<double> Clr::GetRanges() const {
   std::vector<double> ends;
-  for (int i = 0; i < n_components_; ++i) ends.insert(ends.end(), {GetRange(i).low, GetRange(i).high});
+  for (int i = 0; i < n_components_; ++i)
+    ends.insert(ends.end(), {GetRange(i).low, GetRange(i).high});
   return ends;
 }
 
@@ -111,7 +112,8 @@ Ref<Clr> CLR_NewDeviceSpace(int n_components) {
   }
 }
 
-Ref<Clr> CLR_NewDeviceN(std::span<const std::string> names, Ref<Clr> alternate, Ref<Function> tint) {
+Ref<Clr> CLR_NewDeviceN(std::span<const std::string> names, Ref<Clr> alternate,
+                        Ref<Function> tint) {
   return ColorMgr::Current().NewDeviceN(names, std::move(alternate), std::move(tint));
 }
 

@@ -29,7 +29,8 @@ ColorXform& ClrManaged::Transform() {
   const PixelLayout in = {model_, GetNComponents()};
   const PixelLayout out = {Base().GetDeviceFamily(), Base().GetNComponents()};
   known = FindTransform(GetColorMode());
-  if (!known || known->GetNComponentsIn() != in.n_components || known->GetNComponentsOut() != out.n_components) {
+  if (!known || known->GetNComponentsIn() != in.n_components ||
+      known->GetNComponentsOut() != out.n_components) {
     known = StdXform::New(in, out, RenderingIntent::kPerceptual);
   }
   if (!known) ERR_Raise(Error::RangeCheck);
@@ -46,12 +47,15 @@ void ClrManaged::Resolve() {
 }
 
 void ClrManaged::SetColorMode(ColorMode mode) {
-  const ColorXform* before = FollowManager() ? nullptr : transforms_[static_cast<size_t>(GetColorMode())].get();
+  const ColorXform* before =
+      FollowManager() ? nullptr : transforms_[static_cast<size_t>(GetColorMode())].get();
   ClrIndirect::SetColorMode(mode);
   if (&Transform() != before) Resolve();
 }
 
-void ClrManaged::ConvertRow8(const uint8_t* in, uint8_t* out, int count) { Transform().TransformRow8(in, out, count); }
+void ClrManaged::ConvertRow8(const uint8_t* in, uint8_t* out, int count) {
+  Transform().TransformRow8(in, out, count);
+}
 
 void ClrManaged::ConvertRow16(const uint8_t* in, uint8_t* out, int count) {
   Transform().TransformRow16(in, SampleOrder::kBigEndian, out, SampleOrder::kBigEndian, count);
@@ -67,7 +71,8 @@ Ref<ClrCms> ClrCms::NewFromProfileName(std::string_view name) {
 }
 
 ClrCms::ClrCms(ColorMgr& manager, Ref<ColorProfile> profile, ClrType type)
-    : ClrManaged(type, profile->GetNComponents(), manager, profile->GetModel()), profile_(std::move(profile)) {}
+    : ClrManaged(type, profile->GetNComponents(), manager, profile->GetModel()),
+      profile_(std::move(profile)) {}
 
 Ref<Clr> ClrCms::Clone() const { return Make<ClrCms>(*this); }
 
@@ -79,7 +84,8 @@ void ClrCms::SetBlocked(ColorMode mode, bool blocked) {
 }
 
 Ref<ColorXform> ClrCms::FindTransform(ColorMode mode) {
-  if (blocked_[static_cast<size_t>(mode)]) return Manager().GetDeviceTransform(DeviceModelOf(GetNComponents()), mode);
+  if (blocked_[static_cast<size_t>(mode)])
+    return Manager().GetDeviceTransform(DeviceModelOf(GetNComponents()), mode);
   Ref<ColorXform> xform = Manager().NewTransformForProfile(mode, *profile_);
   if (xform || mode == ColorMode::kFill) return xform;
   rt_Warning_Message("failed to create color transform");
@@ -94,7 +100,8 @@ Ref<ClrCmsDev> ClrCmsDev::New(ColorMgr& manager, ColorModel device_model) {
 }
 
 ClrCmsDev::ClrCmsDev(ColorMgr& manager, ColorModel device_model)
-    : ClrManaged(static_cast<ClrType>(device_model), ComponentsOf(device_model), manager, device_model) {}
+    : ClrManaged(static_cast<ClrType>(device_model), ComponentsOf(device_model), manager,
+                 device_model) {}
 
 Ref<Clr> ClrCmsDev::Clone() const { return Make<ClrCmsDev>(*this); }
 

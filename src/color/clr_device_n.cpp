@@ -29,7 +29,8 @@ bool HaveSameKind(const Clr& a, const Clr& b) {
 
 }  // namespace
 
-Ref<ClrDev> ClrDev::New(std::span<const std::string> names, Ref<Clr> alternate, Ref<Function> tint) {
+Ref<ClrDev> ClrDev::New(std::span<const std::string> names, Ref<Clr> alternate,
+                        Ref<Function> tint) {
   return Make<ClrDev>(ColorantNames(names), std::move(alternate), std::move(tint));
 }
 
@@ -66,7 +67,8 @@ void ClrDev::ConvertPixel(const uint8_t* in, uint8_t* out) {
   ColorValues tints;
   ColorValues color = {};
   const int n_out = Base().GetNComponents();
-  for (int i = 0; i < GetNComponents(); ++i) tints[i] = SampleToUnit<Sample>(LoadSample<Sample>(in, i));
+  for (int i = 0; i < GetNComponents(); ++i)
+    tints[i] = SampleToUnit<Sample>(LoadSample<Sample>(in, i));
   MixTints(std::span(tints).first(GetNComponents()), std::span(color).first(n_out));
   for (int i = 0; i < n_out; ++i) {
     StoreSample<Sample>(out, i, TruncateToSample<Sample>(Base().GetRange(i).Fraction(color[i])));
@@ -74,7 +76,9 @@ void ClrDev::ConvertPixel(const uint8_t* in, uint8_t* out) {
 }
 
 void ClrDev::ConvertRow8(const uint8_t* in, uint8_t* out, int count) {
-  recent_pixels_->ConvertRow(in, out, count, [this](const uint8_t* pixel, uint8_t* result) { ConvertPixel<uint8_t>(pixel, result); });
+  recent_pixels_->ConvertRow(in, out, count, [this](const uint8_t* pixel, uint8_t* result) {
+    ConvertPixel<uint8_t>(pixel, result);
+  });
 }
 
 void ClrDev::ConvertRow16(const uint8_t* in, uint8_t* out, int count) {
@@ -85,7 +89,8 @@ void ClrDev::ConvertRow16(const uint8_t* in, uint8_t* out, int count) {
   }
 }
 
-Ref<ClrDevSeps> ClrDevSeps::New(std::span<const std::string> names, std::span<const Ref<Clr>> separations, Ref<Clr> alternate) {
+Ref<ClrDevSeps> ClrDevSeps::New(std::span<const std::string> names,
+                                std::span<const Ref<Clr>> separations, Ref<Clr> alternate) {
   const auto fits = [&](const Ref<Clr>& separation) {
     return separation->IsNone() || HaveSameKind(*separation->GetBase(), *alternate);
   };
@@ -95,8 +100,10 @@ Ref<ClrDevSeps> ClrDevSeps::New(std::span<const std::string> names, std::span<co
   return space;
 }
 
-ClrDevSeps::ClrDevSeps(const ColorantNames& names, std::span<const Ref<Clr>> separations, Ref<Clr> alternate, Ref<Function> tint)
-    : ClrDev(names, std::move(alternate), std::move(tint)), linear_(ini_GetBool("DeviceNLinearColorants", true)) {
+ClrDevSeps::ClrDevSeps(const ColorantNames& names, std::span<const Ref<Clr>> separations,
+                       Ref<Clr> alternate, Ref<Function> tint)
+    : ClrDev(names, std::move(alternate), std::move(tint)),
+      linear_(ini_GetBool("DeviceNLinearColorants", true)) {
   for (const Ref<Clr>& separation : separations) separations_.push_back(separation->Clone());
   separations_.resize(names.Count(), ClrNone::New());
 }
@@ -111,7 +118,9 @@ std::span<const double> ClrDevSeps::ColorOf(int index, double tint) {
 }
 
 void ClrDevSeps::MixTints(std::span<const double> tints, std::span<double> out) {
-  const auto ink = [subtractive = IsSubtractive()](double value) { return subtractive ? value : 1 - value; };
+  const auto ink = [subtractive = IsSubtractive()](double value) {
+    return subtractive ? value : 1 - value;
+  };
   ColorValues sum = {};
   for (int i = 0; i < GetNComponents(); ++i) {
     const std::span<const double> color = ColorOf(i, linear_ ? 1 : tints[i]);
@@ -127,19 +136,26 @@ void ClrDevSeps::WriteTintProcedure(FFs& out) {
   out.PutString("{0 0 0 0\n");
   for (int i = GetNComponents() - 1; i >= 0; --i) {
     const std::span<const double> color = ColorOf(i, 1);
-    const auto ink = [&](size_t j) { return FormatDouble(j < color.size() ? color[j] : 0, kProcedureDecimals); };
+    const auto ink = [&](size_t j) {
+      return FormatDouble(j < color.size() ? color[j] : 0, kProcedureDecimals);
+    };
     FFS_printf(out, kAddColorant, ink(0), ink(1), ink(2), ink(3));
   }
   out.PutString("}\n");
 }
 
-Ref<ClrDevJoin> ClrDevJoin::New(std::span<const std::string> names, std::span<const Ref<Clr>> separations, Ref<Clr> process) {
+Ref<ClrDevJoin> ClrDevJoin::New(std::span<const std::string> names,
+                                std::span<const Ref<Clr>> separations, Ref<Clr> process) {
   if (separations.size() > names.size()) ERR_Raise(Error::RangeCheck);
-  return Make<ClrDevJoin>(ColorantNames(names), separations, std::move(process), static_cast<int>(separations.size()));
+  return Make<ClrDevJoin>(ColorantNames(names), separations, std::move(process),
+                          static_cast<int>(separations.size()));
 }
 
-ClrDevJoin::ClrDevJoin(const ColorantNames& names, std::span<const Ref<Clr>> separations, Ref<Clr> process, int n_joined)
-    : ClrDevSeps(names, separations, std::move(process), Make<DropperFunc>(n_joined, names.Count())), n_joined_(n_joined) {}
+ClrDevJoin::ClrDevJoin(const ColorantNames& names, std::span<const Ref<Clr>> separations,
+                       Ref<Clr> process, int n_joined)
+    : ClrDevSeps(names, separations, std::move(process),
+                 Make<DropperFunc>(n_joined, names.Count())),
+      n_joined_(n_joined) {}
 
 Ref<ClrIndex> ClrDevJoin::Join(Clr& inks, Clr& preview, Ref<Clr> process) {
   const auto* indexed = Cast<ClrIndex>(&inks);
@@ -163,7 +179,8 @@ Ref<ClrIndex> ClrDevJoin::Join(Clr& inks, Clr& preview, Ref<Clr> process) {
   for (int index = 0; index < kJoinedEntries; ++index) {
     std::ranges::copy(indexed->GetEntry(index), std::back_inserter(table));
     preview.SetValues({static_cast<double>(index)});
-    preview.GetColor(n_process == ComponentsOf(ColorModel::kRgb) ? ColorModel::kRgb : ColorModel::kCmyk, color);
+    preview.GetColor(
+        n_process == ComponentsOf(ColorModel::kRgb) ? ColorModel::kRgb : ColorModel::kCmyk, color);
     for (int i = 0; i < n_process; ++i) table.push_back(TruncateToSample<uint8_t>(color[i]));
   }
   return ClrIndex::New(New(names, separations, std::move(process)), kJoinedEntries, table);

@@ -21,7 +21,8 @@ Ref<ClrCms> ClrIcc::NewCalRgb(const CieColor& white_point, std::span<const doubl
                               const std::array<double, 3>& gammas) {
   std::array<CieColor, 3> primaries;
   for (size_t i = 0; i < matrix.size(); ++i) primaries[i / 3][i % 3] = matrix[i];
-  return NewBlockable(ColorMgr::Current().NewRgbProfile(white_point, primaries, gammas), ClrType::kCalRgb);
+  return NewBlockable(ColorMgr::Current().NewRgbProfile(white_point, primaries, gammas),
+                      ClrType::kCalRgb);
 }
 
 Ref<ClrCms> ClrIcc::NewBlockable(Ref<ColorProfile> profile, ClrType type) {
@@ -35,7 +36,9 @@ Ref<ClrCms> ClrIcc::NewBlockable(Ref<ColorProfile> profile, ClrType type) {
 
 Ref<Clr> ClrIcc::Clone() const { return Make<ClrIcc>(*this); }
 
-Ref<ClrIccLab> ClrIccLab::New(const CieColor& white_point) { return New(ColorMgr::Current().NewLabProfile(white_point)); }
+Ref<ClrIccLab> ClrIccLab::New(const CieColor& white_point) {
+  return New(ColorMgr::Current().NewLabProfile(white_point));
+}
 
 Ref<ClrIccLab> ClrIccLab::New(Ref<ColorProfile> lab_profile) {
   return NewUsable<ClrIccLab>(ColorMgr::Current(), std::move(lab_profile), ClrType::kLab);

@@ -72,7 +72,8 @@ void ClrIndex::ConvertRow16(const uint8_t* in, uint8_t* out, int count) {
 }
 
 uint8_t* ClrIndex::WriteEntry16(int index, uint8_t* out) const {
-  for (const uint8_t byte : GetEntry(std::min(index, n_entries_ - 1))) out = std::fill_n(out, 2, byte);
+  for (const uint8_t byte : GetEntry(std::min(index, n_entries_ - 1)))
+    out = std::fill_n(out, 2, byte);
   return out;
 }
 

@@ -62,7 +62,8 @@ Ref<Clr> ClrSepTint::Clone() const { return Make<ClrSepTint>(*this); }
 void ClrSepTint::Resolve() {
   const double paper = IsSubtractive() ? 0 : 1;
   ColorValues color;
-  for (int i = 0; i < Base().GetNComponents(); ++i) color[i] = Interval{paper, full_tint_[i]}.At(GetValues()[0]);
+  for (int i = 0; i < Base().GetNComponents(); ++i)
+    color[i] = Interval{paper, full_tint_[i]}.At(GetValues()[0]);
   Base().SetValues(std::span(color).first(Base().GetNComponents()));
 }
 
@@ -80,8 +81,12 @@ void ClrSepTint::ConvertRow(const uint8_t* in, uint8_t* out, int count) const {
   }
 }
 
-void ClrSepTint::ConvertRow8(const uint8_t* in, uint8_t* out, int count) { ConvertRow<uint8_t>(in, out, count); }
+void ClrSepTint::ConvertRow8(const uint8_t* in, uint8_t* out, int count) {
+  ConvertRow<uint8_t>(in, out, count);
+}
 
-void ClrSepTint::ConvertRow16(const uint8_t* in, uint8_t* out, int count) { ConvertRow<uint16_t>(in, out, count); }
+void ClrSepTint::ConvertRow16(const uint8_t* in, uint8_t* out, int count) {
+  ConvertRow<uint16_t>(in, out, count);
+}
 
 }  // namespace veltrip

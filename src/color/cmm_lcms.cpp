@@ -39,7 +39,9 @@ void* Reallocate(cmsContext, void* block, cmsUInt32Number size) {
 cmsContext NewContext() {
   cmsPluginMemHandler allocator = {};
   allocator.base = {cmsPluginMagicNumber, 2000, cmsPluginMemHandlerSig, nullptr};
-  allocator.MallocPtr = [](cmsContext, cmsUInt32Number size) { return Reallocate(nullptr, nullptr, size); };
+  allocator.MallocPtr = [](cmsContext, cmsUInt32Number size) {
+    return Reallocate(nullptr, nullptr, size);
+  };
   allocator.FreePtr = [](cmsContext, void* block) { rt_free(block); };
   allocator.ReallocPtr = Reallocate;
   cmsContext context = cmsCreateContext(&allocator, nullptr);
@@ -60,7 +62,8 @@ constexpr ModelCodes kModelCodes[] = {
 };
 
 ColorModel ModelOf(cmsHPROFILE profile) {
-  const auto* found = std::ranges::find(kModelCodes, cmsGetColorSpace(profile), &ModelCodes::signature);
+  const auto* found =
+      std::ranges::find(kModelCodes, cmsGetColorSpace(profile), &ModelCodes::signature);
   return found == std::end(kModelCodes) ? ColorModel::kUnknown : found->model;
 }
 
@@ -68,7 +71,8 @@ ColorModel ModelOf(cmsHPROFILE profile) {
 // colour space. Lab must always be named, for its encoding.
 cmsUInt32Number FormatOf(PixelLayout layout, int bytes_per_sample, bool name_space) {
   const auto* found = std::ranges::find(kModelCodes, layout.model, &ModelCodes::model);
-  const bool named = found != std::end(kModelCodes) && (name_space || layout.model == ColorModel::kLab);
+  const bool named =
+      found != std::end(kModelCodes) && (name_space || layout.model == ColorModel::kLab);
   return COLORSPACE_SH(named ? found->pixel_type : PT_ANY) | CHANNELS_SH(layout.n_components) |
          BYTES_SH(bytes_per_sample);
 }
@@ -81,7 +85,8 @@ class ColorProfileI final : public ColorProfile {
 
  public:
   ColorProfileI(CMM& cmm, ProfileHandle handle, bool keep_description)
-      : ColorProfile(ModelOf(handle.get()), static_cast<int>(cmsChannelsOf(cmsGetColorSpace(handle.get())))),
+      : ColorProfile(ModelOf(handle.get()),
+                     static_cast<int>(cmsChannelsOf(cmsGetColorSpace(handle.get())))),
         cmm_(&cmm),
         handle_(std::move(handle)) {
     if (!keep_description) return;
@@ -92,7 +97,9 @@ class ColorProfileI final : public ColorProfile {
 
   cmsHPROFILE Handle() const { return handle_.get(); }
 
-  bool SaveToFile(const std::string& path) const override { return cmsSaveProfileToFile(Handle(), path.c_str()); }
+  bool SaveToFile(const std::string& path) const override {
+    return cmsSaveProfileToFile(Handle(), path.c_str());
+  }
 
   size_t GetDataSize() const override {
     cmsUInt32Number size = 0;
@@ -132,7 +139,8 @@ struct TransformRequest {
     const auto out_format = FormatOf(PixelLayout::Of(*out), bytes_per_sample, optimised);
     const auto main_intent = static_cast<cmsUInt32Number>(intent);
     if (!proof) {
-      return TransformHandle(cmsCreateTransformTHR(context, in->Handle(), in_format, out->Handle(), out_format, main_intent, flags));
+      return TransformHandle(cmsCreateTransformTHR(context, in->Handle(), in_format, out->Handle(),
+                                                   out_format, main_intent, flags));
     }
     return TransformHandle(cmsCreateProofingTransformTHR(
         context, in->Handle(), in_format, out->Handle(), out_format, proof->Handle(), main_intent,
@@ -191,7 +199,8 @@ class ColorXformI final : public ColorXform {
     ForEachChunk(count, std::max(GetNComponentsIn(), GetNComponentsOut()), [&](size_t, int n) {
       for (int i = 0; i < n * GetNComponentsIn(); ++i) source[i] = *in++ * kSample8To16;
       TransformSamples16(source.data(), result.data(), n);
-      for (int i = 0; i < n * GetNComponentsOut(); ++i) *out++ = (result[i] + kSample8To16 / 2) / kSample8To16;
+      for (int i = 0; i < n * GetNComponentsOut(); ++i)
+        *out++ = (result[i] + kSample8To16 / 2) / kSample8To16;
     });
   }
 
@@ -215,7 +224,9 @@ class CMMi final : public CMM {
     return Described(cmsOpenProfileFromMemTHR(Context(), data.data(), data.size()));
   }
 
-  Ref<ColorProfile> NewSrgbProfile() override { return Described(cmsCreate_sRGBProfileTHR(Context())); }
+  Ref<ColorProfile> NewSrgbProfile() override {
+    return Described(cmsCreate_sRGBProfileTHR(Context()));
+  }
 
   Ref<ColorProfile> NewLabProfile(const CieColor& white_xyy) override {
     const cmsCIExyY white = ToxyY(white_xyy);
@@ -231,7 +242,8 @@ class CMMi final : public CMM {
   Ref<ColorProfile> NewRgbProfile(const CieColor& white_xyy, const Primaries& primaries_xyy,
                                   const Gammas* gammas) override {
     const cmsCIExyY white = ToxyY(white_xyy);
-    const cmsCIExyYTRIPLE primaries = {ToxyY(primaries_xyy[0]), ToxyY(primaries_xyy[1]), ToxyY(primaries_xyy[2])};
+    const cmsCIExyYTRIPLE primaries = {ToxyY(primaries_xyy[0]), ToxyY(primaries_xyy[1]),
+                                       ToxyY(primaries_xyy[2])};
     std::array<ToneCurve, 3> owned;
     std::array<cmsToneCurve*, 3> curves = {};
     for (size_t i = 0; gammas && i < curves.size(); ++i) {
@@ -239,7 +251,8 @@ class CMMi final : public CMM {
       curves[i] = owned[i].get();
       if (!curves[i]) return nullptr;
     }
-    return Wrap(cmsCreateRGBProfileTHR(Context(), &white, &primaries, gammas ? curves.data() : nullptr));
+    return Wrap(
+        cmsCreateRGBProfileTHR(Context(), &white, &primaries, gammas ? curves.data() : nullptr));
   }
 
   CieColor WhitePointFromTemp(int kelvin) override {
@@ -296,8 +309,11 @@ class CMMi final : public CMM {
 
 Ref<CMM> CMM::NewDefault() { return Make<CMMi>(); }
 
-Ref<ColorProfile> CMM::NewRgbProfileXYZ(const CieColor& white_xyy, const Primaries& primaries_xyz, const Gammas* gammas) {
-  return NewRgbProfile(white_xyy, {XYZToxyY(primaries_xyz[0]), XYZToxyY(primaries_xyz[1]), XYZToxyY(primaries_xyz[2])}, gammas);
+Ref<ColorProfile> CMM::NewRgbProfileXYZ(const CieColor& white_xyy, const Primaries& primaries_xyz,
+                                        const Gammas* gammas) {
+  return NewRgbProfile(
+      white_xyy,
+      {XYZToxyY(primaries_xyz[0]), XYZToxyY(primaries_xyz[1]), XYZToxyY(primaries_xyz[2])}, gammas);
 }
 
 }  // namespace veltrip

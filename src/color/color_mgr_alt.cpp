@@ -27,11 +27,13 @@ void ColorMgrAlt::InstallByName(std::string_view profile_name, RenderingIntent i
 
 ColorValues ColorMgrAlt::FromGray(double gray) {
   ColorValues values = {};
-  GetDeviceTransform(ColorModel::kGray, ColorMode::kImage)->TransformColors(&gray, values.data(), 1);
+  GetDeviceTransform(ColorModel::kGray, ColorMode::kImage)
+      ->TransformColors(&gray, values.data(), 1);
   return values;
 }
 
-ColorXform& ColorMgrAlt::Lookup(TransformTable& table, ColorModel model, ColorMode mode, TransformMaker make) {
+ColorXform& ColorMgrAlt::Lookup(TransformTable& table, ColorModel model, ColorMode mode,
+                                TransformMaker make) {
   if (!IsDeviceModel(model)) ERR_Raise(Error::RangeCheck);
   Ref<ColorXform>& xform = table[ComponentsOf(model)].at(static_cast<size_t>(mode));
   if (!xform) xform = (this->*make)(model, mode);
@@ -56,8 +58,9 @@ Ref<ColorXform> ColorMgrAlt::NewDeviceTransform(ColorModel model, ColorMode mode
   if (input) return NewTransformForProfile(mode, *input);
   const Ref<ColorProfile> rgb = GetDefaultProfile(ColorModel::kRgb, mode);
   if (!rgb) return nullptr;
-  return ChainXform::New(StdXform::New({model, ComponentsOf(model)}, PixelLayout::Of(*rgb), intent_),
-                         NewTransformForProfile(mode, *rgb));
+  return ChainXform::New(
+      StdXform::New({model, ComponentsOf(model)}, PixelLayout::Of(*rgb), intent_),
+      NewTransformForProfile(mode, *rgb));
 }
 
 Ref<ColorXform> ColorMgrAlt::NewPreviewTransform(ColorModel model, ColorMode mode) {
@@ -66,11 +69,13 @@ Ref<ColorXform> ColorMgrAlt::NewPreviewTransform(ColorModel model, ColorMode mod
   };
   if (Ref<ColorXform> direct = to_default(model)) return direct;
   return ChainXform::New(to_default(ColorModel::kRgb),
-                         StdXform::New({ColorModel::kRgb, ComponentsOf(ColorModel::kRgb)}, {model, ComponentsOf(model)}, intent_));
+                         StdXform::New({ColorModel::kRgb, ComponentsOf(ColorModel::kRgb)},
+                                       {model, ComponentsOf(model)}, intent_));
 }
 
 Ref<ColorXform> ColorMgrAlt::NewTransformForProfile(ColorMode mode, ColorProfile& profile) {
-  return from_profile_.FindOrMake(&profile, [&] { return NewTransform(&profile, working_.get(), mode, intent_, 0); });
+  return from_profile_.FindOrMake(
+      &profile, [&] { return NewTransform(&profile, working_.get(), mode, intent_, 0); });
 }
 
 Ref<Clr> ColorMgrAlt::GetOutputSpace(ColorModel) {
@@ -84,7 +89,8 @@ ColorMgrLab::ColorMgrLab(const Ref<ColorMgr>& delegate)
 
 void ColorMgrLab::Install() {
   ColorMgr& manager = Current();
-  if (!manager.GetProfile(ColorStage::kOutput, manager.GetOutputModel(ColorModel::kRgb), ColorMode::kFill)) {
+  if (!manager.GetProfile(ColorStage::kOutput, manager.GetOutputModel(ColorModel::kRgb),
+                          ColorMode::kFill)) {
     manager.SetProfileByName(ColorStage::kOutput, ColorModel::kRgb, ColorMode::kFill, "IEC_RGB");
     manager.GetOutputModel(ColorModel::kRgb);  // completes its tables
   }
@@ -102,7 +108,8 @@ Ref<Clr> ColorMgrLab::GetOutputSpace(ColorModel) {
 Ref<Clr> ClrAlt::Clone() const { return Make<ClrAlt>(*this); }
 
 void ClrAlt::SetRgb(const RgbColor& rgb) {
-  manager_->GetDeviceTransform(ColorModel::kRgb, ColorMode::kImage)->TransformColors(rgb.data(), MutableValues().data(), 1);
+  manager_->GetDeviceTransform(ColorModel::kRgb, ColorMode::kImage)
+      ->TransformColors(rgb.data(), MutableValues().data(), 1);
 }
 
 double ClrAlt::GetGray() const { return Preview<ColorModel::kGray>()[0]; }

@@ -24,7 +24,9 @@ size_t TableIndex(ColorModel model) {
   return model == ColorModel::kCmyk || model == ColorModel::kCmy ? 2 : 1;
 }
 
-ColorModel DeviceModelOrRgb(ColorModel model) { return IsDeviceModel(model) ? model : ColorModel::kRgb; }
+ColorModel DeviceModelOrRgb(ColorModel model) {
+  return IsDeviceModel(model) ? model : ColorModel::kRgb;
+}
 
 size_t Index(ColorMode mode) {
   RT_ASSERT(mode >= kColorModes.front() && mode <= kColorModes.back());
@@ -87,19 +89,31 @@ void ColorMgrI::AddProfileDirectory(std::string_view directory) {
 
 Ref<ColorProfile> ColorMgrI::LoadProfile(std::string_view name) { return library_.Load(name); }
 
-Ref<ColorProfile> ColorMgrI::OpenProfileFromMemory(std::span<const uint8_t> data) { return library_.Embedded(data); }
+Ref<ColorProfile> ColorMgrI::OpenProfileFromMemory(std::span<const uint8_t> data) {
+  return library_.Embedded(data);
+}
 
-Ref<ColorProfile> ColorMgrI::NewLabProfile(const CieColor& white_xyz) { return library_.Lab(white_xyz); }
+Ref<ColorProfile> ColorMgrI::NewLabProfile(const CieColor& white_xyz) {
+  return library_.Lab(white_xyz);
+}
 
-Ref<ColorProfile> ColorMgrI::NewRgbProfile(const CieColor& white_xyz, const std::array<CieColor, 3>& primaries_xyz, const std::array<double, 3>& gammas) {
+Ref<ColorProfile> ColorMgrI::NewRgbProfile(const CieColor& white_xyz,
+                                           const std::array<CieColor, 3>& primaries_xyz,
+                                           const std::array<double, 3>& gammas) {
   return library_.Rgb(white_xyz, primaries_xyz, gammas);
 }
 
-Ref<ColorProfile> ColorMgrI::NewGrayProfile(const CieColor& white_xyz, double gamma) { return library_.Gray(white_xyz, gamma); }
+Ref<ColorProfile> ColorMgrI::NewGrayProfile(const CieColor& white_xyz, double gamma) {
+  return library_.Gray(white_xyz, gamma);
+}
 
-Ref<ColorProfile> ColorMgrI::NewWorkingSpaceProfile(int index) { return library_.WorkingSpace(index); }
+Ref<ColorProfile> ColorMgrI::NewWorkingSpaceProfile(int index) {
+  return library_.WorkingSpace(index);
+}
 
-CieColor ColorMgrI::XYZToLab(const CieColor& xyz, const CieColor& white_xyz) { return cmm_->XYZToLab(xyz, white_xyz); }
+CieColor ColorMgrI::XYZToLab(const CieColor& xyz, const CieColor& white_xyz) {
+  return cmm_->XYZToLab(xyz, white_xyz);
+}
 
 ColorProfile* ColorMgrI::GetProfile(ColorStage stage, ColorModel model, ColorMode mode) {
   return Profiles(stage, model)[Index(mode)].get();
@@ -110,7 +124,8 @@ Ref<ColorProfile> ColorMgrI::GetDefaultProfile(ColorModel model, ColorMode) {
   if (known) return *known;
   for (const std::string_view name : kDefaultProfileNames[TableIndex(model)]) {
     Ref<ColorProfile> profile = name.empty() ? nullptr : LoadProfile(name);
-    if (profile && profile->GetModel() == kDeviceModels[TableIndex(model)]) return known.emplace(profile);
+    if (profile && profile->GetModel() == kDeviceModels[TableIndex(model)])
+      return known.emplace(profile);
   }
   return known.emplace();
 }
@@ -126,7 +141,8 @@ void ColorMgrI::SetOutputModel(ColorModel model) {
   if (std::exchange(output_model_, model) != model) Invalidate();
 }
 
-void ColorMgrI::SetProfile(ColorStage stage, ColorModel model, std::optional<ColorMode> mode, Ref<ColorProfile> profile) {
+void ColorMgrI::SetProfile(ColorStage stage, ColorModel model, std::optional<ColorMode> mode,
+                           Ref<ColorProfile> profile) {
   RT_ASSERT(IsDeviceModel(model));
   if (profile && profile->GetNComponents() != ComponentsOf(model)) ERR_Raise(Error::TypeError);
   if (mode) {
@@ -137,9 +153,13 @@ void ColorMgrI::SetProfile(ColorStage stage, ColorModel model, std::optional<Col
   Invalidate();
 }
 
-void ColorMgrI::SetIntent(ColorModel model, ColorMode mode, RenderingIntent intent) { RenderingOf(model, mode).intent = intent; }
+void ColorMgrI::SetIntent(ColorModel model, ColorMode mode, RenderingIntent intent) {
+  RenderingOf(model, mode).intent = intent;
+}
 
-void ColorMgrI::SetProofIntent(ColorModel model, ColorMode mode, RenderingIntent intent) { RenderingOf(model, mode).proof_intent = intent; }
+void ColorMgrI::SetProofIntent(ColorModel model, ColorMode mode, RenderingIntent intent) {
+  RenderingOf(model, mode).proof_intent = intent;
+}
 
 void ColorMgrI::SetFlag(ColorModel model, ColorMode mode, ColorMgrFlag flag, bool on) {
   Rendering& rendering = RenderingOf(model, mode);
@@ -197,7 +217,8 @@ bool ColorMgrI::IsUnmanaged(ColorModel model) {
 
 ColorModel ColorMgrI::GetOutputModel(ColorModel model) {
   UpdateIfNeeded();
-  for (const ColorModel candidate : {output_model_, kDeviceModels[TableIndex(model)], ColorModel::kCmyk, ColorModel::kRgb, ColorModel::kGray}) {
+  for (const ColorModel candidate : {output_model_, kDeviceModels[TableIndex(model)],
+                                     ColorModel::kCmyk, ColorModel::kRgb, ColorModel::kGray}) {
     if (candidate != ColorModel::kUnknown && HasOutputProfile(candidate)) return candidate;
   }
   return output_model_ == ColorModel::kUnknown ? ColorModel::kRgb : output_model_;
@@ -205,7 +226,8 @@ ColorModel ColorMgrI::GetOutputModel(ColorModel model) {
 
 // Transforms
 
-Ref<ColorXform> ColorMgrI::NewTransform(ColorProfile* in, ColorProfile* out, ColorMode, RenderingIntent intent, uint32_t cmm_flags) {
+Ref<ColorXform> ColorMgrI::NewTransform(ColorProfile* in, ColorProfile* out, ColorMode,
+                                        RenderingIntent intent, uint32_t cmm_flags) {
   if (!in || !out) return nullptr;
   if (in != out && IsIcc(in) && IsIcc(out) && !in->IsSame(*out)) {
     return cmm_->NewTransform(*in, *out, intent, cmm_flags);
@@ -219,10 +241,11 @@ ColorXform* ColorMgrI::GetDeviceTransform(ColorModel model, ColorMode mode) {
 }
 
 Ref<ColorXform> ColorMgrI::NewDeviceTransform(ColorModel model, ColorMode mode) {
-  Recipe recipe = {.in = GetProfile(ColorStage::kInput, model, mode),
-                   .out = GetProfile(ColorStage::kOutput, DeviceModelOrRgb(GetOutputModel(model)), mode),
-                   .proof = GetProfile(ColorStage::kProof, proof_model_, mode),
-                   .rendering = RenderingOf(model, mode)};
+  Recipe recipe = {
+      .in = GetProfile(ColorStage::kInput, model, mode),
+      .out = GetProfile(ColorStage::kOutput, DeviceModelOrRgb(GetOutputModel(model)), mode),
+      .proof = GetProfile(ColorStage::kProof, proof_model_, mode),
+      .rendering = RenderingOf(model, mode)};
   if (!recipe.in || !recipe.out || (recipe.in == recipe.out && !recipe.proof)) return nullptr;
   recipe.rendering.proof_intent = RenderingOf(proof_model_, mode).proof_intent;
   Ref<ColorXform> xform = TransformFor(recipe);
@@ -269,11 +292,13 @@ Ref<ColorXform> ColorMgrI::Build(const Recipe& recipe) {
     return NewTransform(in.get(), out.get(), ColorMode::kFill, rendering.intent, flags);
   };
   if (recipe.via && recipe.in->GetModel() != recipe.out->GetModel()) {
-    Ref<ColorXform> chain = ChainXform::New(step(recipe.in, recipe.via), step(recipe.via, recipe.out));
+    Ref<ColorXform> chain =
+        ChainXform::New(step(recipe.in, recipe.via), step(recipe.via, recipe.out));
     if (chain) return chain;
   }
   if (IsIcc(recipe.in.get()) && IsIcc(recipe.out.get()) && IsIcc(recipe.proof.get())) {
-    return cmm_->NewProofingTransform(*recipe.in, *recipe.out, recipe.proof.get(), rendering.intent, rendering.proof_intent, flags);
+    return cmm_->NewProofingTransform(*recipe.in, *recipe.out, recipe.proof.get(), rendering.intent,
+                                      rendering.proof_intent, flags);
   }
   return step(recipe.in, recipe.out);
 }
@@ -288,7 +313,8 @@ Ref<Clr> ColorMgrI::GetDeviceSpace(ColorModel model) {
   if (!IsDeviceModel(model)) ERR_Raise(Error::RangeCheck);
   if (IsUnmanaged(model)) return CLR_NewDeviceSpace(ComponentsOf(model));
   const Ref<Clr>& replacement = Tables(model).replacement_space;
-  if (replacement && replacement->GetNComponents() == ComponentsOf(model)) return replacement->Clone();
+  if (replacement && replacement->GetNComponents() == ComponentsOf(model))
+    return replacement->Clone();
   return ClrCmsDev::New(*this, model);
 }
 
@@ -297,7 +323,8 @@ Ref<Clr> ColorMgrI::ReplaceDeviceSpace(ColorModel model, Ref<Clr> space) {
   return std::exchange(Tables(model).replacement_space, std::move(space));
 }
 
-Ref<Clr> ColorMgrI::NewDeviceN(std::span<const std::string> names, Ref<Clr> alternate, Ref<Function> tint) {
+Ref<Clr> ColorMgrI::NewDeviceN(std::span<const std::string> names, Ref<Clr> alternate,
+                               Ref<Function> tint) {
   if (names.size() > kMaxColorComponents) ERR_Raise(Error::LimitCheck);
   if (colorant_db_) {
     if (Ref<Clr> known = colorant_db_->NewDeviceN(names, alternate.get(), tint.get())) return known;
@@ -307,7 +334,8 @@ Ref<Clr> ColorMgrI::NewDeviceN(std::span<const std::string> names, Ref<Clr> alte
 
 Ref<Clr> ColorMgrI::NewSeparation(std::string_view name, Ref<Clr> alternate, Ref<Function> tint) {
   if (colorant_db_) {
-    if (Ref<Clr> known = colorant_db_->NewSeparation(name, alternate.get(), tint.get())) return known;
+    if (Ref<Clr> known = colorant_db_->NewSeparation(name, alternate.get(), tint.get()))
+      return known;
   }
   return ClrSep::New(name, std::move(alternate), tint.get());
 }

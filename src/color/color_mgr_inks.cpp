@@ -24,7 +24,8 @@ class ColorProfileInks final : public ColorProfile {
   GCO_CLASS(ColorProfileInks, ColorProfile);
 
  public:
-  ColorProfileInks(InkMap map, int n_inputs) : ColorProfile(ColorModel::kUnknown, n_inputs), map_(std::move(map)) {}
+  ColorProfileInks(InkMap map, int n_inputs)
+      : ColorProfile(ColorModel::kUnknown, n_inputs), map_(std::move(map)) {}
 
   const InkMap& GetMap() const { return map_; }
   bool IsSame(const ColorProfile& other) const override { return this == &other; }
@@ -39,15 +40,22 @@ class ColorXformInks final : public ColorXform {
 
  public:
   ColorXformInks(PixelLayout in, Ref<ColorXform> inner, InkMap map, RenderingIntent intent)
-      : ColorXform(in, {ColorModel::kUnknown, static_cast<int>(map.size())}, intent), inner_(std::move(inner)), map_(std::move(map)) {}
+      : ColorXform(in, {ColorModel::kUnknown, static_cast<int>(map.size())}, intent),
+        inner_(std::move(inner)),
+        map_(std::move(map)) {}
 
-  void TransformRow8(const uint8_t* in, uint8_t* out, int count) override { Run(&ColorXform::TransformRow8, in, out, count); }
+  void TransformRow8(const uint8_t* in, uint8_t* out, int count) override {
+    Run(&ColorXform::TransformRow8, in, out, count);
+  }
 
-  void TransformSamples16(const uint16_t* in, uint16_t* out, int count) override { Run(&ColorXform::TransformSamples16, in, out, count); }
+  void TransformSamples16(const uint16_t* in, uint16_t* out, int count) override {
+    Run(&ColorXform::TransformSamples16, in, out, count);
+  }
 
  private:
   template <typename Sample>
-  void Run(void (ColorXform::*step)(const Sample*, Sample*, int), const Sample* in, Sample* out, int count) {
+  void Run(void (ColorXform::*step)(const Sample*, Sample*, int), const Sample* in, Sample* out,
+           int count) {
     const int stride = inner_ ? inner_->GetNComponentsOut() : GetNComponentsIn();
     Chunk<Sample> converted;
     ForEachChunk(count, stride, [&](size_t first, int n) {
@@ -71,14 +79,19 @@ class ClrInks final : public ClrAlt {
   GCO_CLASS(ClrInks, ClrAlt);
 
  public:
-  explicit ClrInks(ColorMgrInks& manager) : ClrAlt(manager, ClrType::kDeviceN, manager.GetInkNames().Count()) {}
+  explicit ClrInks(ColorMgrInks& manager)
+      : ClrAlt(manager, ClrType::kDeviceN, manager.GetInkNames().Count()) {}
 
   Ref<Clr> Clone() const override { return Make<ClrInks>(*this); }
   bool IsSubtractive() const override { return true; }
-  std::span<const char* const> GetColorantNames() const override { return Inks().GetInkNames().Pointers(); }
+  std::span<const char* const> GetColorantNames() const override {
+    return Inks().GetInkNames().Pointers();
+  }
   double GetGray() const override { return CLR_RgbToGray(GetRgb()); }
   RgbColor GetRgb() const override { return CLR_CmykToRgbFast(GetCmyk()); }
-  CmykColor GetCmyk() const override { return Inks().HasProcessInks() ? Inks().MixEquivalents(GetValues()) : ClrAlt::GetCmyk(); }
+  CmykColor GetCmyk() const override {
+    return Inks().HasProcessInks() ? Inks().MixEquivalents(GetValues()) : ClrAlt::GetCmyk();
+  }
 
  private:
   const ColorMgrInks& Inks() const { return static_cast<const ColorMgrInks&>(Manager()); }
@@ -89,8 +102,10 @@ class ClrDevInks final : public ClrCms {
   GCO_CLASS(ClrDevInks, ClrCms);
 
  public:
-  static Ref<Clr> New(ColorMgr& manager, InkMap map, const ColorantNames& names, ClrType type, const ColorValues& initial) {
-    return NewUsable<ClrDevInks>(manager, Make<ColorProfileInks>(std::move(map), names.Count()), type, names, initial);
+  static Ref<Clr> New(ColorMgr& manager, InkMap map, const ColorantNames& names, ClrType type,
+                      const ColorValues& initial) {
+    return NewUsable<ClrDevInks>(manager, Make<ColorProfileInks>(std::move(map), names.Count()),
+                                 type, names, initial);
   }
 
   Ref<Clr> Clone() const override { return Make<ClrDevInks>(*this); }
@@ -98,7 +113,8 @@ class ClrDevInks final : public ClrCms {
   bool IsNone() const override { return std::ranges::all_of(names_.Texts(), ClrNone::IsNoneName); }
 
  private:
-  ClrDevInks(ColorMgr& manager, Ref<ColorProfile> profile, ClrType type, ColorantNames names, const ColorValues& initial)
+  ClrDevInks(ColorMgr& manager, Ref<ColorProfile> profile, ClrType type, ColorantNames names,
+             const ColorValues& initial)
       : ClrCms(manager, std::move(profile), type), names_(std::move(names)), initial_(initial) {}
 
   ColorValues InitialValues() const override { return initial_; }
@@ -125,7 +141,9 @@ std::vector<Colorant> ReadInks(FFs& file) {
   while (inks.size() < kMaxColorComponents) {
     const std::optional<std::string> line = ReadColorantLine(file, kMaxLineLength);
     if (!line) break;
-    const std::optional<Colorant> ink = Contains(*line, "(") ? ParseColorantLine(*line, ComponentsOf(ColorModel::kCmyk)) : Colorant{*line, {}};
+    const std::optional<Colorant> ink =
+        Contains(*line, "(") ? ParseColorantLine(*line, ComponentsOf(ColorModel::kCmyk))
+                             : Colorant{*line, {}};
     if (!ink) return {};
     inks.push_back(*ink);
   }
@@ -134,25 +152,31 @@ std::vector<Colorant> ReadInks(FFs& file) {
 
 }  // namespace
 
-ColorMgrInks::ColorMgrInks(const Ref<ColorMgr>& delegate, std::span<const Colorant> inks, Ref<ColorProfile> working, RenderingIntent intent)
-    : ColorMgrAlt(delegate, WorkingProfile(*delegate, std::move(working)), intent), names_(NamesOf(inks)) {
+ColorMgrInks::ColorMgrInks(const Ref<ColorMgr>& delegate, std::span<const Colorant> inks,
+                           Ref<ColorProfile> working, RenderingIntent intent)
+    : ColorMgrAlt(delegate, WorkingProfile(*delegate, std::move(working)), intent),
+      names_(NamesOf(inks)) {
   for (const Colorant& ink : inks) {
     CmykColor& equivalent = equivalents_.emplace_back();
-    std::copy_n(ink.values.begin(), std::min(ink.values.size(), equivalent.size()), equivalent.begin());
+    std::copy_n(ink.values.begin(), std::min(ink.values.size(), equivalent.size()),
+                equivalent.begin());
   }
   const auto is_ink = [this](const char* name) { return FindInk(name) >= 0; };
-  if (HasProcessInks() ? !std::ranges::all_of(kProcessColorants, is_ink) : names_.Count() != GetWorkingProfile().GetNComponents()) {
+  if (HasProcessInks() ? !std::ranges::all_of(kProcessColorants, is_ink)
+                       : names_.Count() != GetWorkingProfile().GetNComponents()) {
     ERR_Raise(Error::RangeCheck);
   }
 }
 
-void ColorMgrInks::Install(std::span<const Colorant> inks, Ref<ColorProfile> working, RenderingIntent intent) {
+void ColorMgrInks::Install(std::span<const Colorant> inks, Ref<ColorProfile> working,
+                           RenderingIntent intent) {
   Ref<ColorMgrInks> relay = Make<ColorMgrInks>(&Current(), inks, std::move(working), intent);
   relay->SetOutputModel(ColorModel::kCmyk);
   ColorMgr::Install(std::move(relay));
 }
 
-ColorFileResult ColorMgrInks::InstallFromFile(std::string_view path, Ref<ColorProfile> working, RenderingIntent intent) {
+ColorFileResult ColorMgrInks::InstallFromFile(std::string_view path, Ref<ColorProfile> working,
+                                              RenderingIntent intent) {
   const Ref<FFs> file = FFS_Open(std::string(path));
   if (!file) return ColorFileResult::kCannotOpen;
   const std::vector<Colorant> inks = ReadInks(*file);
@@ -175,7 +199,9 @@ CmykColor ColorMgrInks::MixEquivalents(std::span<const double> amounts) const {
   return sum;
 }
 
-ColorValues ColorMgrInks::GetWhite() { return HasProcessInks() ? ColorValues{} : ColorMgrAlt::GetWhite(); }
+ColorValues ColorMgrInks::GetWhite() {
+  return HasProcessInks() ? ColorValues{} : ColorMgrAlt::GetWhite();
+}
 
 ColorValues ColorMgrInks::GetBlack() {
   if (!HasProcessInks()) return ColorMgrAlt::GetBlack();
@@ -184,11 +210,14 @@ ColorValues ColorMgrInks::GetBlack() {
   return black;
 }
 
-Ref<ColorXform> ColorMgrInks::NewTransform(ColorProfile* in, ColorProfile* out, ColorMode mode, RenderingIntent intent, uint32_t cmm_flags) {
+Ref<ColorXform> ColorMgrInks::NewTransform(ColorProfile* in, ColorProfile* out, ColorMode mode,
+                                           RenderingIntent intent, uint32_t cmm_flags) {
   if (const auto* direct = Cast<ColorProfileInks>(in)) {
     return Make<ColorXformInks>(PixelLayout::Of(*in), nullptr, direct->GetMap(), intent);
   }
-  const auto step = [&](ColorProfile* from, ColorProfile* to) { return ColorMgrR::NewTransform(from, to, mode, intent, cmm_flags); };
+  const auto step = [&](ColorProfile* from, ColorProfile* to) {
+    return ColorMgrR::NewTransform(from, to, mode, intent, cmm_flags);
+  };
   if (!in || out != &GetWorkingProfile()) return step(in, out);
 
   // No formula leads from Lab to the inks.
@@ -205,10 +234,12 @@ Ref<Clr> ColorMgrInks::GetOutputSpace(ColorModel) { return Make<ClrInks>(*this);
 
 Ref<Clr> ColorMgrInks::GetDeviceSpace(ColorModel model) {
   if (model != ColorModel::kCmyk || !HasProcessInks()) return ColorMgrAlt::GetDeviceSpace(model);
-  return NewInkSpace(ColorantNames(names_.Texts().first(kProcessColorants.size())), ClrType::kDeviceN, {0, 0, 0, 1});
+  return NewInkSpace(ColorantNames(names_.Texts().first(kProcessColorants.size())),
+                     ClrType::kDeviceN, {0, 0, 0, 1});
 }
 
-Ref<Clr> ColorMgrInks::NewInkSpace(const ColorantNames& colorants, ClrType type, const ColorValues& initial) {
+Ref<Clr> ColorMgrInks::NewInkSpace(const ColorantNames& colorants, ClrType type,
+                                   const ColorValues& initial) {
   InkMap map(names_.Count(), kNoInput);
   for (int input = 0; input < colorants.Count(); ++input) {
     const std::string& name = colorants.Texts()[input];
@@ -220,14 +251,17 @@ Ref<Clr> ColorMgrInks::NewInkSpace(const ColorantNames& colorants, ClrType type,
   return ClrDevInks::New(*this, std::move(map), colorants, type, initial);
 }
 
-Ref<Clr> ColorMgrInks::NewDeviceN(std::span<const std::string> names, Ref<Clr> alternate, Ref<Function> tint) {
+Ref<Clr> ColorMgrInks::NewDeviceN(std::span<const std::string> names, Ref<Clr> alternate,
+                                  Ref<Function> tint) {
   ColorValues full_tints;
   full_tints.fill(1);
-  if (Ref<Clr> space = NewInkSpace(ColorantNames(names), ClrType::kDeviceN, full_tints)) return space;
+  if (Ref<Clr> space = NewInkSpace(ColorantNames(names), ClrType::kDeviceN, full_tints))
+    return space;
   return ColorMgrR::NewDeviceN(names, std::move(alternate), std::move(tint));
 }
 
-Ref<Clr> ColorMgrInks::NewSeparation(std::string_view name, Ref<Clr> alternate, Ref<Function> tint) {
+Ref<Clr> ColorMgrInks::NewSeparation(std::string_view name, Ref<Clr> alternate,
+                                     Ref<Function> tint) {
   if (ClrNone::IsNoneName(name)) return ClrNone::New();
   if (Ref<Clr> space = NewInkSpace(ColorantNames(name), ClrType::kSeparation, {1})) return space;
   return ColorMgrR::NewSeparation(name, std::move(alternate), std::move(tint));

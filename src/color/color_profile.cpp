@@ -11,7 +11,8 @@ bool ColorProfile::SaveToFile(const std::string&) const { return false; }
 
 bool ColorProfile::SaveToMemory(std::span<uint8_t>) const { return false; }
 
-StdProfile::StdProfile(ColorModel device_model) : ColorProfile(device_model, ComponentsOf(device_model)) {
+StdProfile::StdProfile(ColorModel device_model)
+    : ColorProfile(device_model, ComponentsOf(device_model)) {
   RT_ASSERT(IsDeviceModel(device_model));
 }
 

@@ -12,12 +12,14 @@ namespace {
 
 constexpr std::array<std::string_view, 3> kStageNames = {"Input", "Output", "Proof"};
 constexpr std::array<std::string_view, 4> kModeNames = {"Fill", "Stroke", "Image", "Text"};
-constexpr std::array<std::string_view, 4> kIntentNames = {"Perceptual", "Relative", "Saturated", "Absolute"};
+constexpr std::array<std::string_view, 4> kIntentNames = {"Perceptual", "Relative", "Saturated",
+                                                          "Absolute"};
 constexpr std::string_view kAll = "All";
 constexpr std::string_view kVector = "Vector";
 
 // From the general to the particular, so that the particular wins.
-constexpr std::array kModeGroups = {kAll, kVector, kModeNames[0], kModeNames[1], kModeNames[2], kModeNames[3]};
+constexpr std::array kModeGroups = {kAll,          kVector,       kModeNames[0],
+                                    kModeNames[1], kModeNames[2], kModeNames[3]};
 
 std::string Key(std::string_view prefix, std::initializer_list<std::string_view> names) {
   std::string key(prefix);
@@ -28,7 +30,8 @@ std::string Key(std::string_view prefix, std::initializer_list<std::string_view>
 template <typename Apply>
 void ForEachMode(std::string_view group, Apply apply) {
   for (const ColorMode mode : kColorModes) {
-    if (group == kAll || group == ColorModeName(mode) || (group == kVector && mode != ColorMode::kImage)) {
+    if (group == kAll || group == ColorModeName(mode) ||
+        (group == kVector && mode != ColorMode::kImage)) {
       apply(mode);
     }
   }
@@ -41,7 +44,9 @@ std::optional<RenderingIntent> ReadIntent(const std::string& key) {
 }
 
 void ApplyRendering(ColorMgr& manager, ColorModel model, std::string_view group) {
-  const auto key = [&](std::string_view prefix) { return Key(prefix, {ColorModelName(model), group}); };
+  const auto key = [&](std::string_view prefix) {
+    return Key(prefix, {ColorModelName(model), group});
+  };
   const std::optional<RenderingIntent> intent = ReadIntent(key("Intent"));
   const std::optional<RenderingIntent> proof_intent = ReadIntent(key("ProofIntent"));
   const std::optional<bool> compensate = ini_FindBool(key("BlackPointCompensation"));
@@ -49,7 +54,8 @@ void ApplyRendering(ColorMgr& manager, ColorModel model, std::string_view group)
   ForEachMode(group, [&](ColorMode mode) {
     if (intent) manager.SetIntent(model, mode, *intent);
     if (proof_intent) manager.SetProofIntent(model, mode, *proof_intent);
-    if (compensate) manager.SetFlag(model, mode, ColorMgrFlag::kBlackPointCompensation, *compensate);
+    if (compensate)
+      manager.SetFlag(model, mode, ColorMgrFlag::kBlackPointCompensation, *compensate);
     if (smarter) manager.SetFlag(model, mode, ColorMgrFlag::kSmarterTransform, *smarter);
   });
 }

@@ -43,7 +43,8 @@ void ColorXform::TransformRow16(const uint8_t* in, SampleOrder in_order, uint8_t
     MatchByteOrder(read, in_order);
     TransformSamples16(read.data(), written.data(), n);
     MatchByteOrder(written, out_order);
-    std::memcpy(out + first * out_.n_components * sizeof(uint16_t), written.data(), written.size_bytes());
+    std::memcpy(out + first * out_.n_components * sizeof(uint16_t), written.data(),
+                written.size_bytes());
   });
 }
 
@@ -53,7 +54,8 @@ void ColorXform::TransformColors(const double* in, double* out, int count) {
   for (int i = 0; i < count; ++i, in += in_.n_components) {
     std::transform(in, in + in_.n_components, source.begin(), RoundToSample<uint16_t>);
     TransformSamples16(source.data(), result.data(), 1);
-    out = std::transform(result.begin(), result.begin() + out_.n_components, out, SampleToUnit<uint16_t>);
+    out = std::transform(result.begin(), result.begin() + out_.n_components, out,
+                         SampleToUnit<uint16_t>);
   }
 }
 

@@ -20,13 +20,15 @@ constexpr size_t kMaxKeyLength = 127;
 std::string NormalisedName(std::string_view name) {
   std::string key;
   for (const char c : name) {
-    if (static_cast<signed char>(c) > ' ' && key.size() < kMaxKeyLength) key.push_back(static_cast<char>(ToUpper(c)));
+    if (static_cast<signed char>(c) > ' ' && key.size() < kMaxKeyLength)
+      key.push_back(static_cast<char>(ToUpper(c)));
   }
   return key;
 }
 
 Ref<Clr> NewOutputSpace(const Clr* alternate) {
-  return ColorMgr::Current().GetOutputSpace(alternate ? alternate->GetDeviceFamily() : ColorModel::kUnknown);
+  return ColorMgr::Current().GetOutputSpace(alternate ? alternate->GetDeviceFamily()
+                                                      : ColorModel::kUnknown);
 }
 
 }  // namespace
@@ -89,8 +91,10 @@ Ref<Clr> ColorantDBi::NewSeparation(std::string_view name, Clr* alternate, Funct
 
 Ref<Clr> ColorantDBi::NewDeviceN(std::span<const std::string> names, Clr* alternate, Function*) {
   std::vector<Ref<Clr>> separations;
-  for (const std::string& name : names) separations.push_back(NewSeparation(name, alternate, nullptr));
-  if (std::ranges::any_of(separations, [](const Ref<Clr>& space) { return !space; })) return nullptr;
+  for (const std::string& name : names)
+    separations.push_back(NewSeparation(name, alternate, nullptr));
+  if (std::ranges::any_of(separations, [](const Ref<Clr>& space) { return !space; }))
+    return nullptr;
   // When all are "None" the result paints nothing, and still takes one tint for each name.
   return ClrDevSeps::New(names, separations, NewOutputSpace(alternate));
 }
@@ -118,7 +122,8 @@ Ref<Clr> ColorantDBCapture::NewSeparation(std::string_view name, Clr*, Function*
   return nullptr;
 }
 
-Ref<Clr> ColorantDBCapture::NewDeviceN(std::span<const std::string> names, Clr* alternate, Function* tint) {
+Ref<Clr> ColorantDBCapture::NewDeviceN(std::span<const std::string> names, Clr* alternate,
+                                       Function* tint) {
   for (int i = 0; i < std::min<int>(std::ssize(names), kMaxColorComponents); ++i) {
     NewSeparation(names[i], alternate, tint ? Make<FunctionAdapterNiM>(tint, i).get() : nullptr);
   }

@@ -67,7 +67,8 @@ static_assert(std::endian::native == std::endian::little);
 
 // Applies a formula from one array of samples to another to each pixel.
 template <typename Sample, size_t kIn, typename Formula>
-void ConvertPixels(const uint8_t* __restrict in, uint8_t* __restrict out, int count, Formula formula) {
+void ConvertPixels(const uint8_t* __restrict in, uint8_t* __restrict out, int count,
+                   Formula formula) {
   for (size_t pixel = 0; pixel < static_cast<size_t>(count); ++pixel) {
     std::array<int, kIn> samples;
     for (size_t i = 0; i < kIn; ++i) samples[i] = LoadSample<Sample>(in, pixel * kIn + i);
@@ -85,7 +86,9 @@ void GrayToRgb(const uint8_t* in, uint8_t* out, int count) {
 
 template <typename Sample>
 void GrayToCmyk(const uint8_t* in, uint8_t* out, int count) {
-  ConvertPixels<Sample, 1>(in, out, count, [](auto p) { return std::array{0, 0, 0, kMaxSample<Sample> - p[0]}; });
+  ConvertPixels<Sample, 1>(in, out, count, [](auto p) {
+    return std::array{0, 0, 0, kMaxSample<Sample> - p[0]};
+  });
 }
 
 template <typename Sample>
@@ -236,9 +239,11 @@ void CLR_Cmyk16ToRgb16Fast(const uint8_t* in, uint8_t* out, int count) {
 
 RowConverter CLR_FindRowConverter(int n_in, int n_out, int bits, bool fast_cmyk) {
   if (bits != 8 && bits != 16) return nullptr;
-  if (fast_cmyk && n_in == 4 && n_out == 3) return bits == 8 ? CLR_Cmyk8ToRgb8Fast : CLR_Cmyk16ToRgb16Fast;
+  if (fast_cmyk && n_in == 4 && n_out == 3)
+    return bits == 8 ? CLR_Cmyk8ToRgb8Fast : CLR_Cmyk16ToRgb16Fast;
   for (const ConverterPair& pair : kConverters) {
-    if (pair.n_in == n_in && pair.n_out == n_out) return bits == 8 ? pair.for_8_bits : pair.for_16_bits;
+    if (pair.n_in == n_in && pair.n_out == n_out)
+      return bits == 8 ? pair.for_8_bits : pair.for_16_bits;
   }
   return nullptr;
 }

@@ -16,6 +16,7 @@ void ColorMgr_Uninstall() {
 
 ObjectHeader* ColorMgr_GetOutputSpace() {
   veltrip::Ref<veltrip::Clr> space;
-  veltrip::WarnOnError([&] { space = ColorMgr::Current().GetOutputSpace(veltrip::ColorModel::kCmyk); });
+  veltrip::WarnOnError(
+      [&] { space = ColorMgr::Current().GetOutputSpace(veltrip::ColorModel::kCmyk); });
   return ToHeader(space.Leak());
 }

@@ -33,10 +33,14 @@ void SetValues(Clr& space, int count, const Number* values) {
 }
 
 template <typename Number>
-int GetValues(const Clr& space, Number* out) { return CopyOut(space.GetValues(), out); }
+int GetValues(const Clr& space, Number* out) {
+  return CopyOut(space.GetValues(), out);
+}
 
 template <typename Number>
-int GetResolvedValues(const Clr& space, Number* out) { return CopyOut(space.GetResolvedValues(), out); }
+int GetResolvedValues(const Clr& space, Number* out) {
+  return CopyOut(space.GetResolvedValues(), out);
+}
 
 template <ColorModel kModel, typename Number>
 void GetColor(const Clr& space, Number* out) {
@@ -45,7 +49,9 @@ void GetColor(const Clr& space, Number* out) {
 }
 
 template <ColorValues (Clr::*kGet)() const>
-void GetExtreme(const Clr& space, double* out) { std::copy_n((space.*kGet)().begin(), space.GetNComponents(), out); }
+void GetExtreme(const Clr& space, double* out) {
+  std::copy_n((space.*kGet)().begin(), space.GetNComponents(), out);
+}
 
 void SetRgb(Clr& space, const double* rgb) { space.SetRgb({rgb[0], rgb[1], rgb[2]}); }
 
@@ -62,7 +68,9 @@ int GetColorantNames(const Clr& space, const char** out, int room) {
   return count;
 }
 
-void* GetScratch(Clr& space, int size) { return size <= std::ssize(space.GetScratch()) ? space.GetScratch().data() : nullptr; }
+void* GetScratch(Clr& space, int size) {
+  return size <= std::ssize(space.GetScratch()) ? space.GetScratch().data() : nullptr;
+}
 
 Clr* GetBase(Clr& space) { return space.GetBase(); }
 
@@ -104,12 +112,13 @@ void Clr::FillTables(MethodTables& tables) {
   tables.InstanceSlots<
       &Clr::IsSameColor, &Clr::GetType, &host::GetBase, &Clr::GetNComponents, &host::GetRanges,
       &host::SetValues<double>, &host::GetValues<double>, &host::GetResolvedValues<double>,
-      &host::GetResolvedValues<float>, &host::GetColor<ColorModel::kGray, double>, &host::GetColor<ColorModel::kRgb, double>,
-      &host::GetColor<ColorModel::kCmyk, double>, &host::SetValues<float>, &host::GetValues<float>,
-      &host::GetColor<ColorModel::kGray, float>, &host::GetColor<ColorModel::kRgb, float>, &host::GetColor<ColorModel::kCmyk, float>,
-      &Clr::GetDeviceFamily, &host::GetExtreme<&Clr::GetWhite>, &host::GetExtreme<&Clr::GetBlack>, &Clr::IsSubtractive,
-      &Clr::IsNone, &host::SetRgb, &host::SetColorMode, &Clr::GetColorMode, &host::GetColorantNames,
-      &host::GetScratch>(CLR_IS_SAME_COLOR);
+      &host::GetResolvedValues<float>, &host::GetColor<ColorModel::kGray, double>,
+      &host::GetColor<ColorModel::kRgb, double>, &host::GetColor<ColorModel::kCmyk, double>,
+      &host::SetValues<float>, &host::GetValues<float>, &host::GetColor<ColorModel::kGray, float>,
+      &host::GetColor<ColorModel::kRgb, float>, &host::GetColor<ColorModel::kCmyk, float>,
+      &Clr::GetDeviceFamily, &host::GetExtreme<&Clr::GetWhite>, &host::GetExtreme<&Clr::GetBlack>,
+      &Clr::IsSubtractive, &Clr::IsNone, &host::SetRgb, &host::SetColorMode, &Clr::GetColorMode,
+      &host::GetColorantNames, &host::GetScratch>(CLR_IS_SAME_COLOR);
 }
 
 void ClrIndirect::FillTables(MethodTables& tables) {
@@ -117,7 +126,9 @@ void ClrIndirect::FillTables(MethodTables& tables) {
 }
 
 void ClrIndex::FillTables(MethodTables& tables) {
-  tables.InstanceSlots<&host::GetEntry, &ClrIndex::GetNEntries, &host::GetTable, &host::FlattenBase>(CLR_GET_ENTRY);
+  tables
+      .InstanceSlots<&host::GetEntry, &ClrIndex::GetNEntries, &host::GetTable, &host::FlattenBase>(
+          CLR_GET_ENTRY);
 }
 
 void ClrCms::FillTables(MethodTables& tables) {
@@ -129,15 +140,17 @@ void ClrDevSeps::FillTables(MethodTables& tables) {
 }
 
 void ColorProfile::FillTables(MethodTables& tables) {
-  tables.InstanceSlots<&ColorProfile::GetModel, &ColorProfile::IsSubtractive, &ColorProfile::GetNComponents,
-                       &ColorProfile::SaveToFile, &host::GetDataSize, &host::SaveToMemory,
-                       &ColorProfile::IsSame>(PROFILE_GET_MODEL);
+  tables.InstanceSlots<&ColorProfile::GetModel, &ColorProfile::IsSubtractive,
+                       &ColorProfile::GetNComponents, &ColorProfile::SaveToFile, &host::GetDataSize,
+                       &host::SaveToMemory, &ColorProfile::IsSame>(PROFILE_GET_MODEL);
 }
 
 void ColorXform::FillTables(MethodTables& tables) {
-  tables.InstanceSlots<&ColorXform::GetModelIn, &ColorXform::GetNComponentsIn, &ColorXform::GetModelOut,
-                       &ColorXform::GetNComponentsOut, &ColorXform::GetIntent, &ColorXform::TransformRow8,
-                       &ColorXform::TransformRow16, &host::TransformColorsF, &ColorXform::TransformColors>(XFORM_GET_MODEL_IN);
+  tables.InstanceSlots<
+      &ColorXform::GetModelIn, &ColorXform::GetNComponentsIn, &ColorXform::GetModelOut,
+      &ColorXform::GetNComponentsOut, &ColorXform::GetIntent, &ColorXform::TransformRow8,
+      &ColorXform::TransformRow16, &host::TransformColorsF, &ColorXform::TransformColors>(
+      XFORM_GET_MODEL_IN);
 }
 
 }  // namespace veltrip

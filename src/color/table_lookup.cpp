@@ -20,7 +20,8 @@ void LookUp(const uint8_t* table, Size size, int last, const uint8_t* in, uint8_
 
 }  // namespace
 
-void LookUpRow(const uint8_t* table, int entry_size, int last_entry, const uint8_t* in, uint8_t* out, int count) {
+void LookUpRow(const uint8_t* table, int entry_size, int last_entry, const uint8_t* in,
+               uint8_t* out, int count) {
   switch (entry_size) {
     case 1:
       return LookUp(table, Fixed<1>(), last_entry, in, out, count);

@@ -7,6 +7,7 @@
 namespace veltrip {
 
 // An entry is `entry_size` bytes. Bytes beyond `last_entry` take that one.
-void LookUpRow(const uint8_t* table, int entry_size, int last_entry, const uint8_t* in, uint8_t* out, int count);
+void LookUpRow(const uint8_t* table, int entry_size, int last_entry, const uint8_t* in,
+               uint8_t* out, int count);
 
 }  // namespace veltrip

@@ -54,7 +54,9 @@ class Jb2Flags {
  public:
   explicit Jb2Flags(uint32_t word) : word_(word) {}
 
-  int Take(int bits) { return static_cast<int>(std::exchange(word_, word_ >> bits) & ((1u << bits) - 1)); }
+  int Take(int bits) {
+    return static_cast<int>(std::exchange(word_, word_ >> bits) & ((1u << bits) - 1));
+  }
   bool TakeFlag() { return Take(1) != 0; }
 
  private:

@@ -38,7 +38,8 @@ constexpr GenericTemplate kTemplates[] = {
 
 constexpr uint32_t LowBits(uint32_t bits, int count) { return bits & ((1u << count) - 1); }
 
-// Three bytes of a row that slide along it: the one over the pixels being decoded, and its neighbours.
+// Three bytes of a row that slide along it: the one over the pixels being decoded, and its
+// neighbours.
 class RowWindow {
  public:
   RowWindow(const Jb2Bitmap& bitmap, int y)
@@ -192,8 +193,9 @@ void Jb2RefinementCoder::DecodeRow(Jb2MQ& decoder, Jb2Bitmap& bitmap, int y,
       const uint32_t own = bitmap.Pixel(x + adaptive_[0].x, y + adaptive_[0].y);
       const uint32_t other =
           reference.Pixel(reference_x + x + adaptive_[1].x, reference_y + adaptive_[1].y);
-      pixel = decoder.DecodeBit(contexts_[own << 12 | LowBits(above, 2) << 10 | pixel << 9 |
-                                          other << 8 | LowBits(upper, 2) << 6 | level << 3 | lower]);
+      pixel =
+          decoder.DecodeBit(contexts_[own << 12 | LowBits(above, 2) << 10 | pixel << 9 |
+                                      other << 8 | LowBits(upper, 2) << 6 | level << 3 | lower]);
     } else {
       pixel = decoder.DecodeBit(contexts_[above << 7 | pixel << 6 | LowBits(upper >> 1, 1) << 5 |
                                           level << 2 | LowBits(lower, 2)]);
@@ -207,7 +209,8 @@ void Jb2_DecodeMMR(Bio& reader, Jb2Bitmap& bitmap) {
   const ByteView data = reader.Rest();
   const Ref<FFs> source = FFsBuf::New(data);
   FaxDecoder decoder({.K = -1, .Columns = bitmap.width(), .BlackIs1 = 1});
-  for (int y = 0; y < bitmap.height() && decoder.DecodeRow(*source, {bitmap.Row(y), bitmap.stride()}); ++y)
+  for (int y = 0;
+       y < bitmap.height() && decoder.DecodeRow(*source, {bitmap.Row(y), bitmap.stride()}); ++y)
     bitmap.ClearPadding(y);
   decoder.SkipEndOfBlock(*source);
   reader.ReadBytes(data.size() - source->Available().size());

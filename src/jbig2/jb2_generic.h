@@ -1,5 +1,5 @@
-// The procedures that decode a bitmap pixel by pixel: generic regions, arithmetic or MMR (T.88 6.2),
-// and refinements of a reference bitmap (6.3). Each fills a bitmap that is white.
+// The procedures that decode a bitmap pixel by pixel: generic regions, arithmetic or MMR
+// (T.88 6.2), and refinements of a reference bitmap (6.3). Each fills a bitmap that is white.
 #pragma once
 
 #include <array>
@@ -35,7 +35,8 @@ class Jb2GenericCoder {
 
  private:
   template <int kTemplate>
-  void DecodeRows(Jb2MQ& decoder, Jb2Bitmap& bitmap, bool typical_prediction, const Jb2Bitmap* skip);
+  void DecodeRows(Jb2MQ& decoder, Jb2Bitmap& bitmap, bool typical_prediction,
+                  const Jb2Bitmap* skip);
   template <int kTemplate, bool kUsual>
   void DecodeRow(Jb2MQ& decoder, Jb2Bitmap& bitmap, int y, const Jb2Bitmap* skip);
 

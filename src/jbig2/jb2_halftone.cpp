@@ -85,7 +85,8 @@ Jb2Bitmap Jb2_HalftoneRegion(Jb2SegmentInput& input, Jb2Size size) {
   const std::vector<const Jb2PatDict*> dictionaries = input.Referred<Jb2PatDict>();
   if (input.referred.size() != 1 || dictionaries.empty()) Jb2_RaiseFormatError();
   const std::vector<Jb2Bitmap>& patterns = dictionaries.front()->patterns;
-  const Jb2Bitmap skipped = skips ? CellsOutside(grid, patterns.front(), size, budget) : Jb2Bitmap();
+  const Jb2Bitmap skipped =
+      skips ? CellsOutside(grid, patterns.front(), size, budget) : Jb2Bitmap();
 
   // The bits of the gray values, most significant first and in Gray code.
   std::vector<Jb2Bitmap> planes(std::bit_width(patterns.size() - 1));
@@ -100,7 +101,8 @@ Jb2Bitmap Jb2_HalftoneRegion(Jb2SegmentInput& input, Jb2Size size) {
 
   grid.ForEachCell([&](int column, int row, int64_t x, int64_t y) {
     size_t value = 0;
-    for (const Jb2Bitmap& plane : planes) value = value << 1 | ((value & 1) ^ plane.Pixel(column, row));
+    for (const Jb2Bitmap& plane : planes)
+      value = value << 1 | ((value & 1) ^ plane.Pixel(column, row));
     if (value < patterns.size()) region.Compose(patterns[value], x, y, op, budget);
   });
   return region;

@@ -9,7 +9,9 @@ namespace {
 
 using enum Jb2Field;
 
-void CheckSymbolCount(uint64_t count) { Jb2_CheckAllocation(count, sizeof(Jb2Symbols::value_type)); }
+void CheckSymbolCount(uint64_t count) {
+  Jb2_CheckAllocation(count, sizeof(Jb2Symbols::value_type));
+}
 
 struct DictionaryFlags {
   explicit DictionaryFlags(Jb2Flags flags)
@@ -70,8 +72,9 @@ class DictionaryReader {
   void ChooseTables() {
     constexpr int kCustom = Jb2SymbolCoder::kCustom, kForbidden = Jb2SymbolCoder::kForbidden;
     constexpr std::pair<Jb2Field, int> kFixedTables[] = {
-        {kExportRun, 1},      {kFirstS, 6},    {kStepS, 8},     {kStripStep, 11},    {kRefinedWidth, 15},
-        {kRefinedHeight, 15}, {kRefinedX, 15}, {kRefinedY, 15}, {kRefinementSize, 1}};
+        {kExportRun, 1},  {kFirstS, 6},        {kStepS, 8},
+        {kStripStep, 11}, {kRefinedWidth, 15}, {kRefinedHeight, 15},
+        {kRefinedX, 15},  {kRefinedY, 15},     {kRefinementSize, 1}};
     Jb2Flags choices = flags_.table_choices;
     coder_.ChooseTable(kHeightStep, choices, {4, 5, kForbidden, kCustom});
     coder_.ChooseTable(kWidthStep, choices, {2, 3, kForbidden, kCustom});
@@ -174,7 +177,9 @@ class DictionaryReader {
 
 }  // namespace
 
-Jb2SymDict Jb2SymDict::FromSegment(Jb2SegmentInput& input) { return DictionaryReader(input).Read(); }
+Jb2SymDict Jb2SymDict::FromSegment(Jb2SegmentInput& input) {
+  return DictionaryReader(input).Read();
+}
 
 Jb2Symbols Jb2SegmentInput::ReferredSymbols() const {
   Jb2Symbols symbols;

@@ -55,7 +55,9 @@ class Jb2SymbolCoder {
   std::optional<int64_t> ReadOrEnd(Jb2Field field);
   int64_t Read(Jb2Field field);
   // For the fields that Huffman coding leaves as plain bits.
-  int64_t ReadPlain(Jb2Field field, int bits) { return huffman_ ? reader_.ReadBits(bits) : Read(field); }
+  int64_t ReadPlain(Jb2Field field, int bits) {
+    return huffman_ ? reader_.ReadBits(bits) : Read(field);
+  }
   size_t ReadId();
   void ReadRefinement(Jb2Bitmap& bitmap, const Jb2Bitmap& reference, int64_t dx, int64_t dy);
 

@@ -56,7 +56,8 @@ void Jb2_DecodeText(Jb2SymbolCoder& coder, const Jb2TextLayout& layout, const Jb
     strip_t += coder.Read(kStripStep) * strip_size;
     first_s += coder.Read(kFirstS);
     for (int64_t s = first_s; left > 0;) {
-      const int64_t t = strip_t + (strip_size > 1 ? coder.ReadPlain(kInstanceT, layout.strip_bits) : 0);
+      const int64_t t =
+          strip_t + (strip_size > 1 ? coder.ReadPlain(kInstanceT, layout.strip_bits) : 0);
       const Jb2Bitmap& symbol = Jb2_ReadSymbol(coder, symbols);
       if (layout.refines && coder.ReadPlain(kIsRefined, 1) != 0)
         s = Place(layout, ReadRefined(coder, symbol, budget), s, t, bitmap, budget);

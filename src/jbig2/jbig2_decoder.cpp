@@ -110,13 +110,17 @@ JBig2Decoder::Header JBig2Decoder::ReadHeader(Bio& reader) const {
   Jb2Flags flags(reader.Read<uint8_t>());
   const int type = flags.Take(6);
   header.immediate = IsImmediateRegion(type);
-  header.type = static_cast<SegmentType>(header.immediate ? type & ~(kImmediateBit | kLosslessBit) : type);
+  header.type =
+      static_cast<SegmentType>(header.immediate ? type & ~(kImmediateBit | kLosslessBit) : type);
 
   const uint32_t count = ReadReferredCount(reader);
-  const int number_bits = header.number <= kByteNumbers ? 8 : header.number <= kShortNumbers ? 16 : 32;
+  const int number_bits = header.number <= kByteNumbers    ? 8
+                          : header.number <= kShortNumbers ? 16
+                                                           : 32;
   reader.Align();
   for (uint32_t i = 0; i < count; ++i)
-    if (const Jb2Segment* segment = GetSegment(reader.ReadBits(number_bits))) header.referred.push_back(segment);
+    if (const Jb2Segment* segment = GetSegment(reader.ReadBits(number_bits)))
+      header.referred.push_back(segment);
   reader.ReadBytes(flags.TakeFlag() ? sizeof(uint32_t) : 1);  // the page it belongs to
   header.length = reader.Read<uint32_t>();
   return header;
@@ -211,8 +215,9 @@ void JBig2Decoder::DecodeRegion(const Header& header, Jb2SegmentInput& input) {
 
   Jb2Bitmap region = header.type == SegmentType::kTextRegion       ? Jb2_TextRegion(input, size)
                      : header.type == SegmentType::kHalftoneRegion ? Jb2_HalftoneRegion(input, size)
-                     : header.type == SegmentType::kGenericRegion  ? GenericRegion(input, size)
-                                                                   : RefinementRegion(input, size, x, y);
+                     : header.type == SegmentType::kGenericRegion
+                         ? GenericRegion(input, size)
+                         : RefinementRegion(input, size, x, y);
   if (header.immediate)
     Page().Compose(region, x, y, op, budget_);
   else
@@ -220,7 +225,8 @@ void JBig2Decoder::DecodeRegion(const Header& header, Jb2SegmentInput& input) {
 }
 
 // Refines an intermediate region, or without one the page's own pixels at that place.
-Jb2Bitmap JBig2Decoder::RefinementRegion(Jb2SegmentInput& input, Jb2Size size, int64_t x, int64_t y) {
+Jb2Bitmap JBig2Decoder::RefinementRegion(Jb2SegmentInput& input, Jb2Size size, int64_t x,
+                                         int64_t y) {
   Jb2Flags flags(input.reader.Read<uint8_t>());
   Jb2RefinementCoder coder(flags.Take(1));
   coder.ReadAdaptivePixels(input.reader);
@@ -228,7 +234,8 @@ Jb2Bitmap JBig2Decoder::RefinementRegion(Jb2SegmentInput& input, Jb2Size size, i
   const Jb2Bitmap of_page = regions.empty() ? Page().Extract(x, y, size, budget_) : Jb2Bitmap();
   Jb2Bitmap refined(size, budget_);
   Jb2MQ decoder(input.reader.Rest());
-  coder.Decode(decoder, refined, regions.empty() ? of_page : *regions.front(), 0, 0, flags.TakeFlag());
+  coder.Decode(decoder, refined, regions.empty() ? of_page : *regions.front(), 0, 0,
+               flags.TakeFlag());
   return refined;
 }
 

@@ -13,7 +13,9 @@ struct GridAxis {
   int n_cells = 1;
 
   double Line(int index) const { return domain.At(static_cast<double>(index) / n_cells); }
-  int CellAt(double value) const { return std::clamp(FloorCast(domain.Fraction(value) * n_cells), 0, n_cells - 1); }
+  int CellAt(double value) const {
+    return std::clamp(FloorCast(domain.Fraction(value) * n_cells), 0, n_cells - 1);
+  }
 };
 
 }  // namespace

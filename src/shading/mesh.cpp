@@ -10,7 +10,10 @@
 namespace veltrip {
 
 Mesh::Mesh(ShaderSpec& spec)
-    : Shader(spec), data_(spec.GetData().Values()), n_components_(spec.GetNComponents()), has_function_(spec.NFunctions() > 0) {}
+    : Shader(spec),
+      data_(spec.GetData().Values()),
+      n_components_(spec.GetNComponents()),
+      has_function_(spec.NFunctions() > 0) {}
 
 void Mesh::PaintPieces() {
   color_tolerance_ = Output().Convergence(Spec().GetType());
@@ -23,7 +26,9 @@ void Mesh::PaintPieces() {
 double Mesh::MeasureFlatness() const {
   constexpr double kProbe = 10000;
   constexpr double kRescale = 1000;
-  const auto steps_for = [this](double side) { return Output().StepsFor(Spec().GetType(), {}, {side, side}); };
+  const auto steps_for = [this](double side) {
+    return Output().StepsFor(Spec().GetType(), {}, {side, side});
+  };
   double side = kProbe;
   const int steps = steps_for(side);
   if (steps == 0) side *= kRescale;
@@ -74,6 +79,8 @@ bool Mesh::AreClose(Corners corners) const {
   });
 }
 
-bool Mesh::IsNear(GxPoint a, GxPoint b) const { return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) <= flatness_; }
+bool Mesh::IsNear(GxPoint a, GxPoint b) const {
+  return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) <= flatness_;
+}
 
 }  // namespace veltrip

@@ -10,7 +10,8 @@ namespace {
 constexpr double kCoincident = 1e-8;
 
 double NearestDistance(GxPoint point, const GxRect& rect) {
-  return point.Distance({Interval{rect.x0, rect.x1}.Clamp(point.x), Interval{rect.y0, rect.y1}.Clamp(point.y)});
+  return point.Distance(
+      {Interval{rect.x0, rect.x1}.Clamp(point.x), Interval{rect.y0, rect.y1}.Clamp(point.y)});
 }
 
 double FarthestDistance(GxPoint point, const GxRect& rect) {
@@ -19,7 +20,9 @@ double FarthestDistance(GxPoint point, const GxRect& rect) {
   return farthest;
 }
 
-GxRect BoxOf(const ShadeCircle& circle) { return GxRect::BBox(std::span(&circle.center, 1)).Inflated(circle.radius); }
+GxRect BoxOf(const ShadeCircle& circle) {
+  return GxRect::BBox(std::span(&circle.center, 1)).Inflated(circle.radius);
+}
 
 }  // namespace
 
@@ -27,7 +30,8 @@ bool Radial::Prepare() {
   const std::vector<double> coords = Spec().GetNumbersOr("Coords", 6);
   const std::vector<double> domain = Spec().GetNumbersOr("Domain", 2);
   const std::vector<double> extend = Spec().GetNumbersOr("Extend", 2);
-  circles_ = {{{{coords[0], coords[1]}, std::max(coords[2], 0.0)}, {{coords[3], coords[4]}, std::max(coords[5], 0.0)}}};
+  circles_ = {{{{coords[0], coords[1]}, std::max(coords[2], 0.0)},
+               {{coords[3], coords[4]}, std::max(coords[5], 0.0)}}};
   domain_ = {domain[0], domain[1]};
   extend_ = {extend[0] != 0, extend[1] != 0};
   area_ = Spec().GetExtent().rect;
@@ -44,11 +48,13 @@ void Radial::PaintPieces() {
 }
 
 ShadeCircle Radial::CircleAt(double fraction) const {
-  return {Lerp(circles_[0].center, circles_[1].center, fraction), Interval{circles_[0].radius, circles_[1].radius}.At(fraction)};
+  return {Lerp(circles_[0].center, circles_[1].center, fraction),
+          Interval{circles_[0].radius, circles_[1].radius}.At(fraction)};
 }
 
 int Radial::CountRings(Interval fractions) const {
-  const double travel = circles_[0].center.Distance(circles_[1].center) + std::fabs(circles_[1].radius - circles_[0].radius);
+  const double travel = circles_[0].center.Distance(circles_[1].center) +
+                        std::fabs(circles_[1].radius - circles_[0].radius);
   return CountSteps({}, {travel * fractions.Width(), 0});
 }
 
@@ -58,14 +64,19 @@ Interval Radial::VisibleFractions() const {
   const GxPoint center = circles_[0].center;
   const double drift = center.Distance(circles_[1].center);
   const Interval reach = Interval{radii.Fraction(NearestDistance(center, area_) - drift),
-                                  radii.Fraction(FarthestDistance(center, area_) + drift)}.Sorted();
+                                  radii.Fraction(FarthestDistance(center, area_) + drift)}
+                             .Sorted();
   return {Interval{}.Clamp(reach.low), Interval{}.Clamp(reach.high)};
 }
 
 // A ring is what one of its two discs covers and the other does not.
 bool Radial::IsVisible(const ShadeCircle& a, const ShadeCircle& b) const {
-  const auto misses = [this](const ShadeCircle& c) { return NearestDistance(c.center, area_) > c.radius; };
-  const auto covers = [this](const ShadeCircle& c) { return FarthestDistance(c.center, area_) < c.radius; };
+  const auto misses = [this](const ShadeCircle& c) {
+    return NearestDistance(c.center, area_) > c.radius;
+  };
+  const auto covers = [this](const ShadeCircle& c) {
+    return FarthestDistance(c.center, area_) < c.radius;
+  };
   return !(misses(a) && misses(b)) && !(covers(a) && covers(b));
 }
 
@@ -95,7 +106,8 @@ void Radial::PaintExtension(int end) {
   } else if (std::fabs(growth) < kCoincident ? end == 1 : growth > 0) {
     // The rectangle must hold the circle, or the even-odd fill would paint what sticks out.
     const GxRect around = area_.Union(BoxOf(circle));
-    Output().FillCircleRect(circle, around.Inflated(std::min(area_.Width(), area_.Height())), Used(color));
+    Output().FillCircleRect(circle, around.Inflated(std::min(area_.Width(), area_.Height())),
+                            Used(color));
   } else if (circle.radius > 0) {
     Output().FillRing(&circle, nullptr, Used(color));
   }
@@ -103,7 +115,8 @@ void Radial::PaintExtension(int end) {
 
 // The circle `from`, and what lies between the two common tangents on its side away from `other`:
 // up to where they meet, or else to beyond the extent.
-void Radial::PaintCone(const ShadeCircle& from, const ShadeCircle& other, std::span<const double> color) {
+void Radial::PaintCone(const ShadeCircle& from, const ShadeCircle& other,
+                       std::span<const double> color) {
   const double distance = from.center.Distance(other.center);
   const GxPoint ahead = (from.center - other.center) * (1 / distance);
   const GxPoint left = {-ahead.y, ahead.x};
@@ -114,12 +127,14 @@ void Radial::PaintCone(const ShadeCircle& from, const ShadeCircle& other, std::s
   double length = 2 * (FarthestDistance(from.center, area_) + from.radius);
   if (sine < 0) length = std::min(length, from.radius * cosine / -sine);
   const auto on_tangent = [&](double side, double advance) {
-    return from.center + (left * side * cosine - ahead * sine) * from.radius + (ahead * cosine + left * side * sine) * advance;
+    return from.center + (left * side * cosine - ahead * sine) * from.radius +
+           (ahead * cosine + left * side * sine) * advance;
   };
   // The far edge of a wide cone would cut across the extent.
   const GxPoint cap = ahead * (sine > 0 ? length : 0);
-  const std::array points = {on_tangent(-1, 0), on_tangent(-1, length), on_tangent(-1, length) + cap,
-                             on_tangent(1, length) + cap, on_tangent(1, length), on_tangent(1, 0)};
+  const std::array points = {
+      on_tangent(-1, 0),           on_tangent(-1, length), on_tangent(-1, length) + cap,
+      on_tangent(1, length) + cap, on_tangent(1, length),  on_tangent(1, 0)};
   Output().FillArcPolygon(from, points, false, color);
 }
 

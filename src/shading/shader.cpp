@@ -45,7 +45,9 @@ void Shader::Paint() {
   output_->End();
 }
 
-std::span<const double> Shader::Used(const ShadeColor& color) const { return std::span(color).first(spec_.NColorValues()); }
+std::span<const double> Shader::Used(const ShadeColor& color) const {
+  return std::span(color).first(spec_.NColorValues());
+}
 
 bool Shader::MeetsExtent(const GxRect& box) const {
   if (!std::isfinite(box.Width() + box.Height())) return false;
@@ -65,7 +67,8 @@ double SHADE_AngleSweep(double from, double to, bool full) {
 }
 
 bool SHADE_ColorsClose(std::span<const double> a, std::span<const double> b, double tolerance) {
-  return std::ranges::equal(a, b, [=](double x, double y) { return std::fabs(x - y) <= tolerance; });
+  return std::ranges::equal(a, b,
+                            [=](double x, double y) { return std::fabs(x - y) <= tolerance; });
 }
 
 }  // namespace veltrip

@@ -59,7 +59,9 @@ class MeshDecoder {
 
   bool Has(size_t bits) const { return position_ + bits <= packed_.size() * 8; }
 
-  uint32_t Read(int bits) { return ReadBitField(packed_.data(), std::exchange(position_, position_ + bits), bits); }
+  uint32_t Read(int bits) {
+    return ReadBitField(packed_.data(), std::exchange(position_, position_ + bits), bits);
+  }
 
   ShadingType type_;
   std::span<const uint8_t> packed_;

@@ -21,9 +21,13 @@ std::vector<double> DefaultNumbers(ShadingType type, std::string_view key) {
 
 }  // namespace
 
-ShaderSpec::ShaderSpec(ShadingType type, Ref<Clr> color_space, const GxRect& bbox, std::vector<Ref<Function>> functions)
-    : type_(type), color_space_(CLR_Unshared(std::move(color_space))), functions_(std::move(functions)) {
-  if (type < ShadingType::kFunctional || type > ShadingType::kTensor || functions_.size() > kMaxFunctionOutputs) {
+ShaderSpec::ShaderSpec(ShadingType type, Ref<Clr> color_space, const GxRect& bbox,
+                       std::vector<Ref<Function>> functions)
+    : type_(type),
+      color_space_(CLR_Unshared(std::move(color_space))),
+      functions_(std::move(functions)) {
+  if (type < ShadingType::kFunctional || type > ShadingType::kTensor ||
+      functions_.size() > kMaxFunctionOutputs) {
     ERR_Raise(ShaderError::SyntaxError);
   }
   if (bbox != GxRect{}) bbox_ = bbox.Normalized();
@@ -42,7 +46,8 @@ ShadeColor ShaderSpec::EvaluateColor(std::span<const double> inputs) const {
   ShadeColor color = {};
   for (size_t i = 0; i < functions_.size(); ++i) {
     Function& function = *functions_[i];
-    function.Evaluate(inputs, std::span(color).subspan(i, functions_.size() == 1 ? function.NOutput() : 1));
+    function.Evaluate(inputs,
+                      std::span(color).subspan(i, functions_.size() == 1 ? function.NOutput() : 1));
   }
   return color;
 }
@@ -64,8 +69,10 @@ void ShaderSpec::ResetExtent() {
 
 bool ShaderSpec::ClipExtent(const GxRect& rect) {
   if (extent_.IsEmpty()) return false;
-  const GxRect left = extent_.IsBounded() ? extent_.rect.Intersect(rect.Normalized()) : rect.Normalized();
-  extent_ = left.IsEmpty() ? ShadeExtent{ShadeExtent::State::kEmpty, {}} : ShadeExtent{ShadeExtent::State::kBounded, left};
+  const GxRect left =
+      extent_.IsBounded() ? extent_.rect.Intersect(rect.Normalized()) : rect.Normalized();
+  extent_ = left.IsEmpty() ? ShadeExtent{ShadeExtent::State::kEmpty, {}}
+                           : ShadeExtent{ShadeExtent::State::kBounded, left};
   return extent_.IsBounded();
 }
 

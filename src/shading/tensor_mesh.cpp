@@ -17,8 +17,9 @@ struct GridIndex {
 };
 
 // The order of the data: round the boundary, then the inner points.
-constexpr GridIndex kPointOrder[kTensorPoints] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 3}, {2, 3}, {3, 3}, {3, 2},
-                                                  {3, 1}, {3, 0}, {2, 0}, {1, 0}, {1, 1}, {1, 2}, {2, 2}, {2, 1}};
+constexpr GridIndex kPointOrder[kTensorPoints] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 3}, {2, 3},
+                                                  {3, 3}, {3, 2}, {3, 1}, {3, 0}, {2, 0}, {1, 0},
+                                                  {1, 1}, {1, 2}, {2, 2}, {2, 1}};
 
 // The count may run past the start.
 GxPoint BoundaryPoint(const Grid& grid, size_t count) {
@@ -33,7 +34,9 @@ void MakeInnerPoints(Grid& grid) {
       const auto p = [&](size_t row, size_t column) -> GxPoint& {
         return grid[flip_rows ? kLast - row : row][flip_columns ? kLast - column : column];
       };
-      p(1, 1) = (p(0, 0) * -4 + (p(0, 1) + p(1, 0)) * 6 - (p(0, 3) + p(3, 0)) * 2 + (p(3, 1) + p(1, 3)) * 3 - p(3, 3)) * (1.0 / 9);
+      p(1, 1) = (p(0, 0) * -4 + (p(0, 1) + p(1, 0)) * 6 - (p(0, 3) + p(3, 0)) * 2 +
+                 (p(3, 1) + p(1, 3)) * 3 - p(3, 3)) *
+                (1.0 / 9);
     }
   }
 }
@@ -76,7 +79,8 @@ bool TensorMesh::ReadElement() {
   if (Remaining() < layout.Size(1, ValuesPerColor())) return false;
 
   if (flag != 0) ShareEdge(flag);
-  for (const GridIndex at : std::span(kPointOrder).subspan(flag == 0 ? 0 : kSharedPoints, layout.n_points)) {
+  for (const GridIndex at :
+       std::span(kPointOrder).subspan(flag == 0 ? 0 : kSharedPoints, layout.n_points)) {
     grid_[at.row][at.column] = ReadPoint();
   }
   for (Corner& corner : std::span(corners_).last(layout.n_colors)) ReadCorner(corner);
@@ -91,13 +95,16 @@ void TensorMesh::ShareEdge(size_t edge) {
   corners_ = {corners_[edge], corners_[(edge + 1) % kPatchCorners]};
 }
 
-void TensorMesh::DrawElement() { Subdivide(grid_, {&corners_[0], &corners_[1], &corners_[2], &corners_[3]}, 0); }
+void TensorMesh::DrawElement() {
+  Subdivide(grid_, {&corners_[0], &corners_[1], &corners_[2], &corners_[3]}, 0);
+}
 
 void TensorMesh::Subdivide(const Grid& grid, const CornerRefs& corners, int depth) {
   if (!MeetsExtent(ControlBox(grid))) return;
   const auto [c00, c03, c33, c30] = corners;
   const GxPoint origin = grid[0][0];
-  const bool is_small = IsNear(origin, grid[0][kLast]) && IsNear(origin, grid[kLast][kLast]) && IsNear(origin, grid[kLast][0]);
+  const bool is_small = IsNear(origin, grid[0][kLast]) && IsNear(origin, grid[kLast][kLast]) &&
+                        IsNear(origin, grid[kLast][0]);
   if (depth == kMaxDepth || is_small || AreClose({c00, c03, c33, c30})) {
     std::array<GxPoint, kCoonsPoints + 1> boundary;
     for (size_t i = 0; i < boundary.size(); ++i) boundary[i] = BoundaryPoint(grid, i);

@@ -6,7 +6,12 @@ namespace veltrip {
 namespace {
 
 // The flag of a free-form vertex says which vertices of the previous triangle it joins.
-enum FreeFormFlag { kNewTriangle = 0, kJoinSecondAndThird = 1, kJoinFirstAndThird = 2, kEndOfMesh = 3 };
+enum FreeFormFlag {
+  kNewTriangle = 0,
+  kJoinSecondAndThird = 1,
+  kJoinFirstAndThird = 2,
+  kEndOfMesh = 3
+};
 
 struct GridOffset {
   size_t row;
@@ -89,7 +94,8 @@ bool FreeForm::ReadElement() {
   return true;
 }
 
-Lattice::Lattice(ShaderSpec& spec) : TriMesh(spec), vertices_per_row_(std::max(spec.GetInt("VerticesPerRow"), 1)) {
+Lattice::Lattice(ShaderSpec& spec)
+    : TriMesh(spec), vertices_per_row_(std::max(spec.GetInt("VerticesPerRow"), 1)) {
   const size_t n_rows = Remaining() / VertexSize() / vertices_per_row_;
   if (n_rows > 1) n_triangles_ = (n_rows - 1) * (vertices_per_row_ - 1) * std::size(kCellTriangles);
 }

@@ -33,7 +33,8 @@ inline Bytes ConvertRow(const Ref<Clr>& space, const Bytes& in, int bytes_per_sa
   ClrIndirect& indirect = *Cast<ClrIndirect>(space);
   const size_t samples = in.size() / space->GetNComponents();
   Bytes out(samples * space->GetBase()->GetNComponents());
-  const auto convert = bytes_per_sample == 1 ? &ClrIndirect::ConvertRow8 : &ClrIndirect::ConvertRow16;
+  const auto convert =
+      bytes_per_sample == 1 ? &ClrIndirect::ConvertRow8 : &ClrIndirect::ConvertRow16;
   (indirect.*convert)(in.data(), out.data(), static_cast<int>(samples) / bytes_per_sample);
   return out;
 }

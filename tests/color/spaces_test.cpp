@@ -19,7 +19,8 @@ Ref<Clr> Device(const Numbers& values) {
 }
 
 Ref<Clr> Separation(std::string_view name, const Numbers& full_tint, double exponent = 1) {
-  return CLR_NewSeparation(name, ClrCmyk::New(), FunctionOf(Power(Numbers(4), full_tint, exponent)));
+  return CLR_NewSeparation(name, ClrCmyk::New(),
+                           FunctionOf(Power(Numbers(4), full_tint, exponent)));
 }
 
 TEST_F(Spaces, DeviceColorsConvertByFormula) {
@@ -50,7 +51,8 @@ TEST_F(Spaces, RowConvertersAgreeWithSingleColors) {
 
         const auto pixel = [size](const Bytes& row, int index, int n) {
           Numbers values;
-          for (int i = index * n; i < (index + 1) * n; ++i) values.push_back((row[i * size] * 256 + row[i * size + size - 1]) / 65535.0);
+          for (int i = index * n; i < (index + 1) * n; ++i)
+            values.push_back((row[i * size] * 256 + row[i * size + size - 1]) / 65535.0);
           return values;
         };
         for (int i = 0; i < kPixels; ++i) {
@@ -86,7 +88,8 @@ TEST_F(Spaces, IndexedStaysInsideItsTable) {
   long_table.back() = 7;
   EXPECT_EQ(ConvertRow(ClrIndex::New(ClrGray::New(), 1000, long_table), {0, 255}), (Bytes{0, 7}));
 
-  const Ref<ClrIndex> over_lab = ClrIndex::New(ClrIccLab::New(kDefaultWhitePoint), 1, Bytes{255, 128, 128});
+  const Ref<ClrIndex> over_lab =
+      ClrIndex::New(ClrIccLab::New(kDefaultWhitePoint), 1, Bytes{255, 128, 128});
   EXPECT_THAT(Resolved(over_lab, {0}), Near({1, 1, 1}, 0.002));
   EXPECT_THAT(over_lab->GetBase()->GetValues(), testing::ElementsAre(100, 0, 0));
   EXPECT_TRUE(over_lab->FlattenBase());
@@ -108,7 +111,8 @@ TEST_F(Spaces, SeparationsFollowTheirTint) {
 }
 
 TEST_F(Spaces, DeviceNRowsEqualItsColors) {
-  const Ref<Clr> space = CLR_NewDeviceN(Names{"A", "B", "C"}, ClrRgb::New(), Calculator(3, 3, "{3 1 roll}"));
+  const Ref<Clr> space =
+      CLR_NewDeviceN(Names{"A", "B", "C"}, ClrRgb::New(), Calculator(3, 3, "{3 1 roll}"));
   Bytes in;
   Bytes expected;
   for (int i = 0; i < 100000; ++i) {  // more than are remembered
@@ -124,11 +128,13 @@ TEST_F(Spaces, DeviceNRowsEqualItsColors) {
 
 TEST_F(Spaces, SeparationsAddUp) {
   const Names names = {"A", "None", "B"};
-  const std::vector separations = {Separation("A", {1, 0.2, 0, 0}, 2), Separation("None", Numbers(4)), Separation("B", {0, 1, 0, 0})};
+  const std::vector separations = {Separation("A", {1, 0.2, 0, 0}, 2),
+                                   Separation("None", Numbers(4)), Separation("B", {0, 1, 0, 0})};
   const Ref<ClrDevSeps> linear = ClrDevSeps::New(names, separations, ClrCmyk::New());
   EXPECT_THAT(Resolved(linear, {0.4, 1, 1}), Near({0.4, 1, 0, 0}));
   ini_SetBool("DeviceNLinearColorants", false);
-  EXPECT_THAT(Resolved(ClrDevSeps::New(names, separations, ClrCmyk::New()), {0.4, 1, 0}), Near({0.16, 0.032, 0, 0}, 0.004));
+  EXPECT_THAT(Resolved(ClrDevSeps::New(names, separations, ClrCmyk::New()), {0.4, 1, 0}),
+              Near({0.16, 0.032, 0, 0}, 0.004));
   EXPECT_FALSE(ClrDevSeps::New(names, separations, ClrRgb::New()));
 
   const Ref<FFsBuf> text = FFsBuf::NewOwnedWriter();
@@ -137,15 +143,19 @@ TEST_F(Spaces, SeparationsAddUp) {
   Calculator(3, 4, AsText(text->GetBuffer()))->Evaluate(Numbers{0.5, 1, 0.25}, cmyk);
   EXPECT_THAT(cmyk, Near({0.5, 0.35, 0, 0}));
 
-  const Ref<ClrIndex> joined = ClrDevJoin::Join(*ClrIndex::New(linear, 256, Bytes{9, 8, 7}), *ClrIndex::New(ClrRgb::New(), 256, Bytes{255, 51, 0}), ClrRgb::New());
+  const Ref<ClrIndex> joined =
+      ClrDevJoin::Join(*ClrIndex::New(linear, 256, Bytes{9, 8, 7}),
+                       *ClrIndex::New(ClrRgb::New(), 256, Bytes{255, 51, 0}), ClrRgb::New());
   EXPECT_EQ(ConvertRow(joined, {0}), (Bytes{9, 8, 7, 255, 51, 0}));
   EXPECT_THAT(Resolved(joined, {0}), Near({1, 0.2, 0}));
 }
 
 TEST_F(Spaces, DatabaseSuppliesTheColorantsItKnows) {
   const ScratchDirectory directory;
-  const std::string path = directory.Write("inks", "# inks\n%%+ 0 1 0.6 0 (Warm Red)\n-1 0 0 0 (Varnish)\n");
-  EXPECT_EQ(ColorantDBi::Install(4, directory.Write("short", "0 1 0 (Red)\n")), ColorFileResult::kMalformed);
+  const std::string path =
+      directory.Write("inks", "# inks\n%%+ 0 1 0.6 0 (Warm Red)\n-1 0 0 0 (Varnish)\n");
+  EXPECT_EQ(ColorantDBi::Install(4, directory.Write("short", "0 1 0 (Red)\n")),
+            ColorFileResult::kMalformed);
   EXPECT_EQ(ColorantDBi::New(4)->LoadFile(directory.Path("absent")), ColorFileResult::kCannotOpen);
   ASSERT_EQ(ColorantDBi::Install(4, path), ColorFileResult::kOk);
   EXPECT_TRUE(Cast<ClrSep>(Separation("WARMRED", {1, 0, 0, 0}))) << "the output is RGB";
@@ -153,7 +163,9 @@ TEST_F(Spaces, DatabaseSuppliesTheColorantsItKnows) {
   ColorMgr::Current().SetOutputModel(ColorModel::kCmyk);
   EXPECT_THAT(Resolved(Separation("WARMRED", {1, 0, 0, 0}), {0.5}), Near({0, 0.5, 0.3, 0}));
   EXPECT_TRUE(Separation("Varnish", {1, 0, 0, 0})->IsNone());
-  const auto device_n = [](const Names& names) { return CLR_NewDeviceN(names, ClrCmyk::New(), Calculator(2, 4, "{0 0}")); };
+  const auto device_n = [](const Names& names) {
+    return CLR_NewDeviceN(names, ClrCmyk::New(), Calculator(2, 4, "{0 0}"));
+  };
   EXPECT_THAT(Resolved(device_n({"Varnish", "warm red"}), {1, 1}), Near({0, 1, 0.6, 0}));
   EXPECT_THAT(Resolved(device_n({"Gold", "warm red"}), {1, 1}), Near({1, 1, 0, 0}));
 

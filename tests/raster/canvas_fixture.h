@@ -52,12 +52,13 @@ class TestCanvas {
   }
 
   // Compares as many values as are expected.
-  testing::AssertionResult Has(int x, int y, const Values& expected, double tolerance = 0.01) const {
+  testing::AssertionResult Has(int x, int y, const Values& expected,
+                               double tolerance = 0.01) const {
     const Values actual = At(x, y);
     for (size_t i = 0; i < expected.size(); ++i) {
       if (std::fabs(actual[i] - expected[i]) > tolerance) {
-        return testing::AssertionFailure() << "pixel " << x << ", " << y << " is "
-                                           << testing::PrintToString(actual);
+        return testing::AssertionFailure()
+               << "pixel " << x << ", " << y << " is " << testing::PrintToString(actual);
       }
     }
     return testing::AssertionSuccess();

@@ -106,7 +106,8 @@ TEST(Images, KeepEveryPixelWhenTurned) {
   for (const int components : {1, 3}) {
     std::vector<uint8_t> data(kWidth * kHeight * 3);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * i / 11);
-    const Ref<ImageBuffer> image = ImageOf(kWidth, kHeight, components, components == 1 ? 1 : 8, data);
+    const Ref<ImageBuffer> image =
+        ImageOf(kWidth, kHeight, components, components == 1 ? 1 : 8, data);
     TestCanvas upright(kWidth, kHeight), turned(kHeight, kWidth);
     upright->DrawImage(*image, {GxMatrix::Scaling(kWidth, kHeight)});
     turned->DrawImage(*image, {{0, kWidth, kHeight, 0, 0, 0}});

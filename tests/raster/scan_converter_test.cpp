@@ -39,7 +39,8 @@ Covers ConvertWithAgg(std::span<const GxPoint> polygon, FillRule rule) {
   while (rasterizer.sweep_scanline(line)) {
     for (const auto& span : std::span(line.begin(), line.num_spans())) {
       for (int i = 0, x = span.x; i < span.len; ++i, ++x)
-        if (kWhole.Contains({x, line.y(), x + 1, line.y() + 1})) covers[line.y() * kSide + x] = span.covers[i];
+        if (kWhole.Contains({x, line.y(), x + 1, line.y() + 1}))
+          covers[line.y() * kSide + x] = span.covers[i];
     }
   }
   return covers;
@@ -58,9 +59,9 @@ TEST(ScanConverter, AgreesWithAggAndWithItselfInAnyBox) {
     for (int y = 0; y < kSide; y += 25)
       for (int x = 0; x < kSide; x += 100) Convert(polygon, rule, {x, y, x + 100, y + 25}, pieces);
     EXPECT_TRUE(whole == pieces) << trial;
-    EXPECT_TRUE(std::ranges::equal(whole, ConvertWithAgg(polygon, rule),
-                                   [](int a, int b) { return std::abs(a - b) <= 4; }))
-        << trial;
+    EXPECT_TRUE(std::ranges::equal(whole, ConvertWithAgg(polygon, rule), [](int a, int b) {
+      return std::abs(a - b) <= 4;
+    })) << trial;
   }
 }
 

@@ -42,7 +42,8 @@ TEST_P(Transparency, GroupsBlendByTheirKind) {
       canvas->SetBlendMode(BlendMode::kMultiply);
       canvas.FillRect(kRight, {0.4}, 0.5);
       EndGroup(canvas, 0.5);
-      for (const auto& [x, gray] : {std::pair{2, test.first_only}, {8, test.both}, {14, test.second_only}}) {
+      for (const auto& [x, gray] :
+           {std::pair{2, test.first_only}, {8, test.both}, {14, test.second_only}}) {
         const double value = channels == 4 ? 1 - canvas.At(x, 8)[3] : canvas.At(x, 8)[0];
         EXPECT_NEAR(value, (gray + 0.8) / 2, GetParam() == 8 ? 0.01 : 0.0002)
             << test.isolated << test.knockout << " at " << x << " of " << channels;
@@ -91,7 +92,9 @@ TEST_P(Transparency, SoftMasksHaveTheirValueInsideAndOutside) {
       canvas->GSave();
       canvas->GRestore();
       canvas.FillRect(kAll, {0});
-      const auto ink = [&](int x) { return channels == 4 ? canvas.At(x, 8)[3] : 1 - canvas.At(x, 8)[0]; };
+      const auto ink = [&](int x) {
+        return channels == 4 ? canvas.At(x, 8)[3] : 1 - canvas.At(x, 8)[0];
+      };
       EXPECT_NEAR(ink(2), test.painted, 0.01) << &test - kCases;
       EXPECT_NEAR(ink(8), test.elsewhere, 0.01) << &test - kCases;
       EXPECT_NEAR(ink(14), test.elsewhere, 0.01) << &test - kCases;
@@ -141,7 +144,8 @@ TEST_P(Transparency, AFlattenedPageEndsOnWhite) {
     canvas->EraseClear();
     canvas.FillRect(kLeft, color, 0.5);
     canvas->ShowPage();
-    EXPECT_TRUE(canvas.Has(2, 2, color.size() == 3 ? Values{1, 0.5, 0.5, 1} : Values{0, 0.5, 0.5, 0, 1}));
+    EXPECT_TRUE(
+        canvas.Has(2, 2, color.size() == 3 ? Values{1, 0.5, 0.5, 1} : Values{0, 0.5, 0.5, 0, 1}));
   }
 }
 

@@ -25,7 +25,8 @@ class TestSpec final : public ShaderSpec {
   GCO_CLASS(TestSpec, ShaderSpec);
 
  public:
-  TestSpec(ShadingType type, Keys keys, std::vector<Ref<Function>> functions = {}, GxRect bbox = {}, Ref<Clr> space = ClrGray::New())
+  TestSpec(ShadingType type, Keys keys, std::vector<Ref<Function>> functions = {}, GxRect bbox = {},
+           Ref<Clr> space = ClrGray::New())
       : ShaderSpec(type, space, bbox, functions), keys_(std::move(keys)) {
     if (keys_.contains("DataSource")) SetData(ShaderData(keys_["DataSource"]));
   }
@@ -33,7 +34,9 @@ class TestSpec final : public ShaderSpec {
   std::optional<Numbers> GetNumbers(std::string_view key) override {
     return keys_.contains(key) ? std::optional(keys_.find(key)->second) : std::nullopt;
   }
-  int GetInt(std::string_view key) override { return static_cast<int>(GetNumbers(key).value_or(Numbers{0})[0]); }
+  int GetInt(std::string_view key) override {
+    return static_cast<int>(GetNumbers(key).value_or(Numbers{0})[0]);
+  }
   GxMatrix GetMatrix() const override { return {}; }
 
  private:
@@ -52,33 +55,47 @@ class Probes final : public ShaderEx {
   }
 
   void End() override {}
-  int StepsFor(ShadingType type, GxPoint from, GxPoint to) override { return Steps(type, from.Distance(to) / kUnitsPerInch); }
+  int StepsFor(ShadingType type, GxPoint from, GxPoint to) override {
+    return Steps(type, from.Distance(to) / kUnitsPerInch);
+  }
   void ClipRect(const GxRect& rect) override { clip_ = rect; }
 
-  void FillPolygon(std::span<const GxPoint> points, std::span<const double> color, bool curved) override {
+  void FillPolygon(std::span<const GxPoint> points, std::span<const double> color,
+                   bool curved) override {
     std::vector<GxPoint> outline;
     if (!curved) outline.assign(points.begin(), points.end());
     for (size_t i = 0; curved && i + 3 < points.size(); i += 3) {
-      for (double t = 0; t < 1; t += 0.25) outline.push_back(EvaluateBezier({points[i], points[i + 1], points[i + 2], points[i + 3]}, t));
+      for (double t = 0; t < 1; t += 0.25)
+        outline.push_back(
+            EvaluateBezier({points[i], points[i + 1], points[i + 2], points[i + 3]}, t));
     }
     const GxRect box = GxRect::BBox(outline);
     Fill(color, [&](GxPoint p) { return box.Contains(p) && IsInside(outline, p); });
   }
 
-  void FillRing(const ShadeCircle* a, const ShadeCircle* b, std::span<const double> color) override {
+  void FillRing(const ShadeCircle* a, const ShadeCircle* b,
+                std::span<const double> color) override {
     Fill(color, [&](GxPoint p) { return IsInside(a, p) != IsInside(b, p); });
   }
 
-  void FillArcPolygon(const ShadeCircle& circle, std::span<const GxPoint> points, bool clockwise, std::span<const double> color) override {
-    const auto angle = [&](GxPoint p) { return std::atan2(p.y - circle.center.y, p.x - circle.center.x); };
+  void FillArcPolygon(const ShadeCircle& circle, std::span<const GxPoint> points, bool clockwise,
+                      std::span<const double> color) override {
+    const auto angle = [&](GxPoint p) {
+      return std::atan2(p.y - circle.center.y, p.x - circle.center.x);
+    };
     const double start = angle(points.back());
-    const double sweep = SHADE_AngleSweep(start, angle(points.front()), true) - (clockwise ? 2 * std::numbers::pi : 0);
+    const double sweep = SHADE_AngleSweep(start, angle(points.front()), true) -
+                         (clockwise ? 2 * std::numbers::pi : 0);
     std::vector<GxPoint> outline(points.begin(), points.end());
-    for (double t = 0; t < 1; t += 0.01) outline.push_back(circle.center + GxPoint{std::cos(start + t * sweep), std::sin(start + t * sweep)} * circle.radius);
+    for (double t = 0; t < 1; t += 0.01)
+      outline.push_back(circle.center +
+                        GxPoint{std::cos(start + t * sweep), std::sin(start + t * sweep)} *
+                            circle.radius);
     FillPolygon(outline, color, false);
   }
 
-  void FillCircleRect(const ShadeCircle& circle, const GxRect& rect, std::span<const double> color) override {
+  void FillCircleRect(const ShadeCircle& circle, const GxRect& rect,
+                      std::span<const double> color) override {
     Fill(color, [&](GxPoint p) { return IsInside(&circle, p) != rect.Contains(p); });
   }
 
@@ -86,13 +103,16 @@ class Probes final : public ShaderEx {
   int n_pieces = 0;
 
  private:
-  static bool IsInside(const ShadeCircle* circle, GxPoint p) { return circle && p.Distance(circle->center) < circle->radius; }
+  static bool IsInside(const ShadeCircle* circle, GxPoint p) {
+    return circle && p.Distance(circle->center) < circle->radius;
+  }
 
   static bool IsInside(std::span<const GxPoint> outline, GxPoint p) {
     bool inside = false;
     GxPoint from = outline.back();
     for (const GxPoint to : outline) {
-      if ((from.y > p.y) != (to.y > p.y)) inside ^= p.x < Interpolate(p.y, {from.y, to.y}, {from.x, to.x});
+      if ((from.y > p.y) != (to.y > p.y))
+        inside ^= p.x < Interpolate(p.y, {from.y, to.y}, {from.x, to.x});
       from = to;
     }
     return inside;
@@ -121,7 +141,8 @@ Ref<Probes> Paint(const Ref<TestSpec>& spec, const GxRect& extent = kPage) {
 void ExpectFormula(const Ref<TestSpec>& spec, const Formula& formula, double tolerance) {
   const Ref<Probes> whole = Paint(spec);
   for (const auto& [point, gray] : whole->probes) {
-    ASSERT_NEAR(gray.value_or(-1), formula(point).value_or(-1), tolerance) << point.x << " " << point.y;
+    ASSERT_NEAR(gray.value_or(-1), formula(point).value_or(-1), tolerance)
+        << point.x << " " << point.y;
   }
   // A band shows exactly what the page does.
   const GxRect band = {0, 40, 100, 60};
@@ -138,9 +159,9 @@ TEST(Painters, Axial) {
   const struct {
     Numbers coords, extend, domain;
   } cases[] = {
-      {{20, 10, 80, 70}, {1, 1}, {0, 1}},     {{60, 20, 40, 30}, {1, 0}, {1, 0}},
+      {{20, 10, 80, 70}, {1, 1}, {0, 1}},       {{60, 20, 40, 30}, {1, 0}, {1, 0}},
       {{101, 101, 200, 150}, {1, 0}, {0.5, 1}}, {{-50, 0, -9, 0}, {1, 0}, {0, 1}},
-      {{0, -9e4, 0, 9e4}, {0, 0}, {-1, 2}},   {{10, 0, 90, 0}, {0, 0}, {0.5, 0.5}},
+      {{0, -9e4, 0, 9e4}, {0, 0}, {-1, 2}},     {{10, 0, 90, 0}, {0, 0}, {0.5, 0.5}},
   };
   for (const auto& test : cases) {
     const Formula formula = [&](GxPoint p) -> Gray {
@@ -164,9 +185,11 @@ TEST(Painters, Axial) {
 
 TEST(Painters, AxialRampsFollowTheConvertedColor) {
   const Ref<Clr> spot = ClrSep::New("Spot", ClrGray::New(), Square()[0].get());
-  const Ref<TestDict> hard_stop = Stitched({Power({0}, {0.9}), Power({0.9}, {0.2}), Power({0.2}, {0.2})}, {0.5, 0.501});
+  const Ref<TestDict> hard_stop =
+      Stitched({Power({0}, {0.9}), Power({0.9}, {0.2}), Power({0.2}, {0.2})}, {0.5, 0.501});
   const std::vector functions = {FunctionOf(hard_stop)};
-  const Ref<TestSpec> spec = Make<TestSpec>(kAxial, Keys{{"Coords", {-20, 0, 80, 0}}, {"Extend", {1, 1}}}, functions, kPage, spot);
+  const Ref<TestSpec> spec = Make<TestSpec>(
+      kAxial, Keys{{"Coords", {-20, 0, 80, 0}}, {"Extend", {1, 1}}}, functions, kPage, spot);
   const Ref<Axial> painter = Axial::New(*spec);
   ASSERT_TRUE(painter->SetupFor(ColorModel::kGray));
   EXPECT_FALSE(painter->HasExactSlice());
@@ -185,8 +208,9 @@ TEST(Painters, AxialRampsFollowTheConvertedColor) {
 
 TEST(Painters, Radial) {
   const Numbers cases[] = {
-      {50, 50, 10, 50, 50, 40}, {50, 50, 45, 40, 55, 5},  {30, 50, 8, 70, 50, 24},   {30, 30, 25, 70, 70, 10},
-      {20, 40, 15, 80, 70, 15}, {10, 50, 30, 60, 50, 28}, {40, 50, 0, 70, 55, 25},   {-40, 50, 5, -20, 50, 24},
+      {50, 50, 10, 50, 50, 40}, {50, 50, 45, 40, 55, 5},   {30, 50, 8, 70, 50, 24},
+      {30, 30, 25, 70, 70, 10}, {20, 40, 15, 80, 70, 15},  {10, 50, 30, 60, 50, 28},
+      {40, 50, 0, 70, 55, 25},  {-40, 50, 5, -20, 50, 24},
   };
   for (const Numbers& c : cases) {
     for (const Numbers& extend : {Numbers{0, 0}, {1, 0}, {1, 1}}) {
@@ -197,14 +221,17 @@ TEST(Painters, Radial) {
         const double growth = c[5] - c[2];
         const double a = move.x * move.x + move.y * move.y - growth * growth;
         const double b = from.x * move.x + from.y * move.y + c[2] * growth;
-        const double root = std::sqrt(b * b - a * (from.x * from.x + from.y * from.y - c[2] * c[2]));
+        const double root =
+            std::sqrt(b * b - a * (from.x * from.x + from.y * from.y - c[2] * c[2]));
         for (const double s : {b / a + root / std::fabs(a), b / a - root / std::fabs(a)}) {
-          if (c[2] + s * growth >= 0 && (s >= 0 || extend[0]) && (s <= 1 || extend[1])) return std::pow(ClampUnit(s), 2);
+          if (c[2] + s * growth >= 0 && (s >= 0 || extend[0]) && (s <= 1 || extend[1]))
+            return std::pow(ClampUnit(s), 2);
         }
         return std::nullopt;
       };
       SCOPED_TRACE(testing::PrintToString(c) + testing::PrintToString(extend));
-      ExpectFormula(Make<TestSpec>(kRadial, Keys{{"Coords", c}, {"Extend", extend}}, Square()), formula, 0.02);
+      ExpectFormula(Make<TestSpec>(kRadial, Keys{{"Coords", c}, {"Extend", extend}}, Square()),
+                    formula, 0.02);
     }
   }
 }
@@ -218,14 +245,23 @@ TEST(Painters, FunctionalFollowsItsMatrixWithinTheBBox) {
     if (!bbox.Contains(p) || !GxRect{0, 0, 2, 1}.Contains(at)) return std::nullopt;
     return std::min(at.x, 1.0) * at.y;
   };
-  ExpectFormula(Make<TestSpec>(kFunctional, keys, std::vector{Calculator(2, 1, "{mul}")}, bbox), formula, 0.025);
+  ExpectFormula(Make<TestSpec>(kFunctional, keys, std::vector{Calculator(2, 1, "{mul}")}, bbox),
+                formula, 0.025);
 }
 
 TEST(Painters, Meshes) {
   // Every mesh covers x from 0 to 100 and y from 0 to 90, in the colour of this plane.
   const auto plane = [](double x, double y) { return 0.006 * x + 0.004 * y; };
   Numbers free_form;
-  for (const Numbers& v : {Numbers{0, 0, 0}, {0, 0, 90}, {0, 50, 0}, {1, 100, 90}, {0, 50, 0}, {0, 100, 90}, {0, 100, 45}, {2, 100, 0}, {3, 0, 100}}) {
+  for (const Numbers& v : {Numbers{0, 0, 0},
+                           {0, 0, 90},
+                           {0, 50, 0},
+                           {1, 100, 90},
+                           {0, 50, 0},
+                           {0, 100, 90},
+                           {0, 100, 45},
+                           {2, 100, 0},
+                           {3, 0, 100}}) {
     free_form.insert(free_form.end(), {v[0], v[1], v[2], plane(v[1], v[2])});
   }
   Numbers lattice;
@@ -239,20 +275,26 @@ TEST(Painters, Meshes) {
     constexpr int kRows[] = {0, 0, 0, 0, 1, 2, 3, 3, 3, 3, 2, 1, 1, 1, 2, 2};
     constexpr int kColumns[] = {0, 1, 2, 3, 3, 3, 3, 2, 1, 0, 0, 0, 1, 2, 2, 1};
     Numbers data = {0};
-    for (size_t i = 0; i < n_points; ++i) data.insert(data.end(), {kRows[i] * 20.0, kColumns[i] * 30.0});
+    for (size_t i = 0; i < n_points; ++i)
+      data.insert(data.end(), {kRows[i] * 20.0, kColumns[i] * 30.0});
     data.insert(data.end(), {plane(0, 0), plane(0, 90), plane(60, 90), plane(60, 0), 2});
-    for (size_t i = 4; i < n_points; ++i) data.insert(data.end(), {60 + kRows[i] * 40 / 3.0, 90 - kColumns[i] * 30.0});
+    for (size_t i = 4; i < n_points; ++i)
+      data.insert(data.end(), {60 + kRows[i] * 40 / 3.0, 90 - kColumns[i] * 30.0});
     data.insert(data.end(), {plane(100, 0), plane(100, 90), 1, 5, 5});
     return data;
   };
 
-  const std::pair<ShadingType, Numbers> cases[] = {{kFreeForm, free_form}, {kLattice, lattice}, {kCoons, patches(12)}, {kTensor, patches(16)}};
+  const std::pair<ShadingType, Numbers> cases[] = {
+      {kFreeForm, free_form}, {kLattice, lattice}, {kCoons, patches(12)}, {kTensor, patches(16)}};
   for (const auto& [type, data] : cases) {
     for (const bool squared : {false, true}) {
       SCOPED_TRACE(static_cast<int>(type));
       const Keys keys = {{"DataSource", data}, {"VerticesPerRow", {3}}};
-      const Formula formula = [&](GxPoint p) { return p.y > 90 ? Gray() : std::pow(plane(p.x, p.y), squared ? 2 : 1); };
-      ExpectFormula(Make<TestSpec>(type, keys, squared ? Square() : std::vector<Ref<Function>>()), formula, 1 / 36.0);
+      const Formula formula = [&](GxPoint p) {
+        return p.y > 90 ? Gray() : std::pow(plane(p.x, p.y), squared ? 2 : 1);
+      };
+      ExpectFormula(Make<TestSpec>(type, keys, squared ? Square() : std::vector<Ref<Function>>()),
+                    formula, 1 / 36.0);
     }
   }
 }
@@ -277,20 +319,31 @@ TEST(Painters, BadGeometryCostsLittle) {
       {kLattice, {{"DataSource", Numbers(12)}, {"VerticesPerRow", {1}}}, 0},
   };
   for (const auto& test : cases) {
-    EXPECT_LE(Paint(Make<TestSpec>(test.type, test.keys, Square()))->n_pieces, test.most_pieces) << &test - cases;
+    EXPECT_LE(Paint(Make<TestSpec>(test.type, test.keys, Square()))->n_pieces, test.most_pieces)
+        << &test - cases;
   }
-  EXPECT_EQ(RaisedBy([] { Paint(Make<TestSpec>(kRadial, Keys{{"Coords", {1, 2, 3}}}, Square())); }), "SyntaxError");
-  EXPECT_EQ(RaisedBy([] { Paint(Make<TestSpec>(kAxial, Keys{{"Coords", {0, 0, 1, 1}}})); }), "SyntaxError");
+  EXPECT_EQ(RaisedBy([] {
+              Paint(Make<TestSpec>(kRadial, Keys{{"Coords", {1, 2, 3}}}, Square()));
+            }),
+            "SyntaxError");
+  EXPECT_EQ(RaisedBy([] {
+              Paint(Make<TestSpec>(kAxial, Keys{{"Coords", {0, 0, 1, 1}}}));
+            }),
+            "SyntaxError");
 }
 
 TEST(ShaderData, UnpacksWholeVerticesFromByteBoundaries) {
-  Keys keys = {{"BitsPerFlag", {4}}, {"BitsPerCoordinate", {4}}, {"BitsPerComponent", {1}}, {"Decode", {0, 30, 15, 0, 0.25, 1}}};
+  Keys keys = {{"BitsPerFlag", {4}},
+               {"BitsPerCoordinate", {4}},
+               {"BitsPerComponent", {1}},
+               {"Decode", {0, 30, 15, 0, 0.25, 1}}};
   const std::vector<uint8_t> packed = {0x01, 0x28, 0x5F, 0xF7, 0x11};
   const auto unpack = [&](ShadingType type) {
     const ShaderData data = ShaderData::Unpack(*Make<TestSpec>(type, keys), packed);
     return Numbers(data.Values().begin(), data.Values().end());
   };
-  EXPECT_THAT(unpack(kFreeForm), testing::Pointwise(testing::DoubleEq(), Numbers{0, 2, 13, 1, 1, 30, 0, 0.25}));
+  EXPECT_THAT(unpack(kFreeForm),
+              testing::Pointwise(testing::DoubleEq(), Numbers{0, 2, 13, 1, 1, 30, 0, 0.25}));
   EXPECT_TRUE(unpack(kCoons).empty());
   keys.erase("BitsPerFlag");
   EXPECT_EQ(unpack(kLattice).size(), 6U);

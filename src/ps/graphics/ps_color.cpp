@@ -34,7 +34,9 @@ void PSCOLOR_SetDeviceColor(PsiContext& ctx, std::span<const double> values) {
   block.color.space = {};
 }
 
-void PSCOLOR_SetGray(PsiContext& ctx, double gray) { PSCOLOR_SetDeviceColor(ctx, std::span(&gray, 1)); }
+void PSCOLOR_SetGray(PsiContext& ctx, double gray) {
+  PSCOLOR_SetDeviceColor(ctx, std::span(&gray, 1));
+}
 
 std::optional<DvColor> PSCOLOR_NativeColor(PsiContext& ctx, ColorMode mode) {
   const GxBlock& block = PSGX_Block(ctx);
@@ -51,7 +53,8 @@ std::optional<DvColor> PSCOLOR_NativeColor(PsiContext& ctx, ColorMode mode) {
   for (size_t i = 0; i < count; ++i) {
     double value = ClampUnit(values[i]);
     if (i < tables.size()) {
-      value = inks ? 1 - InterpolateTransfer(tables[i], 1 - value) : InterpolateTransfer(tables[i], value);
+      value = inks ? 1 - InterpolateTransfer(tables[i], 1 - value)
+                   : InterpolateTransfer(tables[i], value);
     }
     color[i] = static_cast<uint16_t>(value * caps.ColorMaximum() + 0.5);
   }
@@ -59,12 +62,11 @@ std::optional<DvColor> PSCOLOR_NativeColor(PsiContext& ctx, ColorMode mode) {
   return DvColor{static_cast<uint16_t>(PSCOLORS(ctx).pens.Find(caps, color))};
 }
 
-void PSCOLOR_BuildColorTable(PsiContext& ctx) {
-  PSCOLORS(ctx).pens.Build(ctx.device.caps);
-}
+void PSCOLOR_BuildColorTable(PsiContext& ctx) { PSCOLORS(ctx).pens.Build(ctx.device.caps); }
 
 void CSPACE_AddCustomColor(PsiContext& ctx, std::string_view line) {
-  if (SeparationDirectory::IsRecording(ctx.device.caps)) PSCOLORS(ctx).separations.AddCustomColor(line);
+  if (SeparationDirectory::IsRecording(ctx.device.caps))
+    PSCOLORS(ctx).separations.AddCustomColor(line);
 }
 
 }  // namespace veltrip

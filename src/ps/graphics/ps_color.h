@@ -18,8 +18,12 @@ void PSCOLOR_SetGray(PsiContext& ctx, double gray);
 // As requests carry it, after the transfer functions; nothing for a colour that paints nothing.
 // While glyphs are being rendered the mode is that of text.
 std::optional<DvColor> PSCOLOR_NativeColor(PsiContext& ctx, ColorMode mode);
-inline std::optional<DvColor> PSCOLOR_FillColor(PsiContext& ctx) { return PSCOLOR_NativeColor(ctx, ColorMode::kFill); }
-inline std::optional<DvColor> PSCOLOR_StrokeColor(PsiContext& ctx) { return PSCOLOR_NativeColor(ctx, ColorMode::kStroke); }
+inline std::optional<DvColor> PSCOLOR_FillColor(PsiContext& ctx) {
+  return PSCOLOR_NativeColor(ctx, ColorMode::kFill);
+}
+inline std::optional<DvColor> PSCOLOR_StrokeColor(PsiContext& ctx) {
+  return PSCOLOR_NativeColor(ctx, ColorMode::kStroke);
+}
 
 // Fills the capabilities' pens, for a driver that wants the interpreter to choose them. Too few
 // raise unregistered.

@@ -39,7 +39,8 @@ void ShadePixels(const ColorRamp& ramp, int values, int start, const uint8_t* th
     const auto shade = [&, index = static_cast<float>(start + pixel)](int i) {
       const float value = ramp.first[i] + ramp.step[i] * index;
       const float held = value > ramp.low[i] ? std::min(value, ramp.high[i]) : ramp.low[i];
-      return (static_cast<int32_t>(held * (1 << kFractionBits)) + thresholds[pixel]) >> kFractionBits;
+      return (static_cast<int32_t>(held * (1 << kFractionBits)) + thresholds[pixel]) >>
+             kFractionBits;
     };
     const int32_t alpha = shade(values - 1);
     for (int i = 0; i < values - 1; ++i) out[i] = static_cast<Channel>(std::min(shade(i), alpha));

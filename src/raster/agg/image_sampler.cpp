@@ -352,11 +352,13 @@ class SlantedSampler final : public ImageSampler {
 
   [[gnu::always_inline]] void MixFour(Position u, Position v, uint8_t* out) {
     const auto columns = across_.Between(u), lines = down_.Between(v);
-    const size_t left = columns.first * rows_.PixelBytes(), right = columns.second * rows_.PixelBytes();
+    const size_t left = columns.first * rows_.PixelBytes(),
+                 right = columns.second * rows_.PixelBytes();
     const uint8_t *const upper = rows_.Row(lines.first), *const lower = rows_.Row(lines.second);
     const uint32_t lower_right = (columns.second_weight * lines.second_weight) >> kWeightShift;
     WordMixer mixer;
-    mixer.Add(upper + left, kWholeWeight - columns.second_weight - lines.second_weight + lower_right);
+    mixer.Add(upper + left,
+              kWholeWeight - columns.second_weight - lines.second_weight + lower_right);
     mixer.Add(upper + right, columns.second_weight - lower_right);
     mixer.Add(lower + left, lines.second_weight - lower_right);
     mixer.Add(lower + right, lower_right);

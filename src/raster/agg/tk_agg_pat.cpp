@@ -77,7 +77,8 @@ std::optional<tk_CellPlace> tk_AggPAT::BeginCell(const tk_Tiling& tiling) {
   if (!recipe || PixelCount(recipe->size) > MaxCellPixels(val_.RasterBox())) return std::nullopt;
   const GxRect page = val_.PageBox().ToRect();
   const GxIRect cell = {0, 0, recipe->size.x, recipe->size.y};
-  const GxPoint middle = PeriodOf(tiling).ITransform(Lerp({page.x0, page.y0}, {page.x1, page.y1}, 0.5));
+  const GxPoint middle =
+      PeriodOf(tiling).ITransform(Lerp({page.x0, page.y0}, {page.x1, page.y1}, 0.5));
   GxMatrix to_device = CellToDevice(tiling, recipe->size);
   to_device.Translate(std::floor(middle.x) * cell.x1, std::floor(middle.y) * cell.y1);
   const GxRect period = to_device.TransformBBox(cell.ToRect());

@@ -76,8 +76,7 @@ bool tk_AggXPC::BeginSoftMask(const tk_SoftMaskSpec& spec) {
   if (IsFull()) return false;
   const OpenMask mask = {spec.luminosity, MaskBackdrop(spec), MaskMap(spec.transfer)};
   const GxIRect box = GxIRect::Enclosing(spec.box).Intersect(val_.Target().surface().box());
-  val_.PushLayer(MaskColors(), box,
-                 mask.backdrop);
+  val_.PushLayer(MaskColors(), box, mask.backdrop);
   ScopeExit abandon([this] { val_.PopLayer(); });
   if (masks_.empty()) InstallMaskColorMgr();
   masks_.push_back(mask);

@@ -35,12 +35,14 @@ void TransposeBits(const uint8_t* batch, size_t row_size, int count, int first, 
       uint64_t square = 0;
       for (int i = 0; i < 8; ++i) square = square << 8 | batch[(y + i) * row_size + x / 8];
       square = TransposeSquare(square);
-      for (int i = 0; i < columns; ++i) target[i * stride] = static_cast<uint8_t>(square >> (56 - 8 * i));
+      for (int i = 0; i < columns; ++i)
+        target[i * stride] = static_cast<uint8_t>(square >> (56 - 8 * i));
     }
   }
 }
 
-void TransposePixels(const uint8_t* batch, size_t row_size, int count, int first, ImageBuffer& out) {
+void TransposePixels(const uint8_t* batch, size_t row_size, int count, int first,
+                     ImageBuffer& out) {
   const size_t bytes = out.BitsPerPixel() / 8;
   std::array<size_t, kBatchBits / 8> row_starts{};
   for (int y = 0; y < count; ++y) row_starts[y] = y * (row_size / bytes);
@@ -53,21 +55,24 @@ void TransposePixels(const uint8_t* batch, size_t row_size, int count, int first
 }  // namespace
 
 Ref<ImageSource> TransposeImage(ImageSource& rows, uint8_t padding) {
-  ImageInfo info = MakeImageInfo(rows.Height(), rows.Width(), rows.NComponents(), rows.BitsPerComponent());
+  ImageInfo info =
+      MakeImageInfo(rows.Height(), rows.Width(), rows.NComponents(), rows.BitsPerComponent());
   info.BytesPerRow = CheckedCast<int32_t>(PackedRowSize(info) + ImageRows::kSlack);
   info.RowAlign = -1;
   const Ref<ImageBuffer> out = ImageBuffer::New(info);
 
   const int batch_rows = std::max(kLeastBatch, kBatchBits / rows.BitsPerPixel());
   const size_t row_size = rows.RowSize();
-  Buffer<uint8_t> batch(CheckedMul(row_size, std::min(batch_rows, rows.Height() + 7)) + ImageRows::kSlack);
+  Buffer<uint8_t> batch(CheckedMul(row_size, std::min(batch_rows, rows.Height() + 7)) +
+                        ImageRows::kSlack);
   bool exhausted = false;
   for (int first = 0; first < rows.Height(); first += batch_rows) {
     const int count = std::min(batch_rows, rows.Height() - first);
     const int read = exhausted ? 0 : rows.ReadRows(batch.data(), count);
     exhausted = read < count;
     std::memset(batch.data() + read * row_size, padding, (count - read) * row_size);
-    (rows.BitsPerPixel() == 1 ? TransposeBits : TransposePixels)(batch.data(), row_size, count, first, *out);
+    (rows.BitsPerPixel() == 1 ? TransposeBits : TransposePixels)(batch.data(), row_size, count,
+                                                                 first, *out);
   }
   return ImageBufferSource::New(*out);
 }

@@ -32,7 +32,8 @@ CIE::CIE(PsiContext& ctx, ClrType family, const PsDict& dict)
 
 void CIE::ReadTableStage(PsiContext& ctx, const PsDict& dict, bool has_four_components) {
   const size_t count = has_four_components ? ColorGrid::kMaxDimensions : kTriple;
-  table_ = ColorGrid::Read(dict.GetArray("Table").value_or(std::span<const PsObject>()), count, kTriple);
+  table_ =
+      ColorGrid::Read(dict.GetArray("Table").value_or(std::span<const PsObject>()), count, kTriple);
   table_ranges_ = CIE_ReadRanges(dict, has_four_components ? "RangeHIJK" : "RangeHIJ", count);
   table_curves_ = has_four_components ? CieCurves(ctx, dict, "RangeDEFG", "DecodeDEFG", count)
                                       : CieCurves(ctx, dict, "RangeDEF", "DecodeDEF", count);
@@ -43,7 +44,8 @@ CieColor CIE::LookUpAbc(std::span<const double> values) const {
   std::ranges::copy(values, position.begin());
   table_curves_.Clamp(position);
   table_curves_.Apply(position);
-  for (size_t i = 0; i < table_ranges_.size(); ++i) position[i] = table_ranges_[i].Fraction(position[i]);
+  for (size_t i = 0; i < table_ranges_.size(); ++i)
+    position[i] = table_ranges_[i].Fraction(position[i]);
 
   CieColor abc;
   table_->Interpolate(position, abc);

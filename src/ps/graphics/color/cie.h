@@ -15,7 +15,9 @@ class CIE {
   CIE(PsiContext& ctx, ClrType family, const PsDict& dict);
 
   // One for each component.
-  std::span<const Interval> Ranges() const { return (table_ ? table_curves_ : abc_curves_).Ranges(); }
+  std::span<const Interval> Ranges() const {
+    return (table_ ? table_curves_ : abc_curves_).Ranges();
+  }
   const CiePoints& Points() const { return points_; }
 
   CieColor ToXYZ(std::span<const double> values) const;

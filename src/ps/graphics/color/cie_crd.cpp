@@ -29,10 +29,12 @@ ColorGrid ReadRenderTable(std::span<const PsObject> table) {
   if (table.size() <= kOutputCountIndex) ERR_Raise(PSE::unregistered);
   const int n_outputs = SaturateCast<int>(table[kOutputCountIndex].AsNumber());
   const ColorModel model = DeviceModelOf(n_outputs);
-  if ((model != ColorModel::kRgb && model != ColorModel::kCmyk) || table.size() < kFirstProcedureIndex + n_outputs) {
+  if ((model != ColorModel::kRgb && model != ColorModel::kCmyk) ||
+      table.size() < kFirstProcedureIndex + n_outputs) {
     ERR_Raise(PSE::unregistered);
   }
-  for (const PsObject& procedure : table.subspan(kFirstProcedureIndex, n_outputs)) procedure.AsProcedure();
+  for (const PsObject& procedure : table.subspan(kFirstProcedureIndex, n_outputs))
+    procedure.AsProcedure();
   return ColorGrid::Read(table, kTriple, n_outputs);
 }
 
@@ -53,7 +55,8 @@ CIE_CRD::CIE_CRD(PsiContext& ctx, const PsDict& dict)
       table_array_(dict.Has("RenderTable") ? dict.Get("RenderTable") : PsObject()) {}
 
 RgbColor CIE_CRD::Render(const CieColor& xyz, const CiePoints& source) {
-  const CieColor abc = Encode(abc_matrix_, abc_curves_, Encode(lmn_matrix_, lmn_curves_, MatchPoints(xyz, source)));
+  const CieColor abc =
+      Encode(abc_matrix_, abc_curves_, Encode(lmn_matrix_, lmn_curves_, MatchPoints(xyz, source)));
   return table_array_.IsNull() ? abc : LookUp(abc);
 }
 
@@ -65,7 +68,8 @@ CieColor CIE_CRD::MatchPoints(const CieColor& xyz, const CiePoints& source) cons
   const CiePoints to = in_pqr(points_);
   CieColor pqr = pqr_matrix_.Transform(xyz);
   for (size_t i = 0; i < pqr.size(); ++i) {
-    pqr[i] = pqr_ranges_[i].Clamp(Interpolate(pqr[i], {from.black[i], from.white[i]}, {to.black[i], to.white[i]}));
+    pqr[i] = pqr_ranges_[i].Clamp(
+        Interpolate(pqr[i], {from.black[i], from.white[i]}, {to.black[i], to.white[i]}));
   }
   return pqr_inverse_.Transform(pqr);
 }

@@ -28,10 +28,12 @@ std::vector<Interval> CIE_ReadRanges(const PsDict& dict, std::string_view key, s
 std::vector<PsObject> CIE_ReadProcedures(const PsDict& dict, std::string_view key, size_t count) {
   const PsObject* value = dict.Find(key);
   if (!value) return {};
-  const std::span<const PsObject> given = value->IsProcedure() ? std::span(value, 1) : value->AsArray();
+  const std::span<const PsObject> given =
+      value->IsProcedure() ? std::span(value, 1) : value->AsArray();
   if (given.size() < count) ERR_Raise(PSE::unregistered);
   std::vector<PsObject> procedures;
-  for (const PsObject& procedure : given.first(count)) procedures.push_back(procedure.AsProcedure());
+  for (const PsObject& procedure : given.first(count))
+    procedures.push_back(procedure.AsProcedure());
   return procedures;
 }
 
@@ -57,21 +59,25 @@ CieColor CieMatrix::Transform(const CieColor& v) const {
 CieMatrix CieMatrix::Inverse() const {
   const auto at = [this](size_t row, size_t column) { return m[row % 3 * 3 + column % 3]; };
   const auto cofactor = [&](size_t row, size_t column) {
-    return at(row + 1, column + 1) * at(row + 2, column + 2) - at(row + 1, column + 2) * at(row + 2, column + 1);
+    return at(row + 1, column + 1) * at(row + 2, column + 2) -
+           at(row + 1, column + 2) * at(row + 2, column + 1);
   };
-  const double determinant = at(0, 0) * cofactor(0, 0) + at(0, 1) * cofactor(0, 1) + at(0, 2) * cofactor(0, 2);
+  const double determinant =
+      at(0, 0) * cofactor(0, 0) + at(0, 1) * cofactor(0, 1) + at(0, 2) * cofactor(0, 2);
   if (determinant == 0) ERR_Raise(PSE::unregistered);
   CieMatrix inverse;
   for (size_t i = 0; i < m.size(); ++i) inverse.m[i] = cofactor(i % 3, i / 3) / determinant;
   return inverse;
 }
 
-CieCurves::CieCurves(PsiContext& ctx, const PsDict& dict, std::string_view range_key, std::string_view procedures_key, size_t n_components)
+CieCurves::CieCurves(PsiContext& ctx, const PsDict& dict, std::string_view range_key,
+                     std::string_view procedures_key, size_t n_components)
     : ranges_(CIE_ReadRanges(dict, range_key, n_components)) {
   for (const PsObject& procedure : CIE_ReadProcedures(dict, procedures_key, n_components)) {
     const Interval range = ranges_[curves_.size()];
     auto& curve = curves_.emplace_back();
-    for (int i = 0; i < kSamples; ++i) curve[i] = static_cast<float>(PSPROC_Call(ctx, procedure, range.At(i / (kSamples - 1.0))));
+    for (int i = 0; i < kSamples; ++i)
+      curve[i] = static_cast<float>(PSPROC_Call(ctx, procedure, range.At(i / (kSamples - 1.0))));
   }
 }
 

@@ -45,7 +45,8 @@ struct CieMatrix {
 class CieCurves {
  public:
   CieCurves() = default;
-  CieCurves(PsiContext& ctx, const PsDict& dict, std::string_view range_key, std::string_view procedures_key, size_t n_components);
+  CieCurves(PsiContext& ctx, const PsDict& dict, std::string_view range_key,
+            std::string_view procedures_key, size_t n_components);
 
   std::span<const Interval> Ranges() const { return ranges_; }
   void Clamp(std::span<double> values) const;

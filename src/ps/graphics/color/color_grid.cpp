@@ -14,7 +14,8 @@ namespace {
 constexpr size_t kMaxBytes = size_t{1} << 26;
 constexpr size_t kDimensionsInString = 2;
 
-void AppendNodes(const PsObject& part, std::span<const int> sizes, int n_outputs, std::vector<uint8_t>& nodes) {
+void AppendNodes(const PsObject& part, std::span<const int> sizes, int n_outputs,
+                 std::vector<uint8_t>& nodes) {
   if (sizes.size() == kDimensionsInString) {
     const std::span<const uint8_t> bytes = part.AsString();
     const size_t size = CheckedMul(sizes[0], sizes[1], n_outputs);
@@ -24,7 +25,8 @@ void AppendNodes(const PsObject& part, std::span<const int> sizes, int n_outputs
     return;
   }
   if (std::ssize(part.AsArray()) < sizes[0]) ERR_Raise(PSE::unregistered);
-  for (const PsObject& inner : part.AsArray().first(sizes[0])) AppendNodes(inner, sizes.subspan(1), n_outputs, nodes);
+  for (const PsObject& inner : part.AsArray().first(sizes[0]))
+    AppendNodes(inner, sizes.subspan(1), n_outputs, nodes);
 }
 
 // Where an input lies between two neighbouring nodes.
@@ -39,7 +41,8 @@ float Blend(const uint8_t* node, const Cell* cells) {
     return *node;
   } else {
     const float lower = Blend<kDimensions - 1>(node, cells + 1);
-    return lower + (Blend<kDimensions - 1>(node + cells->step, cells + 1) - lower) * cells->fraction;
+    return lower +
+           (Blend<kDimensions - 1>(node + cells->step, cells + 1) - lower) * cells->fraction;
   }
 }
 
@@ -71,12 +74,14 @@ void ColorGrid::InterpolateIn(const double* in, double* out) const {
     node += lower * stride;
     cells[i] = {lower + 1 < sizes_[i] ? stride : 0, static_cast<float>(position - lower)};
   }
-  for (int i = 0; i < n_outputs_; ++i) out[i] = Blend<kDimensions>(node + i, cells.data()) * (1.0 / UINT8_MAX);
+  for (int i = 0; i < n_outputs_; ++i)
+    out[i] = Blend<kDimensions>(node + i, cells.data()) * (1.0 / UINT8_MAX);
 }
 
 void ColorGrid::Interpolate(std::span<const double> in, std::span<double> out) const {
-  static constexpr std::array kByDimensions = {&ColorGrid::InterpolateIn<1>, &ColorGrid::InterpolateIn<2>,
-                                               &ColorGrid::InterpolateIn<3>, &ColorGrid::InterpolateIn<kMaxDimensions>};
+  static constexpr std::array kByDimensions = {
+      &ColorGrid::InterpolateIn<1>, &ColorGrid::InterpolateIn<2>, &ColorGrid::InterpolateIn<3>,
+      &ColorGrid::InterpolateIn<kMaxDimensions>};
   (this->*kByDimensions[sizes_.size() - 1])(in.data(), out.data());
 }
 

@@ -30,10 +30,10 @@ struct Family {
 };
 
 constexpr Family kFamilies[] = {
-    {"DeviceGray", ClrType::kGray, 1},    {"DeviceRGB", ClrType::kRgb, 3},
-    {"DeviceCMYK", ClrType::kCmyk, 4},    {"CIEBasedABC", ClrType::kCieAbc, 3},
-    {"CIEBasedA", ClrType::kCieA, 1},     {"CIEBasedDEF", ClrType::kCieDef, 3},
-    {"CIEBasedDEFG", ClrType::kCieDefg, 4}, {"DeviceN", ClrType::kDeviceN, 0},
+    {"DeviceGray", ClrType::kGray, 1},       {"DeviceRGB", ClrType::kRgb, 3},
+    {"DeviceCMYK", ClrType::kCmyk, 4},       {"CIEBasedABC", ClrType::kCieAbc, 3},
+    {"CIEBasedA", ClrType::kCieA, 1},        {"CIEBasedDEF", ClrType::kCieDef, 3},
+    {"CIEBasedDEFG", ClrType::kCieDefg, 4},  {"DeviceN", ClrType::kDeviceN, 0},
     {"Separation", ClrType::kSeparation, 0}, {"Indexed", ClrType::kIndexed, 0},
     {"Pattern", ClrType::kPattern, 0},
 };
@@ -74,12 +74,14 @@ Ref<Clr> NewSeparation(PsiContext& ctx, const Parameters& parameters) {
 std::vector<std::string> ColorantsOf(const PsObject& names) {
   if (names.AsArray().size() > kMaxColorComponents) ERR_Raise(PSE::limitcheck);
   std::vector<std::string> colorants;
-  for (const PsObject& name : names.AsArray()) colorants.emplace_back(name.AsText().substr(0, kMaxColorantName));
+  for (const PsObject& name : names.AsArray())
+    colorants.emplace_back(name.AsText().substr(0, kMaxColorantName));
   return colorants;
 }
 
 // Null unless every colorant is a known separation.
-Ref<Clr> NewFromSeparations(PsiContext& ctx, std::span<const std::string> colorants, Ref<Clr> cmyk) {
+Ref<Clr> NewFromSeparations(PsiContext& ctx, std::span<const std::string> colorants,
+                            Ref<Clr> cmyk) {
   const std::vector<Ref<Clr>> separations = PSCOLORS(ctx).separations.Find(colorants);
   return separations.empty() ? nullptr : ClrDevSeps::New(colorants, separations, std::move(cmyk));
 }
@@ -90,17 +92,20 @@ Ref<Clr> NewDeviceN(PsiContext& ctx, const Parameters& parameters) {
   if (alternate->GetType() == ClrType::kCmyk && !SeparationDirectory::IsForcedBySetting()) {
     if (Ref<Clr> separated = NewFromSeparations(ctx, colorants, alternate)) return separated;
   }
-  const Ref<Function> tint = Make<PsProc>(ctx, parameters[3], static_cast<int>(colorants.size()), alternate->GetNComponents());
+  const Ref<Function> tint = Make<PsProc>(ctx, parameters[3], static_cast<int>(colorants.size()),
+                                          alternate->GetNComponents());
   return CLR_NewDeviceN(colorants, std::move(alternate), tint);
 }
 
-std::vector<uint8_t> SampleLookup(PsiContext& ctx, const PsObject& procedure, const Clr& base, int n_entries) {
+std::vector<uint8_t> SampleLookup(PsiContext& ctx, const PsObject& procedure, const Clr& base,
+                                  int n_entries) {
   std::vector<uint8_t> table;
   ColorValues color;
   for (int index = 0; index < n_entries; ++index) {
     ctx.operands.PushInt(index);
     PSPROC_Call(ctx, procedure, {}, std::span(color).first(base.GetNComponents()));
-    for (int i = 0; i < base.GetNComponents(); ++i) table.push_back(RoundToSample<uint8_t>(base.GetRange(i).Fraction(color[i])));
+    for (int i = 0; i < base.GetNComponents(); ++i)
+      table.push_back(RoundToSample<uint8_t>(base.GetRange(i).Fraction(color[i])));
   }
   return table;
 }
@@ -110,8 +115,10 @@ Ref<Clr> NewIndexedOver(PsiContext& ctx, const Parameters& parameters, const Ref
   if (hival < 0 || hival > kMaxHival) ERR_Raise(PSE::rangecheck);
   const int n_entries = hival + 1;
   const PsObject& lookup = parameters[3];
-  if (lookup.IsArray()) return ClrIndex::New(base, n_entries, SampleLookup(ctx, lookup, *base, n_entries));
-  if (std::ssize(lookup.AsString()) < n_entries * base->GetNComponents()) ERR_Raise(PSE::rangecheck);
+  if (lookup.IsArray())
+    return ClrIndex::New(base, n_entries, SampleLookup(ctx, lookup, *base, n_entries));
+  if (std::ssize(lookup.AsString()) < n_entries * base->GetNComponents())
+    ERR_Raise(PSE::rangecheck);
   return ClrIndex::New(base, n_entries, lookup.AsString());
 }
 
@@ -120,12 +127,14 @@ Ref<Clr> NewIndexedOver(PsiContext& ctx, const Parameters& parameters, const Ref
 Ref<Clr> NewDuotoneInks(PsiContext& ctx, const PsObject& preview) {
   const PsObject* alternate = ctx.dicts.Load("PhotoshopDuotoneAltColorSpace");
   const PsObject* inks = ctx.dicts.Load("PhotoshopDuotoneColorSpace");
-  if (!alternate || !alternate->Equals(preview) || !inks || !inks->IsArray() || CSPACE_Family(*inks) != ClrType::kIndexed) {
+  if (!alternate || !alternate->Equals(preview) || !inks || !inks->IsArray() ||
+      CSPACE_Family(*inks) != ClrType::kIndexed) {
     return nullptr;
   }
   const Parameters parameters = ParametersOf(*inks);
   if (CSPACE_Family(parameters[1]) != ClrType::kDeviceN) return nullptr;
-  const Ref<Clr> base = NewFromSeparations(ctx, ColorantsOf(parameters[1].At(1)), CLR_GetDeviceSpace(ComponentsOf(ColorModel::kCmyk)));
+  const Ref<Clr> base = NewFromSeparations(ctx, ColorantsOf(parameters[1].At(1)),
+                                           CLR_GetDeviceSpace(ComponentsOf(ColorModel::kCmyk)));
   return base ? NewIndexedOver(ctx, parameters, base) : nullptr;
 }
 
@@ -167,7 +176,8 @@ Ref<Clr> CSPACE_New(PsiContext& ctx, const PsObject& operand) {
     case ClrType::kPattern:
       return NewPattern(ctx, operand);
     default:
-      if (family.type <= ClrType::kCmyk || ini_GetBool("IgnoreCIEColors", false)) return CLR_GetDeviceSpace(family.n_components);
+      if (family.type <= ClrType::kCmyk || ini_GetBool("IgnoreCIEColors", false))
+        return CLR_GetDeviceSpace(family.n_components);
       return PsCieClr::New(ctx, family.type, operand.At(1).AsDict());
   }
 }

@@ -27,11 +27,13 @@ void PushReals(PsiContext& ctx, std::span<const double> values) {
 
 // The numbers beneath the top `skip` operands, deepest first.
 void ReadComponents(PsiContext& ctx, std::span<double> values, size_t skip = 0) {
-  std::ranges::transform(ctx.operands.Top(values.size() + skip).first(values.size()), values.begin(), &PsObject::AsNumber);
+  std::ranges::transform(ctx.operands.Top(values.size() + skip).first(values.size()),
+                         values.begin(), &PsObject::AsNumber);
 }
 
 void NoticeColorChange(PsiContext& ctx) {
-  if (PSGX(ctx).color_notices && !PSGX_Block(ctx).null_device) ctx.device.Send(DvRequest::kSetColor);
+  if (PSGX(ctx).color_notices && !PSGX_Block(ctx).null_device)
+    ctx.device.Send(DvRequest::kSetColor);
 }
 
 // Colour spaces and colours.
@@ -48,7 +50,8 @@ void SetColorSpace(PsiContext& ctx) {
 void CurrentColorSpace(PsiContext& ctx) {
   PsObject space = ColorState(ctx).space;
   if (space.IsNull()) {
-    space = ctx.vm.Name(CSPACE_FamilyName(static_cast<ClrType>(PSGX_Block(ctx).color_space->GetNComponents())));
+    space = ctx.vm.Name(
+        CSPACE_FamilyName(static_cast<ClrType>(PSGX_Block(ctx).color_space->GetNComponents())));
   }
   ctx.operands.Push(space.IsName() ? ctx.vm.NewArray(std::span(&space, 1)) : space);
 }
@@ -68,7 +71,8 @@ void SetColor(PsiContext& ctx) {
     ColorValues room;
     const std::span<double> values = std::span(room).first(n_components);
     ReadComponents(ctx, values, n_patterns);
-    if (space->GetType() <= ClrType::kCmyk) std::ranges::transform(values, values.begin(), ClampUnit);
+    if (space->GetType() <= ClrType::kCmyk)
+      std::ranges::transform(values, values.begin(), ClampUnit);
     space->SetValues(values);
   }
   PSGX_Block(ctx).color_space = std::move(space);
@@ -82,7 +86,8 @@ void CurrentColor(PsiContext& ctx) {
   if (!pattern_space) return PushReals(ctx, space.GetValues());
   if (!pattern_space->GetPattern()) ERR_Raise(PSE::typecheck);
   // Only as many as `setcolor` takes back.
-  if (pattern_space->GetPaintType() == PatternPaintType::kUncolored) PushReals(ctx, space.GetValues());
+  if (pattern_space->GetPaintType() == PatternPaintType::kUncolored)
+    PushReals(ctx, space.GetValues());
   ctx.operands.Push(pattern_space->GetPattern()->GetDictionary());
 }
 
@@ -101,7 +106,8 @@ template <ColorModel kModel>
 std::array<double, ComponentsOf(kModel)> DeviceColor(PsiContext& ctx) {
   const Clr& space = *PSGX_Block(ctx).color_space;
   std::array<double, ComponentsOf(kModel)> values;
-  const bool is_own = ColorState(ctx).space.IsNull() || space.GetType() == static_cast<ClrType>(kModel);
+  const bool is_own =
+      ColorState(ctx).space.IsNull() || space.GetType() == static_cast<ClrType>(kModel);
   if (is_own && space.GetValues().size() == values.size()) {
     std::ranges::copy(space.GetValues(), values.begin());
   } else {
@@ -111,7 +117,9 @@ std::array<double, ComponentsOf(kModel)> DeviceColor(PsiContext& ctx) {
 }
 
 template <ColorModel kModel>
-void CurrentDeviceColor(PsiContext& ctx) { PushReals(ctx, DeviceColor<kModel>(ctx)); }
+void CurrentDeviceColor(PsiContext& ctx) {
+  PushReals(ctx, DeviceColor<kModel>(ctx));
+}
 
 void SetHsbColor(PsiContext& ctx) {
   HsbColor hsb;
@@ -120,7 +128,9 @@ void SetHsbColor(PsiContext& ctx) {
   ctx.operands.Pop(hsb.size());
 }
 
-void CurrentHsbColor(PsiContext& ctx) { PushReals(ctx, PSCOLOR_RgbToHsb(DeviceColor<ColorModel::kRgb>(ctx))); }
+void CurrentHsbColor(PsiContext& ctx) {
+  PushReals(ctx, PSCOLOR_RgbToHsb(DeviceColor<ColorModel::kRgb>(ctx)));
+}
 
 // Procedures and dictionaries of the graphics state.
 
@@ -135,7 +145,9 @@ void SetProcedure(PsiContext& ctx) {
 }
 
 template <PsObject PsColorState::*kField>
-void CurrentProcedure(PsiContext& ctx) { PushProcedure(ctx, ColorState(ctx).*kField); }
+void CurrentProcedure(PsiContext& ctx) {
+  PushProcedure(ctx, ColorState(ctx).*kField);
+}
 
 void SetColorRendering(PsiContext& ctx) {
   ColorState(ctx).rendering = ctx.operands[0].AsDict().Object();
@@ -155,7 +167,8 @@ constexpr DvTransferTable kIdentityTransfer = [] {
 DvTransferTable SampleTransfer(PsiContext& ctx, const PsObject& procedure) {
   DvTransferTable table = kIdentityTransfer;
   if (procedure.Length() == 0) return table;
-  for (uint8_t& level : table) level = RoundToSample<uint8_t>(PSPROC_Call(ctx, procedure, SampleToUnit<uint8_t>(level)));
+  for (uint8_t& level : table)
+    level = RoundToSample<uint8_t>(PSPROC_Call(ctx, procedure, SampleToUnit<uint8_t>(level)));
   return table;
 }
 
@@ -174,7 +187,8 @@ void PSCOLOR_SetTransfers(PsiContext& ctx, const Transfers& procedures) {
 template <size_t kCount>
 void SetTransfer(PsiContext& ctx) {
   Transfers procedures;
-  for (size_t i = 0; i < procedures.size(); ++i) procedures[i] = ctx.operands.Top(kCount)[i % kCount].AsProcedure();
+  for (size_t i = 0; i < procedures.size(); ++i)
+    procedures[i] = ctx.operands.Top(kCount)[i % kCount].AsProcedure();
   ctx.operands.Pop(kCount);
   PSCOLOR_SetTransfers(ctx, procedures);
 }
@@ -182,7 +196,8 @@ void SetTransfer(PsiContext& ctx) {
 template <size_t kCount>
 void CurrentTransfer(PsiContext& ctx) {
   ctx.operands.RequireRoom(kCount);
-  for (const PsObject& procedure : std::span(ColorState(ctx).transfers).last(kCount)) PushProcedure(ctx, procedure);
+  for (const PsObject& procedure : std::span(ColorState(ctx).transfers).last(kCount))
+    PushProcedure(ctx, procedure);
 }
 
 constexpr size_t kAllTransfers = std::tuple_size_v<Transfers>;

@@ -51,7 +51,8 @@ void SetScreens(PsiContext& ctx, HalftoneType type, std::span<const char* const>
     PsDict& dict = ctx.vm.NewDict(count + 1).AsDict();
     dict.Put("HalftoneType", PsObject::Integer(static_cast<int32_t>(type)));
     for (size_t i = 0; i < count; ++i) {
-      dict.Put(std::string(prefixes[i / kScreenKeys.size()]) + kScreenKeys[i % kScreenKeys.size()], operands[i]);
+      dict.Put(std::string(prefixes[i / kScreenKeys.size()]) + kScreenKeys[i % kScreenKeys.size()],
+               operands[i]);
     }
     if (type == HalftoneType::kSpot) TrySpotFunction(ctx, operands.back().AsProcedure());
     InstallHalftone(ctx, dict, false);
@@ -61,7 +62,9 @@ void SetScreens(PsiContext& ctx, HalftoneType type, std::span<const char* const>
 
 void SetScreen(PsiContext& ctx) { SetScreens(ctx, HalftoneType::kSpot, std::array{""}); }
 
-void SetColorScreen(PsiContext& ctx) { SetScreens(ctx, HalftoneType::kColorSpot, kScreenColorants); }
+void SetColorScreen(PsiContext& ctx) {
+  SetScreens(ctx, HalftoneType::kColorSpot, kScreenColorants);
+}
 
 // The system procedures under `describers` give the results for each type, from 1 on.
 void DescribeHalftone(PsiContext& ctx, std::string_view describers) {

@@ -15,7 +15,9 @@ constexpr int kMaxColorPens = 1024;
 constexpr size_t kCubeAxes = 3;
 constexpr size_t kBlack = 3;
 
-uint16_t LevelOf(int step, int n_steps) { return static_cast<uint16_t>(step * UINT8_MAX / std::max(n_steps - 1, 1)); }
+uint16_t LevelOf(int step, int n_steps) {
+  return static_cast<uint16_t>(step * UINT8_MAX / std::max(n_steps - 1, 1));
+}
 
 int StepOf(int level, int n_steps) { return (n_steps - 1) * level / UINT8_MAX; }
 
@@ -34,7 +36,9 @@ void PenTable::Build(DvCaps& caps) {
   if (caps.npens < (gray ? kMinGrayPens : kMinColorPens)) ERR_Raise(PSE::unregistered);
   const int n_pens = std::min(caps.npens, gray ? kMaxGrayPens : kMaxColorPens);
 
-  const auto pens_needed = [cmyk](int levels) { return levels * (levels * levels + (cmyk ? 1 : 0)); };
+  const auto pens_needed = [cmyk](int levels) {
+    return levels * (levels * levels + (cmyk ? 1 : 0));
+  };
   cube_levels_ = 0;
   while (!gray && pens_needed(cube_levels_ + 1) < n_pens) ++cube_levels_;
   ramp_size_ = gray || cmyk ? n_pens - CubeSize() : 0;

@@ -21,7 +21,9 @@ constexpr int kGridSides[] = {0, 256, 0, 24, 12};
 // With the black generation and undercolour removal of the graphics state.
 CmykColor CSPACE_RgbToCmyk(PsiContext& ctx, std::span<const double> rgb) {
   const double gray_ink = 1 - std::ranges::max(rgb);
-  const auto run = [&](PsObject procedure) { return procedure.IsNull() ? 0 : PSPROC_Call(ctx, procedure, gray_ink); };
+  const auto run = [&](PsObject procedure) {
+    return procedure.IsNull() ? 0 : PSPROC_Call(ctx, procedure, gray_ink);
+  };
   const double removed = run(PSGX_Block(ctx).color.undercolor_removal);
   const double black = run(PSGX_Block(ctx).color.black_generation);
   return {1 - rgb[0] - removed, 1 - rgb[1] - removed, 1 - rgb[2] - removed, black};
@@ -41,7 +43,8 @@ class PsCieClr::Shared final : public Generic {
   GCO_CLASS(Shared, Generic);
 
  public:
-  Shared(PsiContext& ctx, ClrType family, const PsDict& dict) : cie(ctx, family, dict), family(family), serial(dict.Serial()) {}
+  Shared(PsiContext& ctx, ClrType family, const PsDict& dict)
+      : cie(ctx, family, dict), family(family), serial(dict.Serial()) {}
 
   const CIE cie;
   const ClrType family;
@@ -61,7 +64,9 @@ Ref<PsCieClr> PsCieClr::New(PsiContext& ctx, ClrType family, PsDict& dict) {
 }
 
 PsCieClr::PsCieClr(PsiContext& ctx, ClrType family, Ref<Shared> shared, Ref<Clr> base)
-    : ClrIndirect(family, static_cast<int>(shared->cie.Ranges().size()), std::move(base)), ctx_(ctx), shared_(std::move(shared)) {}
+    : ClrIndirect(family, static_cast<int>(shared->cie.Ranges().size()), std::move(base)),
+      ctx_(ctx),
+      shared_(std::move(shared)) {}
 
 Ref<Clr> PsCieClr::Clone() const { return Make<PsCieClr>(*this); }
 
@@ -81,7 +86,8 @@ void PsCieClr::Resolve() {
 std::shared_ptr<const ColorGrid> PsCieClr::ImageGrid() {
   const Ref<CIE_CRD> rendering = UsesIcc() ? nullptr : PSCOLORS(ctx_).CurrentRendering();
   Shared& shared = *shared_;
-  if (!shared.grid || shared.grid_rendering != rendering || shared.grid->NOutputs() != GetBase()->GetNComponents()) {
+  if (!shared.grid || shared.grid_rendering != rendering ||
+      shared.grid->NOutputs() != GetBase()->GetNComponents()) {
     shared.grid = std::make_shared<const ColorGrid>(SampleConversion());
     shared.grid_rendering = rendering;
   }
@@ -104,7 +110,8 @@ ColorGrid PsCieClr::SampleConversion() const {
     }
     probe->SetValues(values);
     const ColorValues color = probe->GridColor();
-    std::transform(color.begin(), color.begin() + n_outputs, std::back_inserter(nodes), RoundToSample<uint8_t>);
+    std::transform(color.begin(), color.begin() + n_outputs, std::back_inserter(nodes),
+                   RoundToSample<uint8_t>);
   }
   return {sizes, n_outputs, std::move(nodes)};
 }
@@ -134,14 +141,20 @@ void PsCieClr::ConvertRow(const uint8_t* in, uint8_t* out, int count) {
   ColorValues position;
   ColorValues color;
   for (size_t pixel = 0; pixel < static_cast<size_t>(count); ++pixel) {
-    for (size_t i = 0; i < n_in; ++i) position[i] = SampleToUnit<Sample>(LoadSample<Sample>(in, pixel * n_in + i));
+    for (size_t i = 0; i < n_in; ++i)
+      position[i] = SampleToUnit<Sample>(LoadSample<Sample>(in, pixel * n_in + i));
     grid->Interpolate(position, color);
-    for (size_t i = 0; i < n_out; ++i) StoreSample<Sample>(out, pixel * n_out + i, RoundToSample<Sample>(color[i]));
+    for (size_t i = 0; i < n_out; ++i)
+      StoreSample<Sample>(out, pixel * n_out + i, RoundToSample<Sample>(color[i]));
   }
 }
 
-void PsCieClr::ConvertRow8(const uint8_t* in, uint8_t* out, int count) { ConvertRow<uint8_t>(in, out, count); }
+void PsCieClr::ConvertRow8(const uint8_t* in, uint8_t* out, int count) {
+  ConvertRow<uint8_t>(in, out, count);
+}
 
-void PsCieClr::ConvertRow16(const uint8_t* in, uint8_t* out, int count) { ConvertRow<uint16_t>(in, out, count); }
+void PsCieClr::ConvertRow16(const uint8_t* in, uint8_t* out, int count) {
+  ConvertRow<uint16_t>(in, out, count);
+}
 
 }  // namespace veltrip

@@ -15,7 +15,8 @@ class PsClrPat final : public ClrPat {
 
  public:
   // The underlying space, if there is one, with the operand that it was made from.
-  PsClrPat(Ref<Clr> underlying, const PsObject& operand) : ClrPat(std::move(underlying)), underlying_operand_(operand) {}
+  PsClrPat(Ref<Clr> underlying, const PsObject& operand)
+      : ClrPat(std::move(underlying)), underlying_operand_(operand) {}
 
   PsPattern* GetPattern() const { return pattern_.get(); }
   void SetPattern(Ref<PsPattern> pattern) { pattern_ = std::move(pattern); }

@@ -15,7 +15,9 @@ class PsUniDict final : public UniDict {
 
   int GetInt(std::string_view key, int fallback) override { return dict_.GetInt(key, fallback); }
 
-  double GetNumber(std::string_view key, double fallback) override { return dict_.GetReal(key, static_cast<float>(fallback)); }
+  double GetNumber(std::string_view key, double fallback) override {
+    return dict_.GetReal(key, static_cast<float>(fallback));
+  }
 
   // A single number counts as an array of one.
   std::vector<double> GetNumbers(std::string_view key) override {
@@ -50,7 +52,8 @@ class PsUniDict final : public UniDict {
 
 }  // namespace
 
-void PSPROC_Call(PsiContext& ctx, const PsObject& procedure, std::span<const double> in, std::span<double> out) {
+void PSPROC_Call(PsiContext& ctx, const PsObject& procedure, std::span<const double> in,
+                 std::span<double> out) {
   for (const double value : in) ctx.operands.PushReal(value);
   ctx.exec.Execute(procedure);
   for (size_t i = out.size(); i-- > 0;) out[i] = ctx.operands.PopNumber();
@@ -71,7 +74,9 @@ void PsProc::Compute(const double* in, double* out) {
   PSPROC_Call(ctx_, procedure_, std::span(in, NInput()), std::span(out, NOutput()));
 }
 
-Ref<Function> PsFunction_New(PsiContext& ctx, const PsObject& dict) { return UniFunc::New(*Make<PsUniDict>(ctx, dict.AsDict())); }
+Ref<Function> PsFunction_New(PsiContext& ctx, const PsObject& dict) {
+  return UniFunc::New(*Make<PsUniDict>(ctx, dict.AsDict()));
+}
 
 Ref<FFs> PSDATA_OpenSource(PsiContext& ctx, const PsObject& source) {
   if (source.IsString()) return FFsBuf::New(source.AsString());

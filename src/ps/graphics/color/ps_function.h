@@ -10,7 +10,8 @@
 namespace veltrip {
 
 // Pushes the inputs as reals, runs the procedure and pops the outputs, the last one first.
-void PSPROC_Call(PsiContext& ctx, const PsObject& procedure, std::span<const double> in, std::span<double> out);
+void PSPROC_Call(PsiContext& ctx, const PsObject& procedure, std::span<const double> in,
+                 std::span<double> out);
 double PSPROC_Call(PsiContext& ctx, const PsObject& procedure, double in);
 
 // It must not outlast the procedure: keep it only with what `restore` drops too.

@@ -36,7 +36,8 @@ HalftoneType ReadType(const PsDict& dict) {
 }
 
 bool HasSeveralScreens(HalftoneType type) {
-  return type == HalftoneType::kColorSpot || type == HalftoneType::kColorThreshold || type == HalftoneType::kByColorant;
+  return type == HalftoneType::kColorSpot || type == HalftoneType::kColorThreshold ||
+         type == HalftoneType::kByColorant;
 }
 
 size_t ThresholdBytes(const PsDict& dict, HalftoneType type, const HalftoneScreen& screen) {
@@ -45,13 +46,16 @@ size_t ThresholdBytes(const PsDict& dict, HalftoneType type, const HalftoneScree
   }
   size_t count = CheckedMul(screen.width, screen.height);
   if (type != HalftoneType::kWideThreshold) return count;
-  if (dict.Has("Width2") && dict.Has("Height2")) count += CheckedMul(ReadSize(dict, "Width2"), ReadSize(dict, "Height2"));
+  if (dict.Has("Width2") && dict.Has("Height2"))
+    count += CheckedMul(ReadSize(dict, "Width2"), ReadSize(dict, "Height2"));
   return CheckedMul(count, sizeof(uint16_t));
 }
 
-std::vector<uint8_t> ReadThresholds(const PsDict& dict, HalftoneType type, const std::string& key, const HalftoneScreen& screen) {
+std::vector<uint8_t> ReadThresholds(const PsDict& dict, HalftoneType type, const std::string& key,
+                                    const HalftoneScreen& screen) {
   const PsObject source = Required(dict, key);
-  if (type < HalftoneType::kThresholdFile || (type == HalftoneType::kAngledThreshold && source.IsString())) {
+  if (type < HalftoneType::kThresholdFile ||
+      (type == HalftoneType::kAngledThreshold && source.IsString())) {
     const std::span<const uint8_t> bytes = source.AsString();
     if (bytes.empty()) ERR_Raise(PSE::unregistered);
     return {bytes.begin(), bytes.end()};
@@ -67,15 +71,20 @@ std::vector<uint8_t> ReadThresholds(const PsDict& dict, HalftoneType type, const
 }  // namespace
 
 PsHt::PsHt(PsiContext& ctx, const PsDict& dict)
-    : ctx_(ctx), dictionary_(dict.Object()), type_(ReadType(dict)),
-      x_resolution_(PSGX_Block(ctx).x_resolution), y_resolution_(PSGX_Block(ctx).y_resolution) {
+    : ctx_(ctx),
+      dictionary_(dict.Object()),
+      type_(ReadType(dict)),
+      x_resolution_(PSGX_Block(ctx).x_resolution),
+      y_resolution_(PSGX_Block(ctx).y_resolution) {
   if (const PsObject* name = dict.Find("HalftoneName")) name_ = name->AsText();
-  if (type_ == HalftoneType::kColorThreshold && dict.Has("TransferFunction")) ERR_Raise(PSE::typecheck);
+  if (type_ == HalftoneType::kColorThreshold && dict.Has("TransferFunction"))
+    ERR_Raise(PSE::typecheck);
 
   if (type_ == HalftoneType::kByColorant) {
     ReadComponents(dict);
   } else if (HasSeveralScreens(type_)) {
-    for (const char* colorant : kScreenColorants) screens_.push_back(ReadScreen(dict, type_, colorant));
+    for (const char* colorant : kScreenColorants)
+      screens_.push_back(ReadScreen(dict, type_, colorant));
   } else {
     screens_.push_back(ReadScreen(dict, type_, ""));
   }
@@ -94,7 +103,8 @@ void PsHt::ReadComponents(const PsDict& dict) {
   }
 }
 
-HalftoneScreen PsHt::ReadScreen(const PsDict& dict, HalftoneType type, const std::string& prefix) const {
+HalftoneScreen PsHt::ReadScreen(const PsDict& dict, HalftoneType type,
+                                const std::string& prefix) const {
   HalftoneScreen screen;
   screen.colorant = prefix.empty() ? kScreenColorants.back() : prefix;
   if (type == HalftoneType::kSpot || type == HalftoneType::kColorSpot) {
@@ -128,7 +138,9 @@ double PsHt::SpotValue(size_t index, double x, double y) const {
 std::vector<double> PsHt::SampleCell(size_t index) const {
   const HalftoneScreen& screen = SpotScreen(index);
   if (screen.width > kMaxCellSide) ERR_Raise(PSE::limitcheck);
-  const auto coordinate = [&](int pixel) { return kSpotRange.At(pixel * screen.frequency / x_resolution_); };
+  const auto coordinate = [&](int pixel) {
+    return kSpotRange.At(pixel * screen.frequency / x_resolution_);
+  };
   std::vector<double> values;
   for (int row = 0; row < screen.width; ++row) {
     for (int column = 0; column < screen.width; ++column) {
@@ -140,7 +152,8 @@ std::vector<double> PsHt::SampleCell(size_t index) const {
 
 HalftoneCell PsHt::SpotCell(size_t index) const {
   HalftoneCell cell = {SpotScreen(index).width, {}};
-  for (const double value : SampleCell(index)) cell.levels.push_back(static_cast<uint8_t>(kSpotRange.Fraction(value) * kSpotLevels));
+  for (const double value : SampleCell(index))
+    cell.levels.push_back(static_cast<uint8_t>(kSpotRange.Fraction(value) * kSpotLevels));
   return cell;
 }
 
@@ -151,7 +164,8 @@ HalftoneCell PsHt::SortedCell(size_t index) const {
   std::ranges::stable_sort(order, {}, [&](size_t position) { return values[position]; });
 
   HalftoneCell cell = {SpotScreen(index).width, std::vector<uint8_t>(values.size())};
-  for (size_t rank = 0; rank < order.size(); ++rank) cell.levels[order[rank]] = UINT8_MAX * rank / order.size();
+  for (size_t rank = 0; rank < order.size(); ++rank)
+    cell.levels[order[rank]] = UINT8_MAX * rank / order.size();
   return cell;
 }
 

@@ -33,7 +33,8 @@ class PsTilePat final : public PsPattern {
  public:
   PsTilePat(PsiContext& ctx, const PsDict& dict) : PsPattern(ctx, dict) {
     paint_type_ = static_cast<PatternPaintType>(dict.Get("PaintType").AsInt());
-    if (paint_type_ != PatternPaintType::kColored && paint_type_ != PatternPaintType::kUncolored) ERR_Raise(PSE::rangecheck);
+    if (paint_type_ != PatternPaintType::kColored && paint_type_ != PatternPaintType::kUncolored)
+      ERR_Raise(PSE::rangecheck);
     std::array<float, 4> box = {};
     dict.GetNumbers("BBox", box);
     box_ = GxRect{box[0], box[1], box[2], box[3]}.Normalized();
@@ -46,7 +47,8 @@ class PsTilePat final : public PsPattern {
   std::optional<PdfTileInfo> GetTileInfo() override {
     const GxMatrix& to_device = OwnState().ctm;
     const GxMatrix from_device = PSMATRIX_Default(Context()).TryInverse().value_or(GxMatrix());
-    return PdfTileInfo{this, box_, step_.x, step_.y, to_device * from_device, to_device, paint_type_};
+    return PdfTileInfo{this,      box_,       step_.x, step_.y, to_device * from_device,
+                       to_device, paint_type_};
   }
 
   void Paint(const PatternInk& ink, const Pth& path, FillRule rule) override {
@@ -89,7 +91,8 @@ class PsTilePat final : public PsPattern {
     const ScopeExit undo = SaveEverything();
     for (int row = 0; row < rows.count; ++row) {
       for (int column = 0; column < columns.count; ++column) {
-        PaintOneCell({(columns.first + column) * step_.x, (rows.first + row) * step_.y}, device_area);
+        PaintOneCell({(columns.first + column) * step_.x, (rows.first + row) * step_.y},
+                     device_area);
       }
     }
   }
@@ -133,7 +136,8 @@ class PsShadePat final : public PsPattern {
   GCO_CLASS(PsShadePat, PsPattern);
 
  public:
-  PsShadePat(PsiContext& ctx, const PsDict& dict) : PsPattern(ctx, dict), shade_(ctx, dict.Get("Shading").AsDict()) {}
+  PsShadePat(PsiContext& ctx, const PsDict& dict)
+      : PsPattern(ctx, dict), shade_(ctx, dict.Get("Shading").AsDict()) {}
 
   ShaderSpec* GetShadingSpec() const override { return &shade_.GetSpec(); }
 
@@ -169,7 +173,8 @@ Ref<PsPattern> PsPattern::FromDict(PsiContext& ctx, PsDict& dict) {
   return pattern;
 }
 
-PsPattern::PsPattern(PsiContext& ctx, const PsDict& dict) : ctx_(ctx), dictionary_(dict.Object()), implementation_(dict.Get("Implementation")) {
+PsPattern::PsPattern(PsiContext& ctx, const PsDict& dict)
+    : ctx_(ctx), dictionary_(dict.Object()), implementation_(dict.Get("Implementation")) {
   if (!implementation_.IsGState()) ERR_Raise(PSE::typecheck);
 }
 

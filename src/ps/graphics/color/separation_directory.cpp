@@ -25,7 +25,8 @@ void SeparationDirectory::RecordCmyk(std::string_view colorant, std::span<const 
 }
 
 void SeparationDirectory::AddCustomColor(std::string_view line) {
-  if (const std::optional<Colorant> colorant = ParseColorantLine(line, kInks)) RecordCmyk(colorant->name, colorant->values);
+  if (const std::optional<Colorant> colorant = ParseColorantLine(line, kInks))
+    RecordCmyk(colorant->name, colorant->values);
 }
 
 std::vector<Ref<Clr>> SeparationDirectory::Find(std::span<const std::string> colorants) {

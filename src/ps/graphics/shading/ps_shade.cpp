@@ -13,7 +13,8 @@ namespace {
 // In device space, for a device that has no clip.
 GxRect PageBox(PsiContext& ctx) {
   const std::optional<GxIRect>& stated = ctx.Get<PsComments>().LastBox();
-  if (stated && stated->x1 != 0 && stated->y1 != 0) return PSMATRIX_Default(ctx).TransformBBox(stated->ToRect());
+  if (stated && stated->x1 != 0 && stated->y1 != 0)
+    return PSMATRIX_Default(ctx).TransformBBox(stated->ToRect());
   ctx.exec.ExecuteOp("currentpagedevice");
   std::array<float, 2> size = {};
   ctx.operands.PopObject().AsDict().GetNumbers("PageSize", size);
@@ -31,7 +32,8 @@ constexpr PsOperator kOperators[] = {{"shfill", ShFill}};
 
 PsOperatorTable OPSHADE_Operators() { return kOperators; }
 
-PsShade::PsShade(PsiContext& ctx, const PsDict& dict) : ctx_(ctx), spec_(PsShaderSpec::New(ctx, dict)) {}
+PsShade::PsShade(PsiContext& ctx, const PsDict& dict)
+    : ctx_(ctx), spec_(PsShaderSpec::New(ctx, dict)) {}
 
 void PsShade::Paint() {
   PsGraphics& graphics = PSGX(ctx_);
@@ -44,7 +46,8 @@ void PsShade::Paint() {
   const ScopeExit restore = [this, outer = spec_->GetExtent()] { spec_->SetExtent(outer); };
   spec_->ResetExtent();
   // Clips are rounded outward to whole pixels.
-  if (!spec_->ClipExtentDevice((clip ? *clip : PageBox(ctx_)).Inflated(1)) || OfferToDriver()) return;
+  if (!spec_->ClipExtentDevice((clip ? *clip : PageBox(ctx_)).Inflated(1)) || OfferToDriver())
+    return;
 
   const Ref<ShaderDev> output = Make<ShaderDev>(ctx_, spec_->GetColorSpace());
   const Ref<Shader> painter = Shader::Create(*spec_);
@@ -57,7 +60,8 @@ bool PsShade::OfferToDriver() {
   const GxBlock& block = PSGX_Block(ctx_);
   DvShadeArgs shade;
   shade.shading_type = static_cast<int>(spec_->GetType());
-  if (block.transfer || (ctx_.device.caps.native_shadings >> (shade.shading_type - 1) & 1) == 0) return false;
+  if (block.transfer || (ctx_.device.caps.native_shadings >> (shade.shading_type - 1) & 1) == 0)
+    return false;
   shade.alpha = block.fill_alpha;
   shade.spec = spec_.get();
   shade.matrix = block.ctm;

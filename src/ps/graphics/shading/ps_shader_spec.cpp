@@ -23,7 +23,8 @@ int RequiredInt(const PsDict& dict, std::string_view key) {
 
 std::vector<double> ToNumbers(std::span<const PsObject> array) {
   std::vector<double> numbers;
-  for (const PsObject& element : array) numbers.push_back(element.IsBoolean() ? element.AsBool() : element.AsNumber());
+  for (const PsObject& element : array)
+    numbers.push_back(element.IsBoolean() ? element.AsBool() : element.AsNumber());
   return numbers;
 }
 
@@ -62,20 +63,27 @@ Ref<PsShaderSpec> PsShaderSpec::New(PsiContext& ctx, const PsDict& dict) {
   if (CSPACE_Family(space_operand) == ClrType::kPattern) ERR_Raise(PSE::typecheck);
   Ref<Clr> space = CSPACE_New(ctx, space_operand);
   std::vector<Ref<Function>> functions;
-  if (!is_mesh || dict.Has("Function")) functions = ReadFunctions(ctx, Required(dict, "Function"), space->GetNComponents());
+  if (!is_mesh || dict.Has("Function"))
+    functions = ReadFunctions(ctx, Required(dict, "Function"), space->GetNComponents());
 
-  Ref<PsShaderSpec> spec = Make<PsShaderSpec>(ctx, dict, type, std::move(space), std::move(functions));
+  Ref<PsShaderSpec> spec =
+      Make<PsShaderSpec>(ctx, dict, type, std::move(space), std::move(functions));
   if (is_mesh) spec->ReadMeshData();
   return spec;
 }
 
-PsShaderSpec::PsShaderSpec(PsiContext& ctx, const PsDict& dict, ShadingType type, Ref<Clr> color_space, std::vector<Ref<Function>> functions)
-    : ShaderSpec(type, std::move(color_space), ReadBBox(dict), std::move(functions)), ctx_(ctx), dict_(dict) {}
+PsShaderSpec::PsShaderSpec(PsiContext& ctx, const PsDict& dict, ShadingType type,
+                           Ref<Clr> color_space, std::vector<Ref<Function>> functions)
+    : ShaderSpec(type, std::move(color_space), ReadBBox(dict), std::move(functions)),
+      ctx_(ctx),
+      dict_(dict) {}
 
 void PsShaderSpec::ReadMeshData() {
   const PsObject source = Required(dict_, "DataSource");
   if (source.IsString() && source.Length() == 0) ERR_Raise(PSE::unregistered);
-  SetData(source.IsArray() ? ShaderData(ToNumbers(source.AsArray())) : ShaderData::Unpack(*this, FFS_ReadAll(*PSDATA_OpenSource(ctx_, source))));
+  SetData(source.IsArray()
+              ? ShaderData(ToNumbers(source.AsArray()))
+              : ShaderData::Unpack(*this, FFS_ReadAll(*PSDATA_OpenSource(ctx_, source))));
 }
 
 std::optional<std::vector<double>> PsShaderSpec::GetNumbers(std::string_view key) {
@@ -87,6 +95,8 @@ int PsShaderSpec::GetInt(std::string_view key) { return RequiredInt(dict_, key);
 
 GxMatrix PsShaderSpec::GetMatrix() const { return PSGX_Block(ctx_).ctm; }
 
-bool PsShaderSpec::HasAlpha() const { return NFunctions() == 1 && GetFunctions()[0]->NOutput() == GetNComponents() + 1; }
+bool PsShaderSpec::HasAlpha() const {
+  return NFunctions() == 1 && GetFunctions()[0]->NOutput() == GetNComponents() + 1;
+}
 
 }  // namespace veltrip

@@ -22,7 +22,8 @@ class PsShaderSpec final : public ShaderSpec {
   bool HasAlpha() const override;
 
  private:
-  PsShaderSpec(PsiContext& ctx, const PsDict& dict, ShadingType type, Ref<Clr> color_space, std::vector<Ref<Function>> functions);
+  PsShaderSpec(PsiContext& ctx, const PsDict& dict, ShadingType type, Ref<Clr> color_space,
+               std::vector<Ref<Function>> functions);
 
   void ReadMeshData();
 

@@ -14,7 +14,9 @@ namespace {
 
 constexpr double kFullTurn = 2 * std::numbers::pi;
 
-double AngleOf(GxPoint point, const ShadeCircle& circle) { return std::atan2(point.y - circle.center.y, point.x - circle.center.x); }
+double AngleOf(GxPoint point, const ShadeCircle& circle) {
+  return std::atan2(point.y - circle.center.y, point.x - circle.center.x);
+}
 
 }  // namespace
 
@@ -43,7 +45,8 @@ void ShaderDev::End() {
 // Neighbouring pieces share their edge pixels, which would be blended twice.
 bool ShaderDev::BeginGroup(const GxRect& area) {
   const GxBlock& block = PSGX_Block(ctx_);
-  const bool opaque = !has_alpha_ && block.fill_alpha >= 1 && block.blend_mode == BlendMode{} && !block.soft_mask;
+  const bool opaque =
+      !has_alpha_ && block.fill_alpha >= 1 && block.blend_mode == BlendMode{} && !block.soft_mask;
   if (opaque || !ctx_.device.caps.transparency) return false;
   const Ref<Clr> space = CLR_NewDeviceSpace(ComponentsOf(ColorModel::kRgb));
   DvGroupArgs group;
@@ -56,7 +59,8 @@ bool ShaderDev::BeginGroup(const GxRect& area) {
 }
 
 int ShaderDev::StepsFor(ShadingType type, GxPoint from, GxPoint to) {
-  return Steps(type, PSGX_Block(ctx_).ctm.DTransform(to - from).Length() / std::max(ctx_.device.caps.xdpi, 1));
+  return Steps(type, PSGX_Block(ctx_).ctm.DTransform(to - from).Length() /
+                         std::max(ctx_.device.caps.xdpi, 1));
 }
 
 void ShaderDev::ClipRect(const GxRect& rect) {
@@ -65,7 +69,8 @@ void ShaderDev::ClipRect(const GxRect& rect) {
   PSCLIP_Clip(ctx_, outline, FillRule::kNonZero);
 }
 
-void ShaderDev::FillPolygon(std::span<const GxPoint> points, std::span<const double> color, bool curved) {
+void ShaderDev::FillPolygon(std::span<const GxPoint> points, std::span<const double> color,
+                            bool curved) {
   piece_->MoveTo(points[0]);
   for (size_t i = 1; i < points.size(); i += curved ? 3 : 1) {
     if (curved) {
@@ -77,28 +82,33 @@ void ShaderDev::FillPolygon(std::span<const GxPoint> points, std::span<const dou
   Fill(color, FillRule::kEvenOdd);
 }
 
-void ShaderDev::FillRing(const ShadeCircle* anticlockwise, const ShadeCircle* clockwise, std::span<const double> color) {
+void ShaderDev::FillRing(const ShadeCircle* anticlockwise, const ShadeCircle* clockwise,
+                         std::span<const double> color) {
   if (anticlockwise) AddArc(*anticlockwise, 0, kFullTurn);
   if (clockwise) AddArc(*clockwise, 0, -kFullTurn);
   Fill(color, FillRule::kNonZero);
 }
 
-void ShaderDev::FillArcPolygon(const ShadeCircle& circle, std::span<const GxPoint> points, bool clockwise, std::span<const double> color) {
+void ShaderDev::FillArcPolygon(const ShadeCircle& circle, std::span<const GxPoint> points,
+                               bool clockwise, std::span<const double> color) {
   const double start = AngleOf(points.back(), circle);
   const double end = AngleOf(points.front(), circle);
-  AddArc(circle, start, clockwise ? -SHADE_AngleSweep(end, start, true) : SHADE_AngleSweep(start, end, true));
+  AddArc(circle, start,
+         clockwise ? -SHADE_AngleSweep(end, start, true) : SHADE_AngleSweep(start, end, true));
   for (const GxPoint point : points) piece_->LineTo(point);
   Fill(color, FillRule::kNonZero);
 }
 
-void ShaderDev::FillCircleRect(const ShadeCircle& circle, const GxRect& rect, std::span<const double> color) {
+void ShaderDev::FillCircleRect(const ShadeCircle& circle, const GxRect& rect,
+                               std::span<const double> color) {
   AddArc(circle, 0, kFullTurn);
   piece_->Rectangle(rect);
   Fill(color, FillRule::kEvenOdd);
 }
 
 void ShaderDev::AddArc(const ShadeCircle& circle, double start, double sweep) {
-  const BezierArc arc = GxMatrix_ArcToBeziers(GxMatrix::Scaling(circle.radius, circle.radius).WithOrigin(circle.center), start, sweep);
+  const BezierArc arc = GxMatrix_ArcToBeziers(
+      GxMatrix::Scaling(circle.radius, circle.radius).WithOrigin(circle.center), start, sweep);
   piece_->MoveTo(arc.start);
   for (const Bezier& segment : arc.segments) piece_->CurveTo(segment[1], segment[2], segment[3]);
 }

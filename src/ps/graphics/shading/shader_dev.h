@@ -20,10 +20,14 @@ class ShaderDev final : public ShaderEx {
   void SetAlpha(bool has_alpha) override { has_alpha_ = has_alpha; }
   int StepsFor(ShadingType type, GxPoint from, GxPoint to) override;
   void ClipRect(const GxRect& rect) override;
-  void FillPolygon(std::span<const GxPoint> points, std::span<const double> color, bool curved) override;
-  void FillRing(const ShadeCircle* anticlockwise, const ShadeCircle* clockwise, std::span<const double> color) override;
-  void FillArcPolygon(const ShadeCircle& circle, std::span<const GxPoint> points, bool clockwise, std::span<const double> color) override;
-  void FillCircleRect(const ShadeCircle& circle, const GxRect& rect, std::span<const double> color) override;
+  void FillPolygon(std::span<const GxPoint> points, std::span<const double> color,
+                   bool curved) override;
+  void FillRing(const ShadeCircle* anticlockwise, const ShadeCircle* clockwise,
+                std::span<const double> color) override;
+  void FillArcPolygon(const ShadeCircle& circle, std::span<const GxPoint> points, bool clockwise,
+                      std::span<const double> color) override;
+  void FillCircleRect(const ShadeCircle& circle, const GxRect& rect,
+                      std::span<const double> color) override;
 
  private:
   // Answers whether the pieces need a transparency group, and have one.
