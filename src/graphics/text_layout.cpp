@@ -110,7 +110,8 @@ void TextLayout::Describe(Fnt& font, std::u16string_view actual_text) {
       text_ += UnicodeOf(font, glyph);
     } else {
       const std::string code = dingbats ? dingbats->ConvertToBytes(glyph.bytes) : std::string();
-      text_ += code.empty() ? glyph.code : static_cast<uint8_t>(code.front());
+      text_ +=
+          static_cast<char16_t>(code.empty() ? glyph.code : static_cast<uint8_t>(code.front()));
     }
     lengths.push_back(text_.size() - before);
   }

@@ -27,7 +27,7 @@ int PSI_OpenFile(PsiContext& ctx, std::string_view path) {
   PSI_SetSearchPath(ctx);
   PsiDocument& document = ctx.document;
   const std::string name(path);
-  if (Ref<Pdf> pdf = ctx.options.pdf_enabled ? Pdf::OpenFile(name.c_str()) : nullptr) {
+  if (Ref<Pdf> pdf = ctx.options.pdf_enabled ? Pdf::OpenFile(name) : nullptr) {
     return AdoptPdf(document, std::move(pdf), name);
   }
 

@@ -88,7 +88,7 @@ void OpenArgumentAsPdf(PsiContext& ctx, Arguments arguments) {
   if (!ctx.options.pdf_enabled || arguments.size() < 2 || arguments[1].empty()) return;
   PsiDocument& document = ctx.document;
   if (!document.pdf) {
-    document.pdf = Pdf::OpenFile(arguments[1].c_str());
+    document.pdf = Pdf::OpenFile(arguments[1]);
     document.pdf_held_by_api = false;
   }
   if (!document.pdf) return;
@@ -119,6 +119,7 @@ void EndPdfRun(PsiDocument& document) {
 void FreeInterpreter(PsiContext& ctx) {
   ctx.exec.Shutdown();
   ctx.vm.CloseStreams();
+  // Last made, first ended. NOLINTNEXTLINE(modernize-loop-convert)
   for (auto service = ctx.services.rbegin(); service != ctx.services.rend(); ++service)
     service->reset();
   ctx.device.state = nullptr;

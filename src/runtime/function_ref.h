@@ -15,6 +15,7 @@ class FunctionRef<Result(Arguments...)> {
   template <typename Callable>
   requires(!std::is_same_v<std::decay_t<Callable>, FunctionRef> &&
            std::is_invocable_v<Callable&, Arguments...>)  //
+      // NOLINTNEXTLINE(bugprone-forwarding-reference-overload): the constraint excludes copies
       FunctionRef(Callable&& callable)
       : callable_(const_cast<void*>(static_cast<const void*>(&callable))),
         invoke_([](void* target, Arguments... arguments) {

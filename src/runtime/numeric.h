@@ -45,7 +45,7 @@ constexpr Result SaturateCast(Source value) {
   if constexpr (std::is_floating_point_v<Source>) {
     if (value >= static_cast<Source>(kHighest)) return kHighest;
     if (value > static_cast<Source>(kLowest)) return static_cast<Result>(value);
-    return value == value ? kLowest : 0;
+    return value <= static_cast<Source>(kLowest) ? kLowest : 0;  // NaN compares false
   } else {
     if (std::in_range<Result>(value)) return static_cast<Result>(value);
     return value > 0 ? kHighest : kLowest;

@@ -55,6 +55,7 @@ int64_t prof_exit(const char* name) {
     prof_exit(nullptr);
   }
   const int64_t end = platform::MonotonicNanoseconds();
+  // A copy, since it is popped next. NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
   const Marker marker = Innermost();
   std::vector<Marker>& open = TheProfile().open;
   open.pop_back();

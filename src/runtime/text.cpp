@@ -176,7 +176,7 @@ std::u16string DecodeMarkedUtf16(std::string_view bytes) {
       mark == ByteOrderMark::kLittleEndian ? LoadLittleEndian<uint16_t> : LoadBigEndian<uint16_t>;
   std::u16string units;
   for (size_t i = mark == ByteOrderMark::kNone ? 0 : 2; i + 1 < bytes.size(); i += 2)
-    units += load(&AsBytes(bytes)[i]);
+    units += static_cast<char16_t>(load(&AsBytes(bytes)[i]));
   return units;
 }
 

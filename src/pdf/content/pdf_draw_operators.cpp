@@ -271,6 +271,7 @@ struct PdfDraw::Operators {
     expression;                                                                               \
   }
 
+// One table of every operator. NOLINTNEXTLINE(readability-function-size)
 const PdfDraw::Operators::Entry* PdfDraw::Operators::Find(std::string_view name) {
   static constexpr Entry kTable[] = {
       {"\"", "nns", SpacingNextLineShow},

@@ -31,6 +31,7 @@ bool TakeText(FFs& file, std::string_view text) {
 Ref<PdfDictionary> XrefRepair::Scan(int64_t header_offset) {
   if (!file_.Seek(header_offset)) ERR_RaiseMsg(Error::IOError, "Seek Failure in Recover_File");
   FindObjects();
+  // The last trailer first. NOLINTNEXTLINE(modernize-loop-convert)
   for (auto place = trailers_.rbegin(); place != trailers_.rend(); ++place) {
     Ref<PdfDictionary> trailer = UnlessDamaged([&] { return ReadTrailer(*place); });
     if (trailer && trailer->GetRaw("/Root")) return trailer;

@@ -29,7 +29,8 @@ std::u16string Widen(std::string_view bytes, bool from_pdf_doc_encoding) {
   const CodeTable& unicode = BuiltInEncoding::Get(EncodingNumber::kPdfDoc).unicode;
   std::u16string characters;
   for (const uint8_t byte : bytes)
-    characters += from_pdf_doc_encoding && byte > '\r' ? unicode[byte] : byte;
+    characters +=
+        static_cast<char16_t>(from_pdf_doc_encoding && byte > '\r' ? unicode[byte] : byte);
   return characters;
 }
 

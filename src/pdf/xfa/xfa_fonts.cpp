@@ -115,6 +115,7 @@ XfaFonts::DictionariesByName XfaFonts::CollectEmbedded() const {
   for (int i = 0; i < doc_.GetPageCount() && doc_.GetPage(i); ++i) {
     visit(doc_.GetPage(i)->GetResources());
   }
+  // By index, since the loop adds to the list. NOLINTNEXTLINE(modernize-loop-convert)
   for (size_t i = 0; i < pending.size(); ++i) {
     for (PdfDictionary* font : PDF_ListResources(*pending[i], "/Font")) add(*font);
     for (PdfDictionary* form : PDF_ListResources(*pending[i], "/XObject")) {

@@ -21,7 +21,7 @@ using Position = int64_t;
 constexpr int kPositionShift = 24;
 
 Position ToPosition(double samples) {
-  constexpr double kFar = kMaxPixelCoordinate / 2;
+  constexpr double kFar = kMaxPixelCoordinate / 2.0;
   return FloorCast<Position>((std::clamp(samples, -kFar, kFar) + kTieBreak) *
                              (1 << kPositionShift));
 }

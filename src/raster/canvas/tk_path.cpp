@@ -223,6 +223,7 @@ void tk_Path::AddEllipse(GxPoint center, double rx, double ry) {
 
 void tk_Path::AppendPath(const tk_Path& other) {
   const Smooth smooth = other.smooth_;
+  // By index, since a path may be appended to itself. NOLINTNEXTLINE(modernize-loop-convert)
   for (size_t i = 0, count = other.nodes_.size(); i < count; ++i)
     AddNode(matrix_.Transform(other.nodes_[i].point), other.nodes_[i].kind);
   last_control_ = matrix_.Transform(other.last_control_);
