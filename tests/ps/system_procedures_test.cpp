@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ps/ps_machine.h"
 
 namespace veltrip {
@@ -13,6 +15,62 @@ TEST(SystemDict, IsReadyForAJob) {
        "arraytype operatortype false"},
       {"version languagelevel revision", "(3010) 3 677"},
       {"systemdict /PSI_PrintObjectProc known", "false"},
+  });
+}
+
+// Every operator, procedure and value that a job may name, and what errordict and statusdict hold.
+// Each case answers the names that are missing.
+TEST(SystemDict, DefinesEveryNameAJobMayUse) {
+  const std::string names =
+      "$error 11x17 << = == =print =string >> DriverEscape FontDirectory GlobalFontDirectory "
+      "ISOLatin1Encoding LocalFontDirectory SharedFontDirectory StandardEncoding "
+      "SymbolEncoding Type1BuildChar WinAnsiEncoding ZapfDingbatsEncoding [ ] a0 a1 a10 a2 "
+      "a3 a4 a4small a5 a6 a7 a8 a9 abs add aload anchorsearch and archA archB archC archD "
+      "archE array astore atan b0 b6 begin bind bitshift bytesavailable c0 c1 c2 c3 c4 c5 c6 "
+      "cachestatus callCeeProc ceiling clear cleardictstack cleartomark closefile "
+      "composefont concat concatmatrix copy copytoglobal cos count countdictstack "
+      "countexecstack counttomark currentcacheparams currentdevparams currentdict "
+      "currentfile currentglobal currentmatrix currentobjectformat currentpacking "
+      "currentshared currentsystemparams currentuserparams cvi cvlit cvn cvr cvrs cvs cvx "
+      "debug def defaultmatrix definefont defineresource defineuserobject deletefile dict "
+      "dictstack div dtransform dup echo eexec end eq errordict errortrap exch exec execform "
+      "execstack execuserobject executeonly exit exp false file filenameforall fileposition "
+      "filter findcmykcustomcolor findcolorrendering findencoding findfont findresource "
+      "floor flsa flse flush flushfile fontalias for forall gcheck ge get getinterval "
+      "globaldict gt halfletter handleerror identmatrix idiv idtransform if ifelse index "
+      "ineofill infill initgraphics initmatrix insidemacro instroke internaldict inueofill "
+      "inufill inustroke invertmatrix isob0 isob1 isob2 isob3 isob4 isob5 isob6 itransform "
+      "jisb0 jisb1 jisb2 jisb3 jisb4 jisb5 jisb6 known languagelevel le ledger legal length "
+      "letter lettersmall limitaccess ln load log loop lt makepattern mark matrix maxlength "
+      "mod mul ne neg noaccess noop not note null or packedarray pop print printobject "
+      "product prompt pstack put putinterval quarkxupl quit rand rcheck read readhexstring "
+      "readline readonly readstring realtime renamefile repeat resetfile resourceforall "
+      "resourcestatus restore revision roll rootfont rotate round rrand run save scale "
+      "scalefont scheck search selectfont serialnumber setcachelimit setcacheparams "
+      "setcmykcolor setcustomcolor setdevparams setfileposition setglobal setgray setmatrix "
+      "setobjectformat setpacking setpattern setrgbcolor setshared setsystemparams "
+      "setucacheparams setuserparams shareddict signalerror sin sqrt srand stack start "
+      "startjob status statusdict stop stopped store string sub sysstopped systemdict token "
+      "transform translate true truncate type uappend ucache ucachestatus ueofill ufill "
+      "undef undefinefont undefineresource undefineuserobject upath userdict usertime "
+      "ustroke ustrokepath version wcheck where wild write writehexstring writeobject "
+      "writestring xcheck xor ";
+  const std::string errors =
+      "configurationerror dictfull dictstackoverflow dictstackunderflow execstackoverflow "
+      "interrupt invalidaccess invalidexit invalidfileaccess invalidfont invalidrestore ioerror "
+      "limitcheck nocurrentpoint rangecheck stackoverflow stackunderflow syntaxerror timeout "
+      "typecheck undefined undefinedfilename undefinedresource undefinedresult unmatchedmark "
+      "unregistered VMerror handleerror @handleerror ";
+  const std::string status_entries =
+      "product printername pagecount processcolors papertray manualfeed setpage setpageparams "
+      "setjobtimeout setduplexmode settumble setresolution duplexmode tumble setpapertray "
+      "setpagetype lettertray legaltray executivetray a4tray a5tray b5tray ";
+  const std::string split = ") { ( ) search { exch pop cvn exch } { pop exit } ifelse } loop ] ";
+  const std::string unknown_in = "{ dup 2 index exch known { pop } { exch } ifelse } forall pop";
+  ExpectResults({
+      {"[ (" + names + split + "{ dup where { pop pop } if } forall", ""},
+      {"errordict [ (" + errors + split + unknown_in, ""},
+      {"statusdict [ (" + status_entries + split + unknown_in, ""},
   });
 }
 
