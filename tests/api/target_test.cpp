@@ -3,6 +3,7 @@
 #include "api/test_host.h"
 #include "codec/format/ffs_jpeg.h"
 #include "support/test_support.h"
+#include "veltrip/color.h"
 
 namespace veltrip {
 namespace {
@@ -44,6 +45,35 @@ TEST_F(Targets, TakeEveryModelAndDepth) {
   }
 }
 
+// Six inks, the last two a spot orange and green: the manager's output space describes the target.
+TEST_F(Targets, TakeMoreInksThanCmyk) {
+  const char* names[] = {"Cyan", "Magenta", "Yellow", "Black", "Orange", "Green"};
+  const double inks[] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5, 1, 0, 1, 0, 1, 0};
+  ClassRecord* relay = GCO_FindClass("ColorMgrInks");
+  using Install =
+      void (*)(ClassRecord*, const char**, int32_t, const double*, ObjectHeader*, int32_t);
+  GCO_CLASS_METHOD(Install, relay, COLOR_INSTALL)(relay, names, 6, inks, nullptr, 0);
+  ObjectHeader* space = ColorMgr_GetOutputSpace();
+  const std::string text =
+      PdfOf({"0.5 0 0 0 k 0 0 10 10 re f /O cs 1 sc 10 0 10 10 re f 1 0 0 rg 20 0 10 10 re f"},
+            "/ColorSpace << /O [/Separation /Orange /DeviceCMYK << /FunctionType 2 /Domain [0 1]"
+            " /N 1 /C0 [0 0 0 0] /C1 [0 0.5 1 0] >>] >>");
+  for (const int bits : {8, 16}) {
+    const int full = (1 << bits) - 1;
+    TargetSpec spec = SpecOf(40, 30, 6, bits);
+    spec.Info.ColorSpace = space;
+    const Picture picture = Job(text, spec).Draw();
+    EXPECT_EQ(picture.At(5, 5), (Pixel{(full + 1) / 2, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(picture.At(15, 5), (Pixel{0, 0, 0, 0, full, 0}));
+    EXPECT_EQ(picture.At(25, 5), (Pixel{0, full, full, 0, 0, 0}));
+    EXPECT_EQ(picture.At(35, 5), Pixel(6, 0));
+    spec.Info.Height = 7;
+    EXPECT_EQ(Job(text, spec).DrawBands(), picture);
+  }
+  GCO_Discard(space);
+  ColorMgr_Uninstall();
+}
+
 TEST_F(Targets, RotationTurnsThePageAnticlockwise) {
   for (const std::string& text : kPages) {
     EXPECT_EQ(Job(text, TurnedSpec(0)).Draw().At(0, 0), kRed);
@@ -56,24 +86,29 @@ TEST_F(Targets, RotationTurnsThePageAnticlockwise) {
 TEST_F(Targets, BandsAndRectanglesAreCutFromTheWholePage) {
   for (const std::string& text : kPages) {
     for (const int rotation : {0, 90, 180, 270}) {
-      SCOPED_TRACE(text + " turned " + std::to_string(rotation));
-      TargetSpec spec = TurnedSpec(rotation);
-      const Picture whole = Job(text, spec).Draw();
-      spec.Info.Height = 7;
-      Job bands(text, spec);
-      EXPECT_EQ(VeltRIP_GetNBands(bands.document, bands.target), (spec.PageHeight + 6) / 7);
-      EXPECT_EQ(bands.DrawBands(), whole);
-      EXPECT_EQ(bands.DrawNext(), VELTRIP_NO_MORE_PAGES);
+      for (const auto& [colors, bits] : {std::pair{3, 8}, {1, 16}, {4, 16}}) {
+        SCOPED_TRACE(Format("%s turned %d, %d colours of %d bits", text, rotation, colors, bits));
+        TargetSpec spec = TurnedSpec(rotation);
+        spec.Info.NComponents = colors + 1;
+        spec.Info.BitsPerComponent = bits;
+        const Picture whole = Job(text, spec).Draw();
+        spec.Info.Height = 7;
+        Job bands(text, spec);
+        EXPECT_EQ(VeltRIP_GetNBands(bands.document, bands.target), (spec.PageHeight + 6) / 7);
+        EXPECT_EQ(bands.DrawBands(), whole);
+        EXPECT_EQ(bands.DrawNext(), VELTRIP_NO_MORE_PAGES);
 
-      spec.Info.Width = 11;
-      Job tiles(text, spec);
-      for (const BandRect rect : {BandRect{3, 20, 14, 27}, BandRect{17, 5, 28, 12}}) {
-        ASSERT_EQ(VeltRIP_DrawRect(tiles.document, tiles.target, &rect), VELTRIP_OK);
-        Picture expected = {11, 4, {}};
-        for (int y = rect.y0; y < rect.y1; ++y) {
-          expected.rows.emplace_back(&whole.rows[y][4 * rect.x0], &whole.rows[y][4 * rect.x1]);
+        spec.Info.Width = 11;
+        Job tiles(text, spec);
+        for (const BandRect rect : {BandRect{3, 20, 14, 27}, BandRect{17, 5, 28, 12}}) {
+          ASSERT_EQ(VeltRIP_DrawRect(tiles.document, tiles.target, &rect), VELTRIP_OK);
+          Picture expected = {11, colors + 1, {}};
+          for (int y = rect.y0; y < rect.y1; ++y) {
+            expected.rows.emplace_back(&whole.rows[y][(colors + 1) * rect.x0],
+                                       &whole.rows[y][(colors + 1) * rect.x1]);
+          }
+          EXPECT_EQ(Picture::Of(tiles.target), expected);
         }
-        EXPECT_EQ(Picture::Of(tiles.target), expected);
       }
     }
   }
