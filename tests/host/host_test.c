@@ -167,12 +167,18 @@ static void TestPlugin(const char* path) {
 
 /* Each thread has settings of its own, and may be the one that starts or ends the runtime. */
 static void* StartAndEnd(void* number) {
+  typedef FFsObject* (*OverMemory)(ClassRecord*, const char*, size_t);
+  char bytes[4] = "";
   for (int i = 0; i < 200; ++i) {
     GCO_Init();
     CHECK(GCO_FindClass("Pdf") && GCO_FindClass("ImageBuffer"));
     ini_SetInt("Own", *(int*)number);
     FFS_AppendSearchPath("/tmp");
     CHECK(ini_GetInt("Own", -1) == *(int*)number && ini_GetInt("Answer", 0) == 42);
+    ClassRecord* memory = GCO_FindClass("FFsBuf");
+    FFsObject* stream = GCO_CLASS_METHOD(OverMemory, memory, FFS_NEW)(memory, "abc", 3);
+    CHECK(GCO_METHOD(ReadProc, stream, FFS_READ_BYTES)(stream, bytes, 4) == 3);
+    GCO_Discard(stream);
     GCO_Done();
   }
   return NULL;
@@ -184,6 +190,7 @@ static void TestThreads(void) {
   int numbers[kThreads] = {0, 1, 2, 3, 4, 5};
   for (int i = 0; i < kThreads; ++i) pthread_create(&threads[i], NULL, StartAndEnd, &numbers[i]);
   for (int i = 0; i < kThreads; ++i) pthread_join(threads[i], NULL);
+  CHECK(!GCO_FindClass("FFsBuf"));
 }
 
 int main(int argc, char** argv) {
@@ -201,5 +208,7 @@ int main(int argc, char** argv) {
   TestThreads();
   ini_UnloadGlobals();
   CHECK(!GCO_leakReport());
+  GCO_Init();
+  CHECK(GCO_FindClass("FFsBuf") && GCO_Done() == 0 && !GCO_leakReport());
   return 0;
 }
