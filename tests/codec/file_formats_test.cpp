@@ -111,12 +111,20 @@ TEST(TiffTest, WritesOneDeflatedStrip) {
 }
 
 TEST(GifTest, ReadsEachImageWithItsOwnColors) {
+  const WarningLog warnings;
   const Ref<FFsGif> reader = FFsGif::Open(StreamOf(Unhex(kTwoFrameGif)));
   ASSERT_EQ(reader->NextImage(), FFsGif::Next::kImage);
   EXPECT_EQ(ReadToEnd(*reader), Unhex("ff0000 0000ff 0000ff ff0000"));
   ASSERT_EQ(reader->NextImage(), FFsGif::Next::kImage);
   EXPECT_EQ(ReadToEnd(*reader), Unhex("00ff00 00ff00 090909 090909"));
   EXPECT_EQ(reader->NextImage(), FFsGif::Next::kEnd);
+  EXPECT_TRUE(warnings.messages.empty());
+
+  const Ref<FFsGif> cut = FFsGif::Open(StreamOf(Unhex(kTwoFrameGif).substr(0, 45)));
+  ASSERT_EQ(cut->NextImage(), FFsGif::Next::kImage);
+  EXPECT_LT(ReadToEnd(*cut).size(), 12U);
+  EXPECT_EQ(cut->NextImage(), FFsGif::Next::kEnd);
+  EXPECT_EQ(warnings.messages.size(), 1U);
 }
 
 TEST(PngTest, TransparentPixelsLieOnWhite) {
