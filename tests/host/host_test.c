@@ -4,10 +4,12 @@
 #include <string.h>
 
 #include "veltrip/filter.h"
+#include "veltrip/image.h"
 #include "veltrip/plugin.h"
 #include "veltrip/runtime.h"
 #include "veltrip/stream.h"
 #include "veltrip/text.h"
+#include "veltrip/veltrip.h"
 
 #define CHECK(condition)                                                    \
   if (!(condition)) {                                                       \
@@ -86,6 +88,32 @@ static void TestOwnStream(void) {
   CHECK(FFS_printf(&text->stream, "x") == -1 && strstr(last_message, "IOError"));
   CHECK(GCO_UnregisterClass(ffs_class) > 0);
   GCO_Discard(text);
+  CHECK(closings == 1);
+}
+
+/* The library draws a document that it reads from the host's own stream. */
+static void TestDocumentFromOwnStream(void) {
+  typedef TextStream* (*New)(ClassRecord*, uint8_t*, size_t);
+  int closings = 0;
+  TextStream* text = GCO_CLASS_METHOD(New, GCO_Class(&text_class), FFS_NEW)(&text_class, NULL, 0);
+  text->stream.Mode = FFS_READ;
+  text->rest = "%!PS\n%%BoundingBox: 0 0 10 10\n1 0 0 setrgbcolor 0 0 5 5 rectfill showpage\n";
+  text->closings = &closings;
+  RipDocument* document = VeltRIP_OpenFFs(&text->stream, NULL);
+  GCO_Discard(text);
+  const TargetSpec spec = {
+      .Info = {.Width = 10, .Height = 10, .NComponents = 4, .BitsPerComponent = 8},
+      .XResolution = 72,
+      .YResolution = 72};
+  RipTarget* target = VeltRIP_CreateTarget(document, NULL, &spec);
+  CHECK(document && target && VeltRIP_DrawNextPage(document, target) == VELTRIP_OK);
+
+  ObjectHeader* buffer = VeltRIP_GetTargetBuf(target);
+  const uint8_t* pixels = GCO_METHOD(uint8_t * (*)(ObjectHeader*), buffer, IMAGE_DATA)(buffer);
+  const uint8_t red[4] = {255, 0, 0, 255}, white[4] = {255, 255, 255, 255};
+  CHECK(!memcmp(pixels + 4 * (9 * 10 + 0), red, 4) && !memcmp(pixels + 4 * 9, white, 4));
+  VeltRIP_CloseTarget(target);
+  VeltRIP_CloseFile(document);
   CHECK(closings == 1);
 }
 
@@ -199,6 +227,7 @@ int main(int argc, char** argv) {
   GCO_Init();
   GCO_Init();
   TestOwnStream();
+  TestDocumentFromOwnStream();
   TestOwnFilter();
   TestFiles();
   TestPlugin(argv[1]);
