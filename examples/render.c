@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "veltrip/veltrip.h"
@@ -290,7 +291,11 @@ static bool RenderAllPages(Job* job) {
 static int Render(const Options* options) {
   Job job = {.options = options, .document = VeltRIP_OpenFile(options->input, NULL, NULL)};
   if (!job.document) {
-    const char* reason = access(options->input, R_OK) ? strerror(errno) : "it has no pages";
+    struct stat status;
+    const char* reason = access(options->input, R_OK) ? strerror(errno)
+                         : stat(options->input, &status) == 0 && S_ISDIR(status.st_mode)
+                             ? strerror(EISDIR)
+                             : "it has no pages";
     fprintf(stderr, "veltrip-render: cannot open %s: %s\n", options->input, reason);
     return kExitFailed;
   }

@@ -263,6 +263,21 @@ TEST_F(Writers, Tiff) {
   EXPECT_EQ(VeltRIP_WriteTIFFas(Drawn(3), 1, Path(), VELTRIP_GRAY), VELTRIP_UNSUPPORTED_FORMAT);
 }
 
+// Takes every byte, and fails only when it is closed, as a file on a full network disk may.
+class FailsAtClose final : public FFs {
+  GCO_CLASS(FailsAtClose, FFs);
+
+ public:
+  FailsAtClose() : FFs(FFS_WRITE) {}
+  void Close() override {
+    FFs::Close();
+    ERR_Raise(Error::IOError);
+  }
+
+ private:
+  void FlushBuffer() override { TakePending(); }
+};
+
 TEST_F(Writers, TakeOverTheStreamAndReportFailure) {
   RipTarget* target = Drawn(3);
   const Ref<FFsBuf> memory = FFsBuf::NewOwnedWriter();
@@ -276,6 +291,13 @@ TEST_F(Writers, TakeOverTheStreamAndReportFailure) {
   EXPECT_EQ(VeltRIP_WritePPM(target, "/dev/full"), VELTRIP_FAILED);
   EXPECT_EQ(VeltRIP_WriteJPG(target, "/dev/full"), VELTRIP_FAILED);
   EXPECT_EQ(VeltRIP_WriteDIB(target, "/dev/full", VELTRIP_RGB), VELTRIP_FAILED);
+  EXPECT_EQ(VeltRIP_WriteTIFF(target, 0, "/dev/full"), VELTRIP_FAILED);
+
+  const auto failing = [] { return ToHost(Make<FailsAtClose>().Leak()); };
+  EXPECT_EQ(VeltRIP_FFsWritePPM(target, failing()), VELTRIP_FAILED);
+  EXPECT_EQ(VeltRIP_FFsWriteJPG(target, failing()), VELTRIP_FAILED);
+  EXPECT_EQ(VeltRIP_FFsWriteDIB(target, failing(), VELTRIP_RGB), VELTRIP_FAILED);
+  EXPECT_EQ(VeltRIP_FFsWriteTIFF(target, 0, failing()), VELTRIP_FAILED);
 }
 
 }  // namespace

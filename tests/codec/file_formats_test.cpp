@@ -61,6 +61,16 @@ TEST(DibTest, AShortColorTableLeavesThePixelsAlone) {
   EXPECT_FALSE(FFsDIB::OpenReader(StreamOf(file)));
 }
 
+TEST(DibTest, AFileCutShortIsReportedOnce) {
+  const std::string file = Unhex(kPaletteBmp);
+  for (const size_t cut : {size_t{0}, size_t{1}, size_t{5}}) {
+    const WarningLog warnings;
+    EXPECT_EQ(ReadToEnd(*FFsDIB::OpenReader(StreamOf(file.substr(0, file.size() - cut)))).size(),
+              8 - cut);
+    EXPECT_EQ(warnings.messages.size(), cut == 0 ? 0U : 1U) << cut;
+  }
+}
+
 TEST(TiffTest, ReadsFaxStrips) {
   const Ref<FFsTiff> reader = FFsTiff::Open(StreamOf(Unhex(kGroup4Tiff)));
   EXPECT_EQ(reader->GetWidth(), 8);
@@ -73,8 +83,14 @@ TEST(TiffTest, ReadsBigEndianFilesWithoutRowsPerStrip) {
       "4d4d002a0000000a 6162 0005"
       "0100 0003 00000001 00020000  0101 0004 00000001 00000001  0102 0003 00000001 00080000"
       "0111 0003 00000001 00080000  0117 0003 00000001 00020000");
+  const WarningLog warnings;
   EXPECT_EQ(ReadToEnd(*FFsTiff::Open(StreamOf(file))), "ab");
+  EXPECT_TRUE(warnings.messages.empty());
   EXPECT_EQ(RaisedBy([&] { FFsTiff::Open(StreamOf(file.substr(0, 30))); }), "EOFError");
+  std::string cut = file;
+  cut[35] = 2;  // two rows, where the file holds one
+  EXPECT_EQ(ReadToEnd(*FFsTiff::Open(StreamOf(cut))), "ab");
+  EXPECT_EQ(warnings.messages.size(), 1U);
 }
 
 TEST(TiffTest, WritesOneDeflatedStrip) {
@@ -95,12 +111,20 @@ TEST(TiffTest, WritesOneDeflatedStrip) {
 }
 
 TEST(GifTest, ReadsEachImageWithItsOwnColors) {
+  const WarningLog warnings;
   const Ref<FFsGif> reader = FFsGif::Open(StreamOf(Unhex(kTwoFrameGif)));
   ASSERT_EQ(reader->NextImage(), FFsGif::Next::kImage);
   EXPECT_EQ(ReadToEnd(*reader), Unhex("ff0000 0000ff 0000ff ff0000"));
   ASSERT_EQ(reader->NextImage(), FFsGif::Next::kImage);
   EXPECT_EQ(ReadToEnd(*reader), Unhex("00ff00 00ff00 090909 090909"));
   EXPECT_EQ(reader->NextImage(), FFsGif::Next::kEnd);
+  EXPECT_TRUE(warnings.messages.empty());
+
+  const Ref<FFsGif> cut = FFsGif::Open(StreamOf(Unhex(kTwoFrameGif).substr(0, 45)));
+  ASSERT_EQ(cut->NextImage(), FFsGif::Next::kImage);
+  EXPECT_LT(ReadToEnd(*cut).size(), 12U);
+  EXPECT_EQ(cut->NextImage(), FFsGif::Next::kEnd);
+  EXPECT_EQ(warnings.messages.size(), 1U);
 }
 
 TEST(PngTest, TransparentPixelsLieOnWhite) {

@@ -48,6 +48,23 @@ TEST(Jpeg, DecodesWhatItEncodesAndLeavesTheSourceAfterIt) {
   }
 }
 
+TEST(Jpeg, ReadsAProgressiveFileWrittenElsewhere) {
+  // Two rows of eight gray ramps, made by another JPEG library.
+  const std::string file = BytesFromHex(
+      "ffd8ffe000104a46494600010100000100010000ffdb0043000101010101010101010101010101010101010101"
+      "0101010101010101010101010101010101010101010101010101010101010101010101010101010101010101ff"
+      "c2000b080002000801011100ffc40014000100000000000000000000000000000007ffda00080101000000012a"
+      "ffc4001510010100000000000000000000000000000008ffda00080101000105029ddfffc40017100003010000"
+      "0000000000000000000000000483c1ffda0008010100063f0246787fffc4001710010003000000000000000000"
+      "0000000001004181ffda0008010100013f21250c47ffda00080101000000107fffc40015100101000000000000"
+      "0000000000000000c100ffda0008010100013f103c85ffd9");
+  const Ref<FFsJpeg> decoder = Decoder(StreamOf(file));
+  EXPECT_EQ(decoder->GetInfo()->width, 8);
+  const std::string samples = ReadToEnd(*decoder);
+  ASSERT_EQ(samples.size(), 16U);
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(uint8_t(samples[i]), i % 8 * 30 + i / 8 * 2, 1) << i;
+}
+
 TEST(Jpeg, SurvivesDamageAndReportsFailedWrites) {
   const WarningLog warnings;
   const std::string samples = Ramp(3), jpeg = Encode(samples, 3);

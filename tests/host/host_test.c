@@ -4,10 +4,12 @@
 #include <string.h>
 
 #include "veltrip/filter.h"
+#include "veltrip/image.h"
 #include "veltrip/plugin.h"
 #include "veltrip/runtime.h"
 #include "veltrip/stream.h"
 #include "veltrip/text.h"
+#include "veltrip/veltrip.h"
 
 #define CHECK(condition)                                                    \
   if (!(condition)) {                                                       \
@@ -89,6 +91,32 @@ static void TestOwnStream(void) {
   CHECK(closings == 1);
 }
 
+/* The library draws a document that it reads from the host's own stream. */
+static void TestDocumentFromOwnStream(void) {
+  typedef TextStream* (*New)(ClassRecord*, uint8_t*, size_t);
+  int closings = 0;
+  TextStream* text = GCO_CLASS_METHOD(New, GCO_Class(&text_class), FFS_NEW)(&text_class, NULL, 0);
+  text->stream.Mode = FFS_READ;
+  text->rest = "%!PS\n%%BoundingBox: 0 0 10 10\n1 0 0 setrgbcolor 0 0 5 5 rectfill showpage\n";
+  text->closings = &closings;
+  RipDocument* document = VeltRIP_OpenFFs(&text->stream, NULL);
+  GCO_Discard(text);
+  const TargetSpec spec = {
+      .Info = {.Width = 10, .Height = 10, .NComponents = 4, .BitsPerComponent = 8},
+      .XResolution = 72,
+      .YResolution = 72};
+  RipTarget* target = VeltRIP_CreateTarget(document, NULL, &spec);
+  CHECK(document && target && VeltRIP_DrawNextPage(document, target) == VELTRIP_OK);
+
+  ObjectHeader* buffer = VeltRIP_GetTargetBuf(target);
+  const uint8_t* pixels = GCO_METHOD(uint8_t * (*)(ObjectHeader*), buffer, IMAGE_DATA)(buffer);
+  const uint8_t red[4] = {255, 0, 0, 255}, white[4] = {255, 255, 255, 255};
+  CHECK(!memcmp(pixels + 4 * (9 * 10 + 0), red, 4) && !memcmp(pixels + 4 * 9, white, 4));
+  VeltRIP_CloseTarget(target);
+  VeltRIP_CloseFile(document);
+  CHECK(closings == 1);
+}
+
 /* A filter of the host's own: it reads its source in capitals. */
 static int32_t FillCapitals(FFsObject* self) {
   FFsObject* source = GCO_METHOD(FFsObject * (*)(FFsObject*), self, FFS_SOURCE)(self);
@@ -167,12 +195,18 @@ static void TestPlugin(const char* path) {
 
 /* Each thread has settings of its own, and may be the one that starts or ends the runtime. */
 static void* StartAndEnd(void* number) {
+  typedef FFsObject* (*OverMemory)(ClassRecord*, const char*, size_t);
+  char bytes[4] = "";
   for (int i = 0; i < 200; ++i) {
     GCO_Init();
     CHECK(GCO_FindClass("Pdf") && GCO_FindClass("ImageBuffer"));
     ini_SetInt("Own", *(int*)number);
     FFS_AppendSearchPath("/tmp");
     CHECK(ini_GetInt("Own", -1) == *(int*)number && ini_GetInt("Answer", 0) == 42);
+    ClassRecord* memory = GCO_FindClass("FFsBuf");
+    FFsObject* stream = GCO_CLASS_METHOD(OverMemory, memory, FFS_NEW)(memory, "abc", 3);
+    CHECK(GCO_METHOD(ReadProc, stream, FFS_READ_BYTES)(stream, bytes, 4) == 3);
+    GCO_Discard(stream);
     GCO_Done();
   }
   return NULL;
@@ -184,6 +218,7 @@ static void TestThreads(void) {
   int numbers[kThreads] = {0, 1, 2, 3, 4, 5};
   for (int i = 0; i < kThreads; ++i) pthread_create(&threads[i], NULL, StartAndEnd, &numbers[i]);
   for (int i = 0; i < kThreads; ++i) pthread_join(threads[i], NULL);
+  CHECK(!GCO_FindClass("FFsBuf"));
 }
 
 int main(int argc, char** argv) {
@@ -192,6 +227,7 @@ int main(int argc, char** argv) {
   GCO_Init();
   GCO_Init();
   TestOwnStream();
+  TestDocumentFromOwnStream();
   TestOwnFilter();
   TestFiles();
   TestPlugin(argv[1]);
@@ -201,5 +237,7 @@ int main(int argc, char** argv) {
   TestThreads();
   ini_UnloadGlobals();
   CHECK(!GCO_leakReport());
+  GCO_Init();
+  CHECK(GCO_FindClass("FFsBuf") && GCO_Done() == 0 && !GCO_leakReport());
   return 0;
 }

@@ -133,12 +133,25 @@ Ref<FFsDIB> FFsDIB::OpenReader(Ref<FFs> source) {
   std::optional<size_t> room;
   if (pixel_offset >= table_offset) room = pixel_offset - table_offset;
   Ref<FFsDIB> reader = Make<FFsDIB>(source, FFS_READ, *info);
+  const uint64_t bits_per_row =
+      uint64_t{LoadLittleEndian<uint16_t>(&headers[kBitsPerPixelAt])} * info->width;
+  constexpr uint64_t kRowAlignmentBits = kRowAlignment * 8;
+  reader->pixels_left_ =
+      DivideRoundingUp(bits_per_row, kRowAlignmentBits) * kRowAlignment * info->height;
   const auto table = std::span(reader->colors_).first(CountColors(headers, *info, room));
   for (auto& entry : table) {
     if (source->Read(entry) != entry.size()) return nullptr;
   }
   if (room) source->Skip(*room - table.size_bytes());
   return reader;
+}
+
+int FFsDIB::Fill() {
+  const size_t count = File->Read(WholeBuffer());
+  if (count == 0 && IsRead() && std::exchange(pixels_left_, 0) != 0)
+    rt_Warning_Message("DIB: the file ends before its last row");
+  pixels_left_ -= std::min<uint64_t>(pixels_left_, count);
+  return Deliver(count);
 }
 
 }  // namespace veltrip

@@ -41,11 +41,13 @@ class FFsDIB final : public FFsFilter {
 
   static void FillTables(MethodTables& tables);
 
-  int Fill() override { return Deliver(File->Read(WholeBuffer())); }
+  // Warns once when the file ends before its last row.
+  int Fill() override;
   void FlushBuffer() override { File->Write(TakePending()); }
 
   DibInfo info_;
   ColorTable colors_{};
+  uint64_t pixels_left_ = 0;  // bytes of rows still to come, by the headers
 };
 
 }  // namespace veltrip

@@ -114,6 +114,7 @@ bool FFsGif::StartImage() {
                                 .eod_code = (1 << code_size) + 1,
                                 .lsb_first = true,
                                 .early_change = false});
+  pixels_left_ = uint64_t{static_cast<uint32_t>(image_.width)} * image_.height;
   return static_cast<bool>(indexes_);
 }
 
@@ -125,6 +126,9 @@ int FFsGif::Fill() {
     std::copy_n(&colors_[available[i] * kRgbSize], kRgbSize, Buffer + i * kRgbSize);
   }
   if (count > 0) indexes_->Consume(count);
+  if (count == 0 && std::exchange(pixels_left_, 0) != 0)
+    rt_Warning_Message("GIF: the image ends before its last pixel");
+  pixels_left_ -= std::min<uint64_t>(pixels_left_, count);
   EODFlag = count == 0;
   return Deliver(count * kRgbSize);
 }

@@ -43,6 +43,7 @@ class FFsGif final : public FFswEOD {
 
   bool ReadColorTable(uint8_t flags, ColorTable& table);
   bool StartImage();
+  // Warns once when an image's data ends before its last pixel.
   int Fill() override;
 
   GifArea screen_;
@@ -52,6 +53,7 @@ class FFsGif final : public FFswEOD {
   ColorTable colors_{};
   Ref<FFs> blocks_;   // the current image's data
   Ref<FFs> indexes_;  // and the same decoded
+  uint64_t pixels_left_ = 0;
 };
 
 }  // namespace veltrip

@@ -5,6 +5,7 @@
 
 #include "codec/filter/ffs_ccitt.h"
 #include "codec/filter/ffs_flate.h"
+#include "runtime/numeric.h"
 #include "stream/ffs_mask.h"
 
 namespace veltrip {
@@ -71,12 +72,24 @@ Ref<FFs> FFsTiff::OpenStrip(size_t index) const {
   return FFsCcitt::Open(std::move(data), FaxParamsOf(directory_), FFS_READ);
 }
 
+// The bytes of all rows, as stored without compression.
+uint64_t FFsTiff::ImageSize() const {
+  const uint64_t bits_per_row =
+      uint64_t{directory_.width} * directory_.bits_per_sample * directory_.samples_per_pixel;
+  return DivideRoundingUp<uint64_t>(bits_per_row, 8) * directory_.height;
+}
+
 int FFsTiff::Fill() {
   for (;;) {
-    if (const size_t count = strip_ ? strip_->Read(WholeBuffer()) : 0) return Deliver(count);
+    if (const size_t count = strip_ ? strip_->Read(WholeBuffer()) : 0) {
+      delivered_ += count;
+      return Deliver(count);
+    }
     if (next_strip_ == directory_.strip_offsets.size()) break;
     strip_ = OpenStrip(next_strip_++);
   }
+  if (!EODFlag && directory_.compression == TiffCompression::kNone && delivered_ < ImageSize())
+    rt_Warning_Message("TIFF: the file ends before its last row");
   EODFlag = true;
   return EndOfData();
 }

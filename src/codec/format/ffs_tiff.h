@@ -33,7 +33,9 @@ class FFsTiff final : public FFswEOD {
  private:
   FFsTiff(Ref<FFs> file, StreamMode mode, TiffDirectory directory);
 
+  // Warns when stored rows end early.
   int Fill() override;
+  uint64_t ImageSize() const;
   Ref<FFs> OpenStrip(size_t index) const;
   void FlushBuffer() override;
   void WriteTrailer() override;
@@ -41,6 +43,7 @@ class FFsTiff final : public FFswEOD {
   TiffDirectory directory_;
   Ref<FFs> strip_;  // the one being read or written
   size_t next_strip_ = 0;
+  uint64_t delivered_ = 0;
   int64_t header_position_ = 0;
 };
 
