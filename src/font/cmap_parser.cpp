@@ -33,6 +33,11 @@ constexpr SectionName kSections[] = {{"codespacerange", Section::kCodespace},
                                      {"bfchar", Section::kBfChar},
                                      {"cidchar", Section::kCidChar}};
 
+// The largest code of so many bytes; a range never reaches beyond it.
+constexpr uint32_t LargestCode(size_t length) {
+  return length >= sizeof(uint32_t) ? UINT32_MAX : (uint32_t{1} << 8 * length) - 1;
+}
+
 [[noreturn]] void RaiseInvalid() { ERR_RaiseMsg(Error::SyntaxError, "invalid cmap"); }
 
 class Tokenizer {
@@ -218,6 +223,7 @@ class CMapParser {
   }
 
   void AddMapping(size_t length, uint32_t low, uint32_t high, const Value& destination) {
+    high = std::min(high, LargestCode(length));
     ValueRange range = {low, high, static_cast<uint16_t>(destination.number)};
     if (destination.length >= 2 * kUnitSize) {
       const std::u16string units = BytesToUnits(destination.Text(), UnitOrder::kProper);

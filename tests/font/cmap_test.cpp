@@ -64,6 +64,10 @@ TEST(CMap, RangesFollowTheCodespace) {
       u"\x336");
   EXPECT_EQ(Cids(Space("<0000><FFFF>") + "1 begincidrange <00F0><0110> 1 endcidrange", "\1\0"sv),
             u"\x11");
+  // A range ends with the last code of its length.
+  EXPECT_EQ(
+      Cids(Space("<8140><9FFC>") + "1 begincidrange <8140> 4294967295 1 endcidrange", "\x81\x41"),
+      u"\x2");
   EXPECT_EQ(Cids(Space("<00><7F>") + Space("<8000><FFFF>") +
                      "1 beginnotdefrange <00><1F> 5 endnotdefrange 2 begincidrange <20><7F> 100 "
                      "<30><31> 7 endcidrange",
