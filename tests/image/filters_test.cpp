@@ -208,7 +208,7 @@ TEST(ResampleTest, AveragesAreas) {
 }
 
 TEST(ResampleTest, PackedDepthsTakeTheNearestPixel) {
-  for (const auto& [bits, components] : {std::pair{1, 1}, {1, 4}, {4, 1}, {12, 3}}) {
+  for (const auto& [bits, components] : {std::pair{1, 1}, {1, 4}, {2, 3}, {4, 1}, {12, 3}}) {
     for (const Resize r : kResizes) {
       const ImageInfo info = MakeImageInfo(r.from_width, r.from_height, components, bits);
       const Samples in = RandomSamples(r.from_width * r.from_height * components, bits);
