@@ -85,8 +85,9 @@ std::optional<std::string> FindEncodingFile(std::string_view name) {
   for (const std::string& candidate : {std::string(name), lower_case, FFS_JoinPath(folder, name),
                                        FFS_JoinPath(folder, lower_case)}) {
     std::optional<std::string> path = FFS_ApplySearchPath(candidate);
-    // The folder is the host's own choice, and may lie anywhere.
-    if (!path && Contains(candidate, "/")) path = candidate;
+    // A folder that the host names by its full path may lie anywhere; a relative one is never
+    // taken from the working directory.
+    if (!path && IsAbsolutePath(candidate)) path = candidate;
     if (path && platform::IsRegularFile(*path)) return path;
   }
   return std::nullopt;

@@ -117,6 +117,17 @@ TEST(CMap, NamesStayInsideTheResourceFolders) {
   FFS_AppendSearchPath(directory.path());
   EXPECT_EQ(WideCMap::New("Loop")->ConvertToUnits("\0\1\0\2"sv, kProper), u"\2\xFFFF");
   FFS_ClearSearchPath();
+
+  // The working directory is no resource folder, unless the host names it.
+  std::filesystem::create_directory(directory.Path("encoding"));
+  directory.Write("encoding/Here", "%!\n1 begincidchar <0001> 3 endcidchar");
+  const std::filesystem::path working_directory = std::filesystem::current_path();
+  std::filesystem::current_path(directory.path());
+  EXPECT_FALSE(WideCMap::New("Here"));
+  std::filesystem::current_path(working_directory);
+  ini_SetString("EncodingDir", directory.Path("encoding").c_str());
+  EXPECT_TRUE(WideCMap::New("Here"));
+  ini_UnloadGlobals();
 }
 
 TEST(EncodingFile, ChecksItsCounts) {
