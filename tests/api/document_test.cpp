@@ -149,6 +149,8 @@ TEST_F(Documents, StaysUsableAfterAnError) {
            "<< /ShadingType 2 >> shfill",
            "<< /FontType 3 /FontMatrix [1 0 0 1 0 0] /FontBBox [0 0 1 1] /Encoding StandardEncoding"
            " /BuildChar { oops } >> /F exch definefont setfont 0 0 moveto (a) show",
+           "<< /FontType 42 /FontMatrix [1 0 0 1 0 0] /Encoding StandardEncoding /sfnts [(junk)]"
+           " /CharStrings << /a 1 >> >> /F exch definefont 9 scalefont setfont 0 0 moveto (a) show",
        }) {
     Job job(std::string("1 0 0 setrgbcolor 0 0 9 9 rectfill showpage ") + broken + " showpage");
     const Picture first = job.Draw();

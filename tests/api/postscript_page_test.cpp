@@ -96,6 +96,30 @@ TEST_F(PostScriptPages, Images) {
   });
 }
 
+TEST_F(PostScriptPages, Text) {
+  // Each glyph is a bar one pixel wide and eight high, with an advance of two.
+  const std::string bar = "0 0 moveto 1 0 rlineto 0 8 rlineto -1 0 rlineto closepath";
+  const std::string type3 =
+      "<< /FontType 3 /FontMatrix [1 0 0 1 0 0] /FontBBox [0 0 1 8] /Encoding [ 256 { /b } repeat ]"
+      " /BuildChar { pop 2 0 0 0 1 8 setcachedevice " +
+      bar + " fill } >> /T3 exch definefont";
+  // The same as a charstring, in a font whose box is wrong: glyphs are drawn whole all the same.
+  const std::string type1 =
+      "<< /FontType 1 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 0 0 0] /PaintType 0"
+      " /Encoding StandardEncoding /Private << /lenIV -1 >> /CharStrings << /.notdef <8b8b0d0e>"
+      " /a <8b8d0d8b8b158c8b058b93058a8b05090e> >> >> /T1 exch definefont 1000 scalefont";
+  ExpectRows({
+      {type3 + " setfont 0 0 moveto (bbb) show", "K.K.K..."},
+      {type3 + " setfont 1 0 moveto (bb) [3 2] xshow red (b) show", ".K..K.R."},
+      {type3 + " setfont 0 0 moveto 1 0 98 (bbb) widthshow", "K..K..K."},
+      {type3 + " 2 scalefont setfont 0 0 moveto (bb) show", "KK..KK.."},
+      {type1 + " setfont 0 0 moveto (aaa) show", "K.K.K..."},
+      {type1 + " setfont 0 0 moveto { red } (aa) kshow", "K.R....."},
+      {type1 + " setfont 0 0 moveto (aaa) true charpath red fill", "R.R.R..."},
+      {type1 + " setfont gsave nulldevice 0 0 moveto (aaa) show grestore", "........"},
+  });
+}
+
 TEST_F(PostScriptPages, Transparency) {
   ExpectRows({
       {"red 0 0 4 8 rectfill /Multiply setblendmode 0 1 0 setrgbcolor 2 0 4 8 rectfill",

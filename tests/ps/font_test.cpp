@@ -225,7 +225,7 @@ TEST(PsText, TrueTypePrograms) {
           {"Font42 dup /GlyphDirectory 1 dict dup /d exch def put Cid <0001> show d 1 square put "
            "<0001> Box",
            "100 0 600 500"},
-          {"Font42 dup /sfnts [ (junk) ] put Use (A) show Here", "0 0"},
+          {"Font42 dup /sfnts [ (junk) ] put Use (A) show Here", "(A) !invalidfont"},
       },
       Prolog("/sfnts [" + Hex(program.substr(0, 12) + '\0') + Hex(program.substr(12)) +
              "] def /square " + Hex(TrueTypeSquareGlyph()) + R"( def

@@ -90,7 +90,8 @@ GxPoint GlyphEngine::Type3Glyph(const PsCharacter& character, const GxMatrix& ma
 }
 
 GxPoint GlyphEngine::NamedTrueTypeGlyph(const PsCharacter& character, const GxMatrix& matrix) {
-  if (!type42_) return {};
+  // No face opens from the font's sfnts.
+  if (!type42_) ERR_Raise(PSE::invalidfont);
   const PsObject name = NameOf(character);
   // A font file has more glyphs than its CharStrings lists.
   if (type42_->IsFromFile() && font_.char_strings && !font_.char_strings->Find(name)) {
@@ -106,7 +107,8 @@ GxPoint GlyphEngine::NamedTrueTypeGlyph(const PsCharacter& character, const GxMa
 }
 
 GxPoint GlyphEngine::TrueTypeGlyph(int index, const GxMatrix& matrix) {
-  if (!type42_ || index < 0) return {};
+  if (!type42_) ERR_Raise(PSE::invalidfont);
+  if (index < 0) return {};
   const PlacedGlyph placed = type42_->GetOutline(ctx_, font_, index);
   if (action_ != GlyphAction::kPaint || !type42_->IsHinted()) return Outline(placed, matrix);
   painter_->PaintHinted(placed.glyph, placed.matrix * matrix,
