@@ -36,26 +36,32 @@ ImageLimits ImageLimits::FromSettings() {
           .max_resolution = ini_GetInt("ImageResizerMaxResolution", 720)};
 }
 
+// One side at a time, tested again after each step: the side that is too fine, else the longer
+// side of an image that is too large, else both. A side within its own limits is reduced only while
+// the image is too large.
 ImageSize ReduceImageSize(ImageSize size, bool one_bit, const GxMatrix& matrix,
                           const ImageLimits& limits, const DvCaps& caps) {
   const int64_t max_pixels =
       limits.max_bytes * (one_bit ? 8 : 1) / std::max(ComponentsOf(caps.img_native_color), 1);
   const ImageSize smallest = {SmallestSide(size.width, limits), SmallestSide(size.height, limits)};
+  const auto halve = [](int& side, int floor) { side = std::max(side / 2, floor); };
   for (;;) {
     const int64_t width = size.width;
     const int64_t height = size.height;
     const bool too_large = limits.max_bytes != 0 && width * height > max_pixels;
     const bool too_wide = IsTooFine(width, RowLength(matrix), caps.xdpi, limits);
     const bool too_tall = IsTooFine(height, ColumnLength(matrix), caps.ydpi, limits);
-    const bool halve_width = width > smallest.width && (too_wide || too_large);
-    const bool halve_height = height > smallest.height && (too_tall || too_large);
-    if (!halve_width && !halve_height) return size;
-    // An image that is merely too large loses its longer side first.
-    if (halve_width && (too_wide || !halve_height || height <= 2 * width)) {
-      size.width = std::max(size.width / 2, smallest.width);
-    }
-    if (halve_height && (too_tall || !halve_width || width <= 2 * height)) {
-      size.height = std::max(size.height / 2, smallest.height);
+    const bool width_above = size.width > smallest.width;
+    const bool height_above = size.height > smallest.height;
+    if (width_above && (too_wide || (too_large && width > 2 * height))) {
+      halve(size.width, smallest.width);
+    } else if (height_above && (too_tall || (too_large && height > 2 * width))) {
+      halve(size.height, smallest.height);
+    } else if (too_large && (width_above || height_above)) {
+      if (width_above) halve(size.width, smallest.width);
+      if (height_above) halve(size.height, smallest.height);
+    } else {
+      return size;
     }
   }
 }

@@ -112,9 +112,12 @@ PsDvDump::PsDvDump(ReportConfig config, Ref<FFs> report)
 DvAnswer PsDvDump::Handle(DvRequest request, DvArgs* args, DvContext& context) {
   const Turn turn = Count(request, args);
   if (request == DvRequest::kClip) NoteClip(*static_cast<DvClipArgs*>(args));
+  // A page is logged before the driver shows it, so that its line stands even if that fails.
+  const bool printed_first = request == DvRequest::kPage;
+  if (turn.prints && printed_first) Print(turn, DvAnswer::kDone, context);
   const DvAnswer answer = Pass(turn);
   if (request == DvRequest::kFont) NoteFont(*static_cast<DvFontArgs*>(args), answer);
-  if (turn.prints) Print(turn, answer, context);
+  if (turn.prints && !printed_first) Print(turn, answer, context);
   return answer;
 }
 

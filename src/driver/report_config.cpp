@@ -32,15 +32,30 @@ std::optional<std::string> ReadLine(FFs& file) {
 }  // namespace
 
 RequestFilter RequestFilter::Parse(std::string_view words) {
+  // A list is kept in this many bytes: one for a word, and four more for each number in it.
+  constexpr size_t kMaxStored = 512;
+  constexpr size_t kWordBytes = 1;
+  constexpr size_t kNumberBytes = 4;
   RequestFilter filter;
   char mode = 0;
+  size_t stored = 0;
+  bool full = false;
+  const auto keep = [&](size_t numbers, const Rule& rule) {
+    const size_t bytes = kWordBytes + numbers * kNumberBytes;
+    full = full || stored + bytes > kMaxStored;
+    if (full) return;
+    stored += bytes;
+    if (rule.mode != 0) filter.rules_.push_back(rule);
+  };
   for (std::string_view word : SplitWords(words)) {
     if (word.size() == 1 && Contains("iesh", ToLower(word))) {
-      mode = static_cast<char>(ToLower(word[0]));
+      keep(0, {});
+      if (!full) mode = static_cast<char>(ToLower(word[0]));
     } else if (word == "*") {
-      filter.rules_.push_back({mode, 0, INT32_MAX});
+      keep(0, {mode, 0, INT32_MAX});
     } else if (const std::optional<int32_t> first = ParseInt(TakeUntil(word, '-'))) {
-      filter.rules_.push_back({mode, *first, ParseInt(word).value_or(*first)});
+      const std::optional<int32_t> last = ParseInt(word);
+      keep(last ? 2 : 1, {mode, *first, last.value_or(*first)});
     } else {
       return {};
     }

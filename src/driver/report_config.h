@@ -43,7 +43,8 @@ inline constexpr size_t kReportTopicCount = static_cast<size_t>(ReportTopic::kCo
 // exclude the requests that follow, "s" and "h" show and hide them; "*", "N" and "N-M" name them.
 class RequestFilter {
  public:
-  // A word of any other form gives the filter that passes everything.
+  // A word of any other form gives the filter that passes everything. Words past the room that a
+  // list is stored in (512 bytes: one for a word, four more for each number) are left out.
   static RequestFilter Parse(std::string_view words);
 
   bool Sends(int32_t number) const { return Decide(number, 'i', 'e'); }

@@ -6,6 +6,7 @@
 
 #include "codec/filter/ffs_ccitt.h"
 #include "color/clr_index.h"
+#include "driver/image_geometry.h"
 #include "image/stream_image.h"
 #include "support/test_images.h"
 #include "support/test_support.h"
@@ -186,6 +187,35 @@ TEST_F(DvPsiTest, FineImagesAreReducedAndCroppedToTheBand) {
   caps.clip_rect = {0, 50, 10, 60};
   Draw(*image, 10);
   EXPECT_EQ(driver->requests, Requests());
+}
+
+TEST(ImageReduction, HalvesOneSideAtATimeAndOnlyWhatFails) {
+  DvCaps caps;
+  caps.xdpi = caps.ydpi = 72;
+  caps.img_native_color = ColorModel::kGray;
+  const ImageLimits defaults = {
+      .max_bytes = int64_t{512} << 20, .min_size = 32, .max_oversample = 8, .max_resolution = 720};
+  const ImageLimits fine = {.max_bytes = 10000, .min_size = 1, .max_oversample = 8};
+  const struct {
+    ImageSize image;
+    GxPoint device;  // lengths of the first row and the first column
+    ImageLimits limits;
+    ImageSize sent;
+  } cases[] = {
+      {{10000, 10000}, {576, 576}, defaults, {2500, 2500}},
+      // Once narrow enough, the image is no longer too large either.
+      {{100, 150}, {10, 1000}, fine, {50, 150}},
+      // The longer side of a merely large image goes first.
+      {{400, 100}, {1000, 1000}, fine, {100, 50}},
+      // A width that cannot go lower leaves the height alone.
+      {{1280, 40}, {1, 1000}, {.min_size = 1, .max_oversample = 8}, {10, 40}},
+  };
+  for (const auto& c : cases) {
+    const GxMatrix matrix = {c.device.x, 0, 0, c.device.y, 0, 0};
+    const ImageSize sent = ReduceImageSize(c.image, false, matrix, c.limits, caps);
+    EXPECT_EQ(sent, c.sent) << c.image.width << " x " << c.image.height << ": " << sent.width
+                            << " x " << sent.height;
+  }
 }
 
 TEST_F(DvPsiTest, RefusalsLeadToRowsAndThenToPolygons) {

@@ -118,6 +118,21 @@ TEST_F(DriverStack, TheReportLogsFiltersAndSumsUp) {
       report.ends_with("CHECKED:\r\n  Times                            (Driver Rejected)\r\n"));
 }
 
+// A filter list is kept in 512 bytes: a word takes one, each number five more. Here "i 0", which
+// would let the request through again, is left out.
+TEST_F(DriverStack, AFilterListKeepsWhatFitsItsRoom) {
+  constexpr int kFitting = (512 - 2) / 5;
+  std::string config = "3\n";
+  for (size_t topic = 0; topic < kReportTopicCount; ++topic) config += "N\n";
+  config += "line: e";
+  for (int i = 0; i < kFitting; ++i) config += " 0";
+  const ScratchDirectory directory;
+  PsDvDump_Begin(context_, directory.Write("cfg", config + " i 0\n"), directory.Path("report"));
+  EXPECT_FALSE(Reaches(DvRequest::kLine, DvLineArgs{}));
+  EXPECT_TRUE(Reaches(DvRequest::kLine, DvLineArgs{}));
+  PsDvDump_End(context_);
+}
+
 TEST(DeviceDefaults, ArePositional) {
   std::string file =
       "; comment\n300 dpi\n\n 200\n0\nGRAY\ngray\n2\n255 0 0\n0 0 255 7\n4\n0\n3\n10 20\n";
