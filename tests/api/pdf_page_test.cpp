@@ -223,18 +223,28 @@ TEST_F(PdfPages, AnErrorKeepsWhatWasDrawnAndSparesTheNextPage) {
   EXPECT_EQ(next.At(25, 5), kWhite);
 }
 
+// Also with a layer that hides its section, and a matrix that scales the page to small units.
 TEST_F(PdfPages, RewrittenContentDrawsTheSame) {
   const std::string content =
       "q .9 .1 -.1 .9 3 0 cm /H gs 0 1 1 0 k 2 2 m 30 2 20 20 v 5 25 2 9 y [3 1] 0 d b* Q "
-      "BT /F 9 Tf 10 TL 2 20 Td [(A\\() 50 (b)] TJ 1 2 (c d) \" ET";
-  const std::string resources = "/ExtGState <</H <</ca .5>> >>";
-  const Ref<Pdf> pdf = Pdf::Open(StreamOf(PdfOf({content}, resources)));
+      "BT /F 9 Tf 10 TL 2 20 Td [(A\\() 50 (b)] TJ 1 2 (c d) \" ET "
+      "/OC /L BDC 1 0 0 rg" +
+      std::string(kAll) +
+      "EMC "
+      "q .00025 0 0 .00025 0 0 cm 0 0 1 rg 0 0 80000 40000 re f Q";
+  const std::string resources = "/ExtGState <</H <</ca .5>> >> /Properties <</L 3 0 R>>";
+  const Objects layer = {"<</Type /OCG /Name (L)>>"};
+  const std::string hidden = "/OCProperties <</OCGs [3 0 R] /D <</OFF [3 0 R]>> >>";
+  const Ref<Pdf> pdf = Pdf::Open(StreamOf(PdfOf({content}, resources, layer, hidden)));
   const Ref<FFsBuf> text = FFsBuf::NewOwnedWriter();
   const Ref<PDiOut> writer = PDiOut::New(text);
   const Ref<PdfDraw> draw = PdfDraw::New(pdf->GetDoc());
   draw->SetPDi(writer.get());
   draw->DrawPage(0, *pdf->GetPage(0));
-  EXPECT_EQ(Draw(std::string(AsText(text->GetBuffer())), resources), Draw(content, resources));
+  const Picture page = Draw(content, resources, layer, hidden);
+  EXPECT_EQ(Draw(std::string(AsText(text->GetBuffer())), resources, layer, hidden), page);
+  EXPECT_EQ(page.At(19, 1), kBlue);
+  EXPECT_EQ(page.At(21, 1), kWhite);
 }
 
 }  // namespace

@@ -48,11 +48,13 @@ class Content {
 
 TEST(Interpreter, EveryOperatorReachesTheInterface) {
   Content content(
-      "/ExtGState <</G <<>> >> /XObject <</X 4 0 R>> /Pattern <</P 5 0 R>> /Shading <</S 6 0 R>>",
+      "/ExtGState <</G <<>> >> /XObject <</X 4 0 R>> /Pattern <</P 5 0 R>> /Shading <</S 6 0 R>> "
+      "/Properties <</M 7 0 R>>",
       {PdfStreamText("/Subtype /Form", ""),
        PdfStreamText("/PatternType 1 /PaintType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1", ""),
        "<</ShadingType 2 /ColorSpace /DeviceGray /Function <</FunctionType 2 /Domain [0 1] /N 1>> "
-       ">>"});
+       ">>",
+       "<</OCGs 4 0 R>>"});
   for (const char* text : {
            "q 1 0 0 2 3 4.5 cm 2 w 1 J 2 j 4 M [3 2 ]1 d 5 i /Saturation ri /G gs Q",
            "0.5 g 1 G 1 0 0 rg 0 1 0 RG 0 0 0 1 k 1 0 0 0 K",
@@ -61,6 +63,8 @@ TEST(Interpreter, EveryOperatorReachesTheInterface) {
            "BT /A#20B 9 Tf 1 Tc 2 Tw 90 Tz 12 TL 3 Ts 7 Tr 1 0 0 1 2 3 Tm 1 2 Td 1 2 TD T* ET",
            R"x((a\(b\n)Tj (c)' 1 2 (d)" [(A)-120 (B)]TJ)x",
            "BX EX /T BMC EMC /T MP /X Do /S sh",
+           "/T /M BDC EMC /T /M DP",
+           "0.00025 -0.0123 0.1234 0.5 -0.000001 1.2346 cm 0.0123 1.235 m",
        }) {
     EXPECT_EQ(content.Rewritten(text), text);
   }

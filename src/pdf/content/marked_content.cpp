@@ -14,8 +14,9 @@ bool DecideVisibility(PDi& pdi, const PdfLayerTracker::Answer& layer) {
 
 }  // namespace
 
-void MarkedContent::Begin(PDi& pdi, std::string_view tag, PdfDictionary* properties) {
-  pdi.BeginMarkedContent(tag, properties);
+void MarkedContent::Begin(PDi& pdi, std::string_view tag, PdfDictionary* properties,
+                          std::string_view resource) {
+  pdi.BeginMarkedContent(tag, properties, resource);
   if (artifact_depth_ > 0 || (skip_artifacts_ && tag == "/Artifact")) {
     ++artifact_depth_;
   } else {

@@ -15,7 +15,7 @@ class MarkedContent {
   bool IsPainting() const { return artifact_depth_ == 0 && tracker_.IsVisible(); }
 
   // Each tells `pdi` of the section, and of the layer that is entered or left with it.
-  void Begin(PDi& pdi, std::string_view tag, PdfDictionary* properties);
+  void Begin(PDi& pdi, std::string_view tag, PdfDictionary* properties, std::string_view resource);
   void End(PDi& pdi);
   // Leaves the layers of all the sections that are still open.
   void EndLayers(PDi& pdi);

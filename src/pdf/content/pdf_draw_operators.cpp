@@ -248,7 +248,13 @@ struct PdfDraw::Operators {
     pdi.Compatibility(kBracket);
   }
 
-  // The second operand of "BDC" and "DP"; null for the operators that have none.
+  // The name under which the second operand of "BDC" and "DP" finds its properties; empty for
+  // properties given in place and for the operators that have none.
+  static std::string_view PropertiesName(Args args) {
+    if (args.All().size() == 1 || args.All().back().type != Type::kName) return {};
+    return args.All().back().text;
+  }
+
   static PdfDictionary* Properties(PdfDraw& draw, Args args) {
     if (args.All().size() == 1) return nullptr;
     const PdfOperand& operand = args.All().back();
@@ -257,11 +263,11 @@ struct PdfDraw::Operators {
   }
 
   static void BeginMarkedContent(PdfDraw& draw, PDi& pdi, Args args) {
-    draw.marks_.Begin(pdi, args.Text(0), Properties(draw, args));
+    draw.marks_.Begin(pdi, args.Text(0), Properties(draw, args), PropertiesName(args));
   }
 
   static void MarkPoint(PdfDraw& draw, PDi& pdi, Args args) {
-    pdi.MarkPoint(args.Text(0), Properties(draw, args));
+    pdi.MarkPoint(args.Text(0), Properties(draw, args), PropertiesName(args));
   }
 };
 

@@ -144,11 +144,13 @@ class PDi : public Generic {
   // Moves as ShowTextArray does but paints nothing: for text in hidden content.
   virtual void SkipText(std::span<const TextArrayItem> items) = 0;
 
-  // Marked content. Properties are a dictionary, a name or null.
+  // Marked content. Properties are a dictionary, a name or null; `resource` names the Properties
+  // resource they were found under, and is empty for properties given in place.
   virtual void Compatibility(Bracket bracket) = 0;
-  virtual void BeginMarkedContent(std::string_view tag, PdfItem* properties) = 0;
+  virtual void BeginMarkedContent(std::string_view tag, PdfItem* properties,
+                                  std::string_view resource) = 0;
   virtual void EndMarkedContent() = 0;
-  virtual void MarkPoint(std::string_view tag, PdfItem* properties) = 0;
+  virtual void MarkPoint(std::string_view tag, PdfItem* properties, std::string_view resource) = 0;
 
   // Images, forms and shadings. A Do operation that answers false leaves the work to the caller.
   virtual void DrawImage(Image& image) = 0;

@@ -76,7 +76,8 @@ class PDiGfx final : public PDiImpl {
   void ShowTextArray(std::span<const TextArrayItem> items) override;
   void SkipText(std::span<const TextArrayItem> items) override;
 
-  void BeginMarkedContent(std::string_view tag, PdfItem* properties) override;
+  void BeginMarkedContent(std::string_view tag, PdfItem* properties,
+                          std::string_view resource) override;
   void EndMarkedContent() override { actual_text_.clear(); }
 
   void DrawImage(Image& image) override;

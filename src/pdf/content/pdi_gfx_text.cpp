@@ -48,7 +48,7 @@ void PDiGfx::BeginEndText(Bracket bracket) {
   }
 }
 
-void PDiGfx::BeginMarkedContent(std::string_view tag, PdfItem* properties) {
+void PDiGfx::BeginMarkedContent(std::string_view tag, PdfItem* properties, std::string_view) {
   PdfDictionary* dictionary = properties ? properties->AsDictionary() : nullptr;
   if (!dictionary || WithoutSlash(tag) != "Span") return;
   if (const auto text = dictionary->GetString("ActualText")) actual_text_ = DecodeActualText(*text);

@@ -79,9 +79,9 @@ class PDiImpl : public PDi {
   void SkipText(std::span<const TextArrayItem>) override {}
 
   void Compatibility(Bracket) override {}
-  void BeginMarkedContent(std::string_view, PdfItem*) override {}
+  void BeginMarkedContent(std::string_view, PdfItem*, std::string_view) override {}
   void EndMarkedContent() override {}
-  void MarkPoint(std::string_view, PdfItem*) override {}
+  void MarkPoint(std::string_view, PdfItem*, std::string_view) override {}
 
   void DrawImage(Image&) override {}
   bool DoImageXObject(std::string_view, PdfStream&) override { return false; }

@@ -1,5 +1,8 @@
 #include "pdf/content/pdi_out.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "pdf/content/pdf_pattern.h"
 #include "pdf/object/pdf_item.h"
 #include "pdf/object/pdf_writer.h"
@@ -9,9 +12,22 @@ namespace {
 
 constexpr int kDecimals = 4;
 constexpr int kCoordinateDecimals = 3;
+// Small numbers get more decimals than the fixed ones, so that a matrix that scales a page down
+// to its own units is not rounded away.
+constexpr int kLeastSignificantDigits = 4;
+constexpr int kMostDecimals = 12;
 
 constexpr std::string_view kEscapedBytes = "\b\t\n\f\r()\\";
 constexpr std::string_view kEscapeLetters = "btnfr()\\";
+
+void WriteNumber(FFs& stream, double value, int decimals) {
+  const double magnitude = std::fabs(value);
+  if (magnitude > 0 && magnitude < 1) {
+    const int leading_zeros = -static_cast<int>(std::floor(std::log10(magnitude))) - 1;
+    decimals = std::clamp(leading_zeros + kLeastSignificantDigits, decimals, kMostDecimals);
+  }
+  PDF_WriteNumber(stream, value, decimals);
+}
 
 std::string_view ByTarget(PaintTarget target, std::string_view fill, std::string_view stroke) {
   return target == PaintTarget::kFill ? fill : stroke;
@@ -112,7 +128,7 @@ void PDiOut::ShowTextArray(std::span<const TextArrayItem> items) {
     if (item.text) {
       String(*item.text);
     } else {
-      PDF_WriteNumber(*stream_, item.adjustment, kDecimals);
+      WriteNumber(*stream_, item.adjustment, kDecimals);
     }
   }
   Operator("]TJ");
@@ -120,16 +136,27 @@ void PDiOut::ShowTextArray(std::span<const TextArrayItem> items) {
 
 void PDiOut::Compatibility(Bracket bracket) { Operator(bracket == Bracket::kBegin ? "BX" : "EX"); }
 
-void PDiOut::BeginMarkedContent(std::string_view tag, PdfItem* properties) {
+void PDiOut::BeginMarkedContent(std::string_view tag, PdfItem* properties,
+                                std::string_view resource) {
   PDF_WriteName(*stream_, tag);
-  if (properties) properties->WriteBody(*stream_);
-  Operator(properties ? "BDC" : "BMC");
+  Operator(Properties(properties, resource) ? "BDC" : "BMC");
 }
 
-void PDiOut::MarkPoint(std::string_view tag, PdfItem* properties) {
+void PDiOut::MarkPoint(std::string_view tag, PdfItem* properties, std::string_view resource) {
   PDF_WriteName(*stream_, tag);
-  if (properties) properties->WriteBody(*stream_);
-  Operator(properties ? "DP" : "MP");
+  Operator(Properties(properties, resource) ? "DP" : "MP");
+}
+
+// Properties that came from the resources keep their name: written out in place, their indirect
+// references could not be read back from content, and a layer would lose its identity.
+bool PDiOut::Properties(PdfItem* properties, std::string_view resource) {
+  if (!properties) return false;
+  if (resource.empty()) {
+    properties->WriteBody(*stream_);
+  } else {
+    PDF_WriteName(*stream_, resource);
+  }
+  return true;
 }
 
 void PDiOut::Operator(std::string_view name) {
@@ -143,11 +170,11 @@ void PDiOut::Operator(std::string_view name, FillRule rule) {
 }
 
 void PDiOut::Numbers(std::span<const double> values) {
-  for (const double value : values) PDF_WriteNumber(*stream_, value, kDecimals);
+  for (const double value : values) WriteNumber(*stream_, value, kDecimals);
 }
 
 void PDiOut::Coordinates(std::initializer_list<double> values) {
-  for (const double value : values) PDF_WriteNumber(*stream_, value, kCoordinateDecimals);
+  for (const double value : values) WriteNumber(*stream_, value, kCoordinateDecimals);
 }
 
 void PDiOut::String(std::string_view text) {

@@ -79,9 +79,10 @@ class PDiOut final : public PDiImpl {
   void ShowTextArray(std::span<const TextArrayItem> items) override;
 
   void Compatibility(Bracket bracket) override;
-  void BeginMarkedContent(std::string_view tag, PdfItem* properties) override;
+  void BeginMarkedContent(std::string_view tag, PdfItem* properties,
+                          std::string_view resource) override;
   void EndMarkedContent() override { Operator("EMC"); }
-  void MarkPoint(std::string_view tag, PdfItem* properties) override;
+  void MarkPoint(std::string_view tag, PdfItem* properties, std::string_view resource) override;
 
   void DrawImage(Image&) override { Operator("% /Image"); }
   bool DoImageXObject(std::string_view name, PdfStream&) override { return Invoke(name, "Do"); }
@@ -89,6 +90,7 @@ class PDiOut final : public PDiImpl {
   bool DoShading(std::string_view name, PdfShade&) override { return Invoke(name, "sh"); }
 
  private:
+  bool Properties(PdfItem* properties, std::string_view resource);
   void Operator(std::string_view name);
   void Operator(std::string_view name, FillRule rule);
   void Numbers(std::span<const double> values);
