@@ -7,6 +7,7 @@
 #include "pdf/pdf.h"
 #include "support/pdf_builder.h"
 #include "support/test_support.h"
+#include "support/tiny_fonts.h"
 #include "test_host.h"
 
 namespace veltrip {
@@ -154,6 +155,41 @@ TEST_F(PdfPages, ShadingsFillTheClipOrThePath) {
   EXPECT_EQ(page.At(25, 5), kWhite);
   EXPECT_THAT(page.At(5, 25), IsNear(kHalfRed));
   EXPECT_THAT(page.At(38, 25), IsNear(Pixel{128, 128, 255}));
+}
+
+// Glyph 1 of each program is the square from (100, 0) to (600, 500), and advances by 700 units.
+TEST_F(PdfPages, EmbeddedFontsDrawTheGlyphsThatTheirCodesSelect) {
+  const std::string simple = "/BaseFont /Tiny /FirstChar 65 /LastChar 65 /Widths [700]";
+  constexpr const char* composite =
+      "/Subtype /Type0 /BaseFont /Tiny /Encoding /Identity-H /DescendantFonts [<</Subtype "
+      "/CIDFontType%d /BaseFont /Tiny /DW 700 /FontDescriptor 3 0 R /CIDSystemInfo <</Registry "
+      "(Adobe) /Ordering (Identity) /Supplement 0>> %s>>]";
+  struct Case {
+    std::string font, program_key, program, text;
+  };
+  const Case kCases[] = {
+      {"/Subtype /TrueType /FontDescriptor 3 0 R " + simple, "/FontFile2",
+       PdfStreamText("", TinyTrueType()), "(AA)"},
+      {"/Subtype /Type1 /FontDescriptor 3 0 R " + simple, "/FontFile3",
+       PdfStreamText("/Subtype /Type1C", TinyCff(false)), "(AA)"},
+      {Format(composite, 2, "/CIDToGIDMap 5 0 R"), "/FontFile2", PdfStreamText("", TinyTrueType()),
+       "<00050005>"},
+      {Format(composite, 0, ""), "/FontFile3",
+       PdfStreamText("/Subtype /CIDFontType0C", TinyCff(true)), "<00220022>"},
+  };
+  for (const auto& [font, program_key, program, text] : kCases) {
+    const Objects objects = {
+        "<</Type /FontDescriptor /FontName /Tiny /Flags 32 /FontBBox [0 0 700 500] /ItalicAngle 0 "
+        "/Ascent 800 /Descent -200 /CapHeight 500 /StemV 80 " +
+            program_key + " 4 0 R>>",
+        program, PdfStreamText("", BigEndianWords({0, 0, 0, 0, 0, 1}))};
+    const Picture page =
+        Draw("BT /F 20 Tf 5 5 Td " + text + " Tj ET", "/Font <</F <<" + font + ">> >>", objects);
+    EXPECT_EQ(page.At(8, 6), kBlack) << font;
+    EXPECT_EQ(page.At(30, 14), kBlack) << font;
+    EXPECT_EQ(page.At(19, 10), kWhite) << font;
+    EXPECT_EQ(page.At(12, 17), kWhite) << font;
+  }
 }
 
 TEST_F(PdfPages, Type3GlyphsHaveTheirOwnColourOnlyWithoutABox) {
