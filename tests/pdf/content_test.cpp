@@ -126,7 +126,8 @@ TEST(ColorSpaces, AreReadOrRefused) {
   const std::string tint = "<</FunctionType 2 /Domain [0 1] /N 1 /C0 [1 1 1] /C1 [0 0 1]>>";
   const auto rgb_of = [](const std::string& space, std::vector<double> values) {
     const Content content("/ColorSpace <</C 4 0 R>>",
-                          {space, PdfStreamText("/N 3", "junk"), PdfStreamText("/N 2", "junk")});
+                          {space, PdfStreamText("/N 3", "junk"), PdfStreamText("/N 2", "junk"),
+                           PdfStreamText("/N 4 /Alternate /DeviceRGB", "junk")});
     const PdfRes resources(content.Resources());
     std::string rgb;
     const std::string error = RaisedBy([&] {
@@ -154,6 +155,7 @@ TEST(ColorSpaces, AreReadOrRefused) {
       {"/C", "LimitCheck"},
       {"[/I /RGB 0 <000000>]", "notimplemented"},
       {"[/ICCBased 6 0 R]", "SyntaxError"},
+      {"[/ICCBased 7 0 R]", "SyntaxError"},
       {"[/Separation /Blue /DeviceGray " + tint + "]", "SyntaxError"},
   };
   for (const auto& [space, error] : kFaulty) EXPECT_EQ(rgb_of(space, {}), error) << space;

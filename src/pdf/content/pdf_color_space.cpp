@@ -209,7 +209,11 @@ Ref<Clr> PdfColorSpaceReader::ReadIccBased(PdfStream& stream) {
   const ScopedValue built_in_names_only(resources_, nullptr);
   PdfItem* alternate = stream.Find("/Alternate");
   if (Ref<Clr> space = alternate ? FromObject(alternate, false) : nullptr) {
-    if (space->GetType() == ClrType::kPattern) RaiseMalformed();
+    // The stream's samples and colours have /N components, whatever stands in for the profile.
+    if (space->GetType() == ClrType::kPattern ||
+        (components != 0 && space->GetNComponents() != components)) {
+      RaiseMalformed();
+    }
     return space;
   }
   if (!IsDeviceModel(DeviceModelOf(components))) RaiseMalformed();
