@@ -2,6 +2,7 @@
 
 #include "codec/crypto/aes.h"
 #include "codec/crypto/digest.h"
+#include "codec/crypto/rc4.h"
 #include "support/test_support.h"
 
 namespace veltrip {
@@ -16,6 +17,22 @@ TEST(Digests, MatchTheirStandards) {
             BytesFromHex("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
   EXPECT_EQ(DigestOf<Sha256Context>({"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"}),
             BytesFromHex("248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"));
+}
+
+// RFC 6229: the key stream at offsets 0 and 16, and the same bytes when cut into uneven calls.
+TEST(Rc4, MatchesItsStandardKeyStreams) {
+  for (const auto& [key, stream] :
+       {std::pair{"0102030405", "b2396305f03dc027ccc3524a0a1118a86982944f18fc82d589c403a47a0d0919"},
+        {"0102030405060708090a0b0c0d0e0f10",
+         "9ac7cc9a609d1ef7b2932899cde41b975248c4959014126a6e8a84f11d1a9e1c"}}) {
+    for (const size_t first : {size_t{32}, size_t{1}, size_t{17}}) {
+      Rc4State state(AsBytes(BytesFromHex(key)));
+      std::string bytes(32, '\0');
+      state.Crypt(AsWritableBytes(bytes).first(first));
+      state.Crypt(AsWritableBytes(bytes).subspan(first));
+      EXPECT_EQ(bytes, BytesFromHex(stream)) << key << ' ' << first;
+    }
+  }
 }
 
 TEST(Aes, MatchesItsStandardForEveryKeySize) {
