@@ -3,6 +3,7 @@
 #include "codec/crypto/ffs_cipher.h"
 #include "codec/filter/ffs_85.h"
 #include "codec/filter/ffs_base64.h"
+#include "codec/filter/ffs_ccitt.h"
 #include "codec/filter/ffs_flate.h"
 #include "codec/filter/ffs_hex.h"
 #include "codec/filter/ffs_jpx.h"
@@ -29,6 +30,19 @@ FilterOpener Predictor(int predictor, PredictorLayout layout) {
   return [=](Ref<FFs> file, StreamMode mode) {
     return FFS_OpenPredictor(file, predictor, layout, mode);
   };
+}
+
+FilterOpener Fax(const CcittParams& params) {
+  return [=](Ref<FFs> file, StreamMode mode) { return FFsCcitt::Open(file, params, mode); };
+}
+
+// Reads the decoded data in pieces of `size` bytes.
+std::string DecodedInPieces(const FilterOpener& open, std::string_view data, size_t size) {
+  const Ref<FFs> filter = open(StreamOf(data), FFS_READ);
+  std::string decoded;
+  std::string piece(size, '\0');
+  while (const size_t count = filter->Read(AsWritableBytes(piece))) decoded.append(piece, 0, count);
+  return decoded;
 }
 
 Ref<FFs> UrlBase64(Ref<FFs> file, StreamMode mode) {
@@ -134,12 +148,19 @@ TEST(Filters, DecodeWhatTheyEncodeWhateverTheSizes) {
                                   Rc4,
                                   Aes,
                                   Predictor(15, {4, 1, 8}),
-                                  Predictor(15, {1, 4, 8})};
+                                  Predictor(15, {1, 4, 8}),
+                                  Predictor(12, {16, 1, 2}),
+                                  Predictor(14, {2, 1, 16}),
+                                  Fax({.K = -1, .Columns = 32}),
+                                  Fax({.K = 0, .Columns = 32, .BlackIs1 = 1}),
+                                  Fax({.K = 3, .EncodedByteAlign = 1, .Columns = 32})};
+  // Every row above is 4 bytes long, so that each size holds whole rows.
   for (int index = 0; const FilterOpener& open : filters) {
     for (const size_t size : {0, 4, 1020, 1024, 2048, 60000}) {
       const std::string data = SampleData(size);
       EXPECT_TRUE(Decoded(open, Encoded(open, data, 7), 1) == data) << index << ' ' << size;
       EXPECT_TRUE(Decoded(open, Encoded(open, data, 5000), 333) == data) << index << ' ' << size;
+      EXPECT_TRUE(DecodedInPieces(open, Encoded(open, data, 1), 3) == data) << index << ' ' << size;
     }
     ++index;
   }
