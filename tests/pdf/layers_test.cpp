@@ -68,6 +68,27 @@ TEST(PdfLayers, MembershipsFollowTheirPolicy) {
   }
 }
 
+// A host's choice holds for the whole document: trimming the cache between pages keeps the layer,
+// and a membership asks its groups anew.
+TEST(PdfLayers, ChosenVisibilityOutlivesPagesAndReachesMemberships) {
+  const Ref<PdfDoc> doc = DocOf(PdfFileText(
+      {"<</Pages 2 0 R /OCProperties <</OCGs [4 0 R]>>>>", "<</Count 6 /Kids [3 0 R]>>",
+       "<</Resources <</Properties <</A 4 0 R /M 5 0 R>>>>>>", "<</Type /OCG /Name (A)>>",
+       "<</Type /OCMD /OCGs 4 0 R /P /AllOn>>", PdfStreamText("", std::string(16 << 20, 'f'))}));
+  PdfLayers& layers = doc->GetLayers();
+  PdfLayer& group = *layers.FindLayer(*doc->Get(4)->AsDictionary());
+  const PdfLayer& membership = *layers.FindLayer(*doc->Get(5)->AsDictionary());
+  EXPECT_TRUE(membership.IsVisible());
+  group.SetVisible(false);
+  EXPECT_FALSE(membership.IsVisible());
+  doc->Get(6);
+  doc->GetPage(0)->Unload();
+  EXPECT_FALSE(doc->GetLoaded(6));  // the cache was trimmed
+  EXPECT_EQ(layers.FindLayer(*doc->Get(4)->AsDictionary()), &group);
+  EXPECT_FALSE(group.IsVisible());
+  EXPECT_FALSE(layers.FindLayer(*doc->Get(5)->AsDictionary())->IsVisible());
+}
+
 TEST(PdfLayers, TheTrackerNamesEachChangeOnceInAndOnceOut) {
   const Ref<PdfDoc> doc = LayeredDoc();
   PdfDictionary* hidden = doc->Get(5)->AsDictionary();
