@@ -1,7 +1,12 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
+#include <cstdio>
 #include <thread>
 
 #include "api/test_host.h"
+#include "runtime/memory.h"
 #include "support/test_support.h"
 #include "veltrip/color.h"
 
@@ -176,6 +181,78 @@ TEST_F(Documents, TheProgressCallbackCanAbortAPage) {
     abort = false;
     EXPECT_EQ(job.Draw(0).At(0, 0), kRed);
   }
+}
+
+// A seekable stream that gives the first `good` bytes of its text and then fails, as a connection
+// that breaks would.
+class BreakingStream final : public FFs {
+  GCO_CLASS(BreakingStream, FFs);
+
+ public:
+  BreakingStream(std::string_view text, size_t good)
+      : FFs(FFS_READ | FFS_RANDOM, 0), text_(text), good_(good) {}
+  int Fill() override {
+    if (position_ >= text_.size()) return EndOfData();
+    if (position_ >= good_) ERR_Raise(Error::IOError);
+    const std::string_view chunk = text_.substr(position_, 64);
+    position_ += chunk.size();
+    return Deliver(AsBytes(chunk));
+  }
+  bool Seek(int64_t offset, SeekOrigin origin) override {
+    const int64_t base = origin == FFS_END ? text_.size() : origin == FFS_CURRENT ? Tell() : 0;
+    position_ = std::clamp<int64_t>(base + offset, 0, text_.size());
+    DiscardInput();
+    return true;
+  }
+  int64_t Tell() override { return position_ - Unread(); }
+
+ private:
+  std::string_view text_;
+  size_t good_;
+  size_t position_ = 0;
+};
+
+// Standard output goes to a device that is always full while this lives.
+class FullStandardOutput {
+ public:
+  FullStandardOutput() {
+    std::fflush(stdout);
+    const int full = open("/dev/full", O_WRONLY);
+    dup2(full, STDOUT_FILENO);
+    close(full);
+  }
+  ~FullStandardOutput() {
+    std::clearerr(stdout);
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
+  }
+
+ private:
+  int saved_ = dup(STDOUT_FILENO);
+};
+
+TEST_F(Documents, AbortsBrokenStreamsAndFullDisksGiveTheirCodesAndLeakNothing) {
+  const std::string pdf = PdfOf({"0 0 1 rg 0 0 10 10 re f"});
+  const std::string postscript =
+      "0 0 1 setrgbcolor 0 0 10 10 rectfill showpage" + std::string(400, ' ') + "showpage";
+  const auto fail_in_every_way = [&] {
+    for (const std::string* text : {&pdf, &postscript}) {
+      TargetSpec aborting = SpecOf(9, 9);
+      aborting.ProgressInterval = 1;
+      aborting.ProgressCallback = [](int32_t, void*, RipDocument*) { return 1; };
+      EXPECT_EQ(Job(*text, aborting).DrawNext(), VELTRIP_ERROR_ABORTED);
+
+      const Ref<FFs> breaking = Make<BreakingStream>(*text, text->size() / 2);
+      Job broken(VeltRIP_OpenFFs(ToHost(breaking.get()), nullptr), SpecOf(9, 9));
+      EXPECT_EQ(broken.DrawNext(), VELTRIP_ERROR_IO);
+    }
+    const FullStandardOutput full;
+    EXPECT_EQ(Job("100 { 999 string print } repeat flush").DrawNext(), VELTRIP_ERROR_DISK_FULL);
+  };
+  fail_in_every_way();  // fills the caches that outlive a document
+  const int64_t blocks = LiveBlockCount();
+  fail_in_every_way();
+  EXPECT_EQ(LiveBlockCount(), blocks);
 }
 
 TEST_F(Documents, TheTextCallbackHearsOfText) {

@@ -1,0 +1,114 @@
+// What a hostile PostScript job tries, run through the API as a print server runs a stranger's
+// file. Under the sanitizers these also show that nothing reaches freed memory or foreign code.
+#include <filesystem>
+
+#include "api/test_host.h"
+#include "support/test_support.h"
+
+namespace veltrip {
+namespace {
+
+using UntrustedJobs = ApiTest;
+
+// Each ends in a page or in an error of its own.
+void ExpectEachToEndWithAResult(std::initializer_list<std::string> programs) {
+  for (const std::string& program : programs) {
+    EXPECT_GE(Job(program + " showpage", SpecOf(8, 8)).DrawNext(), VELTRIP_OK) << program;
+  }
+}
+
+TEST_F(UntrustedJobs, CannotWriteDeleteOrRenameFiles) {
+  const ScratchDirectory directory;
+  const std::string kept = "(" + directory.Write("kept", "text") + ")";
+  const std::string fresh = "(" + directory.Path("fresh") + ")";
+  const std::string here = "(veltrip-fresh)";  // in the working directory
+  ExpectEachToEndWithAResult({
+      fresh + " (w) file (x) writestring",
+      here + " (w) file (x) writestring",
+      kept + " (a) file (x) writestring",
+      kept + " (r+) file (x) writestring",
+      kept + " (w+) file (x) writestring",
+      kept + " (r) file dup 0 setfileposition (x) writestring",
+      kept + " (r) file /ASCIIHexEncode filter (41) writestring",
+      kept + " deletefile",
+      kept + " " + fresh + " renamefile",
+      "(" + directory.Path("*") + ") { deletefile } 99 string filenameforall",
+      "(%pipe%touch " + directory.Path("fresh") + ") (w) file",
+      "(%os%" + directory.Path("fresh") + ") (w) file",
+      "<< /OutputFile " + fresh + " >> setpagedevice showpage",
+  });
+  EXPECT_EQ(directory.Read("kept"), "text");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory.path()), {}), 1);
+  EXPECT_FALSE(std::filesystem::exists("veltrip-fresh"));
+}
+
+TEST_F(UntrustedJobs, CannotCallCodeOfTheirChoosing) {
+  const std::string hostile_operands = "16#41414141 (AAAA) [16#41414141] << /A 1 >> ";
+  ExpectEachToEndWithAResult({
+      // Forged native routines, and those that the system's own procedures hold.
+      "0 callCeeProc",
+      "16#41414141 executeonly callCeeProc",
+      "[0] executeonly 0 get callCeeProc",
+      "systemdict { exch pop dup type /arraytype eq { { dup type /integertype eq "
+      "{ { 1 1 1 4 -1 roll callCeeProc } stopped pop } { pop } ifelse } forall } "
+      "{ pop } ifelse } forall",
+      // The continuations of looping operators, called directly.
+      "/IN_for load exec",
+      "1 /IN_forall load exec",
+      "/END_run load exec",
+      "/IN_eexec load exec",
+      // Every request code, to the driver.
+      "-1 1 300 { (AAAA) exch { DriverEscape } stopped pop } for",
+      // The hidden operators, with operands of every kind.
+      "1183615869 internaldict { exch pop dup type /operatortype eq { " + hostile_operands +
+          "5 -1 roll stopped pop clear } { pop } ifelse } forall",
+      "statusdict { exch pop dup type /operatortype eq { " + hostile_operands +
+          "5 -1 roll stopped pop clear } { pop } ifelse } forall",
+      // Binary objects of the types that no scanner makes, and names beyond the system's.
+      "<80 01 00 10 83 00 00 01 00 00 00 08 00 00 00 00> cvx exec",
+      "<80 01 00 10 0f 00 00 00 00 00 00 08 49 49 49 49> cvx exec",
+      "<80 01 00 10 09 00 00 04 ff ff ff f0 49 49 49 49> cvx exec",
+      "<92 ff> cvx exec",
+  });
+}
+
+// Each keeps or reaches something of a level that it restores, has the memory used again, and then
+// uses what it kept.
+TEST_F(UntrustedJobs, CannotReachFreedMemoryThroughRestore) {
+  const std::string reuse = "/reuse { 50 { 99 string pop 9 dict pop } repeat } def ";
+  const std::string inside = reuse + "save /s exch def ";
+  const std::string font =
+      "<< /FontType 3 /FontMatrix [1 0 0 1 0 0] /FontBBox [0 0 1 1] /Encoding StandardEncoding "
+      "/BuildChar { pop pop 1 0 0 0 1 1 setcachedevice s restore reuse 0 0 1 1 rectfill } >> "
+      "/F exch definefont setfont 0 0 moveto (aa) show";
+  ExpectEachToEndWithAResult({
+      reuse + "/a 1 array def save a 0 (x) put restore reuse a 0 get pop",
+      reuse + "save /Courier 9 selectfont 0 0 moveto (ab) show restore reuse (ab) show",
+      reuse + "save (ab) /ASCIIHexDecode filter restore reuse read",
+      reuse + "save gstate restore reuse setgstate",
+      reuse + "save { 1 exch sub } settransfer restore reuse 0.5 setgray 0 0 1 1 rectfill",
+      reuse + "save [/Indexed /DeviceRGB 1 <ff000000ff00>] setcolorspace 1 setcolor restore reuse "
+              "0 0 1 1 rectfill",
+      inside + "[1 2] { s restore reuse } forall",
+      inside + "(ab) { s restore reuse } forall",
+      inside + "0 0 moveto 1 1 lineto { s restore reuse } { } { } { } pathforall",
+      inside + "/Courier 9 selectfont 0 0 moveto { s restore reuse } (ab) kshow",
+      inside + "/Courier 9 selectfont 0 0 moveto { pop pop s restore reuse } (ab) cshow",
+      inside + "{ s restore reuse 1 } settransfer 0.5 setgray 0 0 1 1 rectfill",
+      inside + "[/Separation /S /DeviceGray { pop s restore reuse 0 }] setcolorspace 0 0 1 1 "
+               "rectfill",
+      inside +
+          "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1 "
+          "/PaintProc { pop s restore reuse } >> matrix makepattern setpattern 0 0 4 4 rectfill",
+      inside +
+          "<< /FormType 1 /BBox [0 0 1 1] /Matrix matrix /PaintProc { pop s restore reuse } >> "
+          "execform",
+      inside + font,
+      inside + "2 2 8 [1 0 0 1 0 0] { s restore reuse (abcd) } image",
+      inside + "{ s restore reuse (ab) } 0 () /SubFileDecode filter 9 string readstring",
+      inside + "errordict /typecheck { s restore reuse } put 1 (a) add",
+  });
+}
+
+}  // namespace
+}  // namespace veltrip
