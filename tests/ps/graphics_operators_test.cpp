@@ -22,7 +22,9 @@ TEST(MatrixOperators, Work) {
       {"0.995 0.004 matrix scale", "[1.0 0.0 0.0 0.004 0.0 0.0]"},
       {"1 2 matrix translate 2 2 matrix scale matrix concatmatrix", "[2.0 0.0 0.0 2.0 2.0 4.0]"},
       {"[2 0 0 2 0 0] concat initmatrix 1 1 transform", "1.0 1.0"},
+      {"2 2 scale matrix defaultmatrix", "[1.0 0.0 0.0 1.0 0.0 0.0]"},
       {"7 array currentmatrix", "... !rangecheck"},
+      {"5 array defaultmatrix", "... !rangecheck"},
       {"[1 2 3] setmatrix", "[1 2 3] !typecheck"},
       {"[2 0 0 0 0 0] matrix invertmatrix", "... !undefinedresult"},
       {"matrix readonly identmatrix", "... !invalidaccess"},
@@ -36,6 +38,7 @@ TEST(PathOperators, Work) {
           {"1 1 moveto 2 2 scale 1 1 rlineto currentpoint", "1.5 1.5"},
           {"0 0 moveto 1 1 2 2 3 0 rcurveto closepath 1 1 lineto shape", "{m c x m l}"},
           {"closepath shape", "{}"},
+          {"0 0 moveto 1 0 lineto 2 2 lineto reversepath currentpoint shape", "0.0 0.0 {m l l}"},
           {"1 1 lineto", "1 1 !nocurrentpoint"},
           {"0 0 10 0 360 arc shape box", "{m c c c c} -10 -10 10 10"},
           {"0 0 10 0 0 arc shape currentpoint", "{m} 10.0 0.0"},
@@ -94,6 +97,11 @@ TEST(StateOperators, Work) {
       {"3 setlinejoin", "3 !rangecheck"},
       {"0.5 setmiterlimit", "0.5 !rangecheck"},
       {"1 setoverprintmode", "1 !typecheck"},
+      {"2.5 setmiterlimit currentmiterlimit 0.25 setsmoothness currentsmoothness", "2.5 0.25"},
+      {"true setstrokeadjust currentstrokeadjust currentoverprint 2 settextrenderingmode",
+       "true false"},
+      {"1.5 setsmoothness", "1.5 !rangecheck"},
+      {"-2 vmreclaim 9 setvmthreshold 3 vmreclaim", "3 !rangecheck"},
   });
 }
 

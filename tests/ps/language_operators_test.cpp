@@ -126,6 +126,8 @@ TEST(Operators, Control) {
       {"{ 1 stop 2 } stopped { 3 } stopped { { exit } loop } sysstopped", "1 true 3 false false"},
       {"{ {1} } exec (2 3 add) cvx exec /x exec 4 /dup cvx exec", "{1} 5 /x 4 4"},
       {"insidemacro { insidemacro } exec", "false true"},
+      {"countexecstack { countexecstack } exec sub realtime type usertime type serialnumber type",
+       "-1 integertype integertype integertype"},
       {"{ { exit } stopped pop exit } loop $error /errorname get", "/invalidexit"},
       {"-1 {} repeat", "-1 {} !rangecheck"},
       {"true [] if", "true [] !typecheck"},
