@@ -117,15 +117,19 @@ TEST(Images, KeepEveryPixelWhenTurned) {
 }
 
 TEST(Images, AreFilteredWhenReduced) {
-  std::vector<uint8_t> stripes(64 * 64), bits(8 * 64, 0x55);
+  std::vector<uint8_t> stripes(64 * 64), wide_stripes(64 * 64 * 2), bits(8 * 64, 0x55);
   for (size_t i = 0; i < stripes.size(); i += 2) stripes[i] = 255;
+  for (size_t i = 0; i < wide_stripes.size(); i += 4) wide_stripes[i] = wide_stripes[i + 1] = 255;
   for (const Ref<ImageBuffer>& image :
-       {ImageOf(64, 64, 1, 8, stripes), ImageOf(64, 64, 1, 1, bits)}) {
+       {ImageOf(64, 64, 1, 8, stripes), ImageOf(64, 64, 1, 16, wide_stripes),
+        ImageOf(64, 64, 1, 1, bits)}) {
     for (const GxMatrix& matrix : {GxMatrix::Scaling(16, 16), GxMatrix{12, 4, -4, 12, 4, 0}}) {
       for (const int channels : {1, 3}) {
-        TestCanvas canvas(16, 16, channels);
-        canvas->DrawImage(*image, {matrix});
-        EXPECT_TRUE(canvas.Has(8, 8, {0.5}, 0.1));
+        for (const int depth : {8, 16}) {
+          TestCanvas canvas(16, 16, channels, depth);
+          canvas->DrawImage(*image, {matrix});
+          EXPECT_TRUE(canvas.Has(8, 8, {0.5}, 0.1));
+        }
       }
     }
   }
