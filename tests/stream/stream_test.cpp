@@ -9,6 +9,7 @@
 #include "stream/ffs_seek_rel.h"
 #include "stream/ffs_std.h"
 #include "stream/search_path.h"
+#include "stream/services.h"
 #include "support/test_support.h"
 
 namespace veltrip {
@@ -188,6 +189,51 @@ TEST(Files, AreSoughtInTheNewestDirectoryFirst) {
 
   EXPECT_EQ(FFS_ReplaceDir("/out", "a\\../../x"), "/out/x");
   for (const char* path : {"a/", "..", "a\\."}) EXPECT_FALSE(FFS_ReplaceDir("/out", path)) << path;
+}
+
+// A plug-in takes the services from the class operations of FFsX and calls them without a class.
+TEST(Files, ServicesWorkFromTheirTable) {
+  using OpenWide = FFsObject* (*)(const char16_t*);
+  using ReadAll = uint8_t* (*)(FFsObject*, size_t*);
+  using SkipPast = int32_t (*)(FFsObject*, const char*, size_t);
+  using PutDouble = void (*)(FFsObject*, const char*, double, int32_t);
+  using GetEntry = const char* (*)(int32_t);
+  using FileName = const char* (*)(const char*, char*, size_t);
+  using MakePath = int32_t (*)(char*, size_t, const char*, const char*);
+  ClassRecord* const services = FFsX::Class();
+  const ScratchDirectory directory;
+  const ScopeExit clear = [] { FFS_ClearSearchPath(); };
+  const std::string path = directory.Path("wide");
+  const std::u16string wide_path(path.begin(), path.end());
+
+  FFsObject* file = GCO_CLASS_METHOD(OpenWide, services, 9)(wide_path.c_str());
+  GCO_CLASS_METHOD(PutDouble, services, 15)(file, "[%s]", 2.5, -1);
+  GCO_CLASS_METHOD(PutDouble, services, 15)(file, nullptr, 0.125, 2);
+  GCO_Discard(file);
+  size_t length = 0;
+  file = GCO_CLASS_METHOD(OpenWide, services, 8)(wide_path.c_str());
+  uint8_t* const text = GCO_CLASS_METHOD(ReadAll, services, 10)(file, &length);
+  EXPECT_EQ(std::string_view(reinterpret_cast<char*>(text), length + 2),
+            std::string_view("[2.5]0.13\0\0", 11));
+  rt_free(text);
+
+  file = GCO_CLASS_METHOD(OpenWide, services, 8)(wide_path.c_str());
+  EXPECT_TRUE(GCO_CLASS_METHOD(SkipPast, services, 13)(file, "5]", 2));
+  EXPECT_EQ(ReadText(*FromHost(file), 4), "0.13");
+  EXPECT_FALSE(GCO_CLASS_METHOD(SkipPast, services, 13)(file, "x", 1));
+  GCO_Discard(file);
+
+  FFS_AppendSearchPath(directory.path());
+  EXPECT_EQ(GCO_CLASS_METHOD(GetEntry, services, 19)(0), directory.path() + "/");
+  EXPECT_FALSE(GCO_CLASS_METHOD(GetEntry, services, 19)(1));
+  EXPECT_STREQ(GCO_CLASS_METHOD(FileName, services, 23)("dir/name", nullptr, 0), "name");
+  EXPECT_FALSE(GCO_CLASS_METHOD(FileName, services, 23)("name", nullptr, 0));
+  char out[9];
+  EXPECT_TRUE(GCO_CLASS_METHOD(MakePath, services, 24)(out, sizeof out, "dir", "file"));
+  EXPECT_STREQ(out, "dir/file");
+  EXPECT_FALSE(GCO_CLASS_METHOD(MakePath, services, 24)(out, 4, "dir", "file"));
+  reinterpret_cast<void (*)()>(GCO_SLOTS(services->fgClassMethods)[18])();
+  EXPECT_FALSE(GCO_CLASS_METHOD(GetEntry, services, 19)(0));
 }
 
 TEST(Files, StandardStreamsCanBeRedirected) {
