@@ -29,9 +29,12 @@ class DriverStack : public testing::Test {
     printed_->Rewrite();
     return text;
   }
-  bool Reaches(DvRequest request, DvArgs&& args) {
+  std::string PrintedFor(DvRequest request, DvArgs&& args) {
     context_.Send(request, args);
-    return !Printed().empty();
+    return Printed();
+  }
+  bool Reaches(DvRequest request, DvArgs&& args) {
+    return !PrintedFor(request, std::move(args)).empty();
   }
   bool Paints() { return Reaches(DvRequest::kPoly, DvPolyArgs{}); }
   void Enter(std::string_view name) { Reaches(DvRequest::kLayerEnter, DvLayerArgs{.name = name}); }
@@ -89,6 +92,54 @@ TEST_F(DriverStack, TheTextDriverPrintsRequests) {
   EXPECT_EQ(font.unique_id, 1);
   font.name = "C";
   EXPECT_EQ(context_.Send(DvRequest::kFont, font), DvAnswer::kRefused);
+}
+
+TEST_F(DriverStack, TheTextDriverPrintsImagesLinesLayersAndMasks) {
+  DvLineArgs line = {.width = 2,
+                     .n_dash = 2,
+                     .dashes = {3, 1},
+                     .cap = LineCap::kRound,
+                     .join = LineJoin::kBevel,
+                     .color = {9, 8, 7},
+                     .path = square_.get()};
+  context_.Send(DvRequest::kLine, line);
+  EXPECT_THAT(Printed(),
+              testing::StartsWith(
+                  "DvLine  :\n   COLOR (RGB) :   9   8   7\n    0 (BLEND MODE)   1.000000 (ALPHA)\n"
+                  "   WIDTH:   2   N_DASH:  2   DASH_OFFSET: 0.000000\n"
+                  "   DASHES: 3.000000 1.000000\n   LINECAP : ROUND\n   LINEJOIN: BEVEL\n"
+                  "   N_POINTS: 5\n"));
+
+  context_.caps.img_native_color = ColorModel::kRgb;
+  EXPECT_THAT(PrintedFor(DvRequest::kImgStr, DvImageArgs{.kind = DvImageKind::kColor, .width = 6}),
+              testing::StartsWith("DvImgStr: Image\n   COLS/ROWS: 6 0\n"));
+  std::array<uint8_t, 18> pixels{};
+  pixels[16] = 0xAB;
+  std::string row = "DvImgRow: cols=6\n    00";
+  for (int i = 1; i < 16; ++i) row += " 00";
+  EXPECT_EQ(PrintedFor(DvRequest::kImgRow, DvImgRowArgs{.columns = 6, .row = pixels.data()}),
+            row + "\n    AB 00\n");
+  Reaches(DvRequest::kImgStr, DvImageArgs{.kind = DvImageKind::kTwoColor, .width = 9});
+  EXPECT_EQ(PrintedFor(DvRequest::kImgRow, DvImgRowArgs{.columns = 9, .row = pixels.data() + 15}),
+            "DvImgRow: cols=9\n    00 AB\n");
+
+  DvLayerArgs layer = {.name = "Notes"};
+  context_.Send(DvRequest::kLayerEnter, layer);
+  EXPECT_EQ(Printed(), "DvLayerEnter (Notes): invisible\n\tturning on invisible layer\n");
+  EXPECT_TRUE(layer.visible);
+
+  for (int32_t number = 0; number < 2; ++number) {
+    DvSoftMaskArgs mask;
+    context_.Send(DvRequest::kEndSoftMask, mask);
+    EXPECT_EQ(Printed(), Format("DvEndSoftMask: returning mask %d\n", number));
+  }
+  DvCharArgs character = {.code = 65, .outline = square_.get()};
+  EXPECT_EQ(context_.Send(DvRequest::kChar, character), DvAnswer::kRefused);
+  EXPECT_EQ(character.advance, (GxPoint{1000, 0}));
+  EXPECT_EQ(PrintedFor(DvRequest::kPage, DvPageArgs{.show = true, .copies = 2}),
+            "DvChar  : (width and outline)\n   CHAR: 65\n"
+            "   RETURNS ERROR <DvDump doesn't know how to return outline>\n"
+            "DvPage  : (copy/show)\n   NCOPIES: 2\n");
 }
 
 TEST_F(DriverStack, TheReportLogsFiltersAndSumsUp) {
