@@ -256,6 +256,20 @@ TEST_F(Manager, LabRelayConvertsDeviceColors) {
   EXPECT_EQ(RaisedBy([] { ColorMgrAlt::InstallByName("absent", {}); }), "FileNotFound");
 }
 
+TEST_F(Manager, PlainRelayPaintsInItsWorkingSpace) {
+  ColorMgrAlt::InstallByName("IEC_RGB", {});
+  const Ref<Clr> output = Ref<Clr>::Adopt(FromHeader<Clr>(ColorMgr_GetOutputSpace()));
+  EXPECT_EQ(output->GetNComponents(), 3);
+  const ColorValues white = output->GetWhite(), black = output->GetBlack();
+  EXPECT_THAT(std::span(white).first(4), Near({1, 1, 1, 0}, 0.01));
+  EXPECT_THAT(std::span(black).first(4), Near({0, 0, 0, 0}, 0.01));
+  output->SetRgb({1, 0.5, 0});
+  EXPECT_THAT(output->GetValues(), Near({1, 0.5, 0}, 0.01));
+  EXPECT_THAT(output->GetRgb(), Near({1, 0.5, 0}, 0.01));
+  EXPECT_NEAR(output->Clone()->GetGray(), 0.3 + 0.59 * 0.5, 0.05);
+  ColorMgr_Uninstall();
+}
+
 TEST_F(Manager, InkRelayPaintsSpotColorsWithTheirInks) {
   const ScratchDirectory directory;
   const auto install = [&](std::string_view text) {
