@@ -82,6 +82,36 @@ TEST(RendererPath, BuildsEachKindOfSegment) {
          p.LineTo({1, 0}), p.MoveTo({2, 2}), p.CloseSubpaths();
        },
        "L2,0 Z0,0 M4,4 Z4,4"},
+
+      {[](tk_Path& p) {
+         p.RQuadTo({3, 3}, {6, 0}), p.RSmoothQuadTo({6, 0});
+       },
+       "C4,4 C8,4 C12,0 C16,-4 C20,-4 C24,0"},
+      {[](tk_Path& p) {
+         const GxPoint steps[] = {{1, 0}, {0, 1}, {0, 1}, {1, 1}};
+         p.RAddPolyLine(std::span(steps).first(2)), p.RAddPolyCurve(std::span(steps).first(3));
+       },
+       "L2,0 L2,2 C4,2 C4,4 C4,6"},
+      {[](tk_Path& p) {
+         const GxPoint points[] = {{0, 1}, {1, 1}, {1, 0}, {9, 9}};
+         p.AddPolyCurve(points), p.SmoothCurveTo({2, 1}, {2, 0});
+       },
+       "C0,2 C2,2 C2,0 C2,-2 C4,2 C4,0"},
+      {[](tk_Path& p) {
+         p.LineTo({5, 0}), p.REllipticalArc({5, 5, 0, false, true}, {5, 5});
+       },
+       "L10,0 C15.52,0 C20,4.48 C20,10"},
+      {[](tk_Path& p) {
+         EXPECT_TRUE(p.ArcBetweenPoints(GxMatrix::Scaling(5, 5), {1, 0}, {0, 1}, true));
+         EXPECT_FALSE(p.ArcBetweenPoints(GxMatrix::Scaling(0, 5), {1, 0}, {0, 1}, true));
+       },
+       "L10,0 C10,5.52 C5.52,10 C0,10"},
+      {[](tk_Path& p) {
+         const Ref<tk_Path> other = tk_Path::New();
+         other->MoveTo({1, 1}), other->LineTo({2, 1});
+         p.AppendPath(*other), p.Arc({0, 0}, 1, 0, 90);
+       },
+       "M2,2 L4,2 L2,0 C2,1.1 C1.1,2 C0,2"},
   };
   for (const auto& test : kCases) {
     const Ref<tk_Path> path = tk_Path::New();
