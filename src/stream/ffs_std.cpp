@@ -1,6 +1,7 @@
 #include "stream/ffs_std.h"
 
 #include "platform/process.h"
+#include "runtime/method_tables.h"
 #include "runtime/scope.h"
 #include "runtime/thread_var.h"
 
@@ -71,6 +72,12 @@ void FFsStd::Flush() {
   } else if (file_ && std::fflush(file_) != 0) {
     ERR_Raise(Error::DiskFull);
   }
+}
+
+void FFsStd::FillTables(MethodTables& tables) {
+  tables.ClassSlots<&FFsStd::New>(5);
+  tables.ClassSlots<&FFsStd::Disable, &FFsStd::Enable, &FFsStd::SetRedirect, &FFsStd::Stdin,
+                    &FFsStd::Stdout, &FFsStd::Stderr>(9);
 }
 
 void FFsStd::Close() {

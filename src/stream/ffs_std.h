@@ -13,6 +13,8 @@ class FFsStd final : public FFsBase {
   GCO_CLASS(FFsStd, FFsBase);
 
  public:
+  static constexpr SlotCounts kSlots{15, 24};
+
   // Receives each byte written, and -1 for a flush. For input it is passed 0 and answers the next
   // byte, or a negative value at the end.
   using RedirectProc = int32_t (*)(StandardStream which, void* user_data, int32_t byte);
@@ -38,6 +40,8 @@ class FFsStd final : public FFsBase {
   void FlushBuffer() override;
 
  private:
+  static void FillTables(MethodTables& tables);
+
   explicit FFsStd(StandardStream which);
 
   StandardStream which_;

@@ -248,6 +248,22 @@ TEST(Files, StandardStreamsCanBeRedirected) {
   output->Flush();
   FFsStd::SetRedirect(nullptr, nullptr);
   EXPECT_THAT(bytes, testing::ElementsAre('h', 'i', -1));
+
+  // The same through the class operations, as a host calls them.
+  using Switch = void (*)(ClassRecord*);
+  using Redirect = void (*)(ClassRecord*, FFsStd::RedirectProc, void*);
+  using Open = FFsObject* (*)(ClassRecord*);
+  ClassRecord* const streams = FFsStd::Class();
+  GCO_CLASS_METHOD(Switch, streams, 9)(streams);
+  const Ref<FFs> input = Ref<FFs>::Adopt(FromHost(GCO_CLASS_METHOD(Open, streams, 12)(streams)));
+  GCO_CLASS_METHOD(Switch, streams, 10)(streams);
+  EXPECT_EQ(input->GetC(), kEndOfData);
+  GCO_CLASS_METHOD(Redirect, streams, 11)(streams, collect, &bytes);
+  const Ref<FFs> error = Ref<FFs>::Adopt(FromHost(GCO_CLASS_METHOD(Open, streams, 14)(streams)));
+  error->PutC('!');
+  error->Flush();
+  GCO_CLASS_METHOD(Redirect, streams, 11)(streams, nullptr, nullptr);
+  EXPECT_THAT(bytes, testing::ElementsAre('h', 'i', -1, '!', -1));
 }
 
 }  // namespace
