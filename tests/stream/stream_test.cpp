@@ -80,6 +80,17 @@ TEST(Streams, WindowsRespectTheirSource) {
   view->Skip(3000);
   EXPECT_FALSE(view->Seek(10));
   EXPECT_FALSE(view->Seek(6000));
+
+  // Clones of windows start where the window stands.
+  const Ref<FFs> tap = StreamOf("0123456789")->Clone();
+  tap->Skip(3);
+  EXPECT_EQ(ReadToEnd(*tap->Clone()), "3456789");
+  tap->Skip(8);
+  EXPECT_EQ(RaisedBy([&] { tap->Clone(); }), "IOError");
+  const Ref<FFs> relative = FFsSeekRel::New(StreamOf("abcdef"), 4);
+  relative->Skip(2);
+  EXPECT_EQ(ReadToEnd(*relative->Clone()), "cdef");
+  EXPECT_EQ(relative->GetC(), 'c');
 }
 
 TEST(Streams, MemoryWritersGrowAndKeepTheirHighWaterMark) {
