@@ -227,7 +227,21 @@ TEST(Pdf, IsReachedThroughItsSlots) {
   EXPECT_EQ(CallSlot<int32_t>(pdf, 17, PdfSecurityQuery::kPermissions, static_cast<void*>(nullptr)),
             -4);
   EXPECT_EQ(CallSlot<int32_t>(pdf, 142), 0);
+  int32_t permissions = 7, is_label = 0;
+  EXPECT_EQ(CallSlot<int32_t>(pdf, 16, PdfSecurityQuery::kPermissions, &permissions), 0);
+  EXPECT_EQ(permissions, 7);
+  EXPECT_FALSE(CallSlot<const char*>(pdf, 143, 0, &is_label));
+  EXPECT_EQ(is_label, 1);
+  EXPECT_FALSE(CallSlot<const char*>(pdf, 6, PdfInfoKey{5}));
+  EXPECT_EQ(CallSlot<double>(pdf, 83), 0.0);
   CallSlot(pdf, 4);
+
+  const ScratchDirectory directory;
+  const std::string path = directory.Write("page.pdf", PdfOnePageText("/MediaBox [0 0 5 6]"));
+  EXPECT_EQ(CallClassSlot<int32_t>(Pdf::Class(), 7, path.c_str()), 1);
+  EXPECT_EQ(CallClassSlot<int32_t>(Pdf::Class(), 7, directory.Path("absent").c_str()), 0);
+  EXPECT_EQ(CallClassSlot<int32_t>(Pdf::Class(), 8, path.c_str(), 0, &box, PgExtType::kCropBox), 1);
+  EXPECT_EQ(box, (GxRect{0, 0, 5, 6}));
 }
 
 }  // namespace

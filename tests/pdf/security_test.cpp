@@ -33,6 +33,16 @@ TEST(PdfSecurity, ReadsWhatItWritesOnceAPasswordIsGiven) {
     EXPECT_EQ(doc->Get(4)->AsString()->GetBytes(), "secret");
     EXPECT_EQ(doc->Authenticate("user"), kPermissions);
     EXPECT_EQ(DataOf(doc->Get(5)), "secret");
+
+    using Query = PdfSecurityQuery;
+    const Ref<Pdf> pdf = Pdf::Open(StreamOf(file));
+    EXPECT_EQ(pdf->SecurityQuery(Query::kIsEncrypted, ""), 1);
+    EXPECT_EQ(pdf->SecurityQuery(Query::kUserPassword, "user"), 1);
+    EXPECT_EQ(pdf->SecurityQuery(Query::kUserPassword, "owner"), 0);
+    EXPECT_EQ(pdf->SecurityQuery(Query::kOwnerPassword, "owner"), 1);
+    EXPECT_EQ(pdf->SecurityQuery(Query::kPermissions, ""), kPermissions);
+    EXPECT_TRUE(pdf->PasswordFails(Query::kOwnerPassword, "user"));
+    EXPECT_FALSE(pdf->PasswordFails(Query::kUserPassword, "user"));
   }
 }
 
