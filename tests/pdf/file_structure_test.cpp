@@ -1,3 +1,6 @@
+#include <gmock/gmock.h>
+
+#include "graphics/recording_device.h"
 #include "pdf/document_test_support.h"
 #include "pdf/file/ffs_pdf_page.h"
 #include "pdf/pdf_multi.h"
@@ -215,6 +218,24 @@ TEST(PdfMulti, NumbersThePagesOfAllFiles) {
   EXPECT_EQ(RaisedBy([&] { pdf->GetPage(2); }), "RangeCheck");
   EXPECT_FALSE(Cast<PdfMulti>(Pdf::Open(StreamOf(one))));
   EXPECT_EQ(PdfMulti::Open(StreamOf(one + Replaced(two, "%%EOF", "") + one))->GetPageCount(), 2);
+}
+
+TEST(PdfMulti, DrawsEachPageFromItsOwnFile) {
+  const auto file = [](int size) {
+    return PdfOnePageText("/MediaBox [0 0 9 9] /Contents 4 0 R",
+                          {PdfStreamText("", Format("0 0 %d %d re f", size, size))});
+  };
+  const std::string both = file(2) + file(3);
+  const Ref<Pdf> pdf = PdfMulti::Open(StreamOf(both));
+  ASSERT_EQ(pdf->GetPageCount(), 2);
+  const Ref<RecordingDevice> device = Make<RecordingDevice>();
+  for (const int page : {1, 0, 1}) {
+    pdf->DrawPage(page, *device);
+    const Calls calls = device->Take();
+    EXPECT_THAT(calls, testing::Contains(page == 0 ? "fill 0 0 2 2" : "fill 0 0 3 3"));
+    EXPECT_THAT(calls,
+                testing::Not(testing::Contains(page == 0 ? "fill 0 0 3 3" : "fill 0 0 2 2")));
+  }
 }
 
 TEST(Pdf, IsReachedThroughItsSlots) {
