@@ -319,6 +319,25 @@ TEST_F(Manager, HostsReachItThroughSlots) {
   EXPECT_EQ(CallSlot<int>(*space, CLR_GET_COLORANT_NAMES, names.data(), 2), 4);
   EXPECT_STREQ(names[1], "Magenta");
   EXPECT_FALSE(CallSlot<void*>(*space, CLR_GET_SCRATCH, 41));
+
+  const Ref<Clr> rgb_space = CLR_NewDeviceSpace(3);
+  const std::array<double, 3> orange = {1, 0.5, 0};
+  CallSlot(*rgb_space, CLR_SET_RGB, orange.data());
+  Numbers values(4), pairs(6);
+  std::array<float, 4> narrow{};
+  EXPECT_EQ(CallSlot<int>(*rgb_space, CLR_GET_VALUES, values.data()), 3);
+  EXPECT_THAT(std::span(values).first(3), Near({1, 0.5, 0}));
+  CallSlot(*rgb_space, CLR_GET_GRAY, values.data());
+  EXPECT_NEAR(values[0], 0.3 + 0.59 * 0.5, 1e-6);
+  CallSlot(*rgb_space, CLR_GET_CMYK_F, narrow.data());
+  EXPECT_THAT(narrow, testing::ElementsAre(0, 0.5, 1, 0));
+  CallSlot(*rgb_space, CLR_GET_WHITE, values.data());
+  EXPECT_THAT(std::span(values).first(3), Near({1, 1, 1}));
+  EXPECT_FALSE(CallSlot<int>(*rgb_space, CLR_GET_RANGES, pairs.data()));
+  EXPECT_THAT(pairs, Near({0, 1, 0, 1, 0, 1}));
+  EXPECT_EQ(CallSlot<ObjectHeader*>(*rgb_space, CLR_GET_BASE), ToHeader(rgb_space.get()));
+  EXPECT_EQ(RaisedBy([&] { CallSlot(*rgb_space, CLR_SET_VALUES, 33, values.data()); }),
+            "RangeCheck");
 }
 
 }  // namespace
