@@ -177,6 +177,7 @@ TEST(PsText, Type3Procedures) {
           {"{ exch pop 5 0 setcharwidth 0 0 moveto 2 3 lineto stroke } Font3 (AA) Box", "0 0 7 3"},
           {"{ exch pop /seen exch def 5 0 0 0 1 1 setcachedevice } Font3 (A) show seen Here",
            "/A 5 0"},
+          {"{ pop pop 6 1 0 0 1 1 0 9 0 0 setcachedevice2 } Font3 (AA) show Here", "12 2"},
           {"{ pop pop 4 0 setcharwidth /Courier 9 selectfont 0 0 moveto (x) show } Font3 (A) show "
            "Here",
            "4 0"},
