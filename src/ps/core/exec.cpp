@@ -84,8 +84,6 @@ void Exec::ExecuteIsolated(const PsObject& procedure, size_t operand_count) {
   }
 }
 
-void Exec::ExecuteName(std::string_view name) { Execute(ctx_.vm.Name(name).Executable()); }
-
 PsObject Exec::FindOp(std::string_view name) const {
   return (built_ins_ ? *built_ins_ : ctx_.dicts.SystemDict()).Get(name);
 }

@@ -34,8 +34,6 @@ class Exec {
   // Execute for a procedure that takes `operand_count` operands. When it fails, those operands and
   // whatever it left on the operand and dictionary stacks are dropped, and its saves restored.
   void ExecuteIsolated(const PsObject& procedure, size_t operand_count);
-  // Executes a name, as the program has it defined.
-  void ExecuteName(std::string_view name);
   // Executes a built-in operator or system procedure, whatever the program has redefined.
   void ExecuteOp(std::string_view name) { Execute(FindOp(name)); }
   PsObject FindOp(std::string_view name) const;

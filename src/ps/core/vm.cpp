@@ -154,10 +154,6 @@ void PsVm::SetGState(const PsObject& gstate, Ref<Generic> state) {
   SetCell(*gstate.Body<PsNativeCell>(), std::move(state));
 }
 
-void PsVm::Own(Ref<Generic> object, VmSpace space) {
-  NewCell(StateFor(space)).object = std::move(object);
-}
-
 void PsVm::Put(const PsObject& array, int64_t index, PsObject value) {
   PutInterval(array, index, {&value, 1});
 }

@@ -57,8 +57,6 @@ class PsVm {
   // gives back the old one.
   PsObject NewGState(Ref<Generic> state);
   void SetGState(const PsObject& gstate, Ref<Generic> state);
-  // Keeps a native object alive until that VM ends.
-  void Own(Ref<Generic> object, VmSpace space = VmSpace::kCurrent);
 
   // Store into an array, with its checks: typecheck, rangecheck, and invalidaccess for an array
   // that is not writable or for breaking the global/local rule.
