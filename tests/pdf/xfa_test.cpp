@@ -5,6 +5,7 @@
 #include "pdf/xfa/pdf_xfa.h"
 #include "pdf/xfa/pdf_xfa2.h"
 #include "pdf/xfa/xfa_image.h"
+#include "runtime/method_tables.h"
 #include "runtime/text.h"
 #include "support/test_images.h"
 #include "support/xfa_support.h"
@@ -187,6 +188,29 @@ TEST_F(XfaOutput, TurnsLayoutCoordinatesUpright) {
   out.BeginPage(10, 10);
   out.EndPage();
   EXPECT_EQ(RaisedBy([&] { out.BeginPage(10, 10); }), "RangeCheck");
+}
+
+// The script plug-in paints through the table, in which the operations follow those of Generic.
+TEST_F(XfaOutput, PaintsThroughItsSlots) {
+  const std::array<double, 2> dashes = {2, 1};
+  const std::array<double, 3> red = {1, 0, 0};
+  const std::array<double, 1> gray = {0.5};
+  const XfaRect box = {0, -10, 4, 2};
+  const auto position = [](int n) { return GCO_INSTANCE_SLOTS - 1 + n; };
+  CallSlot(out, position(13), 1);
+  CallSlot(out, position(14), 2);
+  CallSlot(out, position(15), dashes.data(), 2);
+  CallSlot(out, position(16), red.data(), 3);
+  CallSlot(out, position(17), gray.data(), 1);
+  CallSlot(out, position(17), red.data(), 2);
+  CallSlot(out, position(22), &box);
+  CallSlot(out, position(23), &box, 0.0, 90.0);
+  CallSlot(out, position(26));
+  // Four quarters of the ellipse, closed, then one quarter that stays open.
+  const std::string quarter = "([^ ]+ ){6}c ";
+  EXPECT_THAT(OneLine(*content),
+              testing::MatchesRegex("1 J 2 j \\[2 1 \\]0 d 1 0 0 rg 0.5 G n 4 9 m (" + quarter +
+                                    "){4}h n 4 9 m 4 9.552 3.105 10 2 10 c S "));
 }
 
 TEST_F(XfaOutput, GivesOutCodesAndStartsAnotherFontWhenTheyRunOut) {
