@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "veltrip/color.h"
 #include "veltrip/filter.h"
 #include "veltrip/image.h"
 #include "veltrip/plugin.h"
@@ -174,6 +175,36 @@ static void TestFiles(void) {
   CHECK(rt_remove(path) == 0 && !FFS_Open(path) && !ini_LoadGlobalFile(path));
 }
 
+/* A table of named colorants, found by its class name. */
+static void TestColorantTable(void) {
+  typedef ObjectHeader* (*New)(ClassRecord*, int32_t);
+  typedef void (*Add)(ObjectHeader*, const char*, const double*, int32_t);
+  typedef const double* (*Lookup)(ObjectHeader*, const char*);
+  typedef int32_t (*Load)(ObjectHeader*, const void*);
+  typedef void (*Save)(ObjectHeader*, FFsObject*);
+  typedef FFsObject* (*OverMemory)(ClassRecord*, const char*, size_t);
+  const double warm_red[4] = {0, 1, 0.6, 0};
+  char path[256];
+  ClassRecord* tables = GCO_FindClass("ColorantDBi");
+  ClassRecord* memory = GCO_FindClass("FFsBuf");
+  CHECK(tables && memory);
+  ObjectHeader* table = GCO_CLASS_METHOD(New, tables, COLOR_NEW)(tables, 4);
+  GCO_METHOD(Add, table, COLORANT_TABLE_ADD)(table, "Warm Red", warm_red, 4);
+  CHECK(GCO_METHOD(Lookup, table, COLORANT_TABLE_LOOKUP)(table, "WARMRED")[2] == 0.6);
+  GCO_METHOD(Save, table, COLORANT_TABLE_SAVE)(table, FFS_Create(rt_tmpnam(path, sizeof path)));
+  GCO_Discard(table);
+
+  table = GCO_CLASS_METHOD(New, tables, COLOR_NEW)(tables, 4);
+  CHECK(GCO_METHOD(Load, table, COLORANT_TABLE_LOAD_FILE)(table, path) == 0);
+  CHECK(GCO_METHOD(Lookup, table, COLORANT_TABLE_LOOKUP)(table, "warm red")[1] == 1);
+  CHECK(!GCO_METHOD(Lookup, table, COLORANT_TABLE_LOOKUP)(table, "Gold"));
+  CHECK(rt_remove(path) == 0);
+  CHECK(GCO_METHOD(Load, table, COLORANT_TABLE_LOAD_FILE)(table, path) == 6);
+  FFsObject* three = GCO_CLASS_METHOD(OverMemory, memory, FFS_NEW)(memory, "0 1 0 (Gold)\n", 13);
+  CHECK(GCO_METHOD(Load, table, COLORANT_TABLE_LOAD)(table, three) == 11);
+  GCO_Discard(table);
+}
+
 static void TestPlugin(const char* path) {
   typedef ObjectHeader* (*Create)(void*);
   typedef int32_t (*Count)(ObjectHeader*);
@@ -230,6 +261,7 @@ int main(int argc, char** argv) {
   TestDocumentFromOwnStream();
   TestOwnFilter();
   TestFiles();
+  TestColorantTable();
   TestPlugin(argv[1]);
   CHECK(GCO_Done() == 1 && GCO_FindClass("FFsBuf"));
   CHECK(GCO_Done() == 0 && !GCO_FindClass("FFsBuf") && GCO_Done() == 0);
