@@ -205,6 +205,39 @@ static void TestColorantTable(void) {
   GCO_Discard(table);
 }
 
+/* The relay colour managers, installed through their classes' slots. */
+static void TestColorRelays(void) {
+  typedef void (*Install)(ClassRecord*);
+  typedef void (*InstallInks)(ClassRecord*, const char**, int32_t, const double*, ObjectHeader*,
+                              int32_t);
+  typedef int32_t (*InstallInkFile)(ClassRecord*, const char*, ObjectHeader*, int32_t);
+  typedef void (*GetValues)(ObjectHeader*, double*);
+  typedef int32_t (*GetNames)(ObjectHeader*, const char**, int32_t);
+  ClassRecord* lab = GCO_FindClass("ColorMgrLab");
+  ClassRecord* inks = GCO_FindClass("ColorMgrInks");
+  const ObjectHeader* plain = ColorMgr_GetTheColorMgr();
+  double white[3] = {0};
+  const char* names[6] = {"Cyan", "Magenta", "Yellow", "Black", "Orange", NULL};
+  CHECK(lab && inks);
+
+  GCO_CLASS_METHOD(Install, lab, COLOR_INSTALL)(lab);
+  ObjectHeader* space = ColorMgr_GetOutputSpace();
+  GCO_METHOD(GetValues, space, CLR_GET_WHITE)(space, white);
+  CHECK(white[0] == 1 && white[1] > 0.5 && white[1] < 0.503 && white[2] == white[1]);
+  GCO_Discard(space);
+  ColorMgr_Uninstall();
+  CHECK(ColorMgr_GetTheColorMgr() == plain);
+
+  CHECK(GCO_CLASS_METHOD(InstallInkFile, inks, COLOR_INSTALL_FROM)(inks, "/absent", NULL, 0) == 6);
+  GCO_CLASS_METHOD(InstallInks, inks, COLOR_INSTALL)(inks, names, 5, NULL, NULL, 0);
+  space = ColorMgr_GetOutputSpace();
+  CHECK(GCO_METHOD(GetNames, space, CLR_GET_COLORANT_NAMES)(space, names, 6) == 5);
+  CHECK(!strcmp(names[4], "Orange"));
+  GCO_Discard(space);
+  ColorMgr_Uninstall();
+  CHECK(ColorMgr_GetTheColorMgr() == plain);
+}
+
 static void TestPlugin(const char* path) {
   typedef ObjectHeader* (*Create)(void*);
   typedef int32_t (*Count)(ObjectHeader*);
@@ -262,6 +295,7 @@ int main(int argc, char** argv) {
   TestOwnFilter();
   TestFiles();
   TestColorantTable();
+  TestColorRelays();
   TestPlugin(argv[1]);
   CHECK(GCO_Done() == 1 && GCO_FindClass("FFsBuf"));
   CHECK(GCO_Done() == 0 && !GCO_FindClass("FFsBuf") && GCO_Done() == 0);
