@@ -175,6 +175,42 @@ static void TestFiles(void) {
   CHECK(rt_remove(path) == 0 && !FFS_Open(path) && !ini_LoadGlobalFile(path));
 }
 
+/* Memory streams whose buffer the host keeps, gives away or whose object it places itself. */
+static void TestMemoryStreams(void) {
+  typedef FFsObject* (*NewWriter)(ClassRecord*);
+  typedef FFsObject* (*Over)(ClassRecord*, const void*, size_t);
+  typedef FFsObject* (*InPlace)(ClassRecord*, void*, size_t, const void*, size_t);
+  typedef uint8_t* (*GetBuffer)(FFsObject*, size_t*, size_t*);
+  typedef void* (*Alloc)(size_t, const char*, int32_t);
+  typedef void (*Free)(void*);
+  enum { kOpenOwned = 7, kNewWriter = 8, kOpenInPlace = 10, kGetBuffer = 22 };
+  static _Alignas(16) uint8_t storage[512];
+  ClassRecord* memory = GCO_FindClass("FFsBuf");
+  ClassRecord* api = rt_API_Class();
+  size_t length = 0, position = 1;
+  char line[8];
+
+  FFsObject* writer = GCO_CLASS_METHOD(NewWriter, memory, kNewWriter)(memory);
+  CHECK(FFS_printf(writer, "%s", "kept") == 4);
+  uint8_t* kept = GCO_METHOD(GetBuffer, writer, kGetBuffer)(writer, &length, &position);
+  CHECK(length == 4 && position == 0);
+  GCO_Discard(writer);
+  CHECK(!memcmp(kept, "kept", 4));
+
+  FFsObject* owner = GCO_CLASS_METHOD(Over, memory, kOpenOwned)(memory, kept, length);
+  CHECK(FFS_ReadLine(owner, line, sizeof line) == 4 && !strcmp(line, "kept"));
+  GCO_Discard(owner); /* frees what the writer gave */
+
+  char* text = GCO_CLASS_METHOD(Alloc, api, RT_API_MEM_ALLOC)(4, __FILE__, __LINE__);
+  memcpy(text, "abc", 4);
+  FFsObject* placed =
+      GCO_CLASS_METHOD(InPlace, memory, kOpenInPlace)(memory, storage, sizeof storage, text, 3);
+  CHECK((uint8_t*)placed > storage && (uint8_t*)placed < storage + sizeof storage);
+  CHECK(FFS_ReadLine(placed, line, sizeof line) == 3 && !strcmp(line, "abc"));
+  GCO_Discard(placed);
+  GCO_CLASS_METHOD(Free, api, RT_API_MEM_FREE)(text);
+}
+
 /* A table of named colorants, found by its class name. */
 static void TestColorantTable(void) {
   typedef ObjectHeader* (*New)(ClassRecord*, int32_t);
@@ -294,6 +330,7 @@ int main(int argc, char** argv) {
   TestDocumentFromOwnStream();
   TestOwnFilter();
   TestFiles();
+  TestMemoryStreams();
   TestColorantTable();
   TestColorRelays();
   TestPlugin(argv[1]);
