@@ -115,6 +115,10 @@ TEST(Filters, DecodeUnusualAndDamagedData) {
                     "030402"
                     "040102"
                     "0009")},
+      // Pixels of four bytes, left and averaged.
+      {Predictor(10, {.columns = 2, .colors = 4}), BytesFromHex("0a141e280f19232d0102030405060708"),
+       BytesFromHex("010a141e2805050505"
+                    "03fcf8f4f0fdf9f4f0")},
       {Predictor(2, {2, 3, 8}), "\x0A\x14\x1E\x0F\x19\x23", "\x0A\x14\x1E\x05\x05\x05"},
       {Predictor(2, {2, 1, 16}), BytesFromHex("00ff0100"), BytesFromHex("00ff0001")},
       {Predictor(2, {4, 1, 4}), "\x13\x21", "\x12\xFF"},
