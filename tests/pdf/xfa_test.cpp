@@ -5,8 +5,10 @@
 #include "pdf/xfa/pdf_xfa.h"
 #include "pdf/xfa/pdf_xfa2.h"
 #include "pdf/xfa/xfa_image.h"
+#include "pdf/xfa/xfa_packets.h"
 #include "runtime/method_tables.h"
 #include "runtime/text.h"
+#include "stream/services.h"
 #include "support/test_images.h"
 #include "support/xfa_support.h"
 
@@ -131,6 +133,13 @@ TEST(XfaDriver, DescribesAFieldForTheScript) {
             "<draw name=\"a.b&lt;\" pageN0=\"2\" x=\"0pt\" y=\"0pt\" w=\"20pt\" h=\"30pt\" "
             "rotate=\"90\"><margin leftInset=\"3pt\" rightInset=\"3pt\" topInset=\"3pt\" "
             "bottomInset=\"3pt\" /></draw>");
+}
+
+TEST(XfaDriver, ReadsThePacketsThatFollowTheirNames) {
+  const Ref<PdfDoc> doc = DocOf(PdfOnePageText(
+      "", {PdfStreamText("", "stray"), PdfStreamText("", "<a>"), PdfStreamText("", "</a>")},
+      "/AcroForm <</XFA [4 0 R 5 0 R (b) 6 0 R]>>"));
+  EXPECT_EQ(AsText(FFS_ReadAll(*PdfXfa_OpenPackets(*doc))), "<a> </a>");
 }
 
 TEST(XfaDriver, LoadsAndUnloadsThePlugin) {

@@ -10,9 +10,14 @@ Ref<FFs> PdfXfa_OpenPackets(PdfDoc& doc) {
   PdfItem* packets = doc.GetCatalog() ? doc.GetCatalog()->Get("/AcroForm/XFA") : nullptr;
   if (!packets) return nullptr;
   if (PdfStream* stream = packets->AsStream()) return stream->OpenRead();
-  // The reader of page contents passes over the names between the streams.
-  if (packets->AsArray()) return FFsPdfPage::New(packets);
-  return nullptr;
+  PdfArray* list = packets->AsArray();
+  if (!list) return nullptr;
+  // Each packet follows its name, so only the odd places hold packets.
+  const Ref<PdfArray> streams = PdfArray::New(&doc);
+  for (int index = 1; index < list->Count(); index += 2) {
+    if (PdfStream* stream = list->GetStream(index)) streams->Append(Ref<PdfItem>(stream));
+  }
+  return FFsPdfPage::New(streams);
 }
 
 }  // namespace veltrip
