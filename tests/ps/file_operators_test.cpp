@@ -36,6 +36,7 @@ TEST(Files, AreRead) {
           {"(%stdin) (r) file fileposition", "-file- !ioerror"},
           {"(%lineedit) (r) file dup bytesavailable exch read", "-1 -file- !ioerror"},
           {"(%stdout) (w) file read", "-file- !invalidfileaccess"},
+          {"(%stdout) (w) file () readhexstring", "() true"},
           {"(*) {1} 9 string filenameforall", ""},
       },
       kHelpers);

@@ -41,6 +41,7 @@ TEST(PsInput, TakesWrappersOff) {
        "%!PS @PJL"},
       {exit + "!R! RES; EX IT;\n%!PS", "%!PS"},
       {"\x1B%-12345Y@P", "\x1B%-12345Y@P"},
+      {exit + "\x1B%-1@PJL\n", "\x1B%-1@PJL\n"},
       {"\x01M%!\x04PS\x01[", "%!PS\x1B"},
       {"\x01M\x01Z", "!IOError"},
       {Record(2, ".%!") + Record(9, "other") + Record(2, ".)"), "%!)"},

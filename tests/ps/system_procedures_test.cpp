@@ -86,6 +86,8 @@ TEST(Resources, AreDefinedFoundAndForgotten) {
        "/X /Encoding !undefined"},
       {"/X 5 /Encoding defineresource", "/X 5 !typecheck"},
       {"/Foo /NoSuchCategory findresource", "/Foo /NoSuchCategory !undefined"},
+      {"/Foo /NoSuchCategory resourcestatus", "/Foo /NoSuchCategory !undefined"},
+      {"/Foo 1 /NoSuchCategory defineresource", "/Foo 1 /NoSuchCategory !undefined"},
       {"{ /Foo /Nothing resourcestatus } stopped clear countdictstack globaldict /a [] put",
        "3 -dict- /a [] !invalidaccess"},
       {"/Perceptual /ColorRendering findresource /Saturation /ColorRendering findresource eq",

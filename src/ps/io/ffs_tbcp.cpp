@@ -67,6 +67,7 @@ void FFsTbcp::DecodeEscape(size_t& count) {
   Buffer[end++] = kEscape;
   for (const char expected : kUniversalExit) {
     if (File->PeekC() != expected) {
+      job_start_ = job_start_ && end == count + 1;  // what matched is not white space
       count = end;
       return;
     }

@@ -58,10 +58,17 @@ struct ReadResult {
   bool complete = false;
 };
 
-template <ReadResult (*kReader)(FFs&, ByteSpan)>
+// `kReadsNothingEmpty`: an empty string is full before the file is looked at.
+template <ReadResult (*kReader)(FFs&, ByteSpan), bool kReadsNothingEmpty = false>
 void ReadInto(PsiContext& ctx) {
   const PsObject string = ctx.operands[0];
   const ByteSpan bytes = string.AsString();
+  if (kReadsNothingEmpty && bytes.empty()) {
+    ctx.operands[1].AsFile();  // which must still be a file
+    ctx.operands.Pop(2);
+    ctx.operands.PushAll({{string, PsObject::Boolean(true)}});
+    return;
+  }
   const ReadResult result = kReader(Reader(ctx, 1), bytes);
   ctx.operands[1] = string.GetInterval(0, static_cast<int64_t>(result.count));
   ctx.operands[0] = PsObject::Boolean(result.complete);
@@ -210,7 +217,7 @@ constexpr PsOperator kOperators[] = {
     {"closefile", CloseFile},
     {"read", Read},
     {"readstring", ReadInto<ReadBytes>},
-    {"readhexstring", ReadInto<ReadHex>},
+    {"readhexstring", ReadInto<ReadHex, true>},
     {"readline", ReadInto<ReadLine>},
     {"write", Write},
     {"writestring", WriteString},
