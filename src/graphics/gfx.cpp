@@ -64,7 +64,8 @@ void Gfx::SetCTM(const GxMatrix& ctm) {
 void Gfx::SetColor(Ref<Clr>& current, Ref<Clr> color, GxDirtyBits bit) {
   RT_ASSERT(color);
   // The same object comes back only after it was changed.
-  if (!(state_.dirty & bit) && (current == color || !current->IsSameColor(*color))) MarkDirty(bit);
+  if (!(state_.dirty & bit) && (current == color || !GxAttr_PaintsAlike(*current, *color)))
+    MarkDirty(bit);
   current = std::move(color);
 }
 

@@ -124,7 +124,7 @@ GfxDv::TextPaint GfxDv::ChooseTextPaint() const {
   paint.fill = base == TextRender::kFill || base == TextRender::kFillStroke;
   paint.stroke = base == TextRender::kStroke || base == TextRender::kFillStroke;
   if (base == TextRender::kFillStroke && attrs.line.width < kBoldestStroke &&
-      attrs.fill_color->IsSameColor(*attrs.stroke_color)) {
+      GxAttr_PaintsAlike(*attrs.fill_color, *attrs.stroke_color)) {
     paint.stroke = false;
     paint.bold = attrs.line.width > kFaintestStroke;
   }

@@ -29,7 +29,7 @@ std::string_view NameOf(std::span<const std::string_view> names, Enum value) {
 }
 
 bool ColorsDiffer(const Ref<Clr>& a, const Ref<Clr>& b) {
-  return a && b && a != b && !a->IsSameColor(*b);
+  return a && b && a != b && !GxAttr_PaintsAlike(*a, *b);
 }
 
 }  // namespace
@@ -40,6 +40,10 @@ BlendMode GxAttr_BlendModeFromName(std::string_view name) {
 
 RenderingIntent GxAttr_IntentFromName(std::string_view name) {
   return FromName<RenderingIntent>(kIntentNames, name);
+}
+
+bool GxAttr_PaintsAlike(const Clr& a, const Clr& b) {
+  return a.GetType() == b.GetType() && a.IsSameColor(b);
 }
 
 std::string_view GxAttr_BlendModeName(BlendMode mode) { return NameOf(kBlendModeNames, mode); }

@@ -38,6 +38,11 @@ RenderingIntent GxAttr_IntentFromName(std::string_view name);
 std::string_view GxAttr_BlendModeName(BlendMode mode);
 std::string_view GxAttr_IntentName(RenderingIntent intent);
 
+// True when a device paints both colours alike. Gray and RGB colours that look the same still
+// convert differently on a CMYK target (gray black is black ink, RGB black is three inks), so
+// colours of two kinds of space are never alike.
+bool GxAttr_PaintsAlike(const Clr& a, const Clr& b);
+
 // The numbers of PDF's text rendering modes.
 enum class TextRender : uint8_t {
   kFill,

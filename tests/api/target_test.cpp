@@ -2,6 +2,7 @@
 
 #include "api/test_host.h"
 #include "codec/format/ffs_jpeg.h"
+#include "support/pdf_builder.h"
 #include "support/test_support.h"
 #include "veltrip/color.h"
 
@@ -43,6 +44,26 @@ TEST_F(Targets, TakeEveryModelAndDepth) {
       }
     }
   }
+}
+
+// On CMYK, gray is black ink and RGB is the three others, however alike the two colours look; so
+// is a gray stroke after the RGB colour of an uncoloured pattern's cell.
+TEST_F(Targets, KeepGrayAndRgbApartOnCmyk) {
+  const std::string cell =
+      PdfStreamText("/PatternType 1 /PaintType 2 /BBox [0 0 10 10] /XStep 10 /YStep 10",
+                    "0 0 10 10 re f 0 0 m 10 10 l S");
+  const Picture page =
+      Job(PdfOf({"0 0 0 rg 0 0 5 30 re f 0 g 5 0 5 30 re f 0.5 g 10 0 5 30 re f"
+                 " 0.5 0.5 0.5 rg 15 0 5 30 re f /P0 cs 0 0 0 /P scn 0 G 4 w 26 4 10 20 re B"},
+                "/Pattern << /P 3 0 R >> /ColorSpace << /P0 [/Pattern /DeviceRGB] >>", {cell}),
+          SpecOf(40, 30, 4))
+          .Draw();
+  EXPECT_EQ(page.At(2, 15), Pixel({255, 255, 255, 0}));
+  EXPECT_EQ(page.At(7, 15), Pixel({0, 0, 0, 255}));
+  EXPECT_EQ(page.At(12, 15), Pixel({0, 0, 0, 128}));
+  EXPECT_EQ(page.At(17, 15), Pixel({128, 128, 128, 0}));
+  EXPECT_EQ(page.At(31, 14), Pixel({255, 255, 255, 0}));
+  EXPECT_EQ(page.At(25, 14), Pixel({0, 0, 0, 255}));
 }
 
 // Six inks, the last two a spot orange and green: the manager's output space describes the target.
