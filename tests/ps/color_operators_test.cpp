@@ -85,6 +85,9 @@ TEST(PsColor, ConvertsCieSpaces) {
           {"currentcolorrendering << /MatrixPQR [9 {1} repeat] >> with setcolorrendering "
            "[/CIEBasedABC monitor] setcolorspace",
            "... !unregistered"},
+          {"<< /ColorRenderingType (1) /WhitePoint [1 1 1] >> setcolorrendering "
+           "[/CIEBasedABC monitor] setcolorspace",
+           "... !typecheck"},
       },
       kProlog);
 

@@ -108,6 +108,7 @@ TEST(StateOperators, Work) {
 TEST(PageOperators, Work) {
   ExpectResults({
       {"currentpagedevice dup setpagedevice /PageSize get", "[792 792]"},
+      {"currentpagedevice /EndPage get", "{--pop-- --pop-- true}"},
       {"<< /PageSize [9 9] /Unknown 1 >> setpagedevice currentpagedevice /PageSize get", "[9 9]"},
       {"save << /Jog 3 >> setpagedevice restore currentpagedevice /Jog get", "0"},
       {"<< /NumCopies (2) >> setpagedevice", "-dict- !configurationerror"},

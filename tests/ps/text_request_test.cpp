@@ -100,6 +100,8 @@ TEST_F(TextRequests, DeviceFontsAreSentAsText) {
   caps_.text_adjust = false;
   EXPECT_THAT(Run("/Resident 10 selectfont 0 0 moveto (ab) show 1 0 (cd) ashow"),
               ElementsAre("set Resident", "text ab to 40", "text c to 61", "text d to 82"));
+  EXPECT_THAT(Run("0 0 moveto (e) show showpage 0 0 moveto (f) show"),
+              ElementsAre("text e to 20", "set Resident", "text f to 20"));
 }
 
 TEST_F(TextRequests, ARefusedFontIsDrawnByTheInterpreter) {

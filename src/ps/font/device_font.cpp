@@ -110,7 +110,8 @@ class FontSelection {
         DriverFontRequest{args.unique_id,
                           args.unique_id == 0 ? &dict_ : nullptr,
                           args.matrix,
-                          {names_.begin(), names_.end()}});
+                          {names_.begin(), names_.end()},
+                          ctx_.job.showpage_count});
     std::unique_ptr<DriverFontRequest>& last = PSFONT(ctx_).driver_font;
     if (last && *last == *request) return true;
     const std::vector<GxPoint> widths = EmbeddedWidths();

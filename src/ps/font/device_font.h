@@ -33,6 +33,7 @@ struct DriverFontRequest {
   const PsDict* font = nullptr;  // only for a font without an id
   GxMatrix matrix;
   std::vector<std::string> glyph_names;
+  int32_t page = 0;  // the showpage count: each page sets its fonts anew
 
   friend bool operator==(const DriverFontRequest&, const DriverFontRequest&) = default;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 #include "runtime/scope.h"
 
@@ -89,6 +90,11 @@ Ref<PageDev> PageDev::New(PsiContext& ctx) {
     ctx.exec.ExecuteText(key.initial);
     return ctx.operands.PopObject();
   });
+  // `//true` gives the operator; the procedure holds the value that it pushes.
+  PsObject& end_page = values[IndexOf("EndPage")];
+  std::vector<PsObject> body(end_page.AsArray().begin(), end_page.AsArray().end());
+  body.back() = PsObject::Boolean(true);
+  end_page = ctx.vm.NewArray(body).Executable();
   return Make<PageDev>(values, false);
 }
 

@@ -12,8 +12,10 @@ constexpr size_t kOutputCountIndex = 4;
 constexpr size_t kFirstProcedureIndex = 5;
 
 const PsDict& CheckRequiredKeys(const PsDict& dict) {
-  if (!dict.Has("ColorRenderingType") || !dict.Has("TransformPQR")) ERR_Raise(PSE::unregistered);
+  // The type is checked before anything else, so a dictionary of another kind is a typecheck.
+  if (!dict.Has("ColorRenderingType")) ERR_Raise(PSE::unregistered);
   dict.Get("ColorRenderingType").AsInt();
+  if (!dict.Has("TransformPQR")) ERR_Raise(PSE::unregistered);
   CIE_ReadProcedures(dict, "TransformPQR", kTriple);
   return dict;
 }
