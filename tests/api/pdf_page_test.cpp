@@ -129,6 +129,27 @@ TEST_F(PdfPages, TilingPatternsKeepTheirPlaceColourAndAlpha) {
   ini_SetBool("RIPTranslatedPatterns", true);
 }
 
+// A cell may reach back beyond its origin, and the steps need not match its box.
+TEST_F(PdfPages, CellsLeaveGapsOrOverlapAsTheirStepsSay) {
+  const auto tiles = [](const std::string& entries, const std::string& content) {
+    return Draw("/Pattern cs /P scn 10 10 20 10 re f", "/Pattern <</P 3 0 R>>",
+                {PdfStreamText("/PatternType 1 /PaintType 1 " + entries, content)});
+  };
+  const Picture gaps = tiles("/BBox [0 0 5 5] /XStep 10 /YStep 10", "1 0 0 rg 0 0 5 5 re f");
+  EXPECT_EQ(gaps.At(12, 12), kRed);
+  EXPECT_EQ(gaps.At(17, 12), kWhite);
+  EXPECT_EQ(gaps.At(22, 12), kRed);
+  EXPECT_EQ(gaps.At(12, 17), kWhite);
+  EXPECT_EQ(gaps.At(8, 12), kWhite);
+
+  // Each cell is red on its left and blue on its right; the next one's red covers half its blue.
+  const Picture overlaps = tiles("/BBox [-5 0 10 5] /XStep 10 /YStep 5",
+                                 "1 0 0 rg -5 0 5 5 re f 0 0 1 rg 0 0 10 5 re f");
+  for (const int x : {11, 21}) EXPECT_EQ(overlaps.At(x, 12), kBlue) << x;
+  for (const int x : {16, 26}) EXPECT_EQ(overlaps.At(x, 17), kRed) << x;
+  EXPECT_EQ(overlaps.At(8, 12), kWhite);
+}
+
 TEST_F(PdfPages, ASmallCellIsCutAfterTooManyOperators) {
   std::string cell;
   for (int i = 0; i < PdfDraw::kMaxPatternOperators; ++i) cell += "n ";
@@ -200,6 +221,19 @@ TEST_F(PdfPages, Type3GlyphsHaveTheirOwnColourOnlyWithoutABox) {
   };
   EXPECT_EQ(second_glyph("10 0 d0"), kBlue);
   EXPECT_EQ(second_glyph("10 0 0 0 10 10 d1"), kRed);
+}
+
+// The glyph's name holds a "/", and its matrix slants it: the advance takes only the matrix's a.
+TEST_F(PdfPages, Type3GlyphsAreFoundByNameAndAdvanceByTheirWidth) {
+  const Picture page =
+      Draw("BT /F 10 Tf 0 5 Td (aa) Tj ET",
+           "/Font <</F <</Subtype /Type3 /FontMatrix [.1 .05 0 .1 0 0] /FontBBox [0 0 10 10] "
+           "/FirstChar 97 /LastChar 97 /Widths [10] /Encoding <</Differences [97 /x#2Fy]>> "
+           "/CharProcs <</x#2Fy 3 0 R>> >> >>",
+           {PdfStreamText("", "10 0 0 0 10 10 d1 0 0 10 10 re f")});
+  EXPECT_EQ(page.At(5, 10), kBlack);
+  EXPECT_EQ(page.At(12, 10), kBlack);
+  EXPECT_EQ(page.At(21, 12), kWhite);
 }
 
 TEST_F(PdfPages, HiddenTextStillAdvances) {
