@@ -72,6 +72,19 @@ TEST(Text, ConvertsUnicode) {
   EXPECT_EQ(rt_utf8to16("a\U0001F600", 5, wide, sizeof wide), -1);
   EXPECT_EQ(wide, u"a"s);
   EXPECT_EQ(rt_wstricmp(u"ab", u"AC") + rt_wstricmp(u"ab", u"AB"), -1);
+
+  // Texts in larger buffers end at their terminators.
+  char buffer[520] =
+      "\xFF\xFE"
+      "a\0b";
+  char16_t units[8];
+  EXPECT_EQ(rt_utf16to8Len(buffer, sizeof buffer), 3U);
+  EXPECT_EQ(rt_utf16to8(buffer, sizeof buffer, narrow, sizeof narrow), 1);
+  EXPECT_STREQ(narrow, "ab");
+  EXPECT_EQ(rt_utf8to16Len(narrow, sizeof narrow), 4U);
+  EXPECT_EQ(rt_utf8to16(buffer + 520 - 8, 8, units, 2), 1);
+  EXPECT_EQ(rt_utf8to16(narrow, sizeof narrow, units, sizeof units), 1);
+  EXPECT_EQ(units, u"ab"s);
 }
 
 TEST(Text, EditsCStringsWithinTheirBounds) {

@@ -27,6 +27,16 @@ int32_t SwapIfMarked(void* text, size_t size, ByteOrderMark unwanted) {
   return static_cast<int32_t>(mark);
 }
 
+// The units of a marked text, which ends at its terminator or at the end of its bytes.
+std::u16string MarkedUnits(const void* marked, size_t size) {
+  std::u16string units = DecodeMarkedUtf16(BytesOf(marked, size));
+  units.resize(std::min(units.size(), units.find(u'\0')));
+  return units;
+}
+
+// A narrow text ends at its terminator or at the end of its bytes.
+std::string_view NarrowUnits(const char* text, size_t size) { return {text, strnlen(text, size)}; }
+
 const char16_t* At(const char16_t* text, size_t position) {
   return position == std::u16string_view::npos ? nullptr : text + position;
 }
@@ -182,12 +192,12 @@ char16_t* rt_utf16Encode(char16_t* out, const char16_t* limit, uint32_t code_poi
 }
 
 size_t rt_utf8to16Len(const char* text, size_t size) {
-  return 2 * Utf8ToUtf16({text, size}).size();
+  return 2 * Utf8ToUtf16(NarrowUnits(text, size)).size();
 }
 
 int32_t rt_utf8to16(const char* text, size_t size, char16_t* out, size_t out_size) {
   const char16_t* limit = out + out_size / 2;
-  std::string_view rest(text, size);
+  std::string_view rest = NarrowUnits(text, size);
   while (const auto code_point = TakeUtf8(rest)) {
     char16_t* next = rt_utf16Encode(out, limit, *code_point);
     if (!next) break;
@@ -198,14 +208,14 @@ int32_t rt_utf8to16(const char* text, size_t size, char16_t* out, size_t out_siz
 }
 
 size_t rt_utf16to8Len(const void* marked, size_t size) {
-  return Utf16ToUtf8(DecodeMarkedUtf16(BytesOf(marked, size))).size() + 1;
+  return Utf16ToUtf8(MarkedUnits(marked, size)).size() + 1;
 }
 
 int32_t rt_utf16to8(void* marked, size_t size, char* out, size_t out_size) {
   if (out_size > 0) *out = '\0';
   if (!rt_BOMtoNative(marked, size)) return 0;
   const char* limit = out + out_size;
-  const std::u16string units = DecodeMarkedUtf16(BytesOf(marked, size));
+  const std::u16string units = MarkedUnits(marked, size);
   for (std::u16string_view rest = units; const auto code_point = TakeUtf16(rest);) {
     out = rt_utf8Encode(out, limit, *code_point);
     if (!out) return -1;
