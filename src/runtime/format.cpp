@@ -97,6 +97,10 @@ class Formatter {
         directive_.positive_sign = *at_;
     }
     directive_.width = ReadCount();
+    if (directive_.width < 0) {  // only '*' gives one: the C rule makes it a left-justified width
+      directive_.left = true;
+      directive_.width = -directive_.width;
+    }
     if (Accept('.')) {
       if (const int precision = ReadCount(); precision >= 0) directive_.precision = precision;
     }

@@ -26,6 +26,7 @@ TEST(Text, Formats) {
       {Format("%5.3s|%.2s|%4s|%s", "abcdef", "abc"s, std::string_view("xyz", 2), nullptr),
        "abcde|ab|  xy|<NULL>"},
       {Format("%k%wx%*d%%%c%", 3, 1, 'c'), "  1%c"},
+      {Format("%*d|%-*d|%.*d", -3, 7, -2, 8, -1, 9), "7  |8 |9"},
       {FormatDouble(2.5, 3) + ' ' + FormatDouble(2.0004, 3) + ' ' + FormatDouble(-0.125, 2),
        "2.5 2 -0.13"},
       {FormatDouble(0.05, 4) + ' ' + FormatDouble(1e9, 1), "0.05 1000000000.000000"},
