@@ -257,11 +257,9 @@ void GfxDv::AddClip(ClipPath entry) {
   constexpr size_t kLongestList = 1024;
   const ClipList& old = *masking_.clip;
   auto clip = std::make_shared<ClipList>();
-  clip->box = old.box;
-  if (!entry.path->IsEmpty()) {
-    const GxRect box = entry.path->GetBBox();
-    clip->box = old.box ? old.box->Intersect(box) : box;
-  }
+  // An empty path leaves nothing to paint.
+  const GxRect box = entry.path->IsEmpty() ? GxRect() : entry.path->GetBBox();
+  clip->box = old.box ? old.box->Intersect(box) : box;
   clip->paths.reserve(old.paths.size() + 1);
   clip->paths = old.paths;
   if (old.paths.size() < kLongList || !MergeClips(clip->paths.back(), entry)) {

@@ -118,6 +118,11 @@ TEST_F(GfxDvTest, ClipListGrowsAndComesBack) {
   ClipTo({10, 10, 200, 50});
   const std::vector<ClipPath> outer = device->clip;
   EXPECT_EQ(gfx->GetClipBBox(), (GxRect{10, 10, 100, 50}));
+  gfx->Save();
+  gfx->NewPath();
+  gfx->Clip(FillRule::kNonZero);
+  EXPECT_EQ(gfx->GetClipBBox(), GxRect());
+  gfx->Restore();
 
   gfx->Save();
   for (int i = 0; i < 200; ++i) {
