@@ -36,10 +36,14 @@ class Recorder final : public PsiDriver {
   std::string log;
 
  private:
+  // With the number of subpaths when there are more than one.
   void Note(const char* kind, const Pth& path) {
     const GxRect box = path.GetBBox();
-    log += Format("%s:%dx%d%s ", kind, RoundToPixel(box.Width()), RoundToPixel(box.Height()),
-                  path.HasCurves() ? "~" : "");
+    size_t subpaths = 0;
+    path.ForEachSubpath([&](size_t, size_t) { ++subpaths; });
+    log += Format("%s:%dx%d%s%s ", kind, RoundToPixel(box.Width()), RoundToPixel(box.Height()),
+                  path.HasCurves() ? "~" : "",
+                  subpaths > 1 ? Format("/%d", static_cast<int>(subpaths)) : "");
   }
 
   std::function<void(DvCaps&)> limit_;
@@ -66,7 +70,7 @@ TEST(ModestDriver, StrokesBecomeOutlines) {
             "clip:1 poly:22x4 poly:4x22 ");
   EXPECT_EQ(Requests([](DvCaps& caps) { caps.n_dash = 0; },
                      "[4 9] 0 setdash 0 0 moveto 20 0 lineto stroke"),
-            "clip:1 line:17x0 ");
+            "clip:1 line:17x0/2 ");
 }
 
 TEST(ModestDriver, CurvesAreFlattened) {
@@ -79,7 +83,12 @@ TEST(ModestDriver, CurvesAreFlattened) {
 TEST(ModestDriver, AMissingRuleIsConverted) {
   const auto even_odd_only = [](DvCaps& caps) { caps.zero_wind_fill = false; };
   EXPECT_EQ(Requests(even_odd_only, "0 0 9 9 rectfill"), "clip:1 poly:9x9 ");
-  EXPECT_EQ(Requests(even_odd_only, "[0 0 9 9 3 3 3 3] rectfill"), "clip:1 poly:9x9 poly:3x3 ");
+  EXPECT_EQ(Requests(even_odd_only, "[0 0 9 9 3 3 3 3] rectfill"), "clip:1 poly:9x9/2 poly:3x3 ");
+  // Drawn twice over, a square is inside by the nonzero rule only, so it goes as a face.
+  const std::string square = "0 0 moveto 9 0 lineto 9 9 lineto 0 9 lineto closepath ";
+  EXPECT_EQ(Requests(even_odd_only, square + "fill"), "clip:1 poly:9x9 ");
+  EXPECT_EQ(Requests(even_odd_only, square + square + "fill"), "clip:1 poly:9x9 ");
+  EXPECT_EQ(Requests(even_odd_only, "9 9 9 0 720 arc fill"), "clip:1 poly:18x18 ");
   EXPECT_EQ(Requests([](DvCaps& caps) { caps.zero_wind_fill = caps.even_odd_fill = false; },
                      "1 1 9 2 rectfill")
                 .find("poly"),
@@ -99,7 +108,7 @@ TEST(ModestDriver, AClipThatItCannotTakeIsAppliedHere) {
 TEST(ModestDriver, ImagesBecomeOneFillForEachRunOfAColor) {
   EXPECT_EQ(Requests([](DvCaps& caps) { caps.image = false; },
                      "2 2 8 [0.1 0 0 0.1 0 0] <00 00 00 ff> image"),
-            "clip:1 poly:20x20 poly:10x10 ");
+            "clip:1 poly:20x20/2 poly:10x10 ");
 }
 
 // The number of parts of each face that is left.

@@ -38,7 +38,8 @@ Ref<Pth> FacePath(const Ply::Contour& face) {
   return path;
 }
 
-// Nothing when the polygon is one simple face, which either rule paints alike.
+// Nothing when the polygon is one face that either rule paints alike: one that its outline goes
+// round once. Going round twice, as a path drawn over itself does, paints only by the nonzero rule.
 std::optional<Ply> ToFaces(const Pth& polygon, FillRule rule) {
   Ply faces;
   polygon.ForEachSubpath([&](size_t first, size_t count) {
@@ -46,7 +47,10 @@ std::optional<Ply> ToFaces(const Pth& polygon, FillRule rule) {
   });
   if (!faces.Split() || !faces.BuildContours() || !faces.Nest()) return std::nullopt;
   faces.DropHoles();
-  if (faces.DropOutside(rule) == 0 && faces.Contours().size() == 1) return std::nullopt;
+  if (faces.DropOutside(rule) == 0 && faces.Contours().size() == 1 &&
+      faces.WindingAt(faces.Contours()[0].inner_point) % 2 != 0) {
+    return std::nullopt;
+  }
   return faces;
 }
 

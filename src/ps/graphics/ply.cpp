@@ -235,12 +235,17 @@ size_t Ply::DropHoles() {
   return std::erase_if(contours_, [](const Contour& contour) { return contour.is_hole; });
 }
 
-bool Ply::Covers(GxPoint point, FillRule rule) const {
+int Ply::WindingAt(GxPoint point) const {
   int winding = 0;
   for (const Segment& segment : segments_) {
     const Line line = {vertices_[segment.from], vertices_[segment.to]};
     winding += line.PassesRightOf(point) * (segment.forward - segment.backward);
   }
+  return winding;
+}
+
+bool Ply::Covers(GxPoint point, FillRule rule) const {
+  const int winding = WindingAt(point);
   return rule == FillRule::kNonZero ? winding != 0 : winding % 2 != 0;
 }
 

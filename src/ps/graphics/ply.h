@@ -38,6 +38,8 @@ class Ply {
   size_t DropHoles();
   size_t DropOutside(FillRule rule);
   bool KeepInside(const Ply& other) { return DropBySide(other, false); }
+  // How many times the added contours wind round the point, counterclockwise positive.
+  int WindingAt(GxPoint point) const;
   bool DropInside(const Ply& other) { return DropBySide(other, true); }
 
   std::span<const Contour> Contours() const { return contours_; }
