@@ -33,6 +33,9 @@ class TextRecorder final : public PsiDriver {
       case DvRequest::kPoly:
         log.emplace_back("fill");
         break;
+      case DvRequest::kEndChar:
+        log.emplace_back("end");
+        break;
       case DvRequest::kBeginChar:
         log.emplace_back("begin");
         return std::exchange(has_glyph, true) ? DvAnswer::kDone : DvAnswer::kRefused;
@@ -92,7 +95,8 @@ TEST_F(TextRequests, ADriverMayKeepGlyphs) {
   caps_.device_glyphs = true;
   caps_.gray_glyphs = false;
   Run(kSquareFont);
-  EXPECT_THAT(Run("8 0 0 At (a) show"), ElementsAre("begin", "fill", "begin"));
+  EXPECT_THAT(Run("8 0 0 At (a) show"), ElementsAre("begin", "fill", "end", "begin", "end"));
+  EXPECT_THAT(Run("gsave nulldevice 8 0 0 At grestore"), ElementsAre());
 }
 
 TEST_F(TextRequests, DeviceFontsAreSentAsText) {

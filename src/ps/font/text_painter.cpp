@@ -119,7 +119,8 @@ void TextPainter::SendTextData(const PsTextRun& run, GxPoint start, GxPoint end)
 GxPoint TextPainter::DrawDeviceGlyph(const PsCharacter& character, GxPoint origin) {
   PsGraphics& graphics = PSGX(ctx_);
   DvGlyphArgs args;
-  if (graphics.device_glyph_nesting > 0 || !FillPaint(args))
+  // On the null device the driver hears of neither end of the glyph.
+  if (graphics.device_glyph_nesting > 0 || graphics.Block().null_device || !FillPaint(args))
     return engine_.DrawGlyph(character, origin);
   GxPoint advance = Measure(character);
   args.code = static_cast<int>(character.code);
