@@ -164,14 +164,19 @@ void BindOperators(PsiContext& ctx, PsDict& systemdict) {
   }
 }
 
+// Each host operator is named by the host, which may give a name twice: the last one counts, as
+// it replaced the others in systemdict.
 void CallHostOperator(PsiContext& ctx) {
-  const int index = ctx.operands.PopInt();
-  if (static_cast<size_t>(index) >= ctx.options.operators.size()) ERR_Raise(PSE::unregistered);
-  const auto& handler = ctx.options.operators[index].handler;
-  if (handler && handler(ctx, index) != 0) ERR_Raise(PSE::unregistered);
+  const std::string_view name = ctx.exec.Command().AsOperator().name;
+  const std::vector<PsHostOperator>& operators = ctx.options.operators;
+  for (size_t index = operators.size(); index-- > 0;) {
+    if (operators[index].name != name) continue;
+    const auto& handler = operators[index].handler;
+    if (handler && handler(ctx, static_cast<int>(index)) != 0) ERR_Raise(PSE::unregistered);
+    return;
+  }
+  ERR_Raise(PSE::unregistered);
 }
-
-constexpr PsOperator kCallHostOperator = {"hostoperator", CallHostOperator};
 
 }  // namespace
 
@@ -193,12 +198,8 @@ void PSI_LoadSystemDict(PsiContext& ctx) {
 }
 
 void PSI_AddHostOperators(PsiContext& ctx) {
-  int32_t index = 0;
-  for (const PsHostOperator& op : ctx.options.operators) {
-    const PsObject call[] = {PsObject::Integer(index++), PsObject::Operator(kCallHostOperator)};
-    const PsObject body = ctx.vm.NewArray(call).Executable();
-    ctx.dicts.SystemDict().Put(op.name, ctx.vm.NewOperator(op.name, body));
-  }
+  for (const PsHostOperator& op : ctx.options.operators)
+    ctx.dicts.SystemDict().Put(op.name, ctx.vm.NewOperator(op.name, CallHostOperator));
 }
 
 void PSI_Executive(PsiContext& ctx) { ctx.exec.ExecuteText(EmbeddedProcedures("executive")); }

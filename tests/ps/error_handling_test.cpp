@@ -127,6 +127,10 @@ TEST_F(Job, UsesTheHostsOperatorsAndStepLimit) {
   EXPECT_EQ(calls, 100);
   EXPECT_GT(results.size(), 20);
   EXPECT_EQ(results.back(), 1);
+  ctx.options.step_limit = 0;
+  machine.TakeOutput();
+  Run("{ 1 fail } stopped $error /command get == count ==");
+  EXPECT_THAT(machine.TakeOutput(), testing::EndsWith("--fail--\n2\n"));
 }
 
 }  // namespace

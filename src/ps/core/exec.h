@@ -69,6 +69,8 @@ class Exec {
 
   // What is being executed, or was when an error was raised.
   std::string CommandText() const;
+  // The operator that is running, as its handler finds itself.
+  const PsObject& Command() const { return command_; }
 
   // The operators of these names. A system context does not count as the job catching an error.
   void Stopped(const PsObject& object, bool is_system);

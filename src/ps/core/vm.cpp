@@ -120,6 +120,11 @@ PsObject PsVm::NewOperator(std::string_view name, const PsObject& body) {
   return PsObject::Operator(*new (room) PsProcedureOperator{{Name(name).AsText()}, body});
 }
 
+PsObject PsVm::NewOperator(std::string_view name, PsOpProc proc) {
+  void* room = global_->arena.Allocate<PsOperator>();
+  return PsObject::Operator(*new (room) PsOperator{Name(name).AsText(), proc});
+}
+
 PsObject PsVm::NewFile(Ref<FFs> stream, VmSpace space) {
   if (!stream) return BorrowedFile(nullptr);
   VmState& home = StateFor(space);

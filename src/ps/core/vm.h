@@ -13,6 +13,7 @@
 #include "ps/core/dict.h"
 #include "ps/core/name_table.h"
 #include "ps/core/object.h"
+#include "ps/core/operator.h"
 #include "ps/core/vm_state.h"
 #include "runtime/object.h"
 
@@ -48,6 +49,8 @@ class PsVm {
   PsObject NewDict(size_t capacity = 0);
   // An operator that runs `body`, which must be of level 0.
   PsObject NewOperator(std::string_view name, const PsObject& body);
+  // A native operator named at run time.
+  PsObject NewOperator(std::string_view name, PsOpProc proc);
   // The VM closes and releases the stream, which may be null, when it ends. A stream that refers
   // to a local object (a string, a procedure or a file of Level() above 0) belongs in kLocal.
   PsObject NewFile(Ref<FFs> stream, VmSpace space = VmSpace::kCurrent);
