@@ -82,8 +82,8 @@ TEST(ImageBufferTest, AnswersThroughItsMethodTables) {
 
 // Copies, turns, stream sources and colour converters, made and used as a host makes them.
 TEST(ImageBufferTest, CopiesTurnsAndConvertsThroughTheTables) {
-  constexpr int kFromSource = 7, kCopyOf = 8, kRotate90 = 17, kReserved = 19, kReadRows = 8,
-                kGetStream = 9;
+  constexpr int kFromSource = 7, kCopyOf = 8, kClear = 11, kSetData = 12, kRotate90 = 17,
+                kReserved = 19, kReadRows = 8, kGetStream = 9;
   using Header = ObjectHeader*;
   ImageInfo info = MakeImageInfo(3, 2, 1, 8);
   info.BytesPerRow = 3;
@@ -94,6 +94,12 @@ TEST(ImageBufferTest, CopiesTurnsAndConvertsThroughTheTables) {
   EXPECT_NE(copy->Data(), AsBytes(bytes).data());
   EXPECT_EQ(SamplesOf(*copy), SamplesOf(*BufferOf(info, {'a', 'b', 'c', 'd', 'e', 'f'})));
   EXPECT_EQ(CallSlot<int32_t>(*copy, kReserved), 0);
+  uint8_t own[6] = {'g', 'h', 'i', 'j', 'k', 'l'};
+  const Ref<ImageBuffer> over = ImageBuffer::New(info);
+  CallSlot(*over, kSetData, own);
+  EXPECT_EQ(over->Row(1), own + 3);
+  CallSlot(*over, kClear);
+  EXPECT_EQ(AsText(own), std::string(6, '\0'));
 
   const Ref<ImageSource> rows = copy->OpenSource();
   const auto again = Ref<ImageBuffer>::Adopt(FromHeader<ImageBuffer>(
