@@ -46,8 +46,6 @@ bool GxAttr_PaintsAlike(const Clr& a, const Clr& b) {
   return a.GetType() == b.GetType() && a.IsSameColor(b);
 }
 
-std::string_view GxAttr_BlendModeName(BlendMode mode) { return NameOf(kBlendModeNames, mode); }
-
 std::string_view GxAttr_IntentName(RenderingIntent intent) { return NameOf(kIntentNames, intent); }
 
 bool DashPattern::Equal(const DashPattern& other) const {

@@ -35,7 +35,6 @@ enum class BlendMode : uint8_t {
 // A leading '/' is skipped. An unknown name gives Normal, or Perceptual.
 BlendMode GxAttr_BlendModeFromName(std::string_view name);
 RenderingIntent GxAttr_IntentFromName(std::string_view name);
-std::string_view GxAttr_BlendModeName(BlendMode mode);
 std::string_view GxAttr_IntentName(RenderingIntent intent);
 
 // True when a device paints both colours alike. Gray and RGB colours that look the same still

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "codec/filter/ffs_flate.h"
 #include "codec/filter/ffs_hex.h"
 #include "codec/format/ffs_dib.h"
 #include "codec/format/ffs_gif.h"
+#include "codec/format/ffs_jpeg.h"
 #include "codec/format/ffs_png.h"
 #include "codec/format/ffs_tiff.h"
 #include "codec/format/zip_reader.h"
 #include "codec/format/zip_writer.h"
+#include "runtime/method_tables.h"
 #include "support/test_support.h"
 
 namespace veltrip {
@@ -159,6 +163,52 @@ TEST(ZipTest, WrittenArchivesReadBack) {
   EXPECT_EQ(entry.extraLength, 2);
   EXPECT_EQ(ReadToEnd(*reader->OpenEntry(entry)), content);
   EXPECT_FALSE(reader->Next());
+}
+
+// The script plug-in opens picture files and archives through the class tables.
+TEST(FileFormatsTest, PluginsOpenFilesThroughTheTables) {
+  using Header = ObjectHeader*;
+  const auto source = [](const char* hex) { return ToHeader(StreamOf(Unhex(hex)).Leak()); };
+  int width = 0, height = 0, components = 0, bits = 0, untouched = 7, top_down = 1;
+  const auto dib = Ref<FFs>::Adopt(
+      FromHeader<FFs>(CallClassSlot<Header>(FFsDIB::Class(), 8, source(kPaletteBmp), &width,
+                                            &height, &components, &bits, &untouched, &top_down)));
+  ASSERT_TRUE(dib);
+  EXPECT_EQ(Format("%d %d %d %d %d %d", width, height, components, bits, untouched, top_down),
+            "2 2 1 8 7 0");
+
+  int table_size = 0;
+  const auto gif = Ref<FFs>::Adopt(FromHeader<FFs>(CallClassSlot<Header>(
+      FFsGif::Class(), 7, source(kTwoFrameGif), &width, nullptr, &table_size)));
+  ASSERT_TRUE(gif);
+  EXPECT_EQ(table_size, 4);
+  int left = -1, top = -1;
+  EXPECT_EQ(CallSlot<int32_t>(*gif, 21, &left, &top, &width, &height), 1);
+  EXPECT_EQ(Format("%d %d %d %d", left, top, width, height), "0 0 2 2");
+  EXPECT_EQ(CallSlot<int32_t>(*gif, 21, nullptr, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(CallSlot<int32_t>(*gif, 21, nullptr, nullptr, nullptr, nullptr), 0);
+
+  const auto png = Ref<FFs>::Adopt(FromHeader<FFs>(CallClassSlot<Header>(
+      FFsPng::Class(), 7, source(kPalettePng), &width, &height, &components)));
+  ASSERT_TRUE(png);
+  EXPECT_EQ(components, 3);
+  EXPECT_FALSE(CallClassSlot<Header>(FFsPng::Class(), 8));
+
+  // A JPEG stream is told from others, and the quality of the ones written is set class-wide.
+  EXPECT_FALSE(CallClassSlot<Header>(FFsJpeg::Class(), 7, ToHeader(png.get())));
+  const int32_t quality = CallClassSlot<int32_t>(FFsJpeg::Class(), 8, int32_t{90});
+  EXPECT_EQ(CallClassSlot<int32_t>(FFsJpeg::Class(), 8, quality), 90);
+
+  const ScratchDirectory folder;
+  const std::string path = folder.Path("a.zip");
+  std::ofstream(path, std::ios::binary) << Unhex(kStoredZip);
+  const auto archive = Ref<Generic>::Adopt(
+      FromHeader<Generic>(CallClassSlot<Header>(ZipAr::Class(), 5, path.c_str())));
+  ASSERT_TRUE(archive);
+  const auto entry = Ref<FFs>::Adopt(FromHeader<FFs>(CallSlot<Header>(*archive, 4, "d/a")));
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(ReadToEnd(*entry), "hi");
+  EXPECT_FALSE(CallClassSlot<Header>(ZipAr::Class(), 5, folder.Path("none").c_str()));
 }
 
 TEST(FileFormatsTest, AFullDiskIsReported) {

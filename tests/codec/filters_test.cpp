@@ -11,6 +11,7 @@
 #include "codec/filter/ffs_predictor.h"
 #include "codec/filter/ffs_rlc.h"
 #include "codec/filter_test_support.h"
+#include "runtime/method_tables.h"
 #include "runtime/scope.h"
 
 namespace veltrip {
@@ -211,6 +212,10 @@ TEST(Jpx, DeliversTheColourComponentsOnly) {
       "cfb40c085a7fcfb40c0851bfffd9");
   const Ref<FFsJpx> filter = FFsJpx::Open(StreamOf(rgba_file), FFS_READ);
   EXPECT_EQ(filter->GetInfo()->components, 3);
+  // A host is told of every component the image has.
+  int32_t width = 0, height = 0, components = 0, bits = 0;
+  EXPECT_EQ(CallSlot<int32_t>(*filter, 21, &width, &height, &components, &bits), 1);
+  EXPECT_EQ(Format("%d %d %d %d", width, height, components, bits), "2 1 4 8");
   EXPECT_EQ(ReadToEnd(*filter), "\1\2\3\4\5\6");
 }
 
@@ -227,10 +232,17 @@ TEST(Jpx, TakesBareCodeStreamsOfEightBits) {
 }
 
 TEST(Jpx, DeferredDecodingFailsAtTheFirstRead) {
-  FFsJpx::SetDeferDecode(true);
+  ClassRecord* const jpx = FFsJpx::Class();
+  CallClassSlot(jpx, 8, int32_t{1});
   const ScopeExit restore([] { FFsJpx::SetDeferDecode(false); });
-  const Ref<FFsJpx> filter = FFsJpx::Open(StreamOf("damaged"), FFS_READ);
+  EXPECT_EQ(CallClassSlot<int32_t>(jpx, 7), 1);
+  const auto filter = Ref<FFsJpx>::Adopt(FromHeader<FFsJpx>(
+      CallClassSlot<ObjectHeader*>(jpx, 5, ToHeader(StreamOf("damaged").get()), FFS_READ)));
   EXPECT_FALSE(filter->GetInfo());
+  int32_t values[4] = {-1, -1, -1, -1};
+  EXPECT_EQ(CallSlot<int32_t>(*filter, 21, &values[0], &values[1], &values[2], &values[3]), 0);
+  EXPECT_EQ(Format("%d %d %d %d", values[0], values[1], values[2], values[3]), "0 0 3 8");
+  EXPECT_EQ(CallSlot<int32_t>(*filter, 21, nullptr, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(RaisedBy([&] { filter->GetC(); }), "IOError");
 }
 

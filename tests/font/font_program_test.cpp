@@ -193,6 +193,35 @@ TEST(FntFiles, ServesPlugInsThroughItsTables) {
   double vy = 0;
   CallSlot(*font, 36, 'O', nullptr, nullptr, &vy);
   EXPECT_EQ(vy, 0.86);
+  EXPECT_STREQ(CallSlot<const char*>(*font, 17), "Courier");
+  EXPECT_GT(CallSlot<GlyphBitmapRecord*>(*font, 20, 'O', 8)->rows, 10);
+  CallSlot(*font, 22, nullptr);
+  EXPECT_FALSE(CallSlot<ObjectHeader*>(*font, 39));
+
+  // The class slots a plug-in uses to look fonts and catalogues up.
+  ClassRecord* const files = FntFiles::Class();
+  EXPECT_TRUE(CallClassSlot<const char*>(files, 7, "Courier"));
+  EXPECT_FALSE(CallClassSlot<const char*>(files, 7, "NoSuchFaceAnywhere"));
+  const auto clone =
+      Ref<Fnt>::Adopt(FromHeader<Fnt>(CallClassSlot<ObjectHeader*>(files, 8, "Courier", nullptr)));
+  ASSERT_TRUE(clone);
+  EXPECT_NE(clone.get(), font.get());
+  EXPECT_STREQ(CallClassSlot<const char*>(files, 13, uint32_t{0xE9}), "eacute");
+  const ScratchDirectory directory;
+  const std::string path = directory.Write("fonts.map", "Alpha /Beta\nBeta beta.ttf\n");
+  auto* header = CallClassSlot<ObjectHeader*>(files, 15, path.c_str(), nullptr);
+  ASSERT_TRUE(header);
+  const auto catalogue = Ref<FontCatalogue>::Adopt(FromHeader<FontCatalogue>(header));
+  EXPECT_EQ(catalogue->Find("Alpha"), "beta.ttf");
+  EXPECT_EQ(CallClassSlot<int32_t>(files, 16, header, "Gamma", "/Alpha"), 1);
+  EXPECT_EQ(CallClassSlot<int32_t>(files, 16, header, "Delta", "d.ttf"), 0);
+  EXPECT_EQ(CallClassSlot<ObjectHeader*>(files, 15, directory.Path("none").c_str(), header),
+            nullptr);
+  EXPECT_EQ(CallClassSlot<ObjectHeader*>(files, 15, path.c_str(), header), header);
+  EXPECT_EQ(catalogue->RefCount(), 1);
+  const int32_t installed = FntFiles_FromRegistry();
+  EXPECT_GE(installed, 0);
+  EXPECT_EQ(FntFiles_FromRegistry(), installed);
 }
 
 TEST(FontCatalogue, ReadsMappingFiles) {

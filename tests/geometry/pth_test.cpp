@@ -146,5 +146,25 @@ TEST(StrokeOutlineTest, CapsAndJoins) {
   EXPECT_TRUE(square->ContainsPoint({-9, -9}, FillRule::kNonZero));
 }
 
+// A subpath without length shows only its caps: a round or square dot, or nothing.
+TEST(StrokeOutlineTest, ASubpathWithoutLengthIsADot) {
+  const Ref<Pth> dot = Polyline({{500, 500}, {500, 500}});
+  const struct {
+    LineCap cap;
+    GxPoint probe;
+    bool painted;
+  } cases[] = {
+      {LineCap::kRound, {500, 595}, true},   {LineCap::kRound, {405, 500}, true},
+      {LineCap::kRound, {560, 560}, true},   {LineCap::kRound, {580, 580}, false},
+      {LineCap::kSquare, {595, 595}, true},  {LineCap::kSquare, {405, 405}, true},
+      {LineCap::kSquare, {605, 500}, false}, {LineCap::kButt, {500, 550}, false},
+  };
+  for (const auto& [cap, probe, painted] : cases) {
+    EXPECT_EQ(Pth_StrokeOutline(*dot, {200, cap})->ContainsPoint(probe, FillRule::kNonZero),
+              painted)
+        << static_cast<int>(cap) << " " << probe.x << "," << probe.y;
+  }
+}
+
 }  // namespace
 }  // namespace veltrip

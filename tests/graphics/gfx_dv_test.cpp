@@ -238,5 +238,37 @@ TEST_F(DvClipperTest, HandsOverOnlyTheClipsThatTheDeviceCanApply) {
   EXPECT_EQ(device->Take(), (Calls{"clip 1", "initclip"}));
 }
 
+TEST_F(DvClipperTest, ClaimsFullClippingAndMakesUpForWhatTheDeviceLacks) {
+  device->answers[DvQuery::kEvenOddFill] = 0;
+  const Ref<Dv> clipper = ClipperTo(Pth::FromRect({0, 0, 10, 10}), 1);
+  EXPECT_EQ(clipper->Query(DvQuery::kClipLevel), 2);
+  EXPECT_EQ(clipper->Query(DvQuery::kEvenOddFill), 1);
+  EXPECT_EQ(clipper->Query(DvQuery::kMaxDashCount), 16);
+
+  // The device clips to the rectangle; an even-odd fill is still turned into its outline here,
+  // which runs through the boundary pixels.
+  clipper->SetFillRule(FillRule::kEvenOdd);
+  EXPECT_EQ(device->GetAttributes().fill_rule, FillRule::kNonZero);
+  const Ref<Pth> twice = Pth::FromRect({2, 2, 8, 8});
+  twice->Rectangle({4, 4, 6, 6});
+  clipper->FillPath(*twice);
+  clipper->SetFillRule(FillRule::kNonZero);
+  clipper->FillPath(*twice);
+  clipper->InitClip();
+  clipper->InitClip();
+  EXPECT_EQ(device->Take(), (Calls{"clip 1", "fill 2 2 7 7", "fill 2 2 8 8", "initclip"}));
+}
+
+TEST_F(DvClipperTest, ImageCellsAreFilledInTheirColourAndClipped) {
+  const Ref<Dv> clipper = ClipperTo(Pth::FromRect({0, 0, 10, 10}), 0);
+  device->cell = {{5, 5}, {15, 5}, {15, 15}, {5, 15}, {5, 5}};
+  device->cell_color = {0.5};
+  const Ref<Image> image = ImageBuffer::New(MakeImageInfo(1, 1, 1, 8));
+  clipper->DrawImage(*image, GxRect{5, 5, 15, 15}.Corners());
+  EXPECT_EQ(device->Take(), (Calls{"fill 5 5 10 10", "image in cells"}));
+  EXPECT_EQ(device->cell_answers, (std::vector<bool>{true, false}));
+  EXPECT_EQ(device->colors_sent, 1);  // the cell's colour; there was none to put back
+}
+
 }  // namespace
 }  // namespace veltrip

@@ -48,8 +48,14 @@ class RecordingDevice final : public Dv {
     Note("clip " + std::to_string(paths.size()));
   }
   void InitClip() override { Note("initclip"); }
+  // Offers `cell` to the image clipper, then the call without points that ends the image.
   void DrawImage(Image&, const ImageQuad&) override {
-    Note(GetAttributes().image_clipper ? "image in cells" : "image");
+    const ImageClipper& clipper = GetAttributes().image_clipper;
+    if (clipper && !cell.empty()) {
+      cell_answers.push_back(clipper(cell, cell_color));
+      cell_answers.push_back(clipper({}, {}));
+    }
+    Note(clipper ? "image in cells" : "image");
   }
   void FillMask(const GlyphBitmap&, GxPoint corner, GxPoint size) override {
     Note("mask " + Spell({corner.x, corner.y - size.y, corner.x + size.x, corner.y}));
@@ -61,6 +67,9 @@ class RecordingDevice final : public Dv {
   std::optional<GxRect> clip_rect;
   std::vector<ClipPath> clip;
   int colors_sent = 0;
+  std::vector<GxIPt> cell;
+  std::vector<double> cell_color;
+  std::vector<bool> cell_answers;
 
  private:
   static std::string TextOf(const TextRun& run) { return {run.text.begin(), run.text.end()}; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "image/buffer_target.h"
+#include "image/color_filters.h"
 #include "image/image_file.h"
 #include "image/pipeline.h"
 #include "image/stream_image.h"
@@ -77,6 +78,56 @@ TEST(ImageBufferTest, AnswersThroughItsMethodTables) {
 
   ImageInfo huge = MakeImageInfo(1 << 24, INT32_MAX, 4, 8);
   EXPECT_FALSE(CallClassSlot<ObjectHeader*>(ImageBuffer::Class(), kNew, &huge));
+}
+
+// Copies, turns, stream sources and colour converters, made and used as a host makes them.
+TEST(ImageBufferTest, CopiesTurnsAndConvertsThroughTheTables) {
+  constexpr int kFromSource = 7, kCopyOf = 8, kClear = 11, kSetData = 12, kRotate90 = 17,
+                kReserved = 19, kReadRows = 8, kGetStream = 9;
+  using Header = ObjectHeader*;
+  ImageInfo info = MakeImageInfo(3, 2, 1, 8);
+  info.BytesPerRow = 3;
+  const std::string bytes = "abcdef";
+  const auto copy = Ref<ImageBuffer>::Adopt(FromHeader<ImageBuffer>(CallClassSlot<Header>(
+      ImageBuffer::Class(), kCopyOf, &info, AsBytes(bytes).data(), bytes.size())));
+  ASSERT_TRUE(copy);
+  EXPECT_NE(copy->Data(), AsBytes(bytes).data());
+  EXPECT_EQ(SamplesOf(*copy), SamplesOf(*BufferOf(info, {'a', 'b', 'c', 'd', 'e', 'f'})));
+  EXPECT_EQ(CallSlot<int32_t>(*copy, kReserved), 0);
+  uint8_t own[6] = {'g', 'h', 'i', 'j', 'k', 'l'};
+  const Ref<ImageBuffer> over = ImageBuffer::New(info);
+  CallSlot(*over, kSetData, own);
+  EXPECT_EQ(over->Row(1), own + 3);
+  CallSlot(*over, kClear);
+  EXPECT_EQ(AsText(own), std::string(6, '\0'));
+
+  const Ref<ImageSource> rows = copy->OpenSource();
+  const auto again = Ref<ImageBuffer>::Adopt(FromHeader<ImageBuffer>(
+      CallClassSlot<Header>(ImageBuffer::Class(), kFromSource, ToHeader(rows.get()))));
+  EXPECT_EQ(SamplesOf(*again), SamplesOf(*copy));
+  const auto turned =
+      Ref<ImageBuffer>::Adopt(FromHeader<ImageBuffer>(CallSlot<Header>(*copy, kRotate90, nullptr)));
+  ASSERT_TRUE(turned);
+  EXPECT_EQ(turned->Width(), 2);
+  EXPECT_EQ(turned->Height(), 3);
+  EXPECT_EQ(CallSlot<Header>(*copy, kRotate90, ToHeader(turned.get())), ToHeader(turned.get()));
+  EXPECT_EQ(turned->RefCount(), 1);
+
+  // A stream source takes over the caller's stream.
+  const Ref<FFs> stream = StreamOf("abcdef");
+  auto* source =
+      CallClassSlot<Header>(FFsImageSource::Class(), 6, &info, ToHeader(Ref<FFs>(stream).Leak()));
+  EXPECT_EQ(CallSlot<Header>(*FromHeader<Generic>(source), kGetStream), ToHeader(stream.get()));
+
+  // A converter takes over its source; without a change to make, the caller keeps it.
+  EXPECT_FALSE(CallClassSlot<Header>(ImageColorConverter::Class(), 6, source, ColorLayout::kGray,
+                                     ColorLayout::kGray));
+  const auto converter = Ref<Generic>::Adopt(FromHeader<Generic>(CallClassSlot<Header>(
+      ImageColorConverter::Class(), 6, source, ColorLayout::kGray, ColorLayout::kRgb)));
+  ASSERT_TRUE(converter);
+  uint8_t rgb[9] = {};
+  EXPECT_EQ(CallSlot<int32_t>(*converter, kReadRows, rgb, int32_t{1}), 1);
+  EXPECT_EQ(AsText(rgb), "aaabbbccc");
 }
 
 TEST(StreamImageTest, SkipsPaddingAndUnreadRows) {

@@ -155,5 +155,105 @@ TEST(XAttr, PluginsSeeEntriesAsRecords) {
   EXPECT_EQ(OwnedText::Adopt(CallSlot<char*>(*list, XATTR_FORMAT, 0)).view(), "p:q=\"v\"");
 }
 
+// A plug-in builds, searches, edits and writes a tree through the class tables alone.
+TEST(Xml, PluginsWorkThroughTheTables) {
+  using Header = ObjectHeader*;
+  const auto NodeAt = [](const Generic& object, int slot, auto... arguments) {
+    return FromHeader<XmlNode>(CallSlot<Header>(object, slot, arguments...));
+  };
+  const Ref<Xml> xml = FromHeader<Xml>(CallClassSlot<Header>(Xml::Class(), XML_NEW));
+  const Ref<XmlBld> builder =
+      FromHeader<XmlBld>(CallClassSlot<Header>(XmlBld::Class(), XML_BLD_NEW, ToHeader(xml.get())));
+  CallSlot(*builder, XML_BLD_ADD_PI, "app", "go");
+  CallSlot(*builder, XML_BLD_BEGIN_ELEMENT, "doc", "d");
+  CallSlot(*builder, XML_BLD_ADD_NAMESPACE, "d", "urn:d");
+  CallSlot(*builder, XML_BLD_SET_ATTRIBUTE, "class", "a big-one", nullptr);
+  const Ref<XAttr> more = XAttr::NewFromText("id='7'");
+  CallSlot(*builder, XML_BLD_ADD_ATTRIBUTES, ToHeader(more.get()));
+  CallSlot(*builder, XML_BLD_ADD_TEXT, "hi");
+  CallSlot(*builder, XML_BLD_ADD_COMMENT, "note");
+  EXPECT_EQ(CallSlot<int32_t>(*builder, XML_BLD_DEPTH), 1);
+  EXPECT_STREQ(NodeAt(*builder, XML_BLD_CURRENT)->GetName(), "doc");
+  CallSlot(*builder, XML_BLD_END_ELEMENT, "doc", "d");
+  CallSlot(*xml, XML_SET_ROOT, CallSlot<Header>(*builder, XML_BLD_TAKE_CONTENT));
+  EXPECT_EQ(RaisedBy([&] { CallSlot(*builder, XML_BLD_CURRENT); }), "CreateError");
+
+  const auto* doc = NodeAt(*xml, XML_GET_DOCUMENT_ELEMENT);
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(CallSlot<int32_t>(*doc, XML_NODE_HAS_ATTRIBUTE, "class", nullptr, nullptr), 1);
+  EXPECT_EQ(CallSlot<int32_t>(*doc, XML_NODE_HAS_ATTRIBUTE, "id", "8", nullptr), 0);
+  EXPECT_EQ(CallSlot<int32_t>(*doc, XML_NODE_HAS_ATTRIBUTE_WORD, "class", "big-one", nullptr), 1);
+  EXPECT_EQ(CallSlot<int32_t>(*doc, XML_NODE_HAS_ATTRIBUTE_DASH_PREFIX, "class", "a", nullptr), 0);
+  EXPECT_GT(CallSlot<size_t>(*xml, XML_SIZE_OF), CallSlot<size_t>(*doc, XML_NODE_SIZE_OF));
+  EXPECT_EQ(NodeAt(*xml, XML_FIND_PI, nullptr, nullptr), xml->FirstNode());
+  EXPECT_EQ(NodeAt(*xml, XML_FIND_ELEMENT_NS, nullptr, nullptr, "doc", "d"), doc);
+  EXPECT_FALSE(NodeAt(*xml, XML_FIND_ELEMENT, nullptr, nullptr, "doc"));
+  EXPECT_EQ(NodeAt(*xml, XML_FIND_BY_ATTRIBUTE, nullptr, nullptr, "id", nullptr, "7"), doc);
+  char text[4];
+  const auto* comment =
+      NodeAt(*xml, XML_FIND_COMMENT, nullptr, nullptr, text, int32_t{sizeof text});
+  ASSERT_TRUE(comment);
+  EXPECT_STREQ(text, "not");
+  EXPECT_TRUE(NodeAt(*xml, XML_FIND_NAMESPACE, nullptr, nullptr, "d", text, int32_t{sizeof text}));
+  EXPECT_STREQ(text, "urn");
+
+  // Edits: a comment before the text, then the text removed.
+  auto* note =
+      CallClassSlot<Header>(XmlNode::Class(), XML_NODE_NEW_COMMENT, ToHeader(xml.get()), "first");
+  CallSlot(*xml, XML_INSERT_BEFORE, ToHeader(doc->GetFirstChild()), note);
+  CallSlot(*xml, XML_REMOVE, ToHeader(NodeAt(*xml, XML_GET_NEXT, note)));
+  const Ref<FFsBuf> out = FFsBuf::NewOwnedWriter();
+  CallSlot(*xml, XML_WRITE, ToHeader(out.get()));
+  const std::string written(AsText(out->GetBuffer()));
+  EXPECT_EQ(written.find("hi"), std::string::npos) << written;
+  EXPECT_NE(written.find("<!-- first -->"), std::string::npos) << written;
+
+  // The file forms of writing and reading, raw and not, and a builder's own file.
+  const ScratchDirectory scratch;
+  const std::string path = scratch.Path("t.xml");
+  EXPECT_EQ(CallSlot<int32_t>(*xml, XML_WRITE_FILE, path.c_str()), 1);
+  EXPECT_EQ(CallSlot<int32_t>(*xml, XML_WRITE_FILE, scratch.Path("no/t.xml").c_str()), 0);
+  for (const int slot : {XML_PARSE_FILE, XML_PARSE_FILE_RAW}) {
+    const Ref<Xml> again = FromHeader<Xml>(CallClassSlot<Header>(Xml::Class(), slot, path.c_str()));
+    ASSERT_TRUE(again) << slot;
+    if (slot == XML_PARSE_FILE) {
+      EXPECT_EQ(Written(*again), written);
+    }
+    EXPECT_FALSE(CallClassSlot<Header>(Xml::Class(), slot, scratch.Path("none").c_str()));
+  }
+  const Ref<XmlBld> reader =
+      FromHeader<XmlBld>(CallClassSlot<Header>(XmlBld::Class(), XML_BLD_NEW, ToHeader(xml.get())));
+  EXPECT_EQ(CallSlot<int32_t>(*reader, XML_BLD_PARSE_FILE, scratch.Write("one.xml", "<a/>").c_str(),
+                              int32_t{0}),
+            1);
+  EXPECT_EQ(
+      CallSlot<int32_t>(*reader, XML_BLD_PARSE_FILE, scratch.Path("none").c_str(), int32_t{0}), 0);
+  const Ref<XmlNode> single =
+      Ref<XmlNode>::Adopt(FromHeader<XmlNode>(CallSlot<Header>(*reader, XML_BLD_TAKE_SINGLE)));
+  EXPECT_STREQ(single->GetName(), "a");
+}
+
+TEST(Style, PluginsWorkThroughTheTables) {
+  using Header = ObjectHeader*;
+  const Ref<Style> style = FromHeader<Style>(CallClassSlot<Header>(
+      Style::Class(), XML_STYLE_NEW_FROM_STREAM, ToHeader(StreamOf("a:1;b:2").get())));
+  const Ref<Style> other = Style::NewFromText("b:3;c:4");
+  CallSlot(*style, XML_STYLE_MERGE, ToHeader(other.get()));
+  CallSlot(*style, XML_STYLE_REMOVE, "a");
+  EXPECT_STREQ(CallSlot<const XmlStyleRecord*>(*style, XML_STYLE_AT, int32_t{1})->name, "c");
+  EXPECT_FALSE(CallSlot<const XmlStyleRecord*>(*style, XML_STYLE_AT, int32_t{2}));
+  EXPECT_EQ(OwnedText::Adopt(CallSlot<char*>(*style, XML_STYLE_ENTRY_TEXT, int32_t{0})).view(),
+            "b:3");
+  EXPECT_FALSE(CallSlot<char*>(*style, XML_STYLE_ENTRY_TEXT, int32_t{-1}));
+
+  // The list of attributes takes a style in one line, merged with the one it has.
+  const Ref<XAttr> list = XAttr::NewFromText("style='z:0'");
+  CallSlot(*list, XATTR_SET_STYLE, ToHeader(style.get()));
+  const Ref<XAttr> copy = XAttr::New();
+  CallSlot(*copy, XATTR_MERGE, ToHeader(list.get()));
+  EXPECT_EQ(copy->Format(0), "style=\"z:0;b:3;c:4\"");
+  EXPECT_GT(CallSlot<size_t>(*copy, XATTR_SIZE_OF), sizeof(XAttr));
+}
+
 }  // namespace
 }  // namespace veltrip

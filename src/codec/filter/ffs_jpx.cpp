@@ -3,7 +3,9 @@
 #include <openjpeg.h>
 
 #include <atomic>
+#include <iterator>
 
+#include "runtime/method_tables.h"
 #include "stream/ffs_buf.h"
 #include "stream/services.h"
 
@@ -120,6 +122,25 @@ std::vector<const int32_t*> ChoosePlanes(const opj_image_t& image) {
 }
 
 }  // namespace
+
+void FFsJpx::FillTables(MethodTables& tables) {
+  tables.ClassSlots<&Open, kEmptySlot, &GetDeferDecode, &SetDeferDecode>(FFS_NEW);
+  tables.InstanceSlots<&Self::DescribeForHost>(FFS_INSTANCE_SLOTS);
+}
+
+int32_t FFsJpx::DescribeForHost(int32_t* width, int32_t* height, int32_t* components,
+                                int32_t* bits) const {
+  constexpr int32_t kUndecoded[] = {0, 0, 3, 8};
+  const int32_t values[] = {image_ ? static_cast<int32_t>(image_->x1 - image_->x0) : kUndecoded[0],
+                            image_ ? static_cast<int32_t>(image_->y1 - image_->y0) : kUndecoded[1],
+                            image_ ? static_cast<int32_t>(image_->numcomps) : kUndecoded[2],
+                            image_ ? static_cast<int32_t>(image_->comps[0].prec) : kUndecoded[3]};
+  int32_t* const outputs[] = {width, height, components, bits};
+  for (size_t i = 0; i < std::size(outputs); ++i) {
+    if (outputs[i]) *outputs[i] = values[i];
+  }
+  return image_ ? 1 : 0;
+}
 
 bool FFsJpx::GetDeferDecode() { return defer_decode; }
 void FFsJpx::SetDeferDecode(bool defer) { defer_decode = defer; }

@@ -24,6 +24,8 @@ class FFsJpx final : public FFswEOD {
   GCO_CLASS(FFsJpx, FFswEOD);
 
  public:
+  static constexpr SlotCounts kSlots{9, FFS_INSTANCE_SLOTS + 1};
+
   // Decodes at once unless that is deferred to the first read. Raises IOError for damaged data and
   // for images that are subsampled, signed, not 8 bits deep or in another colour space.
   static Ref<FFsJpx> Open(Ref<FFs> file, StreamMode mode);
@@ -37,6 +39,12 @@ class FFsJpx final : public FFswEOD {
 
  private:
   explicit FFsJpx(Ref<FFs> file) : FFswEOD(std::move(file), FFS_READ, kDefaultBufferSize) {}
+
+  static void FillTables(MethodTables& tables);
+  // What a host asks: the image's size, all its components and the first one's depth, answering
+  // 1; before decoding 0, 0, 3 and 8, answering 0. Any output may be null.
+  int32_t DescribeForHost(int32_t* width, int32_t* height, int32_t* components,
+                          int32_t* bits) const;
 
   int Fill() override;
   void Decode();
