@@ -127,6 +127,8 @@ Rgn Rgn::FromRect(const GxIRect& rect) {
 
 Rgn Rgn::FromPolygon(const IntPath& path, FillRule rule) {
   if (const std::optional<GxIRect> rect = AsRectangle(path)) return FromRect(*rect);
+  // A lone segment encloses nothing, though its crossings may fall on pixel centres.
+  if (path.size() < 3 && std::ranges::count(path.kinds, PthKind::kCurve) == 0) return NewEmpty();
   return Compact(ScanPolygon(path, rule));
 }
 

@@ -24,8 +24,8 @@ class Rgn {
   // The corners may come in any order.
   static Rgn FromRect(const GxIRect& rect);
   // The pixels whose centres lie inside the path, every subpath taken as closed. A path without a
-  // subpath gives the empty region. Raises RangeCheck for a curve that is cut short, and LimitCheck
-  // for a shape that is too intricate.
+  // subpath, or of fewer than three points, gives the empty region. Raises RangeCheck for a curve
+  // that is cut short, and LimitCheck for a shape that is too intricate.
   static Rgn FromPolygon(const IntPath& path, FillRule rule);
 
   RgnKind GetKind() const { return kind_; }

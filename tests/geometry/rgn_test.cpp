@@ -134,6 +134,8 @@ TEST(RgnTest, HugeAndBrokenShapesAreBounded) {
   EXPECT_TRUE(Rgn::FromPolygon(path, FillRule::kNonZero).ContainsPoint({100, 100}));
   for (int i = 0; i < 100; ++i) path.Append(PthKind::kLine, {i, i % 2 ? kFar : -kFar});
   EXPECT_EQ(RaisedBy([&] { Rgn::FromPolygon(path, FillRule::kNonZero); }), "LimitCheck");
+  const IntPath diagonal = {{{0, 0}, {10, 10}}, {PthKind::kMove, PthKind::kLine}};
+  EXPECT_EQ(Rgn::FromPolygon(diagonal, FillRule::kNonZero).GetKind(), RgnKind::kEmpty);
   const IntPath cut_curve = {{{0, 0}, {1, 1}}, {PthKind::kMove, PthKind::kCurve}};
   EXPECT_EQ(RaisedBy([&] { Rgn::FromPolygon(cut_curve, FillRule::kNonZero); }), "RangeCheck");
 }
