@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <vector>
 
 #include "codec/filter/ffs_flate.h"
 #include "codec/filter/ffs_hex.h"
@@ -168,7 +169,11 @@ TEST(ZipTest, WrittenArchivesReadBack) {
 // The script plug-in opens picture files and archives through the class tables.
 TEST(FileFormatsTest, PluginsOpenFilesThroughTheTables) {
   using Header = ObjectHeader*;
-  const auto source = [](const char* hex) { return ToHeader(StreamOf(Unhex(hex)).Leak()); };
+  // The slots take references of their own; the streams stay the test's.
+  std::vector<Ref<FFs>> sources;
+  const auto source = [&sources](const char* hex) {
+    return ToHeader(sources.emplace_back(StreamOf(Unhex(hex))).get());
+  };
   int width = 0, height = 0, components = 0, bits = 0, untouched = 7, top_down = 1;
   const auto dib = Ref<FFs>::Adopt(
       FromHeader<FFs>(CallClassSlot<Header>(FFsDIB::Class(), 8, source(kPaletteBmp), &width,

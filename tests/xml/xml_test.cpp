@@ -161,9 +161,9 @@ TEST(Xml, PluginsWorkThroughTheTables) {
   const auto NodeAt = [](const Generic& object, int slot, auto... arguments) {
     return FromHeader<XmlNode>(CallSlot<Header>(object, slot, arguments...));
   };
-  const Ref<Xml> xml = FromHeader<Xml>(CallClassSlot<Header>(Xml::Class(), XML_NEW));
-  const Ref<XmlBld> builder =
-      FromHeader<XmlBld>(CallClassSlot<Header>(XmlBld::Class(), XML_BLD_NEW, ToHeader(xml.get())));
+  const auto xml = Ref<Xml>::Adopt(FromHeader<Xml>(CallClassSlot<Header>(Xml::Class(), XML_NEW)));
+  const auto builder = Ref<XmlBld>::Adopt(
+      FromHeader<XmlBld>(CallClassSlot<Header>(XmlBld::Class(), XML_BLD_NEW, ToHeader(xml.get()))));
   CallSlot(*builder, XML_BLD_ADD_PI, "app", "go");
   CallSlot(*builder, XML_BLD_BEGIN_ELEMENT, "doc", "d");
   CallSlot(*builder, XML_BLD_ADD_NAMESPACE, "d", "urn:d");
@@ -214,15 +214,16 @@ TEST(Xml, PluginsWorkThroughTheTables) {
   EXPECT_EQ(CallSlot<int32_t>(*xml, XML_WRITE_FILE, path.c_str()), 1);
   EXPECT_EQ(CallSlot<int32_t>(*xml, XML_WRITE_FILE, scratch.Path("no/t.xml").c_str()), 0);
   for (const int slot : {XML_PARSE_FILE, XML_PARSE_FILE_RAW}) {
-    const Ref<Xml> again = FromHeader<Xml>(CallClassSlot<Header>(Xml::Class(), slot, path.c_str()));
+    const auto again =
+        Ref<Xml>::Adopt(FromHeader<Xml>(CallClassSlot<Header>(Xml::Class(), slot, path.c_str())));
     ASSERT_TRUE(again) << slot;
     if (slot == XML_PARSE_FILE) {
       EXPECT_EQ(Written(*again), written);
     }
     EXPECT_FALSE(CallClassSlot<Header>(Xml::Class(), slot, scratch.Path("none").c_str()));
   }
-  const Ref<XmlBld> reader =
-      FromHeader<XmlBld>(CallClassSlot<Header>(XmlBld::Class(), XML_BLD_NEW, ToHeader(xml.get())));
+  const auto reader = Ref<XmlBld>::Adopt(
+      FromHeader<XmlBld>(CallClassSlot<Header>(XmlBld::Class(), XML_BLD_NEW, ToHeader(xml.get()))));
   EXPECT_EQ(CallSlot<int32_t>(*reader, XML_BLD_PARSE_FILE, scratch.Write("one.xml", "<a/>").c_str(),
                               int32_t{0}),
             1);
@@ -235,8 +236,8 @@ TEST(Xml, PluginsWorkThroughTheTables) {
 
 TEST(Style, PluginsWorkThroughTheTables) {
   using Header = ObjectHeader*;
-  const Ref<Style> style = FromHeader<Style>(CallClassSlot<Header>(
-      Style::Class(), XML_STYLE_NEW_FROM_STREAM, ToHeader(StreamOf("a:1;b:2").get())));
+  const auto style = Ref<Style>::Adopt(FromHeader<Style>(CallClassSlot<Header>(
+      Style::Class(), XML_STYLE_NEW_FROM_STREAM, ToHeader(StreamOf("a:1;b:2").get()))));
   const Ref<Style> other = Style::NewFromText("b:3;c:4");
   CallSlot(*style, XML_STYLE_MERGE, ToHeader(other.get()));
   CallSlot(*style, XML_STYLE_REMOVE, "a");
