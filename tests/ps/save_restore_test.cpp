@@ -38,6 +38,9 @@ TEST(Vm, KeepsLocalValuesOutOfGlobalObjects) {
       {"globaldict /a [] put", "-dict- /a [] !invalidaccess"},
       {"(a) true setglobal [ exch ]", "-mark- (a) !invalidaccess"},
       {"false limitaccess globaldict /a [] put 5 gcheck [] gcheck", "true false"},
+      {"false limitaccess true setglobal /s 3 array def /d [0 0 0] def false setglobal "
+       "(x) 1 2 s astore pop true limitaccess d 0 s putinterval",
+       "[0 0 0] 0 [(x) 1 2] !invalidaccess"},
       {"/d 1 dict def d /self d put d /s (x) put d copytoglobal "
        "dup gcheck 1 index dup /self get eq 3 -1 roll /s get gcheck",
        "true true true"},

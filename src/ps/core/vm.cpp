@@ -169,7 +169,10 @@ void PsVm::PutInterval(const PsObject& array, int64_t index, std::span<const PsO
   if (array.Access() != PsAccess::kUnlimited) RaiseInvalidAccess();
 
   PsObject* slots = array.Body<PsObject>() + index;
-  if (std::less<const PsObject*>()(values.data(), slots)) {  // the two may overlap
+  // In order, so that a refused element leaves those before it stored; backwards only where the
+  // source is a part of the same array that starts before the destination.
+  const std::less<const PsObject*> before;
+  if (before(values.data(), slots) && before(slots, values.data() + values.size())) {
     for (size_t i = values.size(); i-- > 0;) Store(array, slots[i], values[i]);
   } else {
     for (size_t i = 0; i < values.size(); ++i) Store(array, slots[i], values[i]);
