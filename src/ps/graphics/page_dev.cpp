@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include <vector>
 
 #include "runtime/scope.h"
 
@@ -56,7 +55,8 @@ constexpr std::array<Key, PageDev::kKeyCount> kKeys = {{
     {"Policies", kDict, "<< >>"},
     {"Install", kProcedure, "{}"},
     {"BeginPage", kProcedure, "{//pop}"},
-    {"EndPage", kProcedure, "{//pop //pop //true}"},
+    // Built, so that the procedure holds the value true where `//true` would give the operator.
+    {"EndPage", kProcedure, "[/pop load /pop load true] cvx"},
     {"OutputDevice", kName | kString, "/Veltrisan-PSI"},
     {"ProcessColorModel", kName | kNull, "null"},
     {"DeviceRenderingInfo", kDict, "<< /VirtualColorDevice << >> >>"},
@@ -90,11 +90,6 @@ Ref<PageDev> PageDev::New(PsiContext& ctx) {
     ctx.exec.ExecuteText(key.initial);
     return ctx.operands.PopObject();
   });
-  // `//true` gives the operator; the procedure holds the value that it pushes.
-  PsObject& end_page = values[IndexOf("EndPage")];
-  std::vector<PsObject> body(end_page.AsArray().begin(), end_page.AsArray().end());
-  body.back() = PsObject::Boolean(true);
-  end_page = ctx.vm.NewArray(body).Executable();
   return Make<PageDev>(values, false);
 }
 
