@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "jbig2/jbig2_decoder.h"
 #include "stream/ffs.h"
 
 namespace veltrip {
@@ -15,8 +16,9 @@ class FFsJBig2 final : public FFs {
 
  public:
   // Reads both streams to their ends and decodes the first page, so faults in the data raise here.
-  // `globals` holds segments that the pages refer to, and may be null.
-  static Ref<FFsJBig2> Open(Ref<FFs> file, FFs* globals);
+  // `globals` holds segments that the pages refer to, and may be null. Pages are cut to `limit`,
+  // the size of the image that they make.
+  static Ref<FFsJBig2> Open(Ref<FFs> file, FFs* globals, JBig2Decoder::PageLimit limit = {});
   ~FFsJBig2() override;
 
   // The page as a 1-bit image; null when there is none.
@@ -31,7 +33,7 @@ class FFsJBig2 final : public FFs {
  private:
   struct Decoding;
 
-  FFsJBig2(Ref<FFs> file, FFs* globals);
+  FFsJBig2(Ref<FFs> file, FFs* globals, JBig2Decoder::PageLimit limit);
 
   Ref<FFs> file_;
   std::unique_ptr<Decoding> decoding_;

@@ -121,11 +121,11 @@ void Jb2GenericCoder::DecodeRow(Jb2MQ& shared_decoder, Jb2Bitmap& bitmap, int y,
 }
 
 template <int kTemplate>
-void Jb2GenericCoder::DecodeRows(Jb2MQ& decoder, Jb2Bitmap& bitmap, bool typical_prediction,
-                                 const Jb2Bitmap* skip) {
+void Jb2GenericCoder::DecodeRows(Jb2MQ& decoder, Jb2Bitmap& bitmap, int rows,
+                                 bool typical_prediction, const Jb2Bitmap* skip) {
   const bool usual = !skip && adaptive_ == kTemplates[kTemplate].adaptive;
   uint32_t repeats = 0;
-  for (int y = 0; y < bitmap.height(); ++y) {
+  for (int y = 0; y < rows && !decoder.RanOut(); ++y) {
     if (typical_prediction)
       repeats ^= decoder.DecodeBit(contexts_[kTemplates[kTemplate].typical_context]);
     if (repeats != 0) {
@@ -139,11 +139,12 @@ void Jb2GenericCoder::DecodeRows(Jb2MQ& decoder, Jb2Bitmap& bitmap, bool typical
 }
 
 void Jb2GenericCoder::Decode(Jb2MQ& decoder, Jb2Bitmap& bitmap, bool typical_prediction,
-                             const Jb2Bitmap* skip) {
+                             const Jb2Bitmap* skip, std::optional<int> rows) {
   static constexpr std::array kByTemplate = {
       &Jb2GenericCoder::DecodeRows<0>, &Jb2GenericCoder::DecodeRows<1>,
       &Jb2GenericCoder::DecodeRows<2>, &Jb2GenericCoder::DecodeRows<3>};
-  (this->*kByTemplate[template_number_])(decoder, bitmap, typical_prediction, skip);
+  const int count = std::clamp(rows.value_or(bitmap.height()), 0, bitmap.height());
+  (this->*kByTemplate[template_number_])(decoder, bitmap, count, typical_prediction, skip);
 }
 
 // A refinement's context holds four pixels of the bitmap and then those of the reference, both in
@@ -164,7 +165,7 @@ void Jb2RefinementCoder::Decode(Jb2MQ& decoder, Jb2Bitmap& bitmap, const Jb2Bitm
   // That in which only the matching pixel is black.
   const uint32_t typical_context = template_number_ == 0 ? 0x10 : 0x08;
   uint32_t typical = 0;
-  for (int y = 0; y < bitmap.height(); ++y) {
+  for (int y = 0; y < bitmap.height() && !decoder.RanOut(); ++y) {
     if (typical_prediction) typical ^= decoder.DecodeBit(contexts_[typical_context]);
     DecodeRow(decoder, bitmap, y, reference, -dx, y - dy, typical != 0);
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "jbig2/bio.h"
@@ -29,13 +30,14 @@ class Jb2GenericCoder {
   // Goes on with the statistics of another coder.
   void AdoptContexts(const Jb2GenericCoder& other);
 
-  // Pixels that are set in `skip`, a bitmap of the same size, are not coded.
+  // Pixels that are set in `skip`, a bitmap of the same size, are not coded. Only the first
+  // `rows` are decoded, when that is given; rows after those that the data holds stay white.
   void Decode(Jb2MQ& decoder, Jb2Bitmap& bitmap, bool typical_prediction = false,
-              const Jb2Bitmap* skip = nullptr);
+              const Jb2Bitmap* skip = nullptr, std::optional<int> rows = std::nullopt);
 
  private:
   template <int kTemplate>
-  void DecodeRows(Jb2MQ& decoder, Jb2Bitmap& bitmap, bool typical_prediction,
+  void DecodeRows(Jb2MQ& decoder, Jb2Bitmap& bitmap, int rows, bool typical_prediction,
                   const Jb2Bitmap* skip);
   template <int kTemplate, bool kUsual>
   void DecodeRow(Jb2MQ& decoder, Jb2Bitmap& bitmap, int y, const Jb2Bitmap* skip);
@@ -53,7 +55,8 @@ class Jb2RefinementCoder {
   void ReadAdaptivePixels(Bio& reader);
   void AdoptContexts(const Jb2RefinementCoder& other);
 
-  // The reference's top left pixel lies at (dx, dy) of the bitmap.
+  // The reference's top left pixel lies at (dx, dy) of the bitmap. Rows after those that the data
+  // holds stay white.
   void Decode(Jb2MQ& decoder, Jb2Bitmap& bitmap, const Jb2Bitmap& reference, int64_t dx, int64_t dy,
               bool typical_prediction = false);
 

@@ -187,11 +187,15 @@ void JBig2Decoder::BeginPage(Bio& reader) {
   page_is_black_ = (reader.Read<uint8_t>() & kBlackFlag) != 0;
   const uint32_t stripe_size = reader.Read<uint16_t>() & kStripeSizeMask;
   page_grows_ = height == kUnknown;
-  page_ = Jb2Bitmap({width, page_grows_ ? stripe_size : height}, budget_, page_is_black_);
+  const int64_t rows = page_grows_ ? stripe_size : height;
+  page_ = Jb2Bitmap(
+      {std::min<int64_t>(width, page_limit_.width), std::min<int64_t>(rows, page_limit_.height)},
+      budget_, page_is_black_);
 }
 
 void JBig2Decoder::ExtendPage(int64_t height) {
-  if (page_ && page_grows_) page_->GrowTo(height, page_is_black_, budget_);
+  if (page_ && page_grows_)
+    page_->GrowTo(std::min<int64_t>(height, page_limit_.height), page_is_black_, budget_);
 }
 
 Jb2Bitmap& JBig2Decoder::Page() {
@@ -210,8 +214,13 @@ void JBig2Decoder::DecodeRegion(const Header& header, Jb2SegmentInput& input) {
   if (flags.TakeFlag()) Jb2_RaiseFormatError();  // the region is in colour
   if (header.length == kUnknown && header.type == SegmentType::kGenericRegion)
     height = Bio(reader.Rest().last(sizeof(uint32_t))).Read<uint32_t>();
-  const Jb2Size size(width, height);
   if (header.immediate) ExtendPage(y + height);
+  // The rows of a generic region are decoded from the top, and those below the page would not be
+  // seen, so they are not decoded.
+  int64_t rows = height;
+  if (header.immediate && header.type == SegmentType::kGenericRegion)
+    rows = std::clamp<int64_t>(Page().height() - y, 0, rows);
+  const Jb2Size size(width, rows);
 
   Jb2Bitmap region = header.type == SegmentType::kTextRegion       ? Jb2_TextRegion(input, size)
                      : header.type == SegmentType::kHalftoneRegion ? Jb2_HalftoneRegion(input, size)

@@ -2,6 +2,7 @@
 // turn, without a file header. It keeps what later segments refer to, and composes the page.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <unordered_map>
 
@@ -12,6 +13,14 @@ namespace veltrip {
 class JBig2Decoder {
  public:
   enum class Stop { kEndOfData, kEndOfPage, kEndOfFile };
+
+  // The most columns and rows of a page that anyone will look at. A page is cut to them, and
+  // what regions would paint beyond it is not decoded.
+  struct PageLimit {
+    int64_t width = INT64_MAX;
+    int64_t height = INT64_MAX;
+  };
+  void LimitPage(PageLimit limit) { page_limit_ = limit; }
 
   // Interprets segments up to the end of a page. Data that ends inside a segment's header ends
   // quietly; all other faults raise.
@@ -34,6 +43,7 @@ class JBig2Decoder {
 
   std::unordered_map<uint32_t, Jb2Segment> segments_;
   Jb2Budget budget_;
+  PageLimit page_limit_;
   std::optional<Jb2Bitmap> page_;
   bool page_is_black_ = false;  // where nothing is composed
   bool page_grows_ = false;     // its height was not known at its beginning

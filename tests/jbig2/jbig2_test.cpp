@@ -168,6 +168,29 @@ TEST(FFsJBig2, DeliversPagesAndReportsFaults) {
   EXPECT_EQ(Decode(Page(8, 1) + kText, kDictionary), "\xA9");
 }
 
+// Arithmetic data of template 0 with its adaptive pixels in their usual places, of a few bytes.
+const std::string kShortArithmetic = "\0\x03\xFF\xFD\xFF\x02\xFE\xFE\xFE"s + "\x9A\x3C\x51\x07";
+
+// Damaged data must not cost more than the page that it could show.
+TEST(FFsJBig2, DecodesNoMoreThanTheDataAndThePageHold) {
+  // Rows below the page are not decoded; those of a region this tall would not even fit in memory.
+  EXPECT_EQ(Decode(Page(65536, 2) + Segment(2, 38, Region(65536, 60000) + kShortArithmetic)).size(),
+            2 * 65536 / 8);
+
+  // Once the decoder has run far past its data, the rest of the region stays white.
+  const std::string page =
+      Decode(Page(4096, 4096) + Segment(2, 38, Region(4096, 4096) + kShortArithmetic));
+  ASSERT_EQ(page.size(), 4096 * 4096 / 8);
+  const size_t last_black = page.find_last_not_of('\xFF');
+  EXPECT_LT(last_black, page.size() / 4);
+
+  // A page is cut to the image that it makes.
+  const Ref<FFsJBig2> cut = FFsJBig2::Open(
+      StreamOf(Page(1000, 1000, 4) + Segment(2, 38, Region(1000, 1000) + kShortArithmetic)),
+      nullptr, {.width = 16, .height = 3});
+  EXPECT_EQ(ReadToEnd(*cut).size(), 2 * 3);
+}
+
 TEST(FFsJBig2, GoesOnToTheNextPage) {
   const Ref<FFsJBig2> filter =
       FFsJBig2::Open(StreamOf(Page(8, 1, 4) + Segment(2, 49, "") + Page(16, 1)), nullptr);

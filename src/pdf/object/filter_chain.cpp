@@ -128,7 +128,15 @@ Ref<FFs> OpenJBig2(const Stage& stage, Ref<FFs> chain, StreamMode mode) {
   if (mode != FFS_READ || (globals && std::ranges::any_of(ListStages(*globals), is_jbig2))) {
     return nullptr;
   }
-  return FFsJBig2::Open(std::move(chain), globals ? globals->OpenRead().get() : nullptr);
+  // No more of a page is decoded than the image shows.
+  JBig2Decoder::PageLimit limit;
+  if (stage.stream) {
+    const int width = PDF_ToInt(FindEntry(*stage.stream, "/Width", "/W"), 0);
+    const int height = PDF_ToInt(FindEntry(*stage.stream, "/Height", "/H"), 0);
+    if (width > 0) limit.width = width;
+    if (height > 0) limit.height = height;
+  }
+  return FFsJBig2::Open(std::move(chain), globals ? globals->OpenRead().get() : nullptr, limit);
 }
 
 struct FilterKind {
