@@ -1,6 +1,7 @@
 #include "driver/dv_psi.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,71 @@ int SnapToGlyphGrid(double value, int grid, int dpi) {
   const int pixel = RoundToPixel(value);
   if (grid == dpi || grid <= 0 || dpi <= 0) return pixel;
   return static_cast<int>(int64_t{grid} * pixel / dpi * dpi / grid);
+}
+
+// A request costs a step for each so many pixels that it may cover or samples that it reads, and
+// one for what it costs whatever its size.
+constexpr double kPixelsPerStep = 64;
+constexpr uint64_t kRequestCost = 64;
+constexpr double kPointsPerInch = 72;
+
+// Where a request paints, in device space; nothing for a request that paints nothing itself.
+std::optional<GxRect> PaintedBox(DvRequest request, const DvArgs& args) {
+  constexpr GxRect kEverywhere = {-HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL};
+  const auto path_box = [](const Pth* path, double margin) -> std::optional<GxRect> {
+    if (!path || path->IsEmpty()) return std::nullopt;
+    return path->GetBBox().Normalized().Inflated(margin);
+  };
+  switch (request) {
+    case DvRequest::kPoly:
+    case DvRequest::kTilePattern:
+      return path_box(static_cast<const DvPolyArgs&>(args).path, 1);
+    case DvRequest::kShade: {
+      const auto& shade = static_cast<const DvShadeArgs&>(args);
+      return shade.path ? path_box(shade.path, 1) : kEverywhere;
+    }
+    case DvRequest::kLine: {
+      const auto& line = static_cast<const DvLineArgs&>(args);
+      return path_box(line.path, std::max<double>(line.width, line.width_f));
+    }
+    case DvRequest::kGlyphMask: {
+      const auto& mask = static_cast<const DvGlyphMaskArgs&>(args);
+      return GxIRect{mask.x, mask.y, mask.x + mask.box_width, mask.y + mask.box_height}.ToRect();
+    }
+    case DvRequest::kImgStr:
+    case DvRequest::kImageObject:
+      return GxIRect::BBox(static_cast<const DvImageArgs&>(args).corners).ToRect();
+    case DvRequest::kBeginXpcGroup:
+      return static_cast<const DvGroupArgs&>(args).box;
+    case DvRequest::kBeginSoftMask:
+      return static_cast<const DvBeginSoftMaskArgs&>(args).box;
+    default:
+      return std::nullopt;
+  }
+}
+
+double SamplesRead(DvRequest request, const DvArgs& args) {
+  if (request != DvRequest::kImgStr && request != DvRequest::kImageObject) return 0;
+  const auto& image = static_cast<const DvImageArgs&>(args);
+  return static_cast<double>(image.width) * image.height;
+}
+
+// What a request costs. Its pixels are counted on the whole page, not on one band alone, so that
+// a page costs the same however it is divided.
+uint64_t RequestCost(DvRequest request, const DvArgs* args, const DvContext& context) {
+  std::optional<GxRect> box = args ? PaintedBox(request, *args) : std::nullopt;
+  if (!box) return kRequestCost;
+  if (context.page_rect) {
+    box = box->Intersect(*context.page_rect);
+  } else if (context.caps.HasClipRect()) {
+    box = box->Intersect(context.caps.clip_rect);
+  }
+  // Pixels count as at 72 dpi, so that the limit of a page's work does not depend on the output.
+  const double dots_per_point = std::max(context.caps.xdpi, 1) * std::max(context.caps.ydpi, 1) /
+                                (kPointsPerInch * kPointsPerInch);
+  const double pixels = box->IsEmpty() ? 0 : box->Width() * box->Height() / dots_per_point;
+  const double steps = (pixels + SamplesRead(request, *args)) / kPixelsPerStep;
+  return kRequestCost + static_cast<uint64_t>(std::min(steps, 1e15));
 }
 
 }  // namespace
@@ -96,7 +162,7 @@ DvAnswer DvPsi::Paint(DvRequest request, DvArgs* args, Clr* space) {
     answer = args ? context_.Send(request, *args) : context_.Send(request);
   }
   if (answer == DvAnswer::kDone) ++context_.page_marks;
-  context_.progress.Step();
+  context_.progress.Step(RequestCost(request, args, context_));
   return answer;
 }
 

@@ -22,6 +22,7 @@ class DvPsi final : public Dv {
   std::optional<GxMatrix> GetDefaultMatrix() override { return context_.state->ctm; }
   // None while a pattern's cell is drawn, which lies in a space of its own.
   std::optional<GxRect> GetClipRect() override;
+  DvProgress* GetProgress() override { return &context_.progress; }
 
   void SetFillColor(const Clr& color) override;
   void SetStrokeColor(const Clr& color) override;
