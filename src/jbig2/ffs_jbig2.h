@@ -2,9 +2,9 @@
 // black and 1 for white.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
-#include "jbig2/jbig2_decoder.h"
 #include "stream/ffs.h"
 
 namespace veltrip {
@@ -16,9 +16,9 @@ class FFsJBig2 final : public FFs {
 
  public:
   // Reads both streams to their ends and decodes the first page, so faults in the data raise here.
-  // `globals` holds segments that the pages refer to, and may be null. Pages are cut to `limit`,
-  // the size of the image that they make.
-  static Ref<FFsJBig2> Open(Ref<FFs> file, FFs* globals, JBig2Decoder::PageLimit limit = {});
+  // `globals` holds segments that the pages refer to, and may be null. Pages are cut to the rows
+  // that hold `bytes_read`, the most that the reader will take.
+  static Ref<FFsJBig2> Open(Ref<FFs> file, FFs* globals, uint64_t bytes_read = UINT64_MAX);
   ~FFsJBig2() override;
 
   // The page as a 1-bit image; null when there is none.
@@ -33,7 +33,7 @@ class FFsJBig2 final : public FFs {
  private:
   struct Decoding;
 
-  FFsJBig2(Ref<FFs> file, FFs* globals, JBig2Decoder::PageLimit limit);
+  FFsJBig2(Ref<FFs> file, FFs* globals, uint64_t bytes_read);
 
   Ref<FFs> file_;
   std::unique_ptr<Decoding> decoding_;

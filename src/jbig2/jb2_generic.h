@@ -3,7 +3,6 @@
 #pragma once
 
 #include <array>
-#include <optional>
 #include <vector>
 
 #include "jbig2/bio.h"
@@ -30,15 +29,15 @@ class Jb2GenericCoder {
   // Goes on with the statistics of another coder.
   void AdoptContexts(const Jb2GenericCoder& other);
 
-  // Pixels that are set in `skip`, a bitmap of the same size, are not coded. Only the first
-  // `rows` are decoded, when that is given; rows after those that the data holds stay white.
+  // Pixels that are set in `skip`, a bitmap of the same size, are not coded. Rows after those that
+  // the data holds stay white; those decoded from beyond its end are charged to `budget`, if any.
   void Decode(Jb2MQ& decoder, Jb2Bitmap& bitmap, bool typical_prediction = false,
-              const Jb2Bitmap* skip = nullptr, std::optional<int> rows = std::nullopt);
+              const Jb2Bitmap* skip = nullptr, Jb2Budget* budget = nullptr);
 
  private:
   template <int kTemplate>
-  void DecodeRows(Jb2MQ& decoder, Jb2Bitmap& bitmap, int rows, bool typical_prediction,
-                  const Jb2Bitmap* skip);
+  void DecodeRows(Jb2MQ& decoder, Jb2Bitmap& bitmap, bool typical_prediction, const Jb2Bitmap* skip,
+                  Jb2Budget* budget);
   template <int kTemplate, bool kUsual>
   void DecodeRow(Jb2MQ& decoder, Jb2Bitmap& bitmap, int y, const Jb2Bitmap* skip);
 
@@ -56,9 +55,9 @@ class Jb2RefinementCoder {
   void AdoptContexts(const Jb2RefinementCoder& other);
 
   // The reference's top left pixel lies at (dx, dy) of the bitmap. Rows after those that the data
-  // holds stay white.
+  // holds stay white, as for generic regions.
   void Decode(Jb2MQ& decoder, Jb2Bitmap& bitmap, const Jb2Bitmap& reference, int64_t dx, int64_t dy,
-              bool typical_prediction = false);
+              bool typical_prediction = false, Jb2Budget* budget = nullptr);
 
  private:
   void DecodeRow(Jb2MQ& decoder, Jb2Bitmap& bitmap, int y, const Jb2Bitmap& reference,

@@ -14,13 +14,9 @@ class JBig2Decoder {
  public:
   enum class Stop { kEndOfData, kEndOfPage, kEndOfFile };
 
-  // The most columns and rows of a page that anyone will look at. A page is cut to them, and
-  // what regions would paint beyond it is not decoded.
-  struct PageLimit {
-    int64_t width = INT64_MAX;
-    int64_t height = INT64_MAX;
-  };
-  void LimitPage(PageLimit limit) { page_limit_ = limit; }
+  // A page is cut to the rows that hold this many bytes, the most that its reader will take, and
+  // what regions would paint below it is not decoded.
+  void LimitPage(uint64_t bytes) { page_limit_ = bytes; }
 
   // Interprets segments up to the end of a page. Data that ends inside a segment's header ends
   // quietly; all other faults raise.
@@ -43,7 +39,10 @@ class JBig2Decoder {
 
   std::unordered_map<uint32_t, Jb2Segment> segments_;
   Jb2Budget budget_;
-  PageLimit page_limit_;
+  uint64_t page_limit_ = UINT64_MAX;  // bytes
+
+  // The rows of a page that its reader will take.
+  int64_t RowsRead(uint32_t width) const;
   std::optional<Jb2Bitmap> page_;
   bool page_is_black_ = false;  // where nothing is composed
   bool page_grows_ = false;     // its height was not known at its beginning

@@ -179,16 +179,21 @@ TEST(FFsJBig2, DecodesNoMoreThanTheDataAndThePageHold) {
 
   // Once the decoder has run far past its data, the rest of the region stays white.
   const std::string page =
-      Decode(Page(4096, 4096) + Segment(2, 38, Region(4096, 4096) + kShortArithmetic));
-  ASSERT_EQ(page.size(), 4096 * 4096 / 8);
-  const size_t last_black = page.find_last_not_of('\xFF');
-  EXPECT_LT(last_black, page.size() / 4);
+      Decode(Page(4096, 16384) + Segment(2, 38, Region(4096, 16384) + kShortArithmetic));
+  ASSERT_EQ(page.size(), 4096 * 16384 / 8);
+  EXPECT_LT(page.find_last_not_of('\xFF'), page.size() / 8);
 
-  // A page is cut to the image that it makes.
+  // Damaged regions, one after another, give up the page before they cost much more than one.
+  std::string damaged = Page(4096, 4096);
+  for (uint32_t number = 2; number < 10; ++number)
+    damaged += Segment(number, 38, Region(4096, 4096) + kShortArithmetic);
+  EXPECT_EQ(Decode(damaged), "JBig2 Data Range Error");
+
+  // A page is cut to the rows that its reader takes: here 7 bytes, and so the rows that hold them.
   const Ref<FFsJBig2> cut = FFsJBig2::Open(
-      StreamOf(Page(1000, 1000, 4) + Segment(2, 38, Region(1000, 1000) + kShortArithmetic)),
-      nullptr, {.width = 16, .height = 3});
-  EXPECT_EQ(ReadToEnd(*cut).size(), 2 * 3);
+      StreamOf(Page(16, 1000, 4) + Segment(2, 38, Region(16, 1000) + kShortArithmetic)), nullptr,
+      7);
+  EXPECT_EQ(ReadToEnd(*cut).size(), 2 * 4);
 }
 
 TEST(FFsJBig2, GoesOnToTheNextPage) {
