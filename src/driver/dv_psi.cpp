@@ -25,10 +25,16 @@ int SnapToGlyphGrid(double value, int grid, int dpi) {
   return static_cast<int>(int64_t{grid} * pixel / dpi * dpi / grid);
 }
 
-// A request costs a step for each so many pixels that it may cover or samples that it reads, and
-// one for what it costs whatever its size.
-constexpr double kPixelsPerStep = 64;
+// What a request costs, in steps of about the time that a simple content operator takes: so much
+// for the request, and more for each pixel that it may cover (as at 72 dpi, so that a page costs
+// the same at any resolution), each sample that it reads, each point of its path and each dash.
 constexpr uint64_t kRequestCost = 64;
+constexpr uint64_t kImageCost = 1024;  // for the pipeline that it sets up
+constexpr double kStepsPerPixel = 1.0 / 64;
+constexpr double kStepsPerComputedPixel = 1.0 / 8;  // shaded or composed, not merely filled
+constexpr double kStepsPerSample = 1.0 / 16;
+constexpr double kStepsPerPoint = 4;
+constexpr double kStepsPerDash = 8;
 constexpr double kPointsPerInch = 72;
 
 // Where a request paints, in device space; nothing for a request that paints nothing itself.
@@ -66,27 +72,71 @@ std::optional<GxRect> PaintedBox(DvRequest request, const DvArgs& args) {
   }
 }
 
+double StepsPerPixel(DvRequest request) {
+  switch (request) {
+    case DvRequest::kShade:
+    case DvRequest::kTilePattern:
+    case DvRequest::kBeginXpcGroup:
+    case DvRequest::kBeginSoftMask:
+      return kStepsPerComputedPixel;
+    default:
+      return kStepsPerPixel;
+  }
+}
+
+const Pth* PathOf(DvRequest request, const DvArgs& args) {
+  switch (request) {
+    case DvRequest::kPoly:
+    case DvRequest::kTilePattern:
+    case DvRequest::kShade:
+      return static_cast<const DvPolyArgs&>(args).path;
+    case DvRequest::kLine:
+      return static_cast<const DvLineArgs&>(args).path;
+    default:
+      return nullptr;
+  }
+}
+
+// The dashes of a stroke that may lie in `box`, counted as if its curves were straight.
+double DashCount(const DvLineArgs& line, const GxRect& box) {
+  if (!line.path || line.n_dash <= 0 || box.IsEmpty()) return 0;
+  const auto dashes = std::span(line.dashes).first(std::min<size_t>(line.n_dash, kMaxDashes));
+  double period = 0;
+  for (const float dash : dashes) period += std::abs(dash);
+  const double reach = std::hypot(box.Width(), box.Height());  // of a segment, within the box
+  const std::span<const GxPoint> points = line.path->Points();
+  double length = 0;
+  for (size_t i = 1; i < points.size(); ++i)
+    length += std::min(points[i - 1].Distance(points[i]), reach);
+  return period > 0 ? length / period * static_cast<double>(dashes.size()) : 0;
+}
+
 double SamplesRead(DvRequest request, const DvArgs& args) {
   if (request != DvRequest::kImgStr && request != DvRequest::kImageObject) return 0;
   const auto& image = static_cast<const DvImageArgs&>(args);
   return static_cast<double>(image.width) * image.height;
 }
 
-// What a request costs. Its pixels are counted on the whole page, not on one band alone, so that
-// a page costs the same however it is divided.
 uint64_t RequestCost(DvRequest request, const DvArgs* args, const DvContext& context) {
-  std::optional<GxRect> box = args ? PaintedBox(request, *args) : std::nullopt;
-  if (!box) return kRequestCost;
-  if (context.page_rect) {
-    box = box->Intersect(*context.page_rect);
-  } else if (context.caps.HasClipRect()) {
-    box = box->Intersect(context.caps.clip_rect);
+  if (!args) return kRequestCost;
+  const double samples = SamplesRead(request, *args);
+  double steps = samples > 0 ? kImageCost + samples * kStepsPerSample : 0;
+  if (const Pth* path = PathOf(request, *args)) {
+    steps += static_cast<double>(path->Count()) * kStepsPerPoint;
   }
-  // Pixels count as at 72 dpi, so that the limit of a page's work does not depend on the output.
-  const double dots_per_point = std::max(context.caps.xdpi, 1) * std::max(context.caps.ydpi, 1) /
-                                (kPointsPerInch * kPointsPerInch);
-  const double pixels = box->IsEmpty() ? 0 : box->Width() * box->Height() / dots_per_point;
-  const double steps = (pixels + SamplesRead(request, *args)) / kPixelsPerStep;
+  if (std::optional<GxRect> box = PaintedBox(request, *args)) {
+    if (context.page_rect) {
+      box = box->Intersect(*context.page_rect);
+    } else if (context.caps.HasClipRect()) {
+      box = box->Intersect(context.caps.clip_rect);
+    }
+    const double dots_per_point = std::max(context.caps.xdpi, 1) * std::max(context.caps.ydpi, 1) /
+                                  (kPointsPerInch * kPointsPerInch);
+    const double pixels = box->IsEmpty() ? 0 : box->Width() * box->Height() / dots_per_point;
+    steps += pixels * StepsPerPixel(request);
+    if (request == DvRequest::kLine)
+      steps += DashCount(static_cast<const DvLineArgs&>(*args), *box) * kStepsPerDash;
+  }
   return kRequestCost + static_cast<uint64_t>(std::min(steps, 1e15));
 }
 
