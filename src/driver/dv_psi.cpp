@@ -117,7 +117,9 @@ double SamplesRead(DvRequest request, const DvArgs& args) {
   return static_cast<double>(image.width) * image.height;
 }
 
-uint64_t RequestCost(DvRequest request, const DvArgs* args, const DvContext& context) {
+// `clip` is the box of the clip in force, if there is one.
+uint64_t RequestCost(DvRequest request, const DvArgs* args, const DvContext& context,
+                     const std::optional<GxRect>& clip) {
   if (!args) return kRequestCost;
   const double samples = SamplesRead(request, *args);
   double steps = samples > 0 ? kImageCost + samples * kStepsPerSample : 0;
@@ -130,6 +132,7 @@ uint64_t RequestCost(DvRequest request, const DvArgs* args, const DvContext& con
     } else if (context.caps.HasClipRect()) {
       box = box->Intersect(context.caps.clip_rect);
     }
+    if (clip) box = box->Intersect(*clip);
     const double dots_per_point = std::max(context.caps.xdpi, 1) * std::max(context.caps.ydpi, 1) /
                                   (kPointsPerInch * kPointsPerInch);
     const double pixels = box->IsEmpty() ? 0 : box->Width() * box->Height() / dots_per_point;
@@ -212,7 +215,7 @@ DvAnswer DvPsi::Paint(DvRequest request, DvArgs* args, Clr* space) {
     answer = args ? context_.Send(request, *args) : context_.Send(request);
   }
   if (answer == DvAnswer::kDone) ++context_.page_marks;
-  context_.progress.Step(RequestCost(request, args, context_));
+  context_.progress.Step(RequestCost(request, args, context_, clip_box_));
   return answer;
 }
 
@@ -339,10 +342,17 @@ void DvPsi::SetClip(std::span<const ClipPath> paths) {
   }
   args.merge_rectangles = true;
   context_.state->initial_clip = false;
+  clip_box_.reset();
+  for (const ClipPath& entry : paths) {
+    if (!entry.path || entry.path->IsEmpty()) continue;
+    const GxRect box = entry.path->GetBBox().Normalized();
+    clip_box_ = clip_box_ ? clip_box_->Intersect(box) : box;
+  }
   if (context_.Send(DvRequest::kClip, args) != DvAnswer::kDone) ERR_Raise(GXE::Failure);
 }
 
 void DvPsi::InitClip() {
+  clip_box_.reset();
   DvClipArgs args;
   if (caps().HasClipRect()) args.device_rect = GxIRect::Truncate(caps().clip_rect);
   if (context_.Send(DvRequest::kClip, args) != DvAnswer::kDone) ERR_Raise(PSE::unregistered);
