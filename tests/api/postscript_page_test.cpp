@@ -56,6 +56,8 @@ TEST_F(PostScriptPages, Clip) {
       {"2 0 4 8 rectclip clipsave 0 0 1 1 rectclip cliprestore" + flood, "..KKKK.."},
       {"save 1 0 1 8 rectclip" + flood + "restore red 4 0 8 8 rectfill", ".K..RRRR"},
       {"2 0 2 8 rectclip gstate initclip" + flood + "setgstate red" + flood, "KKRRKKKK"},
+      {"6 0 moveto 6 6 lineto 2 6 lineto 2 0 lineto clip initclip 2 setlinewidth stroke",
+       ".KKKKKK."},
   });
 }
 
