@@ -21,9 +21,6 @@ constexpr double kThinLineWidth = 2;
 constexpr double kHairlineWidth = 1;
 // How far a transformation may stretch one direction against another before the width shows it.
 constexpr double kDistortionTolerance = 0.05;
-// Points of a line nearer than this many pixels are one, so that no join or cap takes its
-// direction from a rounding error.
-constexpr double kSamePointPixels = 1.0 / 64;
 
 // `reach` is the line's width along the diagonal, in device space.
 bool IsDistorted(const GxMatrix& ctm, double reach, double pixel_size) {
@@ -67,7 +64,7 @@ Ref<Pth> DashedUserPath(PsiContext& ctx) {
   Ref<Pth> path = Pth::New();
   path->AppendPath(*block.path);
   PATH_Flatten(ctx, *path);
-  path->MergeNearPoints(kSamePointPixels * ctx.device.caps.pixel_size);
+  path->MergeNearPoints(kOutlineSamePoint * ctx.device.caps.pixel_size);
   path->Transform(PSMATRIX_Invert(block.ctm));
   if (block.dash.count == 0) return path;
   const std::span<const float> lengths = block.dash.Lengths();
