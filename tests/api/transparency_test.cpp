@@ -1,0 +1,46 @@
+// Transparency on a CMYK page.
+
+#include "support/pdf_builder.h"
+#include "test_host.h"
+
+namespace veltrip {
+namespace {
+
+using Transparency = ApiTest;
+
+const std::string kWholePage = " 0 0 40 30 re f ";
+
+Picture DrawCmyk(const std::string& content, const std::string& resources,
+                 const std::vector<std::string>& objects = {}, int bits = 8) {
+  return Job(PdfOf({content}, resources, objects), SpecOf(40, 30, 4, bits)).Draw();
+}
+
+// Objects blend with nothing, and what they make is laid on the paper.
+TEST_F(Transparency, APageBlendsOverATransparentBackdrop) {
+  const struct {
+    const char* mode;
+    const char* paint;
+    Pixel cmyk;
+  } kCases[] = {
+      {"SoftLight", "0 0 0 1 k", {0, 0, 0, 255}},
+      {"Luminosity", "0 0 1 rg", {255, 255, 0, 0}},
+      {"Color", "1 0 0 rg", {0, 255, 255, 0}},
+      {"Screen", "0.5 0 0 0 k", {128, 0, 0, 0}},
+  };
+  for (const auto& test : kCases) {
+    const std::string resources = std::string("/ExtGState << /B << /BM /") + test.mode + " >> >>";
+    const Picture page =
+        DrawCmyk(std::string("/B gs ") + test.paint + " 10 0 20 30 re f", resources);
+    EXPECT_EQ(page.At(20, 15), test.cmyk) << test.mode;
+    EXPECT_EQ(page.At(5, 15), (Pixel{0, 0, 0, 0})) << test.mode;
+    EXPECT_EQ(page.AlphaAt(5, 15), 255) << test.mode;
+  }
+  // What lies below still counts.
+  EXPECT_EQ(DrawCmyk("1 0 0 0 k" + kWholePage + "/B gs 0 0 0 1 k" + kWholePage,
+                     "/ExtGState << /B << /BM /Luminosity >> >>")
+                .At(20, 15),
+            (Pixel{0, 0, 0, 255}));
+}
+
+}  // namespace
+}  // namespace veltrip
