@@ -42,5 +42,19 @@ TEST_F(Transparency, APageBlendsOverATransparentBackdrop) {
             (Pixel{0, 0, 0, 255}));
 }
 
+// A knockout group of a cyan square and, over its left half, an object of no alpha.
+TEST_F(Transparency, AnObjectOfNoAlphaStillKnocksOut) {
+  for (const std::string isolated : {"false", "true"}) {
+    const std::string form =
+        PdfStreamText("/Subtype /Form /BBox [0 0 40 30] /Group << /S /Transparency /K true /I " +
+                          isolated + " >> /Resources << /ExtGState << /None << /ca 0 >> >> >>",
+                      "1 0 0 0 k" + kWholePage + "/None gs 0 0 0 1 k 0 0 20 30 re f");
+    const Picture page =
+        DrawCmyk("0 0 1 0 k" + kWholePage + "/F Do", "/XObject << /F 3 0 R >>", {form});
+    EXPECT_EQ(page.At(10, 15), (Pixel{0, 0, 255, 0})) << isolated;
+    EXPECT_EQ(page.At(30, 15), (Pixel{255, 0, 0, 0})) << isolated;
+  }
+}
+
 }  // namespace
 }  // namespace veltrip

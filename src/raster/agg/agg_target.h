@@ -65,7 +65,10 @@ class AggTarget {
   void SetColorantMask(const ColorantMask* mask) { blender_.SetColorantMask(mask); }
   // The alpha also applies to images and to other rasters.
   void SetFillColor(std::span<const double> channels, double alpha);
-  void SetAlpha(double alpha) { alpha_ = ClampUnit(alpha); }
+  void SetAlpha(double alpha) {
+    alpha_ = ClampUnit(alpha);
+    blender_.SetObjectAlpha(alpha_);
+  }
 
   // Starts a shape; add its polygons to the result, and paint it with one of the next two.
   ScanConverter& BeginShape();

@@ -128,9 +128,8 @@ struct BlendFormulas {
 
   static void Keep(const Pixel&) {}
 
-  static void Replace(const Pixel& p) {
-    if (p.src[p.channels] != 0) Faded<Src>(p);
-  }
+  // The knockout of an isolated group, which has chosen the pixels that an object takes.
+  static void Replace(const Pixel& p) { Faded<Src>(p); }
 
   static void DstIn(const Pixel& p) {
     const int64_t kept = kMax - ApplyCover(kMax - p.src[p.channels], p.cover);
