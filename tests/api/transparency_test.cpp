@@ -56,5 +56,18 @@ TEST_F(Transparency, AnObjectOfNoAlphaStillKnocksOut) {
   }
 }
 
+// Black through a luminosity mask of a gray: ink in proportion, to the precision of the page.
+TEST_F(Transparency, ASoftMaskKeepsTheDepthOfThePage) {
+  for (const double gray : {0.3, 0.5003, 0.9991}) {
+    const std::string mask = PdfStreamText(
+        "/Subtype /Form /BBox [0 0 40 30] /Group << /S /Transparency /CS /DeviceRGB >>",
+        std::to_string(gray) + " g" + kWholePage);
+    const Picture page =
+        DrawCmyk("/M gs 0 0 0 1 k" + kWholePage,
+                 "/ExtGState << /M << /SMask << /S /Luminosity /G 3 0 R >> >> >>", {mask}, 16);
+    EXPECT_NEAR(page.At(20, 15)[3], gray * 65535, 3) << gray;
+  }
+}
+
 }  // namespace
 }  // namespace veltrip

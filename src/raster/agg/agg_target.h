@@ -31,6 +31,7 @@ struct AggWorkspace {
   std::vector<CoverRun> runs;
   std::vector<uint8_t> covers;
   std::vector<uint8_t> pixels;
+  std::vector<uint8_t> masked_pixels;  // a span under a soft mask deeper than the covers
 };
 
 class AggTarget {
