@@ -223,17 +223,18 @@ TEST_F(PdfPages, Type3GlyphsHaveTheirOwnColourOnlyWithoutABox) {
   EXPECT_EQ(second_glyph("10 0 0 0 10 10 d1"), kRed);
 }
 
-// The glyph's name holds a "/", and its matrix slants it: the advance takes only the matrix's a.
+// The glyph's name holds a "/", and its matrix turns it a quarter: the advance takes the sum of
+// the matrix's a and b, so that the glyphs stand side by side.
 TEST_F(PdfPages, Type3GlyphsAreFoundByNameAndAdvanceByTheirWidth) {
   const Picture page =
-      Draw("BT /F 10 Tf 0 5 Td (aa) Tj ET",
-           "/Font <</F <</Subtype /Type3 /FontMatrix [.1 .05 0 .1 0 0] /FontBBox [0 0 10 10] "
+      Draw("BT /F 10 Tf 10 5 Td (aa) Tj ET",
+           "/Font <</F <</Subtype /Type3 /FontMatrix [0 .1 -.1 0 0 0] /FontBBox [0 0 10 10] "
            "/FirstChar 97 /LastChar 97 /Widths [10] /Encoding <</Differences [97 /x#2Fy]>> "
            "/CharProcs <</x#2Fy 3 0 R>> >> >>",
            {PdfStreamText("", "10 0 0 0 10 10 d1 0 0 10 10 re f")});
   EXPECT_EQ(page.At(5, 10), kBlack);
-  EXPECT_EQ(page.At(12, 10), kBlack);
-  EXPECT_EQ(page.At(21, 12), kWhite);
+  EXPECT_EQ(page.At(15, 10), kBlack);
+  EXPECT_EQ(page.At(25, 10), kWhite);
 }
 
 TEST_F(PdfPages, HiddenTextStillAdvances) {
