@@ -237,13 +237,16 @@ TEST_F(PdfPages, Type3GlyphsAreFoundByNameAndAdvanceByTheirWidth) {
   EXPECT_EQ(page.At(25, 10), kWhite);
 }
 
-TEST_F(PdfPages, HiddenTextStillAdvances) {
+// Text in a hidden layer is skipped whole, though what its operators say of lines and spacing
+// still applies. Invisible text advances as it would if it were shown.
+TEST_F(PdfPages, HiddenTextIsSkippedWhole) {
   const auto page = [](const std::string& content) {
-    return Draw("BT /F 12 Tf 2 Tc 2 10 Td " + content + " (W) Tj ET", "/Properties <</L 3 0 R>>",
-                {"<</Type /OCG /Name (L)>>"},
+    return Draw("BT /F 12 Tf 2 Tc 10 TL 2 25 Td " + content + " (W) Tj ET",
+                "/Properties <</L 3 0 R>>", {"<</Type /OCG /Name (L)>>"},
                 "/OCProperties <</OCGs [3 0 R] /D <</OFF [3 0 R]>> >>");
   };
-  EXPECT_EQ(page("/OC /L BDC [(i) -200 (W)] TJ EMC"), page("3 Tr [(i) -200 (W)] TJ 0 Tr"));
+  EXPECT_EQ(page("/OC /L BDC [(i) -200 (W)] TJ (ii) Tj EMC"), page(""));
+  EXPECT_EQ(page("/OC /L BDC (i) ' 1 3 (i) \" 5 0 Td EMC"), page("T* 1 Tw 3 Tc T* 5 0 Td"));
   EXPECT_NE(page("3 Tr (i) Tj 0 Tr"), page(""));
 }
 
