@@ -250,6 +250,17 @@ TEST_F(PdfPages, HiddenTextIsSkippedWhole) {
   EXPECT_NE(page("3 Tr (i) Tj 0 Tr"), page(""));
 }
 
+// A font that is neither embedded nor standard and has no widths advances by the widths of the
+// program that draws it, whether its text is shown or invisible.
+TEST_F(PdfPages, AFontWithoutWidthsAdvancesByItsProgram) {
+  const auto page = [](const std::string& font, const std::string& text) {
+    return Draw("BT /F 12 Tf 2 10 Td " + text + " ET",
+                "/Font <</F <</Subtype /Type1 /BaseFont /" + font + ">> >>");
+  };
+  for (const std::string text : {"(iliW) Tj", "3 Tr (ilil) Tj 0 Tr (W) Tj"})
+    EXPECT_EQ(page("PlainSans", text), page("Helvetica", text)) << text;
+}
+
 TEST_F(PdfPages, AnAppearanceIsFittedToItsAnnotation) {
   const std::string annotation = "<</Subtype /Stamp /AP <</N 4 0 R>> /Rect ";
   const Picture page =
