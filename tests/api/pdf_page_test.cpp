@@ -70,6 +70,7 @@ TEST_F(PdfPages, NoClipOfADeepNestIsLost) {
 TEST_F(PdfPages, ImagesShowThroughTheirMasks) {
   const std::string two_pixels = "/Subtype /Image /Width 2 /Height 1 /Filter /ASCIIHexDecode ";
   const std::pair<std::string, Pixel> kMasks[] = {{"/Mask [0 0 0 0 255 255]", kWhite},
+                                                  {"/Mask [0 0 0 0 255 255 1 1]", kWhite},
                                                   {"/Mask 4 0 R", kWhite},
                                                   {"/SMask 5 0 R", {128, 128, 255}}};
   for (const auto& [mask, right] : kMasks) {
