@@ -262,6 +262,42 @@ TEST_F(PdfPages, AFontWithoutWidthsAdvancesByItsProgram) {
     EXPECT_EQ(page("PlainSans", text), page("Helvetica", text)) << text;
 }
 
+// The darkest green of the pixels from (x0, y0) up to (x1, y1).
+int Darkest(const Picture& page, int x0, int y0, int x1, int y1) {
+  int darkest = UINT8_MAX;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) darkest = std::min(darkest, page.At(x, y)[1]);
+  }
+  return darkest;
+}
+
+// A cross of strokes one sample wide, in 7 by 10 samples, drawn at 0.6 points a sample at many
+// places, as a bitmap font draws its glyphs: no stroke may vanish from any of them.
+TEST_F(PdfPages, ReducedImagesKeepEveryStroke) {
+  constexpr int kCrossHeight = 10;
+  std::string rows;
+  for (int y = 0; y < kCrossHeight; ++y) rows += y == 3 ? "FE" : "10";
+  std::string gray_rows;
+  for (int y = 0; y < kCrossHeight; ++y) gray_rows += y == 3 ? "00000000000000" : "FFFFFF00FFFFFF";
+  const std::string entries = "/Subtype /Image /Width 7 /Height 10 /Filter /ASCIIHexDecode ";
+  const std::string kImages[] = {
+      PdfStreamText(entries + "/ImageMask true /Decode [1 0]", rows + ">"),
+      PdfStreamText(entries + "/ColorSpace /DeviceGray /BitsPerComponent 8", gray_rows + ">")};
+  constexpr double kStep = 6.3;
+  constexpr int kCrosses = 6;
+  std::string content;
+  for (int i = 0; i < kCrosses; ++i)
+    content += Format("q 4.2 0 0 6 %.1f 10 cm /I Do Q ", 1 + i * kStep);
+  for (const std::string& image : kImages) {
+    const Picture page = Draw(content, "/XObject <</I 3 0 R>>", {image});
+    for (int i = 0; i < kCrosses; ++i) {
+      const int left = static_cast<int>(1 + i * kStep);
+      EXPECT_LT(Darkest(page, left, 10, left + 5, 12), 200) << "upright stroke " << i;
+      EXPECT_LT(Darkest(page, left, 10, left + 1, 16), 200) << "level stroke " << i;
+    }
+  }
+}
+
 TEST_F(PdfPages, AnAppearanceIsFittedToItsAnnotation) {
   const std::string annotation = "<</Subtype /Stamp /AP <</N 4 0 R>> /Rect ";
   const Picture page =
