@@ -298,6 +298,25 @@ TEST_F(PdfPages, ReducedImagesKeepEveryStroke) {
   }
 }
 
+// Rows that the data lack are left out, whether the image is drawn at its own size or reduced.
+TEST_F(PdfPages, ImagesShortOfRowsLeaveTheRestOut) {
+  for (const int height : {60, 1000}) {
+    const std::string entries =
+        Format("/Subtype /Image /Width 8 /Height %d /Filter /ASCIIHexDecode ", height);
+    const size_t rows = height / 10;  // of a byte of black for each sample
+    const Picture page =
+        Draw("q 20 0 0 30 0 0 cm /I Do Q 0 0 1 rg q 20 0 0 30 20 0 cm /M Do Q",
+             "/XObject <</I 3 0 R /M 4 0 R>>",
+             {PdfStreamText(entries + "/ColorSpace /DeviceGray /BitsPerComponent 8",
+                            std::string(rows * 8 * 2, '0') + ">"),
+              PdfStreamText(entries + "/ImageMask true", std::string(rows * 2, '0') + ">")});
+    EXPECT_EQ(page.At(10, 29), kBlack) << height;
+    EXPECT_EQ(page.At(30, 29), kBlue) << height;
+    EXPECT_EQ(page.At(10, 5), kWhite) << height;
+    EXPECT_EQ(page.At(30, 5), kWhite) << height;
+  }
+}
+
 TEST_F(PdfPages, AnAppearanceIsFittedToItsAnnotation) {
   const std::string annotation = "<</Subtype /Stamp /AP <</N 4 0 R>> /Rect ";
   const Picture page =
