@@ -80,6 +80,23 @@ TEST(PdfAnnotations, FieldsAreLaidOutWhenTheFormAsks) {
   }
 }
 
+TEST(PdfAnnotations, FieldsWithAValueButNoAppearanceAreLaidOut) {
+  const std::string_view form =
+      "/AcroForm <</Fields [4 0 R] /DA (/C 10 Tf) /DR <</Font <</C <</Type /Font /Subtype /Type1 "
+      "/BaseFont /Courier>>>>>>>>";
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"/FT /Tx /V (ab)", "(ab)  Tj"},
+      {"/FT /Tx /V (ab) /AP <</N 5 0 R>>", "stored on"},
+      {"/FT /Tx", "none"},
+      {"/FT /Btn /V /Yes /MK <</CA (4)>>", "(4)  Tj"},
+  };
+  for (const auto& [entries, expected] : cases) {
+    EXPECT_THAT(AppearanceOf(Format("/Subtype /Widget %s", entries), form),
+                HasSubstr(std::string(expected)))
+        << entries;
+  }
+}
+
 TEST(PdfLinks, ResolveTheirDestinations) {
   const std::string_view catalog =
       "/Dests <</old [3 0 R /FitH 9]>> /Names <</Dests <</Kids [<</Limits [(a) (b)] /Names [(a) "
