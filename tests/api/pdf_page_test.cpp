@@ -329,6 +329,24 @@ TEST_F(PdfPages, AnAppearanceIsFittedToItsAnnotation) {
   EXPECT_EQ(page.At(35, 12), kWhite);
 }
 
+// Without an appearance of its own, and though the form does not ask for them, a text field shows
+// its value: centred in a field of one line, at the top of one of several.
+TEST_F(PdfPages, TextFieldsWithoutAnAppearanceShowTheirValue) {
+  const std::tuple<std::string, int, int> kCases[] = {{"", 13, 23}, {"/Ff 4096", 23, 13}};
+  for (const auto& [flags, inked, blank] : kCases) {
+    const Picture page =
+        Job(PdfOnePageText(
+                "/MediaBox [0 0 40 30] /Annots [4 0 R]",
+                {"<</Subtype /Widget /FT /Tx /F 4 /Rect [0 0 40 30] /V (II) /DA (/H 12 Tf 0 g) " +
+                 flags + ">>"},
+                "/AcroForm <</Fields [4 0 R] /DR <</Font <</H <</Type /Font /Subtype /Type1 "
+                "/BaseFont /Helvetica>>>>>>>>"))
+            .Draw();
+    EXPECT_LT(Darkest(page, 0, inked, 40, inked + 1), 100) << flags;
+    EXPECT_EQ(Darkest(page, 0, blank, 40, blank + 1), UINT8_MAX) << flags;
+  }
+}
+
 TEST_F(PdfPages, ContentThatCallsItselfIsSkipped) {
   const std::pair<std::string, std::string> kCases[] = {
       {"/X Do", Form("", "/X Do")},
