@@ -76,8 +76,10 @@ void ReadDecode(PdfStream& image, const Clr* space, ImageInfo& info) {
 
 void ReadColorKey(PdfStream& image, ImageInfo& info) {
   PdfArray* ranges = image.GetArray("/Mask");
-  if (!ranges || ranges->Count() != 2 * info.NComponents || info.MaskType != kNoMask) return;
-  ranges->GetIntsFrom(info.ColorKey, 0);
+  const int count = 2 * info.NComponents;
+  // Numbers beyond those of the components are left unread.
+  if (!ranges || ranges->Count() < count || info.MaskType != kNoMask) return;
+  ranges->GetIntsFrom(std::span(info.ColorKey).first(count), 0);
   info.MaskType = kColorKeyMask;
 }
 

@@ -143,8 +143,6 @@ class PDi : public Generic {
   virtual void SpacingNextLineShow(std::string_view text, double word_spacing,
                                    double char_spacing) = 0;
   virtual void ShowTextArray(std::span<const TextArrayItem> items) = 0;
-  // Moves as ShowTextArray does but paints nothing: for text in hidden content.
-  virtual void SkipText(std::span<const TextArrayItem> items) = 0;
 
   // Marked content. Properties are a dictionary, a name or null; `resource` names the Properties
   // resource they were found under, and is empty for properties given in place.
