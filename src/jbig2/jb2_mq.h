@@ -89,7 +89,7 @@ class Jb2MQ {
       past_end_ += past_end_ <= kMaxBytesPastEnd;
       return;
     }
-    past_end_ += next_ == end_;
+    past_end_ += next_ == end_ && past_end_ <= kMaxBytesPastEnd;
     count_ = byte_ == kEscape ? 7 : 8;
     c_ += next << (kHigh - count_);
     byte_ = next;
