@@ -216,9 +216,14 @@ std::string WrittenTiff(RipTarget* target) {
 // it is written, so what the writer reads comes straight from the erase. The pages drawn alone are
 // erased into a buffer that the host has looked at, and so holds every pixel.
 TEST_F(Targets, KeepNothingOfTheLastPage) {
+  struct Case {
+    int colors, bits, transparent, flattened;
+  };
   const std::string pages = PdfOf({"1 0 0 rg 0 0 40 30 re f", "0 0 1 rg 30 20 4 4 re f"});
-  for (const auto& [transparent, flattened] : {std::pair{0, 0}, {1, 0}, {1, 1}}) {
-    TargetSpec spec = SpecOf(40, 30);
+  // CMYK white is not one byte repeated, and gray at sixteen bits is two bytes a value.
+  for (const auto& [colors, bits, transparent, flattened] :
+       {Case{3, 8, 0, 0}, {3, 8, 1, 0}, {3, 8, 1, 1}, {4, 8, 0, 0}, {1, 16, 0, 0}, {1, 16, 1, 1}}) {
+    TargetSpec spec = SpecOf(40, 30, colors, bits);
     spec.Transparent = transparent;
     spec.Flattened = flattened;
     Job alone(pages, spec);
@@ -230,8 +235,10 @@ TEST_F(Targets, KeepNothingOfTheLastPage) {
     ASSERT_EQ(job.DrawNext(), VELTRIP_OK);
     WrittenTiff(job.target);
     ASSERT_EQ(job.DrawNext(), VELTRIP_OK);
-    EXPECT_EQ(WrittenTiff(job.target), expected_file) << transparent << flattened;
-    EXPECT_EQ(Picture::Of(job.target), expected) << transparent << flattened;
+    const std::string description =
+        testing::PrintToString(std::array{colors, bits, transparent, flattened});
+    EXPECT_EQ(WrittenTiff(job.target), expected_file) << description;
+    EXPECT_EQ(Picture::Of(job.target), expected) << description;
   }
 }
 
