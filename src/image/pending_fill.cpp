@@ -28,22 +28,34 @@ void PendingFill::FillValueRow(std::span<const uint8_t> pixel) {
   uniform_ = std::ranges::count(pixel, pixel[0]) == std::ssize(pixel);
 }
 
-void PendingFill::StoreRow(uint8_t* row) const {
-  if (uniform_) {
-    std::memset(row, value_row_[0], value_row_.size());
-  } else {
-    std::memcpy(row, value_row_.data(), value_row_.size());
+void PendingFill::StoreRows(uint8_t* first, size_t stride, int count) const {
+  const size_t bytes = value_row_.size();
+  // Adjacent rows are stored at once, which lets a large area go straight to memory.
+  if (uniform_ && stride == bytes) {
+    std::memset(first, value_row_[0], bytes * static_cast<size_t>(count));
+    return;
+  }
+  for (uint8_t* row = first; count > 0; --count, row += stride) {
+    if (uniform_) {
+      std::memset(row, value_row_[0], bytes);
+    } else {
+      std::memcpy(row, value_row_.data(), bytes);
+    }
   }
 }
 
 void PendingFill::Store(uint8_t* rows, size_t stride, const GxIRect& area) {
   if (!active_ || area.IsEmpty() || area.x1 <= 0 || area.x0 >= width_) return;
   const int y1 = std::min(area.y1, height());
-  for (int y = std::max(area.y0, 0); y < y1; ++y) {
-    if (stored_[y]) continue;
-    StoreRow(rows + stride * static_cast<size_t>(y));
-    stored_[y] = true;
-    --unstored_;
+  for (int y = std::max(area.y0, 0); y < y1;) {
+    if (stored_[y]) {
+      ++y;
+      continue;
+    }
+    const int first = y;
+    while (y < y1 && !stored_[y]) stored_[y++] = true;
+    StoreRows(rows + stride * static_cast<size_t>(first), stride, y - first);
+    unstored_ -= y - first;
   }
   if (unstored_ == 0) active_ = false;
 }

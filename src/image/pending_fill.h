@@ -38,7 +38,7 @@ class PendingFill {
  private:
   int height() const { return static_cast<int>(stored_.size()); }
   void FillValueRow(std::span<const uint8_t> pixel);
-  void StoreRow(uint8_t* row) const;
+  void StoreRows(uint8_t* first, size_t stride, int count) const;
 
   bool active_ = false;
   bool uniform_ = false;  // all bytes of the value alike
