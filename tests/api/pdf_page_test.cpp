@@ -85,6 +85,37 @@ TEST_F(PdfPages, ImagesShowThroughTheirMasks) {
   }
 }
 
+// A JP2 file of 4 by 2 indexes that alternate 0 and 1, with a palette of red and blue.
+const std::string kIndexedJp2 =
+    "0000000c6a5020200d0a870a00000014667479706a703220000000006a703220000000556a703268000000166968"
+    "647200000002000000040001070700000000000f636f6c72010000000000100000001470636c72000203070707ff"
+    "00000000ff00000014636d6170000001000000010100000102000000676a703263ff4fff51002900000000000400"
+    "0000020000000000000000000000040000000200000000000000000001070101ff52000c00000001000004040001"
+    "ff5c00044040ff90000a00000000001c0001ff93df805808f858669bded2d2939ce7ffd9";
+
+TEST_F(PdfPages, AJpegTwoThousandImageKeepsTheColourSpaceOfItsDictionary) {
+  const std::string image =
+      "/Subtype /Image /Width 4 /Height 2 /BitsPerComponent 8 "
+      "/Filter [/ASCIIHexDecode /JPXDecode] ";
+  const struct {
+    std::string entries;
+    Pixel left, right;
+  } kCases[] = {
+      {"/ColorSpace [/Indexed /DeviceCMYK 1 <000000FF FF000000>] /Decode [0 255]",
+       {0, 0, 0, 255},
+       {255, 0, 0, 0}},
+      {"", {0, 255, 255, 0}, {255, 255, 0, 0}},  // the file's own palette
+  };
+  for (const auto& [entries, left, right] : kCases) {
+    const Picture page = Job(PdfOf({"40 0 0 30 0 0 cm /I Do"}, "/XObject <</I 3 0 R>>",
+                                   {PdfStreamText(image + entries, kIndexedJp2 + ">")}),
+                             SpecOf(40, 30, 4))
+                             .Draw();
+    EXPECT_EQ(page.At(5, 15), left) << entries;
+    EXPECT_EQ(page.At(15, 15), right) << entries;
+  }
+}
+
 TEST_F(PdfPages, AGroupTakesItsAlphaOnce) {
   const Picture page = Draw("/H gs /X Do", "/ExtGState <</H <</ca .5>> >> /XObject <</X 3 0 R>>",
                             {Form("/Group <<>> /Matrix [0 1 -1 0 30 0]",
@@ -128,6 +159,16 @@ TEST_F(PdfPages, TilingPatternsKeepTheirPlaceColourAndAlpha) {
     EXPECT_EQ(page.At(21, 15), kWhite);
   }
   ini_SetBool("RIPTranslatedPatterns", true);
+}
+
+// The stroke is outlined, and a rounding error's worth of line takes no part in its joins.
+TEST_F(PdfPages, AStrokeInAPatternHasNoSpikeWhereTwoPointsAlmostMeet) {
+  const Picture page = Draw("/Pattern CS /P SCN 8 w 5 10 m 25 10 l 24.99999 9.99999 l 25 28 l S",
+                            "/Pattern <</P 3 0 R>>", {Tiles("", std::string("1 0 0 rg") + kAll)});
+  EXPECT_EQ(page.At(22, 8), kRed);
+  EXPECT_EQ(page.At(28, 20), kRed);
+  EXPECT_EQ(page.At(22, 2), kWhite);
+  EXPECT_EQ(page.At(32, 13), kWhite);
 }
 
 // A cell may reach back beyond its origin, and the steps need not match its box.

@@ -32,8 +32,10 @@ Ref<FFs> OpenData(PdfStream& image) {
   return data;
 }
 
-// Whatever the dictionary says, the rows are what the decoder delivers.
+// A colour space in the dictionary takes the code stream's components as they are. Otherwise the
+// rows are what the decoder makes of the file's own colour description.
 void DescribeJpx(FFsJpx& decoder, ImageInfo& info, Ref<Clr>& space) {
+  if (space) decoder.KeepCodeStreamComponents(space->GetNComponents());
   decoder.HasData();  // decodes now, where that was deferred
   const JpxInfo decoded = decoder.GetInfo().value_or(JpxInfo());
   info.Width = decoded.width;

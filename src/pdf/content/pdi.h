@@ -56,6 +56,8 @@ inline constexpr double kNearlyOpaque = 0.99;
 // The bits of a transparency group's flags.
 inline constexpr uint32_t kGroupIsolated = 1;
 inline constexpr uint32_t kGroupKnockout = 2;
+// The component count of a group whose colour space does not say.
+inline constexpr int kDefaultGroupComponents = 3;
 
 // Names keep their leading slash. Arguments are borrowed, except those passed as a Ref.
 class PDi : public Generic {

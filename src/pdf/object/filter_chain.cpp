@@ -117,8 +117,25 @@ Ref<FFs> OpenJpeg(const Stage& stage, Ref<FFs> chain, StreamMode mode) {
   return nullptr;
 }
 
-Ref<FFs> OpenJpx(const Stage&, Ref<FFs> chain, StreamMode mode) {
-  return mode == FFS_READ ? FFsJpx::Open(std::move(chain), mode) : nullptr;
+// An image whose dictionary gives its colour space is decoded once the image knows it.
+Ref<FFs> OpenJpx(const Stage& stage, Ref<FFs> chain, StreamMode mode) {
+  if (mode != FFS_READ) return nullptr;
+  if (stage.stream && stage.stream->Get("/ColorSpace"))
+    return FFsJpx::OpenDeferred(std::move(chain));
+  return FFsJpx::Open(std::move(chain), mode);
+}
+
+// The bytes that an image reads from its data, as far as its dictionary tells.
+uint64_t ImageBytes(const Stage& stage) {
+  constexpr int kMaxBitsPerSample = 16;
+  if (!stage.stream) return UINT64_MAX;
+  const int width = PDF_ToInt(FindEntry(*stage.stream, "/Width", "/W"), 0);
+  const int height = PDF_ToInt(FindEntry(*stage.stream, "/Height", "/H"), 0);
+  const int bits = PDF_ToInt(FindEntry(*stage.stream, "/BitsPerComponent", "/BPC"), 1);
+  if (width <= 0 || height <= 0) return UINT64_MAX;
+  const uint64_t row_bits = uint64_t{static_cast<uint32_t>(width)} *
+                            static_cast<uint32_t>(std::clamp(bits, 1, kMaxBitsPerSample));
+  return (row_bits + 7) / 8 * static_cast<uint32_t>(height);
 }
 
 Ref<FFs> OpenJBig2(const Stage& stage, Ref<FFs> chain, StreamMode mode) {
@@ -128,7 +145,8 @@ Ref<FFs> OpenJBig2(const Stage& stage, Ref<FFs> chain, StreamMode mode) {
   if (mode != FFS_READ || (globals && std::ranges::any_of(ListStages(*globals), is_jbig2))) {
     return nullptr;
   }
-  return FFsJBig2::Open(std::move(chain), globals ? globals->OpenRead().get() : nullptr);
+  return FFsJBig2::Open(std::move(chain), globals ? globals->OpenRead().get() : nullptr,
+                        ImageBytes(stage));
 }
 
 struct FilterKind {
