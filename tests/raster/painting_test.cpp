@@ -163,6 +163,20 @@ TEST(Images, ShowThroughEachKindOfMaskNativelyAndEmulated) {
   }
 }
 
+// With two colours given, bytes are levels from the first colour to the second.
+TEST(Images, MixTwoColoursByLevelNativelyAndEmulated) {
+  const Ref<ImageBuffer> levels = ImageOf(4, 1, 1, 8, {0, 255, 128, 0});
+  tk_TwoColors colors{};
+  std::fill_n(colors[0].begin(), 3, 1.0);  // from white to black
+  TestCanvas native(8, 2), emulated(8, 2);
+  tk_BaseCanvas plain({std::make_unique<tk_AggVAL>(emulated->GetImageBuffer())});
+  plain.SetPageSize(8, 2);
+  EXPECT_TRUE(native->DrawImage(*levels, {GxMatrix::Scaling(8, 2)}, &colors));
+  EXPECT_TRUE(plain.DrawImage(*levels, {GxMatrix::Scaling(8, 2)}, &colors));
+  EXPECT_EQ(native.Row(1), "..##++..");
+  EXPECT_EQ(emulated.Row(1), "..##++..");
+}
+
 // Black squares of side 2, every 4 units.
 class Squares final : public ClrPat {
   GCO_CLASS(Squares, ClrPat);
