@@ -276,7 +276,7 @@ TEST_F(PdfPages, ContentThatCallsItselfIsSkipped) {
   }
 }
 
-TEST_F(PdfPages, AnErrorKeepsWhatWasDrawnAndSparesTheNextPage) {
+TEST_F(PdfPages, AFormNestedTooDeepIsSkippedAndTheRestDrawn) {
   Objects nest;
   for (int i = 0; i <= PdfDraw::kMaxNesting; ++i) {
     nest.push_back(Form(Format("/Group <</K %s>> /Resources <</XObject <</X %d 0 R>> >>",
@@ -284,13 +284,62 @@ TEST_F(PdfPages, AnErrorKeepsWhatWasDrawnAndSparesTheNextPage) {
                         "/X Do"));
   }
   nest.push_back(Form("", ""));
-  Job job(PdfOf({std::string("1 0 0 rg") + kAll + "/X Do", "0 0 1 rg 0 0 20 30 re f"},
-                "/XObject <</X 3 0 R>>", nest));
-  EXPECT_GT(job.DrawNext(), VELTRIP_OK);
-  EXPECT_EQ(Picture::Of(job.target).At(5, 5), kRed);
+  Job job(PdfOf(
+      {std::string("1 0 0 rg") + kAll + "/X Do 0 0 1 rg 0 0 20 30 re f", "0 1 0 rg 0 0 20 30 re f"},
+      "/XObject <</X 3 0 R>>", nest));
+  const WarningLog log;
+  EXPECT_EQ(job.DrawNext(), VELTRIP_OK);
+  const Picture first = Picture::Of(job.target);
+  EXPECT_EQ(first.At(5, 5), kBlue);
+  EXPECT_EQ(first.At(25, 5), kRed);
+  EXPECT_THAT(log.messages, testing::Contains(testing::HasSubstr("LimitCheck")));
   const Picture next = job.Draw(1);
-  EXPECT_EQ(next.At(5, 5), kBlue);
+  EXPECT_EQ(next.At(5, 5), kGreen);
   EXPECT_EQ(next.At(25, 5), kWhite);
+}
+
+// Each object that is faulty would paint the right half; what follows it paints the left.
+TEST_F(PdfPages, AFaultyObjectCostsOnlyItself) {
+  const std::string blank_font =
+      "/Font <</G <</Subtype /Type0 /BaseFont /Gone /Encoding /Identity-H "
+      "/DescendantFonts [null]>> >>";
+  const std::string red_right = "1 0 0 rg 20 0 20 30 re f";
+  const std::string bad_image =
+      "/Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceRGB "
+      "/BitsPerComponent 8 /Decode [0 1]";
+  const std::string bad_shading =
+      "<</ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 40 0] /Function <</FunctionType 2 "
+      "/Domain [0 1] /N 1>> >>";
+  struct Case {
+    std::string content, resources;
+    Objects objects;
+    Pixel right = kWhite;
+  };
+  const Case kCases[] = {
+      {"/X Do",
+       "/XObject <</X 3 0 R>>",
+       {Form("", "12m " + red_right + " -inf 0 0 9 9 re f")},
+       kRed},
+      {"BT /F 10 Tf 20 0 Td (a) Tj ET",
+       kType3,
+       {PdfStreamText("", "10 0 d0 c08. 0 0 10 10 re f")},
+       kBlack},
+      {"BT /G 20 Tf 20 0 Td <00410042> Tj ET " + red_right, blank_font, {}, kRed},
+      {"q 20 0 20 30 re W n /S sh Q", "/Shading <</S 3 0 R>>", {bad_shading}},
+      {"/Pattern cs /P scn 20 0 20 30 re f",
+       "/Pattern <</P <</PatternType 2 /Shading 3 0 R>> >>",
+       {bad_shading}},
+      {"q 20 0 20 30 cm /I Do Q", "/XObject <</I 3 0 R>>", {PdfStreamText(bad_image, "abc")}},
+      {"q 20 0 20 30 cm BI /W 1 /H 1 /CS /RGB /BPC 8 /D [0 1] ID abc EI Q", "", {}},
+  };
+  for (const Case& test : kCases) {
+    const WarningLog log;
+    const Picture page =
+        Draw(test.content + " 0 0 1 rg 0 0 20 30 re f", test.resources, test.objects);
+    EXPECT_EQ(page.At(5, 5), kBlue) << test.content;
+    EXPECT_EQ(page.At(25, 5), test.right) << test.content;
+    EXPECT_FALSE(log.messages.empty()) << test.content;
+  }
 }
 
 // Also with a layer that hides its section, and a matrix that scales the page to small units.

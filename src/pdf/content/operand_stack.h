@@ -58,7 +58,9 @@ class OperandStack {
   };
 
   // Pushes operands up to the next keyword and answers that, valid until the next call; nothing at
-  // the end of the data. Raises SyntaxError for a token that has no place in a content stream.
+  // the end of the data. A malformed token, or one that has no place in a content stream, is
+  // dropped with a warning, together with the operands gathered before it, and so is an operand
+  // for which there is no room. A keyword inside an array ends the array.
   std::optional<std::string_view> ReadUntilKeyword(FFs& content, PdfStore* doc);
 
   // Those of the innermost stream.
@@ -66,9 +68,18 @@ class OperandStack {
   void Clear();
 
  private:
-  bool ReadOperand(PdfToken token, FFs& content, PdfStore* doc, PdfOperand& operand);
-  void ReadArray(FFs& content, PdfStore* doc, PdfOperand& array);
-  bool ReadElement(FFs& content, PdfStore* doc, PdfOperand& array);
+  enum class Read : uint8_t {
+    kOperand,
+    kOperandBeforeKeyword,  // an array that a keyword ended
+    kEnd,
+    kFault,
+  };
+
+  Read ReadOperand(PdfToken token, FFs& content, PdfStore* doc, PdfOperand& operand);
+  Read ReadArray(FFs& content, PdfStore* doc, PdfOperand& array);
+  std::optional<Read> ReadElement(FFs& content, PdfStore* doc, PdfOperand& array);
+  // Drops the operands of the innermost stream, after a warning.
+  void Drop(std::string_view why);
 
   std::array<PdfOperand, kCapacity> entries_;
   size_t base_ = 0;

@@ -7,6 +7,7 @@
 #include "pdf/content/pdf_color_space.h"
 #include "pdf/file/pdf_doc.h"
 #include "pdf/interactive/pdf_annot.h"
+#include "pdf/object/pdf_errors.h"
 #include "pdf/object/pdf_geometry.h"
 #include "runtime/scope.h"
 #include "runtime/settings.h"
@@ -170,14 +171,18 @@ void PdfDraw::Detached(bool colors_locked, FunctionRef<void()> work) {
   RunThenFinish(work, [&] { marks_.EndLayers(*pdi_); });
 }
 
+// Operators catch their own faults. One in the data ends this stream, and only this one.
 void PdfDraw::Interpret() {
-  while (!stream_.stopped) {
-    const auto keyword = operands_.ReadUntilKeyword(*stream_.content, doc_);
-    if (!keyword) return;
-    Execute(*keyword);
-    operands_.Clear();
-    if (pattern_state_ > 0) CountPatternOperator();
-  }
+  const auto damage = DamageIn([&] {
+    while (!stream_.stopped) {
+      const auto keyword = operands_.ReadUntilKeyword(*stream_.content, doc_);
+      if (!keyword) return;
+      Execute(*keyword);
+      operands_.Clear();
+      if (pattern_state_ > 0) CountPatternOperator();
+    }
+  });
+  if (damage) rt_Warningf("content stream cut short by %s:%s", damage->code, damage->message);
 }
 
 void PdfDraw::CountPatternOperator() {

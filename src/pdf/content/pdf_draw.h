@@ -1,6 +1,8 @@
 // The content-stream interpreter. It draws the pages of one document on a PDi, and runs all that
 // is nested in them: forms, soft masks, pattern cells, Type 3 glyphs and annotation appearances.
-// An error ends the page; what was drawn stays, and the interpreter is ready for the next.
+// A fault in the content or in a resource costs only the operator that meets it, with a warning.
+// A request to abort ends the page; what was drawn stays, and the interpreter is ready for the
+// next.
 #pragma once
 
 #include <vector>
@@ -15,6 +17,7 @@
 namespace veltrip {
 
 class PdfDoc;
+class PdfImage;
 class PdfPage;
 
 class PdfDraw final : public Generic, public GlyphDrawer {
@@ -92,6 +95,7 @@ class PdfDraw final : public Generic, public GlyphDrawer {
   void CountPatternOperator();
 
   void DoXObject(const std::string& name);
+  Ref<PdfImage> ReadImage(FunctionRef<Ref<PdfImage>()> read);
   void DoImage(std::string_view name, PdfStream& stream);
   void DoInlineImage();
   void DoForm(std::string_view name, PdfStream& form);

@@ -61,7 +61,8 @@ bool Matches(const PdfOperand& operand, char letter) {
   return operand.type == static_cast<Type>(letter);
 }
 
-// The topmost operands that the signature asks for; nothing when there are too few.
+// The topmost operands that the signature asks for; nothing when there are too few, or when one
+// has the wrong type.
 std::optional<Args> CheckOperands(std::span<PdfOperand> operands, std::string_view signature) {
   if (operands.size() != signature.size()) {
     if (signature == kAnyOperands) return Args(operands);
@@ -74,7 +75,8 @@ std::optional<Args> CheckOperands(std::span<PdfOperand> operands, std::string_vi
   }
   for (size_t i = 0; i < signature.size(); ++i) {
     if (!Matches(operands[i], signature[i]) && signature != kAnyOperands) {
-      ERR_Raise(PDE::invalidobject);
+      rt_Warning_Message("Syntax error: argument of the wrong type");
+      return std::nullopt;
     }
   }
   return Args(operands);
@@ -166,12 +168,6 @@ struct PdfDraw::Operators {
     const std::string_view name = operands.back().text;
     pdi.SetColorN(ColorOperands(operands.first(operands.size() - 1)).Values(), name,
                   draw.stream_.resources->GetPattern(name), kTarget);
-  }
-
-  static void LineTo(PdfDraw&, PDi& pdi, Args args) {
-    if (const auto error = rt_seh_filter([&] { pdi.LineTo(args.Point(0)); })) {
-      rt_Warningf("ignored exception %s:%s", error->code, error->message);
-    }
   }
 
   template <CurveKind kKind>
@@ -339,7 +335,7 @@ const PdfDraw::Operators::Entry* PdfDraw::Operators::Find(std::string_view name)
       {"i", "n", CALL(pdi.SetFlatness(args.Number(0)))},
       {"j", "i", CALL(PDF_SetLineJoin(pdi, args.Integer(0)))},
       {"k", "nnnn", CALL(pdi.SetCMYK(args.Numbers<4>(), kFill)), kColor},
-      {"l", "nn", LineTo},
+      {"l", "nn", CALL(pdi.LineTo(args.Point(0)))},
       {"m", "nn", CALL(pdi.MoveTo(args.Point(0)))},
       {"n", "", CALL(pdi.EndPath())},
       {"q", "", Save},
@@ -376,7 +372,10 @@ void PdfDraw::Execute(std::string_view keyword) {
     if (entry->kind == Operators::kPainting) return;
     if (entry->kind == Operators::kPathEnd) return pdi_->EndPath();
   }
-  entry->run(*this, *pdi_, *args);
+  // A fault in the operator or in the object that it draws costs only that.
+  if (const auto damage = DamageIn([&] { entry->run(*this, *pdi_, *args); })) {
+    rt_Warningf("ignored exception %s:%s", damage->code, damage->message);
+  }
 }
 
 void PdfDraw::SelectFont(std::string_view name, Ref<Fnt> font, double size) {
