@@ -67,6 +67,35 @@ TEST_F(PdfPages, NoClipOfADeepNestIsLost) {
   EXPECT_EQ(page.At(20, 5), kBlack);
 }
 
+// More clips than a renderer would hold, each a little narrower than the one before, and then
+// each kind of painting that saves the clip.
+TEST_F(PdfPages, ManyClipsHoldForAnyPainting) {
+  std::string clips;
+  constexpr int kClips = 600;
+  for (int i = 0; i < kClips; ++i) {
+    clips += Format("0 0 m 40 0 l 40 31 l %s 30 l W n ", FormatDouble(20.0 * i / (kClips - 1), 4));
+  }
+  const std::string red = std::string("1 0 0 rg") + kAll;
+  const std::string resources =
+      "/XObject <</X 3 0 R>> /Pattern <</P 4 0 R>> /Shading <</S 5 0 R>> "
+      "/ExtGState <</H <</ca .5>> /M <</SMask <</S /Luminosity /G 6 0 R>> >> >>";
+  const Objects objects = {
+      Form("/Group <</K true>>", red), Tiles("", red),
+      "<</ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 40 0] /Function <</FunctionType 2 "
+      "/Domain [0 1] /N 1 /C0 [1 0 0] /C1 [1 0 0]>> >>",
+      Form("/Group <</CS /DeviceGray>>", std::string("1 g") + kAll)};
+  for (const std::string& paint :
+       {red, std::string("/X Do"), "/H gs " + red, "/M gs " + red,
+        std::string("/Pattern cs /P scn") + kAll, std::string("/S sh")}) {
+    const WarningLog log;
+    const Picture page = Draw(clips + paint, resources, objects);
+    EXPECT_EQ(page.At(15, 25), kWhite) << paint;
+    EXPECT_NE(page.At(25, 25), kWhite) << paint;
+    EXPECT_NE(page.At(5, 2), kWhite) << paint;
+    EXPECT_THAT(log.messages, ElementsAre()) << paint;
+  }
+}
+
 TEST_F(PdfPages, ImagesShowThroughTheirMasks) {
   const std::string two_pixels = "/Subtype /Image /Width 2 /Height 1 /Filter /ASCIIHexDecode ";
   const std::pair<std::string, Pixel> kMasks[] = {{"/Mask [0 0 0 0 255 255]", kWhite},
