@@ -134,6 +134,15 @@ TEST(Interpreter, OtherFaultsCostOnlyWhatMeetsThem) {
   }
 }
 
+TEST(Interpreter, AFaultAgainAndAgainIsToldOnlySoOften) {
+  std::string faults;
+  for (int i = 0; i < 150; ++i) faults += "12m 1.0 J ";
+  const WarningLog log;
+  EXPECT_EQ(Content().Rewritten(faults + "n"), "n");
+  ASSERT_EQ(log.messages.size(), 101u);
+  EXPECT_EQ(log.messages.back(), "further faults of this page are not reported");
+}
+
 TEST(Interpreter, LongTextArraysArriveWhole) {
   std::string array = "[";
   for (int i = 0; i < 600; ++i) array += "(x)";

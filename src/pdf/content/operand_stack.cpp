@@ -55,7 +55,7 @@ std::optional<std::string_view> OperandStack::ReadUntilKeyword(FFs& content, Pdf
         ++top_;
         break;
       case Read::kOperandBeforeKeyword:
-        rt_Warning_Message("Syntax error: array without its end");
+        warn_("Syntax error: array without its end");
         ++top_;
         return token_.Text();
       case Read::kEnd:
@@ -75,7 +75,7 @@ void OperandStack::Clear() {
 }
 
 void OperandStack::Drop(std::string_view why) {
-  rt_Warning_Message(why);
+  warn_(why);
   Clear();
 }
 
@@ -149,7 +149,7 @@ std::optional<OperandStack::Read> OperandStack::ReadElement(FFs& content, PdfSto
       if (!ParsesCleanly([&] { closed = AppendString(token, content, array.text); })) {
         SkipPastHexEnd(content);
         array.text.resize(start);
-        rt_Warning_Message(kMalformedToken);
+        warn_(kMalformedToken);
       } else if (!closed) {
         return Read::kEnd;
       } else {
@@ -163,12 +163,11 @@ std::optional<OperandStack::Read> OperandStack::ReadElement(FFs& content, PdfSto
       if (!array.elements.empty() && !array.elements.back().text) array.elements.pop_back();
       return std::nullopt;
     case PdfToken::kBeginArray:
-      if (!ParsesCleanly([&] { PdfArray::Parse(doc, nullptr, content); }))
-        rt_Warning_Message(kMalformedToken);
+      if (!ParsesCleanly([&] { PdfArray::Parse(doc, nullptr, content); })) warn_(kMalformedToken);
       return std::nullopt;
     case PdfToken::kBeginDictionary:
       if (!ParsesCleanly([&] { PdfDictionary::Parse(doc, nullptr, content); }))
-        rt_Warning_Message(kMalformedToken);
+        warn_(kMalformedToken);
       return std::nullopt;
     case PdfToken::kName:
     case PdfToken::kNull:
@@ -178,7 +177,7 @@ std::optional<OperandStack::Read> OperandStack::ReadElement(FFs& content, PdfSto
     case PdfToken::kEnd:
       return Read::kEnd;
     default:
-      rt_Warning_Message(kMalformedToken);
+      warn_(kMalformedToken);
       return std::nullopt;
   }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -67,6 +68,9 @@ class OperandStack {
   std::span<PdfOperand> Operands() { return std::span(entries_).subspan(base_, top_ - base_); }
   void Clear();
 
+  // Where the warnings go; by default to the runtime's handler.
+  void SetWarner(std::function<void(std::string_view)> warn) { warn_ = std::move(warn); }
+
  private:
   enum class Read : uint8_t {
     kOperand,
@@ -85,6 +89,9 @@ class OperandStack {
   size_t base_ = 0;
   size_t top_ = 0;
   PdfTokenValue token_;
+  std::function<void(std::string_view)> warn_ = [](std::string_view why) {
+    rt_Warning_Message(why);
+  };
 };
 
 }  // namespace veltrip

@@ -42,6 +42,7 @@ std::optional<GxMatrix> PlaceAppearance(PdfStream& appearance, const GxRect& rec
 }  // namespace
 
 PdfDraw::PdfDraw(PdfDoc* doc) : doc_(doc), marks_(doc, false) {
+  operands_.SetWarner([this](std::string_view why) { Warn(why); });
   // Every soft mask is rendered afresh. Hosts still set these limits, and see them read in the log.
   ini_GetInt("PdfSMaskCacheMaxK", kDefaultMaskCacheSize);
   ini_GetInt("PdfSMaskCacheMaxN", kDefaultMaskCacheEntries);
@@ -60,6 +61,7 @@ void PdfDraw::DrawPage(int /*index*/, PdfPage& page, Ref<FFs> contents) {
   unit_matrix_ = unit != 0 ? GxMatrix::Scaling(unit, unit) : GxMatrix();
   page_box_ = ChoosePageBox(page);
   marks_ = MarkedContent(doc_, skip_artifacts_);
+  warnings_ = 0;
   RunThenFinish(
       [&] {
         DrawPageContent(page, std::move(contents));
@@ -137,7 +139,7 @@ void PdfDraw::Run(PdfDictionary* resources, FFs& content) {
 
 void PdfDraw::Run(PdfDictionary* resources, PdfStream& content) {
   if (std::ranges::find(running_, &content) != running_.end()) {
-    rt_Warning_Message("content stream that calls itself skipped");
+    Warn("content stream that calls itself skipped");
     return;
   }
   running_.push_back(&content);
@@ -182,7 +184,15 @@ void PdfDraw::Interpret() {
       if (pattern_state_ > 0) CountPatternOperator();
     }
   });
-  if (damage) rt_Warningf("content stream cut short by %s:%s", damage->code, damage->message);
+  if (damage) Warn(Format("content stream cut short by %s:%s", damage->code, damage->message));
+}
+
+void PdfDraw::Warn(std::string_view message) {
+  // A page that meets the same fault again and again, as a pattern cell may, says so only so often.
+  constexpr int kMaxWarnings = 100;
+  if (warnings_ > kMaxWarnings) return;
+  rt_Warning_Message(++warnings_ > kMaxWarnings ? "further faults of this page are not reported"
+                                                : message);
 }
 
 void PdfDraw::CountPatternOperator() {

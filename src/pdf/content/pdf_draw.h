@@ -92,6 +92,7 @@ class PdfDraw final : public Generic, public GlyphDrawer {
 
   void Interpret();
   void Execute(std::string_view keyword);
+  void Warn(std::string_view message);
   void CountPatternOperator();
 
   void DoXObject(const std::string& name);
@@ -128,6 +129,7 @@ class PdfDraw final : public Generic, public GlyphDrawer {
   int nesting_ = 0;
   int pattern_state_ = 0;
   int pattern_operators_ = 0;
+  int warnings_ = 0;  // of the page
   // The alphas at the entry of a group that had to be drawn flat; they scale those set inside it.
   AlphaState flattened_alpha_;
 };

@@ -44,7 +44,7 @@ void PdfDraw::DoXObject(const std::string& name) {
 Ref<PdfImage> PdfDraw::ReadImage(FunctionRef<Ref<PdfImage>()> read) {
   Ref<PdfImage> image;
   if (const auto damage = DamageIn([&] { image = read(); })) {
-    rt_Warningf("image skipped: %s:%s", damage->code, damage->message);
+    Warn(Format("image skipped: %s:%s", damage->code, damage->message));
   }
   return image;
 }
@@ -56,7 +56,7 @@ void PdfDraw::DoImage(std::string_view name, PdfStream& stream) {
   pdi_->WithSavedStateAndPath([&] {
     if (stream.GetStream("/SMask")) pdi_->ClearSoftMask();
     if (DamageIn([&] { pdi_->DrawImage(*image); }))
-      rt_Warning_Message("exception raised during image processing");
+      Warn("exception raised during image processing");
   });
 }
 
@@ -69,7 +69,7 @@ void PdfDraw::DoInlineImage() {
     const auto damage = DamageIn([&] {
       if (marks_.IsPainting() && !pdi_->CanSkip(kUnitSquare)) pdi_->DrawImage(*image);
     });
-    if (damage) rt_Warning_Message("exception raised during image processing");
+    if (damage) Warn("exception raised during image processing");
     std::ignore = DamageIn([&] { image->SkipRest(); });
   }
   PdfImage::SkipPastInlineEnd(content);

@@ -63,19 +63,20 @@ bool Matches(const PdfOperand& operand, char letter) {
 
 // The topmost operands that the signature asks for; nothing when there are too few, or when one
 // has the wrong type.
-std::optional<Args> CheckOperands(std::span<PdfOperand> operands, std::string_view signature) {
+std::optional<Args> CheckOperands(std::span<PdfOperand> operands, std::string_view signature,
+                                  FunctionRef<void(std::string_view)> warn) {
   if (operands.size() != signature.size()) {
     if (signature == kAnyOperands) return Args(operands);
     if (operands.size() < signature.size()) {
-      rt_Warning_Message("Syntax error: not enough arguments");
+      warn("Syntax error: not enough arguments");
       return std::nullopt;
     }
-    rt_Warning_Message("Syntax error: too many arguments");
+    warn("Syntax error: too many arguments");
     operands = operands.last(signature.size());
   }
   for (size_t i = 0; i < signature.size(); ++i) {
     if (!Matches(operands[i], signature[i]) && signature != kAnyOperands) {
-      rt_Warning_Message("Syntax error: argument of the wrong type");
+      warn("Syntax error: argument of the wrong type");
       return std::nullopt;
     }
   }
@@ -363,10 +364,11 @@ const PdfDraw::Operators::Entry* PdfDraw::Operators::Find(std::string_view name)
 void PdfDraw::Execute(std::string_view keyword) {
   const Operators::Entry* entry = Operators::Find(keyword);
   if (!entry) {
-    if (stream_.compatibility_depth == 0) rt_Warning_Message("Syntax error on page");
+    if (stream_.compatibility_depth == 0) Warn("Syntax error on page");
     return;
   }
-  const auto args = CheckOperands(operands_.Operands(), entry->signature);
+  const auto args = CheckOperands(operands_.Operands(), entry->signature,
+                                  [this](std::string_view why) { Warn(why); });
   if (!args || (entry->kind == Operators::kColor && stream_.colors_locked)) return;
   if (!marks_.IsPainting()) {
     if (entry->kind == Operators::kPainting) return;
@@ -374,7 +376,7 @@ void PdfDraw::Execute(std::string_view keyword) {
   }
   // A fault in the operator or in the object that it draws costs only that.
   if (const auto damage = DamageIn([&] { entry->run(*this, *pdi_, *args); })) {
-    rt_Warningf("ignored exception %s:%s", damage->code, damage->message);
+    Warn(Format("ignored exception %s:%s", damage->code, damage->message));
   }
 }
 
