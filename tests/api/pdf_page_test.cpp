@@ -389,6 +389,19 @@ TEST_F(PdfPages, AnAppearanceIsFittedToItsAnnotation) {
   EXPECT_EQ(page.At(35, 12), kWhite);
 }
 
+TEST_F(PdfPages, AnAppearanceThatCannotBeReadCostsOnlyItsAnnotation) {
+  constexpr const char* annotation = "<</Subtype /Stamp /Rect [%s] /AP <</N %d 0 R>>>>";
+  const std::string annotations =
+      Format(annotation, "0 0 20 30", 4) + Format(annotation, "20 0 40 30", 5);
+  Job job(PdfOnePageText(
+      "/MediaBox [0 0 40 30] /Annots [" + annotations + "]",
+      {PdfStreamText("/Subtype /Form /BBox [0 0 1 1] /Filter /Nope", "x"), Form("", kAll)}));
+  EXPECT_EQ(job.DrawNext(), VELTRIP_OK);
+  const Picture page = Picture::Of(job.target);
+  EXPECT_EQ(page.At(5, 5), kWhite);
+  EXPECT_EQ(page.At(25, 5), kBlack);
+}
+
 // Without an appearance of its own, and though the form does not ask for them, a text field shows
 // its value: centred in a field of one line, at the top of one of several.
 TEST_F(PdfPages, TextFieldsWithoutAnAppearanceShowTheirValue) {

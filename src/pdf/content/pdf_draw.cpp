@@ -105,12 +105,16 @@ int PdfDraw::PageGroupComponents(PdfPage& page) const {
   return group ? GroupComponents(*group, 0) : kDefaultGroupComponents;
 }
 
+// A fault in one annotation costs only that one.
 void PdfDraw::DrawAnnotations(PdfPage& page) {
   PdfAnnots* annotations = PdfAnnots::New(page);
   for (int i = 0; annotations && i < annotations->Count(); ++i) {
     PdfAnnot* annotation = annotations->Get(i);
     if (!annotation || !annotation->GetRect() || !annotation->IsViewable()) continue;
-    marks_.IfVisible(*pdi_, *annotation->GetDictionary(), [&] { DrawAnnotation(*annotation); });
+    const auto damage = DamageIn([&] {
+      marks_.IfVisible(*pdi_, *annotation->GetDictionary(), [&] { DrawAnnotation(*annotation); });
+    });
+    if (damage) Warn(Format("annotation skipped: %s:%s", damage->code, damage->message));
     marks_.EndLayers(*pdi_);
   }
 }
