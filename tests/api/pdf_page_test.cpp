@@ -190,6 +190,16 @@ TEST_F(PdfPages, TilingPatternsKeepTheirPlaceColourAndAlpha) {
   ini_SetBool("RIPTranslatedPatterns", true);
 }
 
+// The stroke is outlined, and a rounding error's worth of line takes no part in its joins.
+TEST_F(PdfPages, AStrokeInAPatternHasNoSpikeWhereTwoPointsAlmostMeet) {
+  const Picture page = Draw("/Pattern CS /P SCN 8 w 5 10 m 25 10 l 24.99999 9.99999 l 25 28 l S",
+                            "/Pattern <</P 3 0 R>>", {Tiles("", std::string("1 0 0 rg") + kAll)});
+  EXPECT_EQ(page.At(22, 8), kRed);
+  EXPECT_EQ(page.At(28, 20), kRed);
+  EXPECT_EQ(page.At(22, 2), kWhite);
+  EXPECT_EQ(page.At(32, 13), kWhite);
+}
+
 // A cell may reach back beyond its origin, and the steps need not match its box.
 TEST_F(PdfPages, CellsLeaveGapsOrOverlapAsTheirStepsSay) {
   const auto tiles = [](const std::string& entries, const std::string& content) {
