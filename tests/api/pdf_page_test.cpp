@@ -470,7 +470,7 @@ TEST_F(PdfPages, AFormNestedTooDeepIsSkippedAndTheRestDrawn) {
   EXPECT_EQ(next.At(25, 5), kWhite);
 }
 
-// Each object that is faulty would paint the right half; what follows it paints the left.
+// Each object that is faulty would paint in the right half; what follows it paints the left.
 TEST_F(PdfPages, AFaultyObjectCostsOnlyItself) {
   const std::string blank_font =
       "/Font <</G <</Subtype /Type0 /BaseFont /Gone /Encoding /Identity-H "
@@ -496,7 +496,7 @@ TEST_F(PdfPages, AFaultyObjectCostsOnlyItself) {
        kType3,
        {PdfStreamText("", "10 0 d0 c08. 0 0 10 10 re f")},
        kBlack},
-      {"BT /G 20 Tf 20 0 Td <00410042> Tj ET " + red_right, blank_font, {}, kRed},
+      {"BT /G 20 Tf 20 5 Td <00410042> Tj ET", blank_font, {}},
       {"q 20 0 20 30 re W n /S sh Q", "/Shading <</S 3 0 R>>", {bad_shading}},
       {"/Pattern cs /P scn 20 0 20 30 re f",
        "/Pattern <</P <</PatternType 2 /Shading 3 0 R>> >>",
@@ -510,6 +510,9 @@ TEST_F(PdfPages, AFaultyObjectCostsOnlyItself) {
         Draw(test.content + " 0 0 1 rg 0 0 20 30 re f", test.resources, test.objects);
     EXPECT_EQ(page.At(5, 5), kBlue) << test.content;
     EXPECT_EQ(page.At(25, 5), test.right) << test.content;
+    if (test.right == kWhite) {
+      EXPECT_EQ(Darkest(page, 20, 0, 40, 30), UINT8_MAX) << test.content;
+    }
     EXPECT_FALSE(log.messages.empty()) << test.content;
   }
 }
