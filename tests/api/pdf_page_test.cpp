@@ -368,6 +368,34 @@ TEST_F(PdfPages, ReducedImagesKeepEveryStroke) {
   }
 }
 
+// Lines one sample wide, 16 samples to a pixel, first halved before they are drawn: every pixel
+// keeps its share of the ink, as a light line, whichever sample its line is on.
+TEST_F(PdfPages, FineBitsKeepEveryLineWhenHalved) {
+  constexpr int kPixels = 16;
+  constexpr int kSamplesPerPixel = 16;
+  std::string row;
+  for (int pixel = 0; pixel < kPixels; ++pixel) row += pixel % 2 == 0 ? "0100" : "0080";
+  const std::string data = row + row + ">";
+  const std::string size =
+      Format("/Width %d /Height 2 /Filter /ASCIIHexDecode ", kPixels * kSamplesPerPixel);
+  const std::string lines =
+      PdfStreamText("/Subtype /Image " + size + "/ImageMask true /Decode [1 0]", data);
+  const std::string kCases[] = {
+      "/Subtype /Image " + size + "/ColorSpace /DeviceGray /BitsPerComponent 1 /Decode [1 0]",
+      "/Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+      "/Mask 4 0 R /Filter /ASCIIHexDecode"};
+  const Objects kImages[] = {
+      {lines}, {PdfStreamText(kCases[0], data)}, {PdfStreamText(kCases[1], "FF0000>"), lines}};
+  for (const Objects& image : kImages) {
+    const Picture page = Draw("q 16 0 0 2 0 10 cm /I Do Q", "/XObject <</I 3 0 R>>", image);
+    for (int x = 0; x < kPixels; ++x) {
+      constexpr int kLightest = 250, kDarkest = 230;
+      EXPECT_THAT(page.At(x, 11)[1], testing::AllOf(testing::Lt(kLightest), testing::Gt(kDarkest)))
+          << image[0].substr(0, 60) << " at " << x;
+    }
+  }
+}
+
 // Rows that the data lack are left out, whether the image is drawn at its own size or reduced.
 TEST_F(PdfPages, ImagesShortOfRowsLeaveTheRestOut) {
   for (const int height : {60, 1000}) {
