@@ -134,6 +134,7 @@ TEST(PdfStreams, FindTheirDataAndDecodeIt) {
       {"<</Length 3>>stream abc\nendstream", "SyntaxError"},
       {"<</Length 99>>stream\nabc", "abc\n"},
       {"<</Length 2>>stream\nab endstreamx xendstream\nendstream", "ab endstreamx xendstream\n"},
+      {"<</Length 2>>stream\n(endobj) (endstream) Tj\nendstream", "(endobj) (endstream) Tj\n"},
       {PdfStreamText("/Filter [/AHx /RL] /DecodeParms [null]", "FE7880"), "xxx"},
       {PdfStreamText("/Filter /Fl /DecodeParms [<</Predictor 12>>]",
                      BytesFromHex("7801010400fbff02410201")),

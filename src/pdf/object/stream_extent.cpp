@@ -41,8 +41,9 @@ std::optional<int64_t> ConfirmLength(FFs& file, PdfStream::DataRange range, bool
 }
 
 // Where the data ends when its length is of no use: at the first "endstream" or "endobj" that is
-// a token of its own, or else at the end of the file. Those letters inside the data, run together
-// with other bytes, do not end it. Answers the end, and whether "endstream" marked it.
+// a token of its own, after white space, or else at the end of the file. Those letters inside the
+// data, run together with other bytes or opening a string, do not end it. Answers the end, and
+// whether "endstream" marked it.
 std::pair<int64_t, bool> FindDataEnd(FFs& file, int64_t offset) {
   MarkerMatcher end_stream(kEndStream), end_object(kEndObject);
   std::array<int, kEndStream.size() + 1> latest;  // the bytes last read, by their count
@@ -51,8 +52,7 @@ std::pair<int64_t, bool> FindDataEnd(FFs& file, int64_t offset) {
   const auto whole = [&](size_t length) {
     const int before = latest[(count - static_cast<int64_t>(length) - 1 + std::ssize(latest)) %
                               std::ssize(latest)];
-    const bool starts = count == static_cast<int64_t>(length) || PDF_IsWhiteSpace(before) ||
-                        PDF_IsDelimiter(before);
+    const bool starts = count == static_cast<int64_t>(length) || PDF_IsWhiteSpace(before);
     const int after = file.PeekC();
     return starts && (after == kEndOfData || PDF_IsWhiteSpace(after) || PDF_IsDelimiter(after));
   };
