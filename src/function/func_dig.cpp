@@ -48,28 +48,42 @@ Entries OneExactEntry(Function& function, Interval t) { return {Chord(function, 
 class Merger {
  public:
   void Add(FuncDigEntry entry) {
-    if (!merged_.empty() && Continues(merged_.back(), entry)) {
+    if (!merged_.empty() && Continues(merged_.back(), entry.t, entry.c0, entry.c1, entry.exact)) {
       merged_.back().t.high = entry.t.high;
       merged_.back().c1 = std::move(entry.c1);
       return;
     }
-    constexpr double kAny = std::numeric_limits<double>::infinity();
-    slopes_.assign(entry.c0.size(), {-kAny, kAny});
-    merged_.push_back(std::move(entry));
+    Start(std::move(entry));
+  }
+  // The same for a linear entry given by its outputs, which are copied only where it starts a run.
+  void Add(Interval t, std::span<const double> c0, std::span<const double> c1) {
+    if (!merged_.empty() && Continues(merged_.back(), t, c0, c1, false)) {
+      merged_.back().t.high = t.high;
+      merged_.back().c1.assign(c1.begin(), c1.end());
+      return;
+    }
+    Start({t, {c0.begin(), c0.end()}, {c1.begin(), c1.end()}});
   }
 
   Entries Take() { return std::move(merged_); }
 
  private:
-  // Narrows the slopes to those that pass the breakpoint between the two.
-  bool Continues(const FuncDigEntry& run, const FuncDigEntry& next) {
-    if (run.exact || next.exact) return false;
+  void Start(FuncDigEntry entry) {
+    constexpr double kAny = std::numeric_limits<double>::infinity();
+    slopes_.assign(entry.c0.size(), {-kAny, kAny});
+    merged_.push_back(std::move(entry));
+  }
+
+  // Narrows the slopes to those that pass the breakpoint between the run and the next entry.
+  bool Continues(const FuncDigEntry& run, Interval t, std::span<const double> c0,
+                 std::span<const double> c1, bool exact) {
+    if (run.exact || exact) return false;
     for (size_t i = 0; i < slopes_.size(); ++i) {
-      const auto [lower, upper] = std::minmax(run.c1[i], next.c0[i]);
+      const auto [lower, upper] = std::minmax(run.c1[i], c0[i]);
       Interval& allowed = slopes_[i];
       allowed.low = std::max(allowed.low, (upper - kMergeTolerance - run.c0[i]) / run.t.Width());
       allowed.high = std::min(allowed.high, (lower + kMergeTolerance - run.c0[i]) / run.t.Width());
-      const double slope = (next.c1[i] - run.c0[i]) / (next.t.high - run.t.low);
+      const double slope = (c1[i] - run.c0[i]) / (t.high - run.t.low);
       if (!(slope >= allowed.low && slope <= allowed.high)) return false;
     }
     return true;
@@ -79,28 +93,33 @@ class Merger {
   std::vector<Interval> slopes_;  // that each output of the last entry may still take
 };
 
-// The breakpoints lie where the input meets a grid line.
-Entries DigitiseSampled(UniFunc0& function, Interval domain) {
+// The breakpoints lie where the input meets a grid line. The entries go straight to the merger, so
+// that only the runs it keeps are stored.
+void DigitiseSampled(UniFunc0& function, Interval domain, Merger& merger) {
   const Interval encode = function.GetEncode(0);
   const Interval grid = {0, function.GetSize(0) - 1.0};
   const auto first = static_cast<int>(std::ceil(grid.Clamp(encode.Sorted().low)));
   const auto last = static_cast<int>(std::floor(grid.Clamp(encode.Sorted().high)));
-  if (last - first > static_cast<int>(kMaxEntries)) return OneExactEntry(function, domain);
+  if (last - first > static_cast<int>(kMaxEntries)) {
+    return merger.Add(Chord(function, domain, true));
+  }
 
   std::vector<double> breaks = {domain.low, domain.high};
   for (int line = first; line <= last; ++line) {
     breaks.push_back(domain.Clamp(Interpolate(line, encode, domain)));
   }
   std::ranges::sort(breaks);
-  Entries entries;
-  entries.reserve(breaks.size());
+  std::vector<double> low(function.NOutput()), high(function.NOutput());
+  bool started = false;
   for (size_t i = 1; i < breaks.size(); ++i) {
     const Interval t = {breaks[i - 1], breaks[i]};
     if (t.Width() == 0) continue;
-    entries.push_back({t, entries.empty() ? OutputsAt(function, t.low) : entries.back().c1,
-                       OutputsAt(function, t.high)});
+    if (!started) function.Evaluate(std::span(&t.low, 1), low);
+    function.Evaluate(std::span(&t.high, 1), high);
+    merger.Add(t, low, high);
+    std::swap(low, high);
+    started = true;
   }
-  return entries;
 }
 
 void AddHalvedUntilStraight(Function& function, Interval t, int halvings_left, Entries& entries) {
@@ -197,16 +216,20 @@ Entries DigitiseStitching(UniFunc3& function, Interval domain) {
 }
 
 Entries DigitiseByKind(UniFunc& function, Interval domain) {
-  if (!(domain.Width() > 0 && std::isfinite(domain.Width()))) return {};
-  if (auto* sampled = Cast<UniFunc0>(&function)) return DigitiseSampled(*sampled, domain);
   if (auto* power = Cast<UniFunc2>(&function)) return DigitiseExponential(*power, domain);
   if (auto* stitching = Cast<UniFunc3>(&function)) return DigitiseStitching(*stitching, domain);
   return {};
 }
 
+void Digitise(UniFunc& function, Interval domain, Merger& merger) {
+  if (!(domain.Width() > 0 && std::isfinite(domain.Width()))) return;
+  if (auto* sampled = Cast<UniFunc0>(&function)) return DigitiseSampled(*sampled, domain, merger);
+  for (FuncDigEntry& entry : DigitiseByKind(function, domain)) merger.Add(std::move(entry));
+}
+
 Entries DigitiseOver(UniFunc& function, Interval domain) {
   Merger merger;
-  for (FuncDigEntry& entry : DigitiseByKind(function, domain)) merger.Add(std::move(entry));
+  Digitise(function, domain, merger);
   Entries entries = merger.Take();
   return entries.empty() ? OneExactEntry(function, domain) : entries;
 }

@@ -1,9 +1,10 @@
 #include "image/opaque_pixels.h"
 
 #if defined(__x86_64__)
-#include <cpuid.h>
 #include <immintrin.h>
 #endif
+
+#include "platform/processor.h"
 
 namespace veltrip {
 
@@ -12,29 +13,6 @@ namespace veltrip {
 namespace {
 
 using CopyKernel = int (*)(const uint8_t* rgba, uint8_t* rgb, int count);
-
-// Asked by hand, because the compiler's own test runs code when the library is loaded.
-bool HasSsse3() {
-  unsigned unused = 0;
-  unsigned features = 0;
-  return __get_cpuid(1, &unused, &unused, &features, &unused) && (features & bit_SSSE3) != 0;
-}
-
-// The processor must have the instructions, and the system must keep the wide registers.
-bool HasAvx2() {
-  constexpr unsigned kWideRegisters = 0x6;  // the SSE and AVX states
-  unsigned unused = 0;
-  unsigned features = 0;
-  if (!__get_cpuid(1, &unused, &unused, &features, &unused)) return false;
-  if ((features & bit_OSXSAVE) == 0 || (features & bit_AVX) == 0) return false;
-  unsigned saved = 0;
-  unsigned saved_high = 0;
-  __asm__("xgetbv" : "=a"(saved), "=d"(saved_high) : "c"(0));
-  if ((saved & kWideRegisters) != kWideRegisters) return false;
-  unsigned extended = 0;
-  return __get_cpuid_count(7, 0, &unused, &extended, &unused, &unused) &&
-         (extended & bit_AVX2) != 0;
-}
 
 [[gnu::target("ssse3")]] int CopyOpaqueGroups(const uint8_t* rgba, uint8_t* rgb, int count) {
   constexpr int kGroupSize = 16;
@@ -104,8 +82,8 @@ bool HasAvx2() {
 int CopyNone(const uint8_t* /*rgba*/, uint8_t* /*rgb*/, int /*count*/) { return 0; }
 
 CopyKernel ChooseKernel() {
-  if (HasAvx2()) return CopyOpaqueWide;
-  return HasSsse3() ? CopyOpaqueGroups : CopyNone;
+  if (platform::HasAvx2()) return CopyOpaqueWide;
+  return platform::HasSsse3() ? CopyOpaqueGroups : CopyNone;
 }
 
 }  // namespace

@@ -143,8 +143,14 @@ TEST(SpanKernels, EqualTheGeneralOperation) {
       ApplyBlendOp({format}, general.data(), {source.data()}, kCount);
       kernels.paint_pixels(fast.data(), covers.data(), kCount, source.data(), format.Values());
       ApplyBlendOp({format}, general.data(), {source.data(), false, covers.data()}, kCount);
-      kernels.paint_covers(fast.data(), covers.data(), kCount, source.data(), format.Values());
-      ApplyBlendOp({format}, general.data(), {source.data(), true, covers.data()}, kCount);
+      // Covers in runs, as inside a glyph, and in every other trial an opaque colour.
+      std::vector<uint8_t> runs(kCount);
+      for (int i = 0; i < kCount; ++i) runs[i] = covers[i / 11 * 11];
+      const uint8_t* color = source.data() + (trial % 2 ? 16 * format.PixelBytes() : 0);
+      for (const std::vector<uint8_t>* given : {&covers, &runs}) {
+        kernels.paint_covers(fast.data(), given->data(), kCount, color, format.Values());
+        ApplyBlendOp({format}, general.data(), {color, true, given->data()}, kCount);
+      }
 
       for (BlendOp op = BlendOp::kMultiply; op <= BlendOp::kLighten;
            op = static_cast<BlendOp>(static_cast<int>(op) + 1)) {

@@ -1,7 +1,13 @@
 #include "raster/agg/rgba_kernels.h"
 
+#ifdef __SSE2__
+#include <immintrin.h>
+#endif
+
+#include <cstring>
 #include <utility>
 
+#include "platform/processor.h"
 #include "raster/agg/vector_formulas.h"
 
 namespace veltrip {
@@ -127,12 +133,66 @@ void PaintRuns(uint8_t* pixels, int x0, std::span<const CoverRun> runs, const ui
 }
 
 // The rows of glyphs are short and uneven, so only empty blocks are worth a branch.
-void PaintCovers(uint8_t* pixels, const uint8_t* covers, int count, const uint8_t* color, int) {
+void PaintNarrowCovers(uint8_t* pixels, const uint8_t* covers, int count, const uint8_t* color) {
   const Block source = Repeat(color);
   int i = 0;
   for (; i + kBlock <= count; i += kBlock, pixels += kBlockBytes)
     if (LoadWord(covers + i) != 0) BlendCoveredBlock<Over>(pixels, source, covers + i);
   for (; i < count; ++i, pixels += kBytes) OverOne(pixels, source, covers[i]);
+}
+
+using Wide = __m256i;
+
+[[gnu::target("avx2")]] Wide MulWide(Wide a, Wide b) {
+  return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128)),
+                            _mm256_set1_epi16(257));
+}
+
+[[gnu::target("avx2")]] Wide OverWide(Wide s, Wide d) {
+  constexpr int kAlphaLane = _MM_SHUFFLE(3, 3, 3, 3);
+  const Wide alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, kAlphaLane), kAlphaLane);
+  return _mm256_add_epi16(s, MulWide(d, _mm256_xor_si256(alpha, _mm256_set1_epi16(kFullCover))));
+}
+
+// Eight pixels at a time, with the arithmetic of the narrow blocks in each half. The inside of a
+// glyph is covered whole, and an opaque colour simply replaces what lies there.
+[[gnu::target("avx2")]] int PaintWideCovers(uint8_t* pixels, const uint8_t* covers, int count,
+                                            const uint8_t* color) {
+  constexpr int kWideBlock = 2 * kBlock;
+  constexpr uint64_t kFullWideBlock = UINT64_MAX;
+  const Wide source = _mm256_set1_epi32(static_cast<int>(LoadWord(color)));
+  const bool opaque = LoadWord(color) >= kAlphaBits;
+  const Wide zero = _mm256_setzero_si256();
+  const Wide spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4,
+                                       5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+  const Wide source_low = _mm256_unpacklo_epi8(source, zero);
+  const Wide source_high = _mm256_unpackhi_epi8(source, zero);
+
+  int i = 0;
+  for (; i + kWideBlock <= count; i += kWideBlock, pixels += 2 * kBlockBytes) {
+    uint64_t word = 0;
+    std::memcpy(&word, covers + i, sizeof word);
+    if (word == 0) continue;
+    auto* target = reinterpret_cast<Wide*>(pixels);
+    if (word == kFullWideBlock && opaque) {
+      _mm256_storeu_si256(target, source);
+      continue;
+    }
+    const Wide cover = _mm256_shuffle_epi8(_mm256_set1_epi64x(static_cast<int64_t>(word)), spread);
+    const Wide below = _mm256_loadu_si256(target);
+    const Wide low = OverWide(MulWide(source_low, _mm256_unpacklo_epi8(cover, zero)),
+                              _mm256_unpacklo_epi8(below, zero));
+    const Wide high = OverWide(MulWide(source_high, _mm256_unpackhi_epi8(cover, zero)),
+                               _mm256_unpackhi_epi8(below, zero));
+    _mm256_storeu_si256(target, _mm256_packus_epi16(low, high));
+  }
+  return i;
+}
+
+void PaintCovers(uint8_t* pixels, const uint8_t* covers, int count, const uint8_t* color, int) {
+  static const bool kWide = platform::HasAvx2();
+  const int done = kWide ? PaintWideCovers(pixels, covers, count, color) : 0;
+  PaintNarrowCovers(pixels + size_t{kBytes} * done, covers + done, count - done, color);
 }
 
 void PaintPixels(uint8_t* pixels, const uint8_t* covers, int count, const uint8_t* source, int) {
