@@ -76,17 +76,17 @@ TEST(ScanConverter, TakesCoordinatesOfAnySize) {
           kWhole, covers);
 }
 
-// Far lines that press onto the same edge are added up before they are drawn; the sum must paint
-// exactly what separate edges paint, whatever their count and winding. Near lines along the same
-// edges are never merged, so they show what is right.
+// Far lines that press onto the same edge are added up before they are drawn, and those wholly
+// above the grid are dropped; what is left must paint exactly what separate edges paint, whatever
+// their count and winding. Near lines along the same edges are never merged, so they show what is
+// right.
 TEST(ScanConverter, PaintsRepeatedFarLinesAsOften) {
   const auto repeated = [](double reach, int forward, int backward) {
-    const std::vector<GxPoint> triangle = {{-reach, -reach}, {reach, reach}, {-reach, reach}};
+    const std::vector<GxPoint> shape = {
+        {-reach, -reach}, {reach, reach}, {reach / 2, 2 * reach}, {-reach, 1.5 * reach}};
     std::vector<GxPoint> polygon;
-    for (int i = 0; i < forward; ++i)
-      polygon.insert(polygon.end(), triangle.begin(), triangle.end());
-    for (int i = 0; i < backward; ++i)
-      polygon.insert(polygon.end(), triangle.rbegin(), triangle.rend());
+    for (int i = 0; i < forward; ++i) polygon.insert(polygon.end(), shape.begin(), shape.end());
+    for (int i = 0; i < backward; ++i) polygon.insert(polygon.end(), shape.rbegin(), shape.rend());
     return polygon;
   };
   struct Case {

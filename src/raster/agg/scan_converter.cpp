@@ -131,6 +131,10 @@ void ScanConverter::AddFarLine(GxPoint from, GxPoint to) {
   constexpr double kFinite = 1e15;
   from = Limited(from, kFinite);
   to = Limited(to, kFinite);
+  // A line wholly above or below the grid is pressed flat onto its border, where it adds nothing.
+  const bool above = std::min(from.y, to.y) > kNear && box_.y1 < kNear;
+  const bool below = std::max(from.y, to.y) < -kNear && box_.y0 > -kNear;
+  if (above || below) return;
   const GxPoint along = to - from;
   const auto crossing = [](double origin, double length, double border) {
     return length == 0 ? 0 : ClampUnit((border - origin) / length);
