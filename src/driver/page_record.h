@@ -1,0 +1,76 @@
+// What an interpreted page sent to its driver, kept so that each band of the page is drawn from it
+// without interpreting the page again. The recorder stands in front of the driver while the page
+// runs; the record then plays the page into the driver for each band.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "driver/page_store.h"
+#include "driver/ps_dv.h"
+#include "driver/stacked_driver.h"
+
+namespace veltrip {
+
+class PageRecord {
+ public:
+  // `memory_bound` is how many bytes of data stay in memory before the rest goes to a file.
+  explicit PageRecord(size_t memory_bound);
+  PageRecord(const PageRecord&) = delete;
+  PageRecord& operator=(const PageRecord&) = delete;
+  ~PageRecord();
+
+  // False when the page did something that only the interpreter can do again.
+  bool IsReplayable() const { return replayable_; }
+  size_t MemoryBytes() const;
+
+  // Sends the page's requests to `driver` once more. Requests that paint only outside `visible`,
+  // in device space, are left out.
+  void Replay(PsDv& driver, DvContext& context, const std::optional<GxRect>& visible) const;
+
+ private:
+  friend class PageRecorder;
+
+  struct Entry;
+  class Player;
+
+  std::vector<Entry> entries_;
+  std::vector<DvState> states_;
+  std::vector<Ref<Generic>> objects_;  // the colour spaces, shadings and clips that requests share
+  PageStore store_;
+  uint32_t soft_masks_ = 0;  // the last number given to one
+  bool replayable_ = true;
+};
+
+class PageRecorder final : public StackedDriver {
+  GCO_CLASS(PageRecorder, StackedDriver);
+
+ public:
+  static Ref<PageRecorder> New(size_t memory_bound);
+  explicit PageRecorder(size_t memory_bound);
+  ~PageRecorder() override;
+
+  DvAnswer Handle(DvRequest request, DvArgs* args, DvContext& context) override;
+
+  // The record so far; the recorder keeps no more after this.
+  std::unique_ptr<PageRecord> Take();
+
+ private:
+  DvAnswer KeepImage(DvImageArgs& args, const DvContext& context);
+  void Keep(DvRequest request, DvArgs* args, const DvContext& context);
+  uint32_t StateOf(const DvContext& context);
+  uint32_t ObjectOf(Generic* object);
+  PageStore::Place GlyphPlace(std::span<const uint8_t> coverage);
+  uint32_t SoftMaskOf(const Generic* mask, DvRequest request);
+
+  std::unique_ptr<PageRecord> record_;
+  int depth_ = 0;  // of requests that reach it while it passes one on
+  std::unordered_map<const Generic*, uint32_t> object_numbers_;
+  std::unordered_map<const Generic*, uint32_t> soft_masks_;
+  std::unordered_map<uint64_t, std::vector<PageStore::Place>> glyphs_;  // by checksum
+};
+
+}  // namespace veltrip
