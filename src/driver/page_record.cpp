@@ -20,6 +20,8 @@ namespace {
 constexpr double kPaintMargin = 2;
 // Rows of an image are copied this many at a time, at least one.
 constexpr size_t kCopyBytes = size_t{1} << 20;
+// How much of the file is read at once.
+constexpr uint64_t kReadAhead = uint64_t{1} << 20;
 
 // The fixed part of a request's data, as it lies in memory.
 template <typename T>
@@ -78,15 +80,10 @@ void PutPath(std::vector<uint8_t>& out, const Pth* path) {
 }
 
 bool SameState(const DvState& a, const DvState& b) {
-  return a.ctm == b.ctm && a.color_space == b.color_space && a.blend_mode == b.blend_mode &&
+  return a.color_space == b.color_space && a.blend_mode == b.blend_mode &&
          a.fill_alpha == b.fill_alpha && a.stroke_alpha == b.stroke_alpha &&
          a.overprint == b.overprint && a.overprint_mode == b.overprint_mode &&
          a.initial_clip == b.initial_clip && a.transfer == b.transfer;
-}
-
-// Only when it surely does; a NaN misses nothing.
-bool Misses(const GxRect& a, const GxRect& b) {
-  return a.x1 < b.x0 || a.x0 > b.x1 || a.y1 < b.y0 || a.y0 > b.y1;
 }
 
 std::optional<GxRect> BoundsOf(const Pth* path, double margin) {
@@ -199,10 +196,24 @@ struct KeptImageHead {
 }  // namespace
 
 struct PageRecord::Entry {
-  DvRequest request = DvRequest::kPage;
-  uint32_t state = 0;
-  std::optional<GxRect> bounds;  // in device space, of all that the request paints
   PageStore::Place data;
+  std::array<float, 4> bounds{};  // in device space, of all that the request paints
+  uint32_t state = 0;
+  DvRequest request = DvRequest::kPage;
+  bool bounded = false;
+
+  void SetBounds(const std::optional<GxRect>& box) {
+    bounded = box.has_value();
+    if (box) {
+      bounds = {static_cast<float>(box->x0), static_cast<float>(box->y0),
+                static_cast<float>(box->x1), static_cast<float>(box->y1)};
+    }
+  }
+  // Only when it surely does; a NaN misses nothing.
+  bool Misses(const GxRect& visible) const {
+    return bounded && (bounds[2] < visible.x0 || bounds[0] > visible.x1 || bounds[3] < visible.y0 ||
+                       bounds[1] > visible.y1);
+  }
 };
 
 // Plays the entries of a record into a driver. Numbered soft masks become the driver's own again.
@@ -248,13 +259,21 @@ class PageRecord::Player {
   DvState& state() { return state_; }
 
  private:
+  // Entries lie in the file in their order, so it is read ahead.
   std::span<const uint8_t> Data(const PageStore::Place& place) {
+    if (place.size == 0) return {};
     if (const std::span<const uint8_t> kept = record_.store_.View(place); !kept.empty()) {
       return kept;
     }
-    scratch_.resize(static_cast<size_t>(place.size));
-    record_.store_.Read(place, 0, scratch_);
-    return scratch_;
+    const bool ahead = place.offset >= window_.offset &&
+                       place.offset + place.size <= window_.offset + window_.size;
+    if (!ahead) {
+      window_ = record_.store_.FileWindow(place.offset, std::max<uint64_t>(place.size, kReadAhead));
+      scratch_.resize(static_cast<size_t>(window_.size));
+      record_.store_.Read(window_, 0, scratch_);
+    }
+    return std::span<const uint8_t>(scratch_).subspan(
+        static_cast<size_t>(place.offset - window_.offset), static_cast<size_t>(place.size));
   }
 
   template <typename T>
@@ -364,6 +383,7 @@ class PageRecord::Player {
   DvContext& context_;
   DvState state_;
   uint32_t state_number_ = UINT32_MAX;
+  PageStore::Place window_;  // of the file, in `scratch_`
   std::vector<uint8_t> scratch_;
   std::vector<uint8_t> glyph_;
   Ref<Pth> path_;
@@ -388,7 +408,7 @@ void PageRecord::Replay(PsDv& driver, DvContext& context,
   Player player(*this, driver, context);
   const ScopedValue<DvState*> state(context.state, &player.state());
   for (const Entry& entry : entries_) {
-    if (visible && entry.bounds && Misses(*entry.bounds, *visible)) continue;
+    if (visible && entry.Misses(*visible)) continue;
     player.Play(entry);
   }
 }
@@ -474,7 +494,7 @@ DvAnswer PageRecorder::KeepImage(DvImageArgs& args, const DvContext& context) {
   PageRecord::Entry& entry = record_->entries_.emplace_back();
   entry.request = DvRequest::kImageObject;
   entry.state = StateOf(context);
-  entry.bounds = GxIRect::BBox(args.corners).ToRect().Inflated(kPaintMargin);
+  entry.SetBounds(GxIRect::BBox(args.corners).ToRect().Inflated(kPaintMargin));
   entry.data = record_->store_.Add(data);
   return answer;
 }
@@ -522,7 +542,12 @@ void PageRecorder::Keep(DvRequest request, DvArgs* args, const DvContext& contex
       Put(data, shade);
       Put(data, shade.spec ? ObjectOf(Make<KeptShading>(*shade.spec).get()) : 0);
       PutPath(data, shade.path);
+      // A shading is clipped to its box, where it has one.
       bounds = BoundsOf(shade.path, kPaintMargin);
+      if (const auto corners = shade.spec ? shade.spec->GetDeviceCorners() : std::nullopt) {
+        const GxRect box = GxRect::BBox(*corners).Inflated(kPaintMargin);
+        bounds = bounds ? bounds->Intersect(box) : box;
+      }
       break;
     }
     case DvRequest::kGlyphMask: {
@@ -572,12 +597,16 @@ void PageRecorder::Keep(DvRequest request, DvArgs* args, const DvContext& contex
   PageRecord::Entry& entry = record_->entries_.emplace_back();
   entry.request = request;
   entry.state = StateOf(context);
-  entry.bounds = bounds;
+  entry.SetBounds(bounds);
   entry.data = record_->store_.Add(data);
 }
 
+// Requests carry their geometry in device space, so the matrix is not kept; and the driver looks at
+// the colour space only for overprint, which most pages never set.
 uint32_t PageRecorder::StateOf(const DvContext& context) {
-  const DvState state = context.state ? *context.state : DvState();
+  DvState state = context.state ? *context.state : DvState();
+  state.ctm = {};
+  if (!state.overprint) state.color_space = nullptr;
   std::vector<DvState>& states = record_->states_;
   if (states.empty() || !SameState(states.back(), state)) states.push_back(state);
   return static_cast<uint32_t>(states.size() - 1);
@@ -591,20 +620,22 @@ uint32_t PageRecorder::ObjectOf(Generic* object) {
   return found->second;
 }
 
-// The same coverage is kept once, however often glyphs show it.
+// The same coverage is kept once, however often glyphs show it. Glyphs come from a cache, so the
+// same one usually lies in the same place; what lies there is compared all the same.
 PageStore::Place PageRecorder::GlyphPlace(std::span<const uint8_t> coverage) {
-  uint64_t checksum = 1469598103934665603u;
-  constexpr uint64_t kPrime = 1099511628211u;
-  for (const uint8_t byte : coverage) checksum = (checksum ^ byte) * kPrime;
-  checksum ^= coverage.size();
-  std::vector<PageStore::Place>& same = glyphs_[checksum];
-  for (const PageStore::Place& place : same) {
-    if (place.size != coverage.size()) continue;
-    std::vector<uint8_t> kept(coverage.size());
-    record_->store_.Read(place, 0, kept);
-    if (std::ranges::equal(kept, coverage)) return place;
+  const auto [found, added] = glyphs_.try_emplace(coverage.data());
+  PageStore::Place& place = found->second;
+  if (!added && place.size == coverage.size()) {
+    if (const std::span<const uint8_t> kept = record_->store_.View(place); !kept.empty()) {
+      if (std::ranges::equal(kept, coverage)) return place;
+    } else {
+      glyph_scratch_.resize(coverage.size());
+      record_->store_.Read(place, 0, glyph_scratch_);
+      if (std::ranges::equal(glyph_scratch_, coverage)) return place;
+    }
   }
-  return same.emplace_back(record_->store_.Add(coverage));
+  place = record_->store_.Add(coverage);
+  return place;
 }
 
 // Masks get numbers in the order they end; 0 is no mask.

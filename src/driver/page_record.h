@@ -70,7 +70,9 @@ class PageRecorder final : public StackedDriver {
   int depth_ = 0;  // of requests that reach it while it passes one on
   std::unordered_map<const Generic*, uint32_t> object_numbers_;
   std::unordered_map<const Generic*, uint32_t> soft_masks_;
-  std::unordered_map<uint64_t, std::vector<PageStore::Place>> glyphs_;  // by checksum
+  std::unordered_map<const uint8_t*, PageStore::Place>
+      glyphs_;  // by where the interpreter has them
+  std::vector<uint8_t> glyph_scratch_;
 };
 
 }  // namespace veltrip

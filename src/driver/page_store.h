@@ -2,6 +2,7 @@
 // which has no name and goes with the store.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -31,6 +32,10 @@ class PageStore {
   void Write(const Place& place, uint64_t at, std::span<const uint8_t> bytes);
   Place Add(std::span<const uint8_t> bytes);
 
+  // As much of the file from `offset` on as it holds, up to `size` bytes.
+  Place FileWindow(uint64_t offset, uint64_t size) const {
+    return {Place::kInFile, offset, std::min(size, file_size_ - std::min(offset, file_size_))};
+  }
   // The bytes where they lie in memory; empty for those in the file.
   std::span<const uint8_t> View(const Place& place) const;
   // Raises IOError when the file cannot be read.
