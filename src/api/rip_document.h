@@ -33,7 +33,11 @@ struct RipDocument {
   bool IsPdf() const { return static_cast<bool>(context_.document.pdf); }
   int PageCount() const { return page_count_; }
   std::optional<veltrip::GxRect> PageBox(int page);
-  veltrip::LayerSelection& Layers() { return layers_; }
+  // For a change, which the next band shows too.
+  veltrip::LayerSelection& Layers() {
+    recorded_.reset();
+    return layers_;
+  }
 
   void SetNextPage(int page) { next_page_ = page; }
   void AdvancePage();

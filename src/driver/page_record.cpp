@@ -409,6 +409,8 @@ void PageRecord::Replay(PsDv& driver, DvContext& context,
   const ScopedValue<DvState*> state(context.state, &player.state());
   for (const Entry& entry : entries_) {
     if (visible && entry.Misses(*visible)) continue;
+    // A PDF page counts its progress where it reads the content, which it does not now.
+    if (context.pdf_input) context.progress.Step();
     player.Play(entry);
   }
 }
@@ -491,33 +493,36 @@ DvAnswer PageRecorder::KeepImage(DvImageArgs& args, const DvContext& context) {
   const DvAnswer answer = Forward(DvRequest::kImageObject, &sent);
   if (answer != DvAnswer::kDone) return answer;
 
-  PageRecord::Entry& entry = record_->entries_.emplace_back();
-  entry.request = DvRequest::kImageObject;
-  entry.state = StateOf(context);
-  entry.SetBounds(GxIRect::BBox(args.corners).ToRect().Inflated(kPaintMargin));
-  entry.data = record_->store_.Add(data);
+  AddEntry(DvRequest::kImageObject, data,
+           GxIRect::BBox(args.corners).ToRect().Inflated(kPaintMargin), context);
   return answer;
 }
 
 void PageRecorder::Keep(DvRequest request, DvArgs* args, const DvContext& context) {
+  if (request == DvRequest::kTilePattern) {
+    // The driver may have the interpreter paint the pattern again, which it cannot do later.
+    record_->replayable_ = false;
+    return;
+  }
   std::vector<uint8_t> data;
   std::optional<GxRect> bounds;
+  if (!DescribePaint(request, args, data, bounds) && !DescribeOther(request, args, data)) return;
+  AddEntry(request, data, bounds, context);
+}
+
+void PageRecorder::AddEntry(DvRequest request, std::span<const uint8_t> data,
+                            const std::optional<GxRect>& bounds, const DvContext& context) {
+  PageRecord::Entry& entry = record_->entries_.emplace_back();
+  entry.request = request;
+  entry.state = StateOf(context);
+  entry.SetBounds(bounds);
+  entry.data = record_->store_.Add(data);
+}
+
+// False for a request that paints nothing, or is no painting.
+bool PageRecorder::DescribePaint(DvRequest request, const DvArgs* args, std::vector<uint8_t>& data,
+                                 std::optional<GxRect>& bounds) {
   switch (request) {
-    case DvRequest::kPage:
-      Put(data, static_cast<const DvPageArgs&>(*args));
-      break;
-    case DvRequest::kClip: {
-      const auto& clip = static_cast<const DvClipArgs&>(*args);
-      Put(data, clip.merge_rectangles);
-      Put(data, clip.device_rect.has_value());
-      if (clip.device_rect) Put(data, *clip.device_rect);
-      Put(data, static_cast<uint64_t>(clip.paths.size()));
-      for (const ClipPath& path : clip.paths) {
-        Put(data, ObjectOf(path.path.get()));
-        Put(data, path.rule);
-      }
-      break;
-    }
     case DvRequest::kLine: {
       const auto& line = static_cast<const DvLineArgs&>(*args);
       Put(data, line);
@@ -526,16 +531,14 @@ void PageRecorder::Keep(DvRequest request, DvArgs* args, const DvContext& contex
       const double width = std::max<double>(line.width, line.width_f);
       bounds = BoundsOf(line.path,
                         width / 2 * std::max<double>(line.miter_limit, kLeastMiter) + kPaintMargin);
-      if (!bounds) return;
-      break;
+      return bounds.has_value();
     }
     case DvRequest::kPoly: {
       const auto& poly = static_cast<const DvPolyArgs&>(*args);
       Put(data, poly);
       PutPath(data, poly.path);
       bounds = BoundsOf(poly.path, kPaintMargin);
-      if (!bounds) return;
-      break;
+      return bounds.has_value();
     }
     case DvRequest::kShade: {
       const auto& shade = static_cast<const DvShadeArgs&>(*args);
@@ -548,11 +551,11 @@ void PageRecorder::Keep(DvRequest request, DvArgs* args, const DvContext& contex
         const GxRect box = GxRect::BBox(*corners).Inflated(kPaintMargin);
         bounds = bounds ? bounds->Intersect(box) : box;
       }
-      break;
+      return true;
     }
     case DvRequest::kGlyphMask: {
       const auto& glyph = static_cast<const DvGlyphMaskArgs&>(*args);
-      if (glyph.width <= 0 || glyph.height <= 0 || !glyph.data) return;
+      if (glyph.width <= 0 || glyph.height <= 0 || !glyph.data) return false;
       Put(data, glyph);
       const std::span<const uint8_t> coverage(
           glyph.data, static_cast<size_t>(glyph.bytes_per_row) * (glyph.height - 1) +
@@ -561,44 +564,59 @@ void PageRecorder::Keep(DvRequest request, DvArgs* args, const DvContext& contex
       bounds = GxRect{static_cast<double>(glyph.x), static_cast<double>(glyph.y - glyph.box_height),
                       static_cast<double>(glyph.x + glyph.box_width), static_cast<double>(glyph.y)}
                    .Inflated(kPaintMargin);
-      break;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// The page, clips and the brackets of transparency; false for the requests that are not kept.
+bool PageRecorder::DescribeOther(DvRequest request, const DvArgs* args,
+                                 std::vector<uint8_t>& data) {
+  switch (request) {
+    case DvRequest::kPage:
+      Put(data, static_cast<const DvPageArgs&>(*args));
+      return true;
+    case DvRequest::kClip: {
+      const auto& clip = static_cast<const DvClipArgs&>(*args);
+      Put(data, clip.merge_rectangles);
+      Put(data, clip.device_rect.has_value());
+      if (clip.device_rect) Put(data, *clip.device_rect);
+      Put(data, static_cast<uint64_t>(clip.paths.size()));
+      for (const ClipPath& path : clip.paths) {
+        Put(data, ObjectOf(path.path.get()));
+        Put(data, path.rule);
+      }
+      return true;
     }
     case DvRequest::kBeginXpcGroup: {
       const auto& group = static_cast<const DvGroupArgs&>(*args);
       Put(data, group);
       Put(data, ObjectOf(group.color_space));
-      break;
+      return true;
     }
     case DvRequest::kEndXpcGroup:
-      break;
+      return true;
     case DvRequest::kBeginSoftMask: {
       const auto& mask = static_cast<const DvBeginSoftMaskArgs&>(*args);
       Put(data, mask);
       Put(data, ObjectOf(mask.color_space));
       Put(data, ObjectOf(mask.transfer));
       PutAll(data, mask.backdrop);
-      break;
+      return true;
     }
     case DvRequest::kEndSoftMask:
     case DvRequest::kSetSoftMask:
     case DvRequest::kDiscardSoftMask: {
       const auto& mask = static_cast<const DvSoftMaskArgs&>(*args);
-      if (request == DvRequest::kEndSoftMask && !mask.mask) return;
+      if (request == DvRequest::kEndSoftMask && !mask.mask) return false;
       Put(data, SoftMaskOf(mask.mask.get(), request));
-      break;
+      return true;
     }
-    case DvRequest::kTilePattern:
-      // The driver may have the interpreter paint the pattern again, which it cannot do later.
-      record_->replayable_ = false;
-      return;
     default:
-      return;
+      return false;
   }
-  PageRecord::Entry& entry = record_->entries_.emplace_back();
-  entry.request = request;
-  entry.state = StateOf(context);
-  entry.SetBounds(bounds);
-  entry.data = record_->store_.Add(data);
 }
 
 // Requests carry their geometry in device space, so the matrix is not kept; and the driver looks at

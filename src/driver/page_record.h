@@ -61,6 +61,11 @@ class PageRecorder final : public StackedDriver {
  private:
   DvAnswer KeepImage(DvImageArgs& args, const DvContext& context);
   void Keep(DvRequest request, DvArgs* args, const DvContext& context);
+  bool DescribePaint(DvRequest request, const DvArgs* args, std::vector<uint8_t>& data,
+                     std::optional<GxRect>& bounds);
+  bool DescribeOther(DvRequest request, const DvArgs* args, std::vector<uint8_t>& data);
+  void AddEntry(DvRequest request, std::span<const uint8_t> data,
+                const std::optional<GxRect>& bounds, const DvContext& context);
   uint32_t StateOf(const DvContext& context);
   uint32_t ObjectOf(Generic* object);
   PageStore::Place GlyphPlace(std::span<const uint8_t> coverage);

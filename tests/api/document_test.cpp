@@ -180,6 +180,13 @@ TEST_F(Documents, TheProgressCallbackCanAbortAPage) {
     EXPECT_EQ(job.DrawNext(), VELTRIP_ERROR_ABORTED);
     abort = false;
     EXPECT_EQ(job.Draw(0).At(0, 0), kRed);
+
+    // A band drawn from what the first one kept.
+    spec.Info.Height = 7;
+    Job bands(text, spec);
+    EXPECT_EQ(VeltRIP_DrawFirstBand(bands.document, bands.target), VELTRIP_OK);
+    abort = true;
+    EXPECT_EQ(VeltRIP_DrawNextBand(bands.document, bands.target), VELTRIP_ERROR_ABORTED);
   }
 }
 
