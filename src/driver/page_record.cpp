@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <functional>
 #include <type_traits>
 
 #include "color/clr.h"
@@ -154,7 +153,11 @@ class KeptShading final : public ShaderSpec {
         numbers_.emplace_back(key, std::move(*numbers));
       }
     }
-    for (size_t i = 0; i < kIntKeys.size(); ++i) ints_[i] = painted.GetInt(kIntKeys[i]);
+    // Some descriptions raise for a number that they lack.
+    for (size_t i = 0; i < kIntKeys.size(); ++i) {
+      int value = 0;
+      if (!rt_seh_filter([&] { value = painted.GetInt(kIntKeys[i]); })) ints_[i] = value;
+    }
   }
 
   std::optional<std::vector<double>> GetNumbers(std::string_view key) override {
@@ -164,7 +167,10 @@ class KeptShading final : public ShaderSpec {
   }
   int GetInt(std::string_view key) override {
     const auto found = std::ranges::find(kIntKeys, key);
-    return found == kIntKeys.end() ? 0 : ints_[found - kIntKeys.begin()];
+    const std::optional<int> value =
+        found == kIntKeys.end() ? std::nullopt : ints_[found - kIntKeys.begin()];
+    if (!value) ERR_Raise(ShaderError::SyntaxError);
+    return *value;
   }
   GxMatrix GetMatrix() const override { return matrix_; }
   bool HasAlpha() const override { return has_alpha_; }
@@ -181,7 +187,7 @@ class KeptShading final : public ShaderSpec {
   const GxMatrix matrix_;
   const bool has_alpha_;
   std::vector<Numbers> numbers_;
-  std::array<int, kIntKeys.size()> ints_{};
+  std::array<std::optional<int>, kIntKeys.size()> ints_;
 };
 
 // The fixed part of a kept image; the colour space is one of the record's objects.
@@ -452,45 +458,54 @@ DvAnswer PageRecorder::Handle(DvRequest request, DvArgs* args, DvContext& contex
   return answer;
 }
 
-// The image is read once, and the driver is given the kept one, as each band is.
-DvAnswer PageRecorder::KeepImage(DvImageArgs& args, const DvContext& context) {
-  if (!args.source) return Forward(DvRequest::kImageObject, &args);
-  std::vector<uint8_t> data;
-  const std::function<void(Image&)> keep = [&](Image& image) {
-    const Ref<ImageSource> rows = image.OpenSource();
-    if (!rows) ERR_RaiseMsg(Error::Failure, "an image without rows");
-    KeptImageHead head;
-    head.info = rows->GetInfo();
-    head.info.ColorSpace = head.info.Mask = nullptr;
-    head.info.BytesPerRow = static_cast<int32_t>(rows->RowSize());
-    head.info.RowAlign = -1;
-    head.rows = record_->store_.Allocate(uint64_t{rows->RowSize()} * rows->Height());
-    const size_t row_size = rows->RowSize();
-    const int rows_at_once = static_cast<int>(std::max<size_t>(kCopyBytes / row_size, 1));
-    std::vector<uint8_t> chunk(row_size * static_cast<size_t>(rows_at_once));
+// Keeps the rows of an image, and those of its mask, up to the first error.
+void PageRecorder::KeepRows(Image& image, std::vector<uint8_t>& data,
+                            std::optional<ErrorRecord>& failure) {
+  const Ref<ImageSource> rows = image.OpenSource();
+  if (!rows) ERR_RaiseMsg(Error::Failure, "an image without rows");
+  KeptImageHead head;
+  head.info = rows->GetInfo();
+  head.info.ColorSpace = head.info.Mask = nullptr;
+  head.info.BytesPerRow = static_cast<int32_t>(rows->RowSize());
+  head.info.RowAlign = -1;
+  head.rows = record_->store_.Allocate(uint64_t{rows->RowSize()} * rows->Height());
+  const size_t row_size = rows->RowSize();
+  const int rows_at_once = static_cast<int>(std::max<size_t>(kCopyBytes / row_size, 1));
+  std::vector<uint8_t> chunk(row_size * static_cast<size_t>(rows_at_once));
+  std::optional<ErrorRecord> error = rt_seh_filter([&] {
     while (head.delivered < rows->Height()) {
-      const int done = std::max(
-          rows->ReadRows(chunk.data(), std::min(rows_at_once, rows->Height() - head.delivered)), 0);
+      const int wanted = std::min(rows_at_once, rows->Height() - head.delivered);
+      const int done = std::max(rows->ReadRows(chunk.data(), wanted), 0);
       if (done == 0) break;
       record_->store_.Write(head.rows, uint64_t{row_size} * head.delivered,
                             std::span(chunk).first(row_size * static_cast<size_t>(done)));
       head.delivered += done;
     }
-    head.color_space = ObjectOf(rows->GetColorSpace());
-    Image* mask = rows->GetInfo().MaskType >= kExplicitMask ? rows->GetMask() : nullptr;
-    head.has_mask = mask != nullptr;
-    Put(data, head);
-    if (mask) keep(*mask);
-  };
+  });
+  if (!failure) failure = std::move(error);
+  head.color_space = ObjectOf(rows->GetColorSpace());
+  Image* mask = rows->GetInfo().MaskType >= kExplicitMask ? rows->GetMask() : nullptr;
+  head.has_mask = mask != nullptr;
+  Put(data, head);
+  if (mask) KeepRows(*mask, data, failure);
+}
+
+// The image is read once, and the driver is given the kept one, as each band is.
+DvAnswer PageRecorder::KeepImage(DvImageArgs& args, const DvContext& context) {
+  if (!args.source) return Forward(DvRequest::kImageObject, &args);
+  std::vector<uint8_t> data;
   Put(data, args);
   Put(data, ObjectOf(args.color_space));
-  keep(*args.source);
+  std::optional<ErrorRecord> failure;
+  KeepRows(*args.source, data, failure);
 
   Cursor cursor(std::span<const uint8_t>(data).subspan(sizeof(DvImageArgs) + sizeof(uint32_t)));
   const Ref<Image> kept = PageRecord::Player::TakeImage(*record_, cursor);
   DvImageArgs sent = args;
   sent.source = kept.get();
   const DvAnswer answer = Forward(DvRequest::kImageObject, &sent);
+  // The driver has drawn the rows that came before the error, as it would have drawn them itself.
+  if (failure) rt_RethrowException(*failure);
   if (answer != DvAnswer::kDone) return answer;
 
   AddEntry(DvRequest::kImageObject, data,

@@ -60,6 +60,7 @@ class PageRecorder final : public StackedDriver {
 
  private:
   DvAnswer KeepImage(DvImageArgs& args, const DvContext& context);
+  void KeepRows(Image& image, std::vector<uint8_t>& data, std::optional<ErrorRecord>& failure);
   void Keep(DvRequest request, DvArgs* args, const DvContext& context);
   bool DescribePaint(DvRequest request, const DvArgs* args, std::vector<uint8_t>& data,
                      std::optional<GxRect>& bounds);

@@ -166,7 +166,10 @@ TEST_F(Targets, BandsDrawnFromTheRecordOfThePageMatchIt) {
       "/Times-Roman 12 selectfont 3 16 moveto (Bands) show"
       " 0 0 1 setrgbcolor 4 setlinewidth 1 setlinejoin 2 3 moveto 30 25 lineto 35 5 lineto stroke"
       " gsave 20 9 translate 12 13 scale 2 2 8 [2 0 0 2 0 0] <00ff8040> image grestore"
-      " 1 0 0 setrgbcolor 0 0 moveto 6 0 rlineto 0 28 rlineto closepath fill";
+      " 1 0 0 setrgbcolor 0 0 moveto 6 0 rlineto 0 28 rlineto closepath fill"
+      " gsave 8 2 22 15 rectclip << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [8 2 30 17]"
+      " /Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 1] /C1 [1 1 0] /N 1 >> >> shfill"
+      " grestore";
   for (const std::string* text : {&pdf, &postscript}) {
     for (const int megabytes : {16, 0}) {
       SCOPED_TRACE(Format("%s with %d MB in memory", text->substr(0, 8), megabytes));
