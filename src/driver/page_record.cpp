@@ -201,6 +201,7 @@ struct KeptImageHead {
 
 }  // namespace
 
+// Trivially copied, so that entries can be kept in the store.
 struct PageRecord::Entry {
   PageStore::Place data;
   std::array<float, 4> bounds{};  // in device space, of all that the request paints
@@ -409,16 +410,35 @@ size_t PageRecord::MemoryBytes() const {
          states_.capacity() * sizeof(DvState);
 }
 
+void PageRecord::AddEntry(const Entry& entry) {
+  static_assert(std::is_trivially_copyable_v<Entry>);
+  entries_.push_back(entry);
+  if (entries_.size() < kChunkEntries) return;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(entries_.data());
+  chunks_.push_back(store_.Add({bytes, entries_.size() * sizeof(Entry)}));
+  entries_.clear();
+}
+
 void PageRecord::Replay(PsDv& driver, DvContext& context,
                         const std::optional<GxRect>& visible) const {
   Player player(*this, driver, context);
   const ScopedValue<DvState*> state(context.state, &player.state());
-  for (const Entry& entry : entries_) {
-    if (visible && entry.Misses(*visible)) continue;
-    // A PDF page counts its progress where it reads the content, which it does not now.
-    if (context.pdf_input) context.progress.Step();
-    player.Play(entry);
+  const auto play = [&](std::span<const Entry> entries) {
+    for (const Entry& entry : entries) {
+      if (visible && entry.Misses(*visible)) continue;
+      // A PDF page counts its progress where it reads the content, which it does not now.
+      if (context.pdf_input) context.progress.Step();
+      player.Play(entry);
+    }
+  };
+  std::vector<Entry> chunk(kChunkEntries);
+  for (const PageStore::Place& place : chunks_) {
+    const std::span<uint8_t> bytes(reinterpret_cast<uint8_t*>(chunk.data()),
+                                   chunk.size() * sizeof(Entry));
+    store_.Read(place, 0, bytes.first(static_cast<size_t>(place.size)));
+    play(std::span(chunk).first(static_cast<size_t>(place.size) / sizeof(Entry)));
   }
+  play(entries_);
 }
 
 // The recorder.
@@ -527,11 +547,12 @@ void PageRecorder::Keep(DvRequest request, DvArgs* args, const DvContext& contex
 
 void PageRecorder::AddEntry(DvRequest request, std::span<const uint8_t> data,
                             const std::optional<GxRect>& bounds, const DvContext& context) {
-  PageRecord::Entry& entry = record_->entries_.emplace_back();
+  PageRecord::Entry entry;
   entry.request = request;
   entry.state = StateOf(context);
   entry.SetBounds(bounds);
   entry.data = record_->store_.Add(data);
+  record_->AddEntry(entry);
 }
 
 // False for a request that paints nothing, or is no painting.

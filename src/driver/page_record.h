@@ -37,7 +37,13 @@ class PageRecord {
   struct Entry;
   class Player;
 
-  std::vector<Entry> entries_;
+  // Entries go to the store this many at a time.
+  static constexpr size_t kChunkEntries = 4096;
+
+  void AddEntry(const Entry& entry);
+
+  std::vector<PageStore::Place> chunks_;  // of entries, in their order
+  std::vector<Entry> entries_;            // those after the chunks
   std::vector<DvState> states_;
   std::vector<Ref<Generic>> objects_;  // the colour spaces, shadings and clips that requests share
   PageStore store_;

@@ -170,7 +170,10 @@ TEST_F(Targets, BandsDrawnFromTheRecordOfThePageMatchIt) {
       " gsave 8 2 22 15 rectclip << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [8 2 30 17]"
       " /Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 1] /C1 [1 1 0] /N 1 >> >> shfill"
       " grestore";
-  for (const std::string* text : {&pdf, &postscript}) {
+  // More requests than the record holds in one piece.
+  const std::string many =
+      "0 1 4199 { /i exch def i 7 mod 7 div setgray i 40 mod i 40 idiv 30 mod 1 1 rectfill } for";
+  for (const std::string* text : {&pdf, &postscript, &many}) {
     for (const int megabytes : {16, 0}) {
       SCOPED_TRACE(Format("%s with %d MB in memory", text->substr(0, 8), megabytes));
       ini_SetInt("RIPBandRecordMB", megabytes);
