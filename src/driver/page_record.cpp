@@ -56,7 +56,7 @@ class Cursor {
     const auto count = static_cast<size_t>(Take<uint64_t>());
     const std::span<const uint8_t> bytes = Advance(count * sizeof(T));
     out.resize(count);
-    std::memcpy(out.data(), bytes.data(), bytes.size());
+    if (count > 0) std::memcpy(out.data(), bytes.data(), bytes.size());
     return out;
   }
 
