@@ -13,6 +13,8 @@ namespace {
 // Small pieces share blocks of this size; a larger one has a block of its own.
 constexpr size_t kBlockSize = size_t{256} << 10;
 constexpr size_t kOwnBlockSize = kBlockSize / 4;
+// Bytes for the file are written this many at a time.
+constexpr size_t kWriteAhead = size_t{1} << 20;
 
 }  // namespace
 
@@ -62,9 +64,21 @@ void PageStore::Write(const Place& place, uint64_t at, std::span<const uint8_t> 
     std::memcpy(blocks_[place.block].bytes.data() + place.offset + at, bytes.data(), bytes.size());
     return;
   }
-  if (!file_.Write(static_cast<int64_t>(place.offset + at), bytes)) {
+  const uint64_t offset = place.offset + at;
+  if (offset != pending_offset_ + pending_.size() || pending_.size() >= kWriteAhead) {
+    Flush();
+    pending_offset_ = offset;
+  }
+  pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+}
+
+void PageStore::Flush() const {
+  if (pending_.empty()) return;
+  if (!file_.Write(static_cast<int64_t>(pending_offset_), pending_)) {
     ERR_RaiseMsg(Error::IOError, "cannot keep the page: " + platform::LastErrorText());
   }
+  pending_offset_ += pending_.size();
+  pending_.clear();
 }
 
 PageStore::Place PageStore::Add(std::span<const uint8_t> bytes) {
@@ -84,6 +98,7 @@ void PageStore::Read(const Place& place, uint64_t at, std::span<uint8_t> out) co
     std::copy_n(kept.begin() + static_cast<ptrdiff_t>(at), out.size(), out.begin());
     return;
   }
+  Flush();
   for (size_t done = 0; done < out.size();) {
     const std::optional<size_t> read =
         file_.Read(static_cast<int64_t>(place.offset + at + done), out.subspan(done));

@@ -50,6 +50,8 @@ class PageStore {
   };
 
   bool OpenFile();
+  // Writes what waits to be written.
+  void Flush() const;
 
   size_t memory_bound_;
   size_t memory_used_ = 0;
@@ -58,6 +60,9 @@ class PageStore {
   platform::File file_;
   bool file_failed_ = false;
   uint64_t file_size_ = 0;
+  // Bytes for the end of the file, which go there together.
+  mutable std::vector<uint8_t> pending_;
+  mutable uint64_t pending_offset_ = 0;
 };
 
 }  // namespace veltrip
