@@ -23,6 +23,7 @@ typedef struct {
   int page;      /* from 1 */
   int colors;    /* VELTRIP_GRAY, VELTRIP_RGB or VELTRIP_CMYK */
   int band_rows; /* 0 for the whole page at once */
+  bool overprint;
   const char* settings;
   const char* input;
   const char* output;
@@ -37,6 +38,7 @@ static const char kUsage[] =
     "  --page N               the page, counted from 1 (1)\n"
     "  --color gray|rgb|cmyk  colour model (rgb; gray for .pgm)\n"
     "  --band ROWS            hold only so many rows at a time (.ppm and .pgm)\n"
+    "  --overprint            show overprint: exactly in cmyk, simulated in gray and rgb\n"
     "  --settings FILE        read the library's settings from FILE\n"
     "  --help                 show this text\n"
     "\n"
@@ -112,6 +114,8 @@ static Options ParseOptions(int argc, char** argv) {
     if (strcmp(argument, "--help") == 0) {
       fputs(kUsage, stdout);
       exit(kExitDone);
+    } else if (strcmp(argument, "--overprint") == 0) {
+      options.overprint = true;
     } else if (strncmp(argument, "--", 2) == 0) {
       SetOption(&options, argument, ++i < argc ? argv[i] : "");
     } else if (options.output) {
@@ -188,6 +192,7 @@ static TargetSpec DescribeTarget(const Job* job) {
   spec.Info.Height = banded ? options->band_rows : spec.PageHeight;
   spec.Info.NComponents = options->colors + 1; /* with alpha */
   spec.Info.BitsPerComponent = 8;
+  spec.SimulateOverprint = options->overprint;
   return spec;
 }
 

@@ -41,6 +41,7 @@ ClrDev::ClrDev(const ColorantNames& names, Ref<Clr> alternate, Ref<Function> tin
       is_none_(std::ranges::all_of(names.Texts(), ClrNone::IsNoneName)),
       recent_pixels_(std::make_shared<PixelMemo>(names.Count(), Base().GetNComponents())) {
   if (names.Count() == 0) ERR_Raise(Error::RangeCheck);
+  MapOntoPlates(names_.Pointers());
 }
 
 Ref<Clr> ClrDev::Clone() const { return Make<ClrDev>(*this); }
@@ -155,7 +156,9 @@ ClrDevJoin::ClrDevJoin(const ColorantNames& names, std::span<const Ref<Clr>> sep
                        Ref<Clr> process, int n_joined)
     : ClrDevSeps(names, separations, std::move(process),
                  Make<DropperFunc>(n_joined, names.Count())),
-      n_joined_(n_joined) {}
+      n_joined_(n_joined) {
+  MapOntoPlates({});  // the process part has no plates of its own
+}
 
 Ref<ClrIndex> ClrDevJoin::Join(Clr& inks, Clr& preview, Ref<Clr> process) {
   const auto* indexed = Cast<ClrIndex>(&inks);

@@ -2,9 +2,12 @@
 // colour queries from there. The image pipeline converts rows down the same chain.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 
 #include "color/clr.h"
+#include "color/plate_map.h"
 
 namespace veltrip {
 
@@ -26,9 +29,11 @@ class ClrIndirect : public Clr {
   bool IsSubtractive() const override { return base_->IsSubtractive(); }
   void SetRgb(const RgbColor& rgb) override { base_->SetRgb(rgb); }
   std::span<const double> GetResolvedValues() const override { return base_->GetResolvedValues(); }
-  double GetGray() const override { return base_->GetGray(); }
-  RgbColor GetRgb() const override { return base_->GetRgb(); }
-  CmykColor GetCmyk() const override { return base_->GetCmyk(); }
+  double GetGray() const override;
+  RgbColor GetRgb() const override;
+  CmykColor GetCmyk() const override;
+  // Where a device of the model takes the colorants without the base; null when it lacks one.
+  const PlateMap* GetPlateMap(ColorModel model) const;
   bool IsSameColor(const Clr& other) const override;
   void SetColorMode(ColorMode mode) override;
 
@@ -39,11 +44,15 @@ class ClrIndirect : public Clr {
 
   Clr& Base() const { return *base_; }
   void SetBase(Ref<Clr> base);
+  // A space of named colorants calls this to have devices that have them take its tints
+  // directly, whatever its base; null names stop that.
+  void MapOntoPlates(std::span<const char* const> colorants);
 
  private:
   static void FillTables(MethodTables& tables);
 
   Ref<Clr> base_;
+  std::array<std::optional<PlateMap>, kDeviceModels.size()> plates_;  // by kDeviceModels
 };
 
 }  // namespace veltrip

@@ -35,7 +35,9 @@ Ref<Clr> ClrSep::New(std::string_view name, Ref<Clr> alternate, Function* tint) 
 }
 
 ClrSep::ClrSep(std::string_view name, Ref<Clr> alternate, std::span<const uint8_t> table)
-    : ClrIndex(ClrType::kSeparation, std::move(alternate), kTintLevels, table), name_(name) {}
+    : ClrIndex(ClrType::kSeparation, std::move(alternate), kTintLevels, table), name_(name) {
+  MapOntoPlates(name_.Pointers());
+}
 
 Ref<Clr> ClrSep::Clone() const { return Make<ClrSep>(*this); }
 
@@ -54,6 +56,7 @@ Ref<Clr> ClrSepTint::New(Ref<Clr> base, std::string_view name, std::span<const d
 
 ClrSepTint::ClrSepTint(Ref<Clr> base, std::string_view name, std::span<const double> full_tint)
     : ClrIndirect(ClrType::kRgb, 1, std::move(base)), name_(name) {
+  MapOntoPlates(name_.Pointers());
   std::copy_n(full_tint.begin(), std::min(full_tint.size(), full_tint_.size()), full_tint_.begin());
 }
 

@@ -4,6 +4,7 @@
 
 #include "color/clr_pat.h"
 #include "color/color_mgr.h"
+#include "color/plate_map.h"
 #include "driver/native_shading.h"
 #include "image/image_buffer.h"
 #include "raster/agg/tk_agg_out.h"
@@ -23,15 +24,12 @@ Ref<Clr> SpaceOf(const ImageBuffer& buffer) {
 
 // The device's channels that a space paints; none unless the device has all its colorants.
 decltype(tk_Overprint::colorants) ColorantsOf(const Clr& space, const Clr& device) {
-  const std::span<const char* const> own = device.GetColorantNames();
+  const std::optional<PlateMap> plates = CLR_MapOntoPlates(
+      space.GetColorantNames(), device.GetColorantNames(), device.GetNComponents(), false);
+  if (!plates) return std::nullopt;
   decltype(tk_Overprint::colorants) mask;
-  for (const char* name : space.GetColorantNames()) {
-    const auto match = std::ranges::find_if(
-        own, [name](const char* other) { return EqualsIgnoreCase(name, other); });
-    if (match == own.end()) return std::nullopt;
-    if (!mask) mask.emplace();
-    (*mask)[match - own.begin()] = 1;
-  }
+  mask.emplace();
+  for (int plate = 0; plate < plates->plates; ++plate) (*mask)[plate] = plates->Marks(plate);
   return mask;
 }
 

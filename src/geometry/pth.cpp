@@ -233,6 +233,15 @@ void Pth::DropDuplicatePoints(double tolerance) {
   kinds_.resize(kept);
 }
 
+void Pth::MergeNearPoints(double distance) {
+  for (size_t i = 1; i < Count(); ++i) {
+    if (!(points_[i].Distance(points_[i - 1]) < distance)) continue;
+    if (kinds_[i] == PthKind::kLine) points_[i] = points_[i - 1];
+    if (kinds_[i] == PthKind::kClose && kinds_[i - 1] == PthKind::kLine)
+      points_[i - 1] = points_[i];
+  }
+}
+
 std::optional<GxRect> Pth::GetRect() const {
   const auto is_straight = [](PthKind kind) {
     return kind == PthKind::kLine || kind == PthKind::kClose;

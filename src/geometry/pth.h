@@ -92,6 +92,10 @@ class Pth : public Generic {
   void ReverseSubpaths();
   // Drops each line that ends within the tolerance of the line before it.
   void DropDuplicatePoints(double tolerance);
+  // Moves the end of each line that lies nearer than `distance` to the point before it onto that
+  // point. A line that a close follows so near the start has its end moved onto the start instead.
+  // No element is removed, so a subpath that loses its length still strokes as a dot.
+  void MergeNearPoints(double distance);
 
   // The rectangle, when the path is exactly one closed rectangle along the axes.
   std::optional<GxRect> GetRect() const;

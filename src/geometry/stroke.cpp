@@ -10,6 +10,12 @@ namespace {
 
 // Dashes and gaps in one path. The outline of each dash may take a kilobyte to paint.
 constexpr int kMaxDashStretches = 1 << 19;
+// The length given to a dash of no length, so that its caps know which way the path runs.
+constexpr double kDotLength = 1e-4;
+
+GxPoint RightOf(GxPoint direction) { return {direction.y, -direction.x}; }
+
+GxPoint Direction(GxPoint from, GxPoint to) { return (to - from) * (1 / from.Distance(to)); }
 
 // Walks along subpaths, drawing every second stretch of a dash pattern.
 class Dasher {
@@ -32,6 +38,10 @@ class Dasher {
       const bool drawn = stretch % 2 == 0;
       double left = stretch == first_stretch_ ? first_length_ : Length(stretch);
       if (drawn) out_.MoveTo(pen);
+      if (drawn && left == 0 && pen.Distance(vertices.front()) > 0) {
+        out_.LineTo(pen + Direction(pen, vertices.front()) * kDotLength);
+        continue;
+      }
       do {
         const double distance = pen.Distance(vertices.front());
         if (distance > left) {
@@ -55,10 +65,6 @@ class Dasher {
   double first_length_ = 0;
   int stretches_ = 0;
 };
-
-GxPoint RightOf(GxPoint direction) { return {direction.y, -direction.x}; }
-
-GxPoint Direction(GxPoint from, GxPoint to) { return (to - from) * (1 / from.Distance(to)); }
 
 // Each end of a patch runs from the right of its segment round the back to the left, as seen from
 // the end point `at` looking along the segment in the direction `inward`.
@@ -89,9 +95,10 @@ class Outliner {
   }
 
  private:
-  // A subpath without length is two caps along the x axis.
+  // A subpath without length has no direction, so only a round cap shows it.
   void AddDot(GxPoint at) {
     constexpr GxPoint kAlongX = {1, 0};
+    if (style_.cap != LineCap::kRound) return;
     out_.MoveTo(at + RightOf(kAlongX) * radius_);
     AddCap(at, kAlongX, style_.cap);
     AddCap(at, -kAlongX, style_.cap);

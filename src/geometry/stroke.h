@@ -9,6 +9,10 @@
 
 namespace veltrip {
 
+// Points of a line nearer than this in device space are made one before its stroke is outlined,
+// so that no join or cap takes its direction from a rounding error.
+inline constexpr double kOutlineSamePoint = 1.0 / 64;
+
 // The dashes as open subpaths. The pattern starts anew on each subpath. One that is empty, all
 // zeros or has a negative entry gives the path unchanged. Raises LimitCheck for too many dashes.
 Ref<Pth> Pth_Dash(const Pth& path, std::span<const double> lengths, double phase);

@@ -160,6 +160,7 @@ void Gfx::StrokeToPath() { state_.path = OutlineStroke(*state_.path); }
 Ref<Pth> Gfx::FlattenToUserSpace(const Pth& path) const {
   const GxMatrix to_user = state_.ctm.Inverse();
   Ref<Pth> flat = path.Flattened();
+  flat->MergeNearPoints(kOutlineSamePoint);
   flat->Transform(to_user);
   return flat;
 }

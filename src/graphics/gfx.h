@@ -166,8 +166,9 @@ class Gfx : public Generic {
   void MarkDirty(GxDirtyBits bits) { state_.dirty |= bits; }
   // Answers which of the bits were set, and clears them.
   GxDirtyBits TakeDirtyBits(GxDirtyBits bits);
-  // A device-space path without its curves, in user space; and the outline of its stroke, in
-  // device space. Both raise UndefinedResult for a singular matrix.
+  // A device-space path without its curves, and with points nearer than kOutlineSamePoint made
+  // one, in user space; and the outline of its stroke, in device space. Both raise
+  // UndefinedResult for a singular matrix.
   Ref<Pth> FlattenToUserSpace(const Pth& path) const;
   Ref<Pth> OutlineStroke(const Pth& path) const;
   // Text space to device space, as GetTextRenderMatrix, with no other effect.

@@ -180,6 +180,8 @@ bool GfxDv::ShowText(std::string_view codes, std::u16string_view actual_text) {
 void GfxDv::PlaceGlyphs(bool device_measures) {
   Fnt& font = *GetFont();
   const bool vertical = font.GetCharset() < 0;
+  // A font without widths of its own advances by those of the program that draws it.
+  if (!font.HasWidths() && !font.GetProgramFont()) AttachSubstitute(font);
   const bool has_widths = font.HasWidths();
   const GxMatrix render = ComputeTextRenderMatrix();
   const GxMatrix to_device = (GetTextMatrix() * GetCTM()).WithOrigin(render.Origin());

@@ -215,6 +215,19 @@ void ImageResolveIndirect::ConvertRow(const uint8_t* in, uint8_t* out) {
   }
 }
 
+ImagePlateMapper::ImagePlateMapper(const Ref<ImageSource>& source, const PlateMap& plates)
+    : ImageSourceRow(source, Recolored(*source, plates.plates, nullptr)), plates_(plates) {
+  RequireWholeBytes();
+}
+
+void ImagePlateMapper::ConvertRow(const uint8_t* in, uint8_t* out) {
+  if (BitsPerComponent() == 8) {
+    plates_.MapRow8(in, source().NComponents(), out, Width());
+  } else {
+    plates_.MapRow16(in, source().NComponents(), out, Width());
+  }
+}
+
 ImageTransformSource::ImageTransformSource(const Ref<ImageSource>& source, ColorXform& transform)
     : ImageSourceRow(source, Recolored(*source, transform.GetNComponentsOut(), nullptr)),
       transform_(&transform) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "color/device_conversion.h"
+#include "color/plate_map.h"
 #include "image/row_filter.h"
 
 namespace veltrip {
@@ -71,6 +72,19 @@ class ImageResolveIndirect final : public ImageSourceRow {
   void ConvertRow(const uint8_t* in, uint8_t* out) override;
 
   Ref<ClrIndirect> space_;
+};
+
+// Takes samples of named colorants straight onto the plates of a device model.
+class ImagePlateMapper final : public ImageSourceRow {
+  GCO_CLASS(ImagePlateMapper, ImageSourceRow);
+
+ public:
+  ImagePlateMapper(const Ref<ImageSource>& source, const PlateMap& plates);
+
+ private:
+  void ConvertRow(const uint8_t* in, uint8_t* out) override;
+
+  PlateMap plates_;
 };
 
 class ImageTransformSource final : public ImageSourceRow {

@@ -29,8 +29,11 @@ Ref<ImageSource> BuildChain(const Ref<ImageSource>& source, int bits,
                             std::optional<ColorLayout> layout) {
   // Deep indexes keep all their bits until they have been looked up.
   const int index_bits = IsIndexed(*source) && source->BitsPerComponent() > 8 ? 16 : bits;
-  const Ref<ImageSource> resolved =
-      ImageSource_Decode(ImageSource_Resolve(ImageSource_Decode(source, index_bits)), bits);
+  std::optional<ColorModel> onto;
+  if (layout && IsDeviceModel(static_cast<ColorModel>(*layout)))
+    onto = static_cast<ColorModel>(*layout);
+  const Ref<ImageSource> decoded = ImageSource_Decode(source, index_bits);
+  const Ref<ImageSource> resolved = ImageSource_Decode(ImageSource_Resolve(decoded, onto), bits);
   return layout ? ConvertToLayout(resolved, *layout) : resolved;
 }
 
@@ -97,8 +100,13 @@ Ref<ImageSource> ImageSource_Decode(const Ref<ImageSource>& source, int bits_per
   return Make<ImageDecoder>(source, bits_per_component, IsIndexed(*source), decode, ranges);
 }
 
-Ref<ImageSource> ImageSource_Resolve(Ref<ImageSource> source) {
+Ref<ImageSource> ImageSource_Resolve(Ref<ImageSource> source, std::optional<ColorModel> onto) {
   while (ClrIndirect* space = Cast<ClrIndirect>(source->GetColorSpace())) {
+    if (const PlateMap* plates = onto ? space->GetPlateMap(*onto) : nullptr) {
+      Ref<ImageSource> mapped = Make<ImagePlateMapper>(source, *plates);
+      mapped->SetColorSpace(CLR_NewDeviceSpace(plates->plates).get());
+      return mapped;
+    }
     space->SetColorMode(ColorMode::kImage);
     source = Make<ImageResolveIndirect>(source, *space);
   }

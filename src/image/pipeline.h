@@ -13,8 +13,10 @@ namespace veltrip {
 // Indexes stay indexes. The source itself when there is nothing to do.
 Ref<ImageSource> ImageSource_Decode(const Ref<ImageSource>& source, int bits_per_component);
 
-// Resolves indirect colour spaces, in their image mode, until a direct one is left.
-Ref<ImageSource> ImageSource_Resolve(Ref<ImageSource> source);
+// Resolves indirect colour spaces, in their image mode, until a direct one is left. With a device
+// model, a space whose colorants that model has goes straight onto its plates instead.
+Ref<ImageSource> ImageSource_Resolve(Ref<ImageSource> source,
+                                     std::optional<ColorModel> onto = std::nullopt);
 
 // Decodes to 8 or 16 bits (big-endian), resolves, and converts to the layout, if one is given. A
 // source without a colour space is taken as gray, RGB or CMYK by its component count.

@@ -72,14 +72,20 @@ ResamplingSource::ResamplingSource(const Ref<ImageSource>& source, int width, in
   }
 }
 
+// A row that needs a source row beyond the data is left out, and so are those after it.
 int ResamplingSource::ReadRows(uint8_t* rows, int count) {
   count = std::clamp(count, 0, Height() - rows_made_);
-  for (int i = 0; i < count; ++i) MakeOrRepeatRow(rows_made_++, rows + i * RowSize());
-  return count;
+  int made = 0;
+  for (; made < count && !exhausted_; ++made) {
+    MakeOrRepeatRow(rows_made_, rows + made * RowSize());
+    if (exhausted_) break;
+    ++rows_made_;
+  }
+  return made;
 }
 
 void ResamplingSource::MakeOrRepeatRow(int index, uint8_t* out) {
-  const std::optional<int> sole = exhausted_ ? rows_taken_ - 1 : SoleSourceRow(index);
+  const std::optional<int> sole = SoleSourceRow(index);
   if (!sole) return MakeRow(index, out);
   if (sole != kept_source_row_) {
     kept_row_.resize(RowSize());

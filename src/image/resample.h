@@ -31,8 +31,8 @@ class CropImageSource final : public ImageSourceFilter {
   int rows_left_ = 0;
 };
 
-// What the two resampling sources share. When the source ends early, its last row stands in for
-// the rest. The mask is not resampled.
+// What the two resampling sources share. When the source ends early, they end with the last row
+// that it could make whole. The mask is not resampled.
 class ResamplingSource : public ImageSourceFilter {
   GCO_CLASS(ResamplingSource, ImageSourceFilter);
 

@@ -8,6 +8,9 @@ namespace veltrip {
 namespace {
 
 constexpr double kCoincident = 1e-8;
+// How near, as a share of the larger radius, one circle must come to the other's side from inside
+// to be taken as touching it.
+constexpr double kTouching = 1e-5;
 
 double NearestDistance(GxPoint point, const GxRect& rect) {
   return point.Distance(
@@ -101,16 +104,33 @@ void Radial::PaintExtension(int end) {
   const ShadeCircle& other = circles_[1 - end];
   const ShadeColor color = Spec().EvaluateColor(end == 0 ? domain_.low : domain_.high);
   const double growth = circle.radius - other.radius;
-  if (circle.center.Distance(other.center) > std::fabs(growth) + kCoincident) {
+  const double distance = circle.center.Distance(other.center);
+  if (distance > std::fabs(growth) + kCoincident) {
     PaintCone(circle, other, Used(color));
+  } else if (growth > 0 && distance > kCoincident &&
+             growth - distance <= kTouching * circle.radius) {
+    PaintHalfPlane(circle, (circle.center - other.center) * (1 / distance), Used(color));
   } else if (std::fabs(growth) < kCoincident ? end == 1 : growth > 0) {
     // The rectangle must hold the circle, or the even-odd fill would paint what sticks out.
-    const GxRect around = area_.Union(BoxOf(circle));
-    Output().FillCircleRect(circle, around.Inflated(std::min(area_.Width(), area_.Height())),
-                            Used(color));
+    const GxRect around =
+        area_.Union(BoxOf(circle)).Inflated(std::min(area_.Width(), area_.Height()));
+    Output().FillCirclePolygon(circle, around.Corners(), Used(color));
   } else if (circle.radius > 0) {
     Output().FillRing(&circle, nullptr, Used(color));
   }
+}
+
+// Circles that grow away from the point where they all touch sweep the half-plane beyond their
+// common tangent there, outside the first of them.
+void Radial::PaintHalfPlane(const ShadeCircle& circle, GxPoint ahead,
+                            std::span<const double> color) {
+  const GxPoint touch = circle.center - ahead * circle.radius;
+  const GxPoint side =
+      GxPoint{-ahead.y, ahead.x} * (FarthestDistance(touch, area_) + 2 * circle.radius);
+  const GxPoint beyond = ahead * side.Length();
+  const std::array polygon = {touch - side, touch - side + beyond, touch + side + beyond,
+                              touch + side};
+  Output().FillCirclePolygon(circle, polygon, color);
 }
 
 // The circle `from`, and what lies between the two common tangents on its side away from `other`:

@@ -27,6 +27,8 @@ class Radial final : public Shader {
   void PaintRings();
   void PaintExtension(int end);
   void PaintCone(const ShadeCircle& from, const ShadeCircle& other, std::span<const double> color);
+  // `ahead` is the unit vector from the point where the circles touch toward their centres.
+  void PaintHalfPlane(const ShadeCircle& circle, GxPoint ahead, std::span<const double> color);
 
   std::array<ShadeCircle, 2> circles_;
   std::array<bool, 2> extend_ = {};

@@ -39,9 +39,9 @@ class ShaderEx : public Generic {
   // The arc from the angle of the last point to that of the first, then lines through the points.
   virtual void FillArcPolygon(const ShadeCircle& circle, std::span<const GxPoint> points,
                               bool clockwise, std::span<const double> color) = 0;
-  // The circle and the rectangle in one even-odd fill.
-  virtual void FillCircleRect(const ShadeCircle& circle, const GxRect& rect,
-                              std::span<const double> color) = 0;
+  // The circle and the polygon in one even-odd fill.
+  virtual void FillCirclePolygon(const ShadeCircle& circle, std::span<const GxPoint> polygon,
+                                 std::span<const double> color) = 0;
 
   // How far colours may differ within one piece.
   double Convergence(ShadingType type) const;

@@ -70,6 +70,7 @@ TEST_F(PdfPages, NoClipOfADeepNestIsLost) {
 TEST_F(PdfPages, ImagesShowThroughTheirMasks) {
   const std::string two_pixels = "/Subtype /Image /Width 2 /Height 1 /Filter /ASCIIHexDecode ";
   const std::pair<std::string, Pixel> kMasks[] = {{"/Mask [0 0 0 0 255 255]", kWhite},
+                                                  {"/Mask [0 0 0 0 255 255 1 1]", kWhite},
                                                   {"/Mask 4 0 R", kWhite},
                                                   {"/SMask 5 0 R", {128, 128, 255}}};
   for (const auto& [mask, right] : kMasks) {
@@ -81,6 +82,37 @@ TEST_F(PdfPages, ImagesShowThroughTheirMasks) {
               PdfStreamText(two_pixels + "/ColorSpace /DeviceGray /BitsPerComponent 8", "FF 7F>")});
     EXPECT_EQ(page.At(5, 15), kRed) << mask;
     EXPECT_THAT(page.At(35, 15), IsNear(right)) << mask;
+  }
+}
+
+// A JP2 file of 4 by 2 indexes that alternate 0 and 1, with a palette of red and blue.
+const std::string kIndexedJp2 =
+    "0000000c6a5020200d0a870a00000014667479706a703220000000006a703220000000556a703268000000166968"
+    "647200000002000000040001070700000000000f636f6c72010000000000100000001470636c72000203070707ff"
+    "00000000ff00000014636d6170000001000000010100000102000000676a703263ff4fff51002900000000000400"
+    "0000020000000000000000000000040000000200000000000000000001070101ff52000c00000001000004040001"
+    "ff5c00044040ff90000a00000000001c0001ff93df805808f858669bded2d2939ce7ffd9";
+
+TEST_F(PdfPages, AJpegTwoThousandImageKeepsTheColourSpaceOfItsDictionary) {
+  const std::string image =
+      "/Subtype /Image /Width 4 /Height 2 /BitsPerComponent 8 "
+      "/Filter [/ASCIIHexDecode /JPXDecode] ";
+  const struct {
+    std::string entries;
+    Pixel left, right;
+  } kCases[] = {
+      {"/ColorSpace [/Indexed /DeviceCMYK 1 <000000FF FF000000>] /Decode [0 255]",
+       {0, 0, 0, 255},
+       {255, 0, 0, 0}},
+      {"", {0, 255, 255, 0}, {255, 255, 0, 0}},  // the file's own palette
+  };
+  for (const auto& [entries, left, right] : kCases) {
+    const Picture page = Job(PdfOf({"40 0 0 30 0 0 cm /I Do"}, "/XObject <</I 3 0 R>>",
+                                   {PdfStreamText(image + entries, kIndexedJp2 + ">")}),
+                             SpecOf(40, 30, 4))
+                             .Draw();
+    EXPECT_EQ(page.At(5, 15), left) << entries;
+    EXPECT_EQ(page.At(15, 15), right) << entries;
   }
 }
 
@@ -127,6 +159,16 @@ TEST_F(PdfPages, TilingPatternsKeepTheirPlaceColourAndAlpha) {
     EXPECT_EQ(page.At(21, 15), kWhite);
   }
   ini_SetBool("RIPTranslatedPatterns", true);
+}
+
+// The stroke is outlined, and a rounding error's worth of line takes no part in its joins.
+TEST_F(PdfPages, AStrokeInAPatternHasNoSpikeWhereTwoPointsAlmostMeet) {
+  const Picture page = Draw("/Pattern CS /P SCN 8 w 5 10 m 25 10 l 24.99999 9.99999 l 25 28 l S",
+                            "/Pattern <</P 3 0 R>>", {Tiles("", std::string("1 0 0 rg") + kAll)});
+  EXPECT_EQ(page.At(22, 8), kRed);
+  EXPECT_EQ(page.At(28, 20), kRed);
+  EXPECT_EQ(page.At(22, 2), kWhite);
+  EXPECT_EQ(page.At(32, 13), kWhite);
 }
 
 // A cell may reach back beyond its origin, and the steps need not match its box.
@@ -223,27 +265,97 @@ TEST_F(PdfPages, Type3GlyphsHaveTheirOwnColourOnlyWithoutABox) {
   EXPECT_EQ(second_glyph("10 0 0 0 10 10 d1"), kRed);
 }
 
-// The glyph's name holds a "/", and its matrix slants it: the advance takes only the matrix's a.
+// The glyph's name holds a "/", and its matrix turns it a quarter: the advance takes the sum of
+// the matrix's a and b, so that the glyphs stand side by side.
 TEST_F(PdfPages, Type3GlyphsAreFoundByNameAndAdvanceByTheirWidth) {
   const Picture page =
-      Draw("BT /F 10 Tf 0 5 Td (aa) Tj ET",
-           "/Font <</F <</Subtype /Type3 /FontMatrix [.1 .05 0 .1 0 0] /FontBBox [0 0 10 10] "
+      Draw("BT /F 10 Tf 10 5 Td (aa) Tj ET",
+           "/Font <</F <</Subtype /Type3 /FontMatrix [0 .1 -.1 0 0 0] /FontBBox [0 0 10 10] "
            "/FirstChar 97 /LastChar 97 /Widths [10] /Encoding <</Differences [97 /x#2Fy]>> "
            "/CharProcs <</x#2Fy 3 0 R>> >> >>",
            {PdfStreamText("", "10 0 0 0 10 10 d1 0 0 10 10 re f")});
   EXPECT_EQ(page.At(5, 10), kBlack);
-  EXPECT_EQ(page.At(12, 10), kBlack);
-  EXPECT_EQ(page.At(21, 12), kWhite);
+  EXPECT_EQ(page.At(15, 10), kBlack);
+  EXPECT_EQ(page.At(25, 10), kWhite);
 }
 
-TEST_F(PdfPages, HiddenTextStillAdvances) {
+// Text in a hidden layer is skipped whole, though what its operators say of lines and spacing
+// still applies. Invisible text advances as it would if it were shown.
+TEST_F(PdfPages, HiddenTextIsSkippedWhole) {
   const auto page = [](const std::string& content) {
-    return Draw("BT /F 12 Tf 2 Tc 2 10 Td " + content + " (W) Tj ET", "/Properties <</L 3 0 R>>",
-                {"<</Type /OCG /Name (L)>>"},
+    return Draw("BT /F 12 Tf 2 Tc 10 TL 2 25 Td " + content + " (W) Tj ET",
+                "/Properties <</L 3 0 R>>", {"<</Type /OCG /Name (L)>>"},
                 "/OCProperties <</OCGs [3 0 R] /D <</OFF [3 0 R]>> >>");
   };
-  EXPECT_EQ(page("/OC /L BDC [(i) -200 (W)] TJ EMC"), page("3 Tr [(i) -200 (W)] TJ 0 Tr"));
+  EXPECT_EQ(page("/OC /L BDC [(i) -200 (W)] TJ (ii) Tj EMC"), page(""));
+  EXPECT_EQ(page("/OC /L BDC (i) ' 1 3 (i) \" 5 0 Td EMC"), page("T* 1 Tw 3 Tc T* 5 0 Td"));
   EXPECT_NE(page("3 Tr (i) Tj 0 Tr"), page(""));
+}
+
+// A font that is neither embedded nor standard and has no widths advances by the widths of the
+// program that draws it, whether its text is shown or invisible.
+TEST_F(PdfPages, AFontWithoutWidthsAdvancesByItsProgram) {
+  const auto page = [](const std::string& font, const std::string& text) {
+    return Draw("BT /F 12 Tf 2 10 Td " + text + " ET",
+                "/Font <</F <</Subtype /Type1 /BaseFont /" + font + ">> >>");
+  };
+  for (const std::string text : {"(iliW) Tj", "3 Tr (ilil) Tj 0 Tr (W) Tj"})
+    EXPECT_EQ(page("PlainSans", text), page("Helvetica", text)) << text;
+}
+
+// The darkest green of the pixels from (x0, y0) up to (x1, y1).
+int Darkest(const Picture& page, int x0, int y0, int x1, int y1) {
+  int darkest = UINT8_MAX;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) darkest = std::min(darkest, page.At(x, y)[1]);
+  }
+  return darkest;
+}
+
+// A cross of strokes one sample wide, in 7 by 10 samples, drawn at 0.6 points a sample at many
+// places, as a bitmap font draws its glyphs: no stroke may vanish from any of them.
+TEST_F(PdfPages, ReducedImagesKeepEveryStroke) {
+  constexpr int kCrossHeight = 10;
+  std::string rows;
+  for (int y = 0; y < kCrossHeight; ++y) rows += y == 3 ? "FE" : "10";
+  std::string gray_rows;
+  for (int y = 0; y < kCrossHeight; ++y) gray_rows += y == 3 ? "00000000000000" : "FFFFFF00FFFFFF";
+  const std::string entries = "/Subtype /Image /Width 7 /Height 10 /Filter /ASCIIHexDecode ";
+  const std::string kImages[] = {
+      PdfStreamText(entries + "/ImageMask true /Decode [1 0]", rows + ">"),
+      PdfStreamText(entries + "/ColorSpace /DeviceGray /BitsPerComponent 8", gray_rows + ">")};
+  constexpr double kStep = 6.3;
+  constexpr int kCrosses = 6;
+  std::string content;
+  for (int i = 0; i < kCrosses; ++i)
+    content += Format("q 4.2 0 0 6 %.1f 10 cm /I Do Q ", 1 + i * kStep);
+  for (const std::string& image : kImages) {
+    const Picture page = Draw(content, "/XObject <</I 3 0 R>>", {image});
+    for (int i = 0; i < kCrosses; ++i) {
+      const int left = static_cast<int>(1 + i * kStep);
+      EXPECT_LT(Darkest(page, left, 10, left + 5, 12), 200) << "upright stroke " << i;
+      EXPECT_LT(Darkest(page, left, 10, left + 1, 16), 200) << "level stroke " << i;
+    }
+  }
+}
+
+// Rows that the data lack are left out, whether the image is drawn at its own size or reduced.
+TEST_F(PdfPages, ImagesShortOfRowsLeaveTheRestOut) {
+  for (const int height : {60, 1000}) {
+    const std::string entries =
+        Format("/Subtype /Image /Width 8 /Height %d /Filter /ASCIIHexDecode ", height);
+    const size_t rows = height / 10;  // of a byte of black for each sample
+    const Picture page =
+        Draw("q 20 0 0 30 0 0 cm /I Do Q 0 0 1 rg q 20 0 0 30 20 0 cm /M Do Q",
+             "/XObject <</I 3 0 R /M 4 0 R>>",
+             {PdfStreamText(entries + "/ColorSpace /DeviceGray /BitsPerComponent 8",
+                            std::string(rows * 8 * 2, '0') + ">"),
+              PdfStreamText(entries + "/ImageMask true", std::string(rows * 2, '0') + ">")});
+    EXPECT_EQ(page.At(10, 29), kBlack) << height;
+    EXPECT_EQ(page.At(30, 29), kBlue) << height;
+    EXPECT_EQ(page.At(10, 5), kWhite) << height;
+    EXPECT_EQ(page.At(30, 5), kWhite) << height;
+  }
 }
 
 TEST_F(PdfPages, AnAppearanceIsFittedToItsAnnotation) {
@@ -256,6 +368,24 @@ TEST_F(PdfPages, AnAppearanceIsFittedToItsAnnotation) {
   EXPECT_EQ(page.At(15, 12), kBlack);
   EXPECT_EQ(page.At(15, 17), kWhite);
   EXPECT_EQ(page.At(35, 12), kWhite);
+}
+
+// Without an appearance of its own, and though the form does not ask for them, a text field shows
+// its value: centred in a field of one line, at the top of one of several.
+TEST_F(PdfPages, TextFieldsWithoutAnAppearanceShowTheirValue) {
+  const std::tuple<std::string, int, int> kCases[] = {{"", 13, 23}, {"/Ff 4096", 23, 13}};
+  for (const auto& [flags, inked, blank] : kCases) {
+    const Picture page =
+        Job(PdfOnePageText(
+                "/MediaBox [0 0 40 30] /Annots [4 0 R]",
+                {"<</Subtype /Widget /FT /Tx /F 4 /Rect [0 0 40 30] /V (II) /DA (/H 12 Tf 0 g) " +
+                 flags + ">>"},
+                "/AcroForm <</Fields [4 0 R] /DR <</Font <</H <</Type /Font /Subtype /Type1 "
+                "/BaseFont /Helvetica>>>>>>>>"))
+            .Draw();
+    EXPECT_LT(Darkest(page, 0, inked, 40, inked + 1), 100) << flags;
+    EXPECT_EQ(Darkest(page, 0, blank, 40, blank + 1), UINT8_MAX) << flags;
+  }
 }
 
 TEST_F(PdfPages, ContentThatCallsItselfIsSkipped) {

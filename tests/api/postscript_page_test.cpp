@@ -35,6 +35,10 @@ TEST_F(PostScriptPages, FillAndStroke) {
       {"4 setlinewidth 2 0 moveto 5 0 lineto stroke", "..KKK..."},
       {"4 setlinewidth 2 setlinecap 2 0 moveto 5 0 lineto stroke", "KKKKKKK."},
       {"4 setlinewidth [2 1] 1 setdash 0 0 moveto 8 0 lineto stroke", "K.KK.KK."},
+      {"10 setlinewidth 1 setlinecap 4 0 moveto 0 0 rlineto stroke", "KKKKKKKK"},
+      {"10 setlinewidth 2 setlinecap 4 0 moveto 0 0 rlineto stroke", "........"},
+      {"10 setlinewidth 2 setlinecap 4 0 moveto closepath stroke", "........"},
+      {"2 setlinewidth 2 setlinecap [0 4] 0 setdash 1 0 moveto 8 0 lineto stroke", "KK..KK.."},
       {"4 -9 moveto 4 9 lineto 6 1 scale stroke", ".KKKKKK."},
       {"4 -9 moveto 4 9 lineto 2 setlinewidth strokepath red fill", "...RR..."},
       {"2 -9 4 20 [2 0 0 2 0 0] rectstroke", ".KK..KK."},
@@ -52,6 +56,8 @@ TEST_F(PostScriptPages, Clip) {
       {"2 0 4 8 rectclip clipsave 0 0 1 1 rectclip cliprestore" + flood, "..KKKK.."},
       {"save 1 0 1 8 rectclip" + flood + "restore red 4 0 8 8 rectfill", ".K..RRRR"},
       {"2 0 2 8 rectclip gstate initclip" + flood + "setgstate red" + flood, "KKRRKKKK"},
+      {"6 0 moveto 6 6 lineto 2 6 lineto 2 0 lineto clip initclip 2 setlinewidth stroke",
+       ".KKKKKK."},
   });
 }
 

@@ -103,7 +103,7 @@ TEST(DashTest, Patterns) {
       {{3, 2}, 4, "M1,0 L4,0 M6,0 L9,0 M11,0 L12,0"},
       {{3, 2}, -1, "M1,0 L4,0 M6,0 L9,0 M11,0 L12,0"},
       {{5}, 5e9 + 5, "M5,0 L10,0"},
-      {{0, 8}, 0, "M0,0 L0,0 M8,0 L8,0"},
+      {{0, 8}, 0, "M0,0 L0.0001,0 M8,0 L8.0001,0"},
       {{0, 0}, 0, "M0,0 L12,0"},
       {{3, -1}, 0, "M0,0 L12,0"},
   };
@@ -146,21 +146,26 @@ TEST(StrokeOutlineTest, CapsAndJoins) {
   EXPECT_TRUE(square->ContainsPoint({-9, -9}, FillRule::kNonZero));
 }
 
-// A subpath without length shows only its caps: a round or square dot, or nothing.
-TEST(StrokeOutlineTest, ASubpathWithoutLengthIsADot) {
+// A subpath without length has no direction, so only a round cap shows it. A dash without length
+// keeps the direction of its path, and turns its square caps with it.
+TEST(StrokeOutlineTest, OnlyARoundCapShowsASubpathWithoutLength) {
   const Ref<Pth> dot = Polyline({{500, 500}, {500, 500}});
+  const Ref<Pth> dotted = Pth_Dash(*Polyline({{0, 0}, {1000, 1000}}), std::vector{0.0, 400.0}, 0);
   const struct {
+    const Ref<Pth>& path;
     LineCap cap;
     GxPoint probe;
     bool painted;
   } cases[] = {
-      {LineCap::kRound, {500, 595}, true},   {LineCap::kRound, {405, 500}, true},
-      {LineCap::kRound, {560, 560}, true},   {LineCap::kRound, {580, 580}, false},
-      {LineCap::kSquare, {595, 595}, true},  {LineCap::kSquare, {405, 405}, true},
-      {LineCap::kSquare, {605, 500}, false}, {LineCap::kButt, {500, 550}, false},
+      {dot, LineCap::kRound, {500, 595}, true},     {dot, LineCap::kRound, {405, 500}, true},
+      {dot, LineCap::kRound, {560, 560}, true},     {dot, LineCap::kRound, {580, 580}, false},
+      {dot, LineCap::kSquare, {500, 500}, false},   {dot, LineCap::kSquare, {595, 595}, false},
+      {dot, LineCap::kButt, {500, 500}, false},     {dotted, LineCap::kSquare, {130, 0}, true},
+      {dotted, LineCap::kSquare, {-90, 90}, false}, {dotted, LineCap::kSquare, {0, 130}, true},
+      {dotted, LineCap::kButt, {0, 0}, false},      {dotted, LineCap::kRound, {-60, 60}, true},
   };
-  for (const auto& [cap, probe, painted] : cases) {
-    EXPECT_EQ(Pth_StrokeOutline(*dot, {200, cap})->ContainsPoint(probe, FillRule::kNonZero),
+  for (const auto& [path, cap, probe, painted] : cases) {
+    EXPECT_EQ(Pth_StrokeOutline(*path, {200, cap})->ContainsPoint(probe, FillRule::kNonZero),
               painted)
         << static_cast<int>(cap) << " " << probe.x << "," << probe.y;
   }

@@ -222,9 +222,14 @@ TEST(ResampleTest, PackedDepthsTakeTheNearestPixel) {
   }
 }
 
-TEST(ResampleTest, TheLastRowStandsInForMissingOnes) {
-  const Ref<ImageSource> cut = FFsImageSource::New(MakeImageInfo(1, 8, 1, 8), StreamOf("aceg"));
-  EXPECT_EQ(SamplesOf(*SizeImageSource::New(cut, 1, 4)), (Samples{'b', 'f', 'g', 'g'}));
+// A row that would need a missing one is left out, like the missing rows themselves.
+TEST(ResampleTest, EndsWithTheLastRowThatTheDataMakeWhole) {
+  const std::pair<std::string_view, Samples> kCases[] = {
+      {"aceg", {'b', 'f'}}, {"ace", {'b'}}, {"", {}}};
+  for (const auto& [data, expected] : kCases) {
+    const Ref<ImageSource> cut = FFsImageSource::New(MakeImageInfo(1, 8, 1, 8), StreamOf(data));
+    EXPECT_EQ(SamplesOf(*SizeImageSource::New(cut, 1, 4)), expected) << data;
+  }
 }
 
 TEST(CropTest, IsClampedAndSeesTheSameRowsThroughAResampler) {

@@ -56,9 +56,12 @@ TEST(PdfAnnotations, FieldsAreLaidOutWhenTheFormAsks) {
       "<</Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding>>>>>>>>";
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"/FT /Tx /V (ab)",
-       "1 0 0 1 0 0 cm\n/Tx BMC q\n/C 10 Tf\nBT\n2.5 10 Td\n(ab)  Tj\nET\nQ EMC\n"},
-      {"/FT /Tx /V (ab) /Q 2", "83 10 Td"},
-      {"/FT /Tx /V (ab) /Q 9", "2.5 10 Td"},
+       "1 0 0 1 0 0 cm\n/Tx BMC q\n/C 10 Tf\nBT\n2.5 6.667 Td\n(ab)  Tj\nET\nQ EMC\n"},
+      {"/FT /Tx /V (ab) /Q 2", "83 6.667 Td"},
+      {"/FT /Tx /V (ab) /Q 9", "2.5 6.667 Td"},
+      {"/FT /Tx /V (ab) /Ff 4096", "2.5 10 Td"},
+      {"/FT /Ch /V (ab) /Ff 131072", "2.5 6.667 Td"},
+      {"/FT /Ch /V (ab)", "2.5 10 Td"},
       {"/FT /Tx /V (one two three four\r\nfive)",
        "(one two three)  Tj\n0 -12 Td\n(four)  Tj\n0 -12 Td\n(five)"},
       {"/FT /Tx /V <FEFF00E020AC>", "(\xE0\x80)"},
@@ -77,6 +80,23 @@ TEST(PdfAnnotations, FieldsAreLaidOutWhenTheFormAsks) {
   for (const auto& [entries, expected] : cases) {
     EXPECT_THAT(AppearanceOf(Format("/Subtype /Widget %s", entries), form),
                 HasSubstr(std::string(expected)));
+  }
+}
+
+TEST(PdfAnnotations, FieldsWithAValueButNoAppearanceAreLaidOut) {
+  const std::string_view form =
+      "/AcroForm <</Fields [4 0 R] /DA (/C 10 Tf) /DR <</Font <</C <</Type /Font /Subtype /Type1 "
+      "/BaseFont /Courier>>>>>>>>";
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"/FT /Tx /V (ab)", "(ab)  Tj"},
+      {"/FT /Tx /V (ab) /AP <</N 5 0 R>>", "stored on"},
+      {"/FT /Tx", "none"},
+      {"/FT /Btn /V /Yes /MK <</CA (4)>>", "(4)  Tj"},
+  };
+  for (const auto& [entries, expected] : cases) {
+    EXPECT_THAT(AppearanceOf(Format("/Subtype /Widget %s", entries), form),
+                HasSubstr(std::string(expected)))
+        << entries;
   }
 }
 

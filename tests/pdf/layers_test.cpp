@@ -58,6 +58,9 @@ TEST(PdfLayers, MembershipsFollowTheirPolicy) {
       {"/OCGs [5 0 R 6 0 R] /P /AllOff", "~(B|C)", true},
       {"/OCGs 4 0 R /P /AnyOff", "~(A)", false},
       {"/OCGs [7 0 R]", "UNNAMED", true},
+      {"/OCGs []", "UNNAMED", false},
+      {"/OCGs [] /P /AnyOff", "~(UNNAMED)", false},
+      {"/OCGs [] /P /AllOn", "UNNAMED", true},
       {"", "UNNAMED", true},
   };
   for (const auto& [entries, name, visible] : cases) {

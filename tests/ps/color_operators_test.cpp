@@ -166,6 +166,11 @@ TEST(PsColor, PatternsPaintEveryCellThatMeetsThePath) {
           {"{ << /PaintProc { 1 dict begin gsave save bad } >> cells } stopped clear vmstatus pop "
            "pop countdictstack matrix currentmatrix 4 get",
            "0 3 0.0"},
+          // What a cell defines stays defined, while the memory that the cells use is given back.
+          {"<< /PaintProc { pop /gray [/DeviceGray] def } >> cells pop gray", "[/DeviceGray]"},
+          {"vmstatus pop exch pop << /XStep 1 /YStep 1 /PaintProc { pop 9999 string pop } >> "
+           "cells pop vmstatus pop exch pop exch sub 30000 lt",
+           "true"},
       },
       prolog);
 }

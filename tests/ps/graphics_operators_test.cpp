@@ -49,6 +49,10 @@ TEST(PathOperators, Work) {
           {"0 0 moveto 5 0 9 0 2 arcto shape", "5.0 0.0 5.0 0.0 {m l}"},
           {"0 0 moveto 1 1 2 0 -1 arct", "... !undefinedresult"},
           {"0 0 moveto 9 0 lineto 0.5 setlinewidth strokepath pathbbox", "0.0 -0.25 9.0 0.25"},
+          // A rounding error's worth of line takes no part in the joins.
+          {"0 0 moveto 100 0 lineto 99.99999 -1e-5 lineto 100 100 lineto 10 setlinewidth "
+           "strokepath box",
+           "0 -5 105 100"},
           {"0 0 9 9 setbbox 1 1 moveto box 10 1 lineto", "0 0 9 9 10 1 !rangecheck"},
           {"twice {pop pop newpath} {pop pop 1} {} {exit} pathforall", "1 1 1"},
           {"IN_pathforall", "!unregistered"},
@@ -67,7 +71,8 @@ TEST(ClipOperators, Work) {
   const PsCase cases[] = {
       {"clippath box", "0 0 612 792"},
       {"0 0 20 20 rectclip 10 10 20 20 rectclip clippath box", "10 10 20 20"},
-      {"0 0 moveto 9 0 lineto 9 9 lineto clip shape clippath shape", "{m l l} {m l l l}"},
+      {"0 0 moveto 9 0 lineto 9 9 lineto clip shape clippath shape", "{m l l l} {m l l l}"},
+      {"twice 0 0 moveto 9 9 lineto eoclip shape", "{m l l l x m l l}"},
       {"gsave 0 0 9 9 rectclip cliprestore clippath box", "0 0 612 792"},
       {"64 { 0 0 9 9 rectclip } repeat", "0 0 9 9 !limitcheck"},
   };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <vector>
 
 #include "color/clr_separation.h"
 #include "color/device_spaces.h"
@@ -94,9 +95,9 @@ class Probes final : public ShaderEx {
     FillPolygon(outline, color, false);
   }
 
-  void FillCircleRect(const ShadeCircle& circle, const GxRect& rect,
-                      std::span<const double> color) override {
-    Fill(color, [&](GxPoint p) { return IsInside(&circle, p) != rect.Contains(p); });
+  void FillCirclePolygon(const ShadeCircle& circle, std::span<const GxPoint> polygon,
+                         std::span<const double> color) override {
+    Fill(color, [&](GxPoint p) { return IsInside(&circle, p) != IsInside(polygon, p); });
   }
 
   std::vector<std::pair<GxPoint, Gray>> probes;
@@ -208,9 +209,18 @@ TEST(Painters, AxialRampsFollowTheConvertedColor) {
 
 TEST(Painters, Radial) {
   const Numbers cases[] = {
-      {50, 50, 10, 50, 50, 40}, {50, 50, 45, 40, 55, 5},   {30, 50, 8, 70, 50, 24},
-      {30, 30, 25, 70, 70, 10}, {20, 40, 15, 80, 70, 15},  {10, 50, 30, 60, 50, 28},
-      {40, 50, 0, 70, 55, 25},  {-40, 50, 5, -20, 50, 24},
+      {50, 50, 10, 50, 50, 40},
+      {50, 50, 45, 40, 55, 5},
+      {30, 50, 8, 70, 50, 24},
+      {30, 30, 25, 70, 70, 10},
+      {20, 40, 15, 80, 70, 15},
+      {10, 50, 30, 60, 50, 28},
+      {40, 50, 0, 70, 55, 25},
+      {-40, 50, 5, -20, 50, 24},
+      // Circles that touch from inside, so that each extension sweeps a half-plane or a disc.
+      {40, 50, 10, 50, 50, 20},
+      {50, 40, 5, 50, 60, 25},
+      {50, 50, 30, 60, 50, 20},
   };
   for (const Numbers& c : cases) {
     for (const Numbers& extend : {Numbers{0, 0}, {1, 0}, {1, 1}}) {
@@ -221,9 +231,12 @@ TEST(Painters, Radial) {
         const double growth = c[5] - c[2];
         const double a = move.x * move.x + move.y * move.y - growth * growth;
         const double b = from.x * move.x + from.y * move.y + c[2] * growth;
-        const double root =
-            std::sqrt(b * b - a * (from.x * from.x + from.y * from.y - c[2] * c[2]));
-        for (const double s : {b / a + root / std::fabs(a), b / a - root / std::fabs(a)}) {
+        const double rest = from.x * from.x + from.y * from.y - c[2] * c[2];
+        const double root = std::sqrt(b * b - a * rest);
+        const std::vector<double> roots =
+            a == 0 ? std::vector{rest / (2 * b)}
+                   : std::vector{b / a + root / std::fabs(a), b / a - root / std::fabs(a)};
+        for (const double s : roots) {
           if (c[2] + s * growth >= 0 && (s >= 0 || extend[0]) && (s <= 1 || extend[1]))
             return std::pow(ClampUnit(s), 2);
         }

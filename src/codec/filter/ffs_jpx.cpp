@@ -50,10 +50,11 @@ Input MakeInput(FFs& data) {
   return input;
 }
 
-Codec MakeCodec(OPJ_CODEC_FORMAT format) {
+Codec MakeCodec(OPJ_CODEC_FORMAT format, bool plain_components) {
   Codec codec(opj_create_decompress(format), opj_destroy_codec);
   opj_dparameters_t parameters;
   opj_set_default_decoder_parameters(&parameters);
+  if (plain_components) parameters.flags |= OPJ_DPARAMETERS_IGNORE_PCLR_CMAP_CDEF_FLAG;
   if (!codec || !opj_setup_decoder(codec.get(), &parameters)) ERR_Raise(Error::OutOfMemory);
   opj_decoder_set_strict_mode(codec.get(), OPJ_FALSE);  // a truncated image still shows
   opj_codec_set_threads(codec.get(), 0);
@@ -66,11 +67,11 @@ void CheckSize(const opj_image_t& image) {
   if (pixels == 0 || pixels * image.numcomps > kMaxSamples) Refuse("invalid image attributes");
 }
 
-std::shared_ptr<opj_image_t> DecodeImage(FFs& source) {
+std::shared_ptr<opj_image_t> DecodeImage(FFs& source, bool plain_components) {
   const Ref<FFsBuf> data = FFsBuf::OpenOwned(FFS_ReadAll(source));
   const bool bare = AsText(data->GetBuffer()).starts_with(kCodeStreamSignature);
   const Input input = MakeInput(*data);
-  const Codec codec = MakeCodec(bare ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
+  const Codec codec = MakeCodec(bare ? OPJ_CODEC_J2K : OPJ_CODEC_JP2, plain_components);
   opj_image_t* header = nullptr;
   const bool has_header = opj_read_header(input.get(), codec.get(), &header);
   std::shared_ptr<opj_image_t> image(header, opj_image_destroy);
@@ -106,12 +107,13 @@ bool IsPlain(const opj_image_comp_t& component, const opj_image_t& image) {
          component.h == image.y1;
 }
 
-std::vector<const int32_t*> ChoosePlanes(const opj_image_t& image) {
+// The colour components: those that the file describes, or the first `kept` ones.
+std::vector<const int32_t*> ChoosePlanes(const opj_image_t& image, size_t kept) {
   std::vector<const opj_image_comp_t*> opaque;
   for (const opj_image_comp_t& component : std::span(image.comps, image.numcomps)) {
-    if (!component.alpha) opaque.push_back(&component);
+    if (kept > 0 || !component.alpha) opaque.push_back(&component);
   }
-  const size_t colors = CountColors(image.color_space, opaque.size());
+  const size_t colors = kept > 0 ? kept : CountColors(image.color_space, opaque.size());
   if (opaque.size() < colors) Refuse("missing component");
   std::vector<const int32_t*> planes;
   for (const opj_image_comp_t* component : std::span(opaque).first(colors)) {
@@ -152,9 +154,17 @@ Ref<FFsJpx> FFsJpx::Open(Ref<FFs> file, StreamMode mode) {
   return filter;
 }
 
+Ref<FFsJpx> FFsJpx::OpenDeferred(Ref<FFs> file) { return Make<FFsJpx>(std::move(file)); }
+
+bool FFsJpx::KeepCodeStreamComponents(int count) {
+  if (info_ || count < 1) return false;
+  kept_components_ = count;
+  return true;
+}
+
 void FFsJpx::Decode() {
-  image_ = DecodeImage(*File);
-  planes_ = ChoosePlanes(*image_);
+  image_ = DecodeImage(*File, kept_components_ > 0);
+  planes_ = ChoosePlanes(*image_, kept_components_);
   AllocateBuffer(image_->x1 * planes_.size());
   info_ = {static_cast<int>(image_->x1), static_cast<int>(image_->y1),
            static_cast<int>(planes_.size())};

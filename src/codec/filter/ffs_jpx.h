@@ -29,12 +29,18 @@ class FFsJpx final : public FFswEOD {
   // Decodes at once unless that is deferred to the first read. Raises IOError for damaged data and
   // for images that are subsampled, signed, not 8 bits deep or in another colour space.
   static Ref<FFsJpx> Open(Ref<FFs> file, StreamMode mode);
+  // Decodes at the first read or question, whatever the setting.
+  static Ref<FFsJpx> OpenDeferred(Ref<FFs> file);
   // For filters opened from now on, in every thread.
   static bool GetDeferDecode();
   static void SetDeferDecode(bool defer);
 
   // Nothing before the image is decoded.
   std::optional<JpxInfo> GetInfo() const { return info_; }
+  // For an image whose colour space is given elsewhere: delivers the first `count` components of
+  // the code stream as they are, and applies no palette or colour box of the file. False when the
+  // image is already decoded.
+  bool KeepCodeStreamComponents(int count);
   void Close() override;
 
  private:
@@ -52,6 +58,7 @@ class FFsJpx final : public FFswEOD {
   std::shared_ptr<opj_image> image_;
   std::vector<const int32_t*> planes_;  // the image's colour components
   std::optional<JpxInfo> info_;
+  int kept_components_ = 0;  // 0 for the colours that the file describes
   int next_row_ = 0;
 };
 

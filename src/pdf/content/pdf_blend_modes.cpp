@@ -19,20 +19,37 @@ struct BlendUse final : Generic {
   const bool blends;
 };
 
-bool AnyBlends(PdfDictionary& outermost) {
+// Whether a graphics state of the resources, or of a form among them (and of a pattern, with
+// `with_patterns`), has a mode of which `blends` is true.
+template <typename Predicate>
+bool AnyBlends(PdfDictionary& outermost, Predicate blends, bool with_patterns) {
   std::unordered_set<const PdfDictionary*> seen = {&outermost};
-  for (std::vector<PdfDictionary*> pending = {&outermost}; !pending.empty();) {
+  std::vector<PdfDictionary*> pending = {&outermost};
+  const auto visit = [&](PdfDictionary* inner) {
+    if (inner && seen.insert(inner).second) pending.push_back(inner);
+  };
+  while (!pending.empty()) {
     PdfDictionary& resources = *pending.back();
     pending.pop_back();
     for (PdfDictionary* state : PDF_ListResources(resources, "/ExtGState")) {
-      if (PDF_ReadBlendMode(*state).value_or(BlendMode::kNormal) != BlendMode::kNormal) return true;
+      if (blends(PDF_ReadBlendMode(*state).value_or(BlendMode::kNormal))) return true;
     }
     for (PdfDictionary* object : PDF_ListResources(resources, "/XObject")) {
-      PdfDictionary* inner = object->GetDictionary("/Resources");
-      if (inner && seen.insert(inner).second) pending.push_back(inner);
+      visit(object->GetDictionary("/Resources"));
+    }
+    if (!with_patterns) continue;
+    for (PdfDictionary* pattern : PDF_ListResources(resources, "/Pattern")) {
+      visit(pattern->GetDictionary("/Resources"));
     }
   }
   return false;
+}
+
+bool IsNotNormal(BlendMode mode) { return mode != BlendMode::kNormal; }
+
+// Over white these give the colour painted, as they do over nothing.
+bool ChangesOverPaper(BlendMode mode) {
+  return mode != BlendMode::kNormal && mode != BlendMode::kMultiply && mode != BlendMode::kDarken;
 }
 
 }  // namespace
@@ -55,9 +72,13 @@ bool PDF_FormBlends(PdfStream& form) {
   PdfDictionary* resources = form.GetDictionary("/Resources");
   if (!resources) return false;
   if (const auto* known = resources->GetCompanion<BlendUse>()) return known->blends;
-  const bool blends = AnyBlends(*resources);
+  const bool blends = AnyBlends(*resources, IsNotNormal, false);
   resources->SetCompanion(Make<BlendUse>(blends));
   return blends;
+}
+
+bool PDF_BlendsWithPaper(PdfDictionary& resources) {
+  return AnyBlends(resources, ChangesOverPaper, true);
 }
 
 }  // namespace veltrip

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "pdf/content/pdf_blend_modes.h"
 #include "pdf/content/pdf_color_space.h"
 #include "pdf/file/pdf_doc.h"
 #include "pdf/interactive/pdf_annot.h"
@@ -75,11 +76,30 @@ void PdfDraw::DrawPageContent(PdfPage& page, Ref<FFs> contents) {
           pdi_->BeginPage({page_box_.x1, page_box_.y1});
           pdi_->ClipToRect(page_box_);
           if (!contents) return;
-          pdi_->Concat(unit_matrix_);
-          Run(nullptr, *contents);
+          DrawPageGroup(page, [&] {
+            pdi_->Concat(unit_matrix_);
+            Run(nullptr, *contents);
+          });
         });
       },
       [&] { marks_.EndLayers(*pdi_); });
+}
+
+// The page's objects blend with a transparent backdrop, and the result goes onto the white paper.
+// That is the same as blending with the paper for most modes, so only a page that uses others is
+// drawn into a group of its own.
+void PdfDraw::DrawPageGroup(PdfPage& page, FunctionRef<void()> draw) {
+  PdfDictionary* resources = page.GetResources();
+  const bool grouped = resources && PDF_BlendsWithPaper(*resources) &&
+                       pdi_->BeginGroup(page_box_, PageGroupComponents(page), kGroupIsolated);
+  if (!grouped) return draw();
+  RunThenFinish(draw, [&] { pdi_->EndGroup(); });
+}
+
+int PdfDraw::PageGroupComponents(PdfPage& page) const {
+  PdfDictionary* page_dictionary = page.GetDictionary();
+  PdfDictionary* group = page_dictionary ? page_dictionary->GetDictionary("/Group") : nullptr;
+  return group ? GroupComponents(*group, 0) : kDefaultGroupComponents;
 }
 
 void PdfDraw::DrawAnnotations(PdfPage& page) {

@@ -84,6 +84,8 @@ class PdfDraw final : public Generic, public GlyphDrawer {
   };
 
   void DrawPageContent(PdfPage& page, Ref<FFs> contents);
+  void DrawPageGroup(PdfPage& page, FunctionRef<void()> draw);
+  int PageGroupComponents(PdfPage& page) const;
   void DrawAnnotation(PdfAnnot& annotation);
   void DrawAppearance(PdfStream& appearance, const GxRect& rect);
 

@@ -12,7 +12,6 @@ namespace veltrip {
 namespace {
 
 constexpr GxRect kUnitSquare = {0, 0, 1, 1};
-constexpr int kDefaultGroupComponents = 3;
 
 // The box of a form in the space that it is drawn in.
 std::optional<GxRect> PlacedBox(PdfStream& form) {

@@ -196,20 +196,15 @@ struct PdfDraw::Operators {
     }
   }
 
-  static void SkipString(PDi& pdi, std::string_view text) {
-    const TextArrayItem item = {text};
-    pdi.SkipText({&item, 1});
-  }
-
+  // Text in hidden content is skipped whole, so it does not move the text position; what the
+  // operator says of lines and spacing still applies.
   static void ShowText(PdfDraw& draw, PDi& pdi, Args args) {
-    if (draw.marks_.IsPainting()) return pdi.ShowText(args.Text(0));
-    SkipString(pdi, args.Text(0));
+    if (draw.marks_.IsPainting()) pdi.ShowText(args.Text(0));
   }
 
   static void NextLineShow(PdfDraw& draw, PDi& pdi, Args args) {
-    if (draw.marks_.IsPainting()) return pdi.NextLineShow(args.Text(0));
-    pdi.NextLine();
-    SkipString(pdi, args.Text(0));
+    if (!draw.marks_.IsPainting()) return pdi.NextLine();
+    pdi.NextLineShow(args.Text(0));
   }
 
   static void SpacingNextLineShow(PdfDraw& draw, PDi& pdi, Args args) {
@@ -218,12 +213,12 @@ struct PdfDraw::Operators {
     }
     pdi.SetWordSpacing(args.Number(0));
     pdi.SetCharSpacing(args.Number(1));
-    NextLineShow(draw, pdi, Args(args.All().last(1)));
+    pdi.NextLine();
   }
 
   static void ShowTextArray(PdfDraw& draw, PDi& pdi, Args args) {
+    if (!draw.marks_.IsPainting()) return;
     std::span<const TextArrayItem> items = args.Array(0);
-    if (!draw.marks_.IsPainting()) return pdi.SkipText(items);
     for (; items.size() > kMaxTextArrayItems; items = items.subspan(kMaxTextArrayItems)) {
       pdi.ShowTextArray(items.first(kMaxTextArrayItems));
     }

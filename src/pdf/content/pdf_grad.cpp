@@ -89,11 +89,13 @@ void PdfGrad::FillArcPolygon(const ShadeCircle& circle, std::span<const GxPoint>
   Target().Fill(FillRule::kNonZero);
 }
 
-void PdfGrad::FillCircleRect(const ShadeCircle& circle, const GxRect& rect,
-                             std::span<const double> color) {
+void PdfGrad::FillCirclePolygon(const ShadeCircle& circle, std::span<const GxPoint> polygon,
+                                std::span<const double> color) {
   Target().SetColor(color, PaintTarget::kFill);
   AddCircle(circle, false);
-  Target().Rectangle(rect.x0, rect.y0, rect.Width(), rect.Height());
+  Target().MoveTo(polygon.front());
+  for (const GxPoint point : polygon.subspan(1)) Target().LineTo(point);
+  Target().ClosePath();
   Target().Fill(FillRule::kEvenOdd);
 }
 

@@ -26,8 +26,8 @@ class PdfGrad final : public ShaderEx {
                 std::span<const double> color) override;
   void FillArcPolygon(const ShadeCircle& circle, std::span<const GxPoint> points, bool clockwise,
                       std::span<const double> color) override;
-  void FillCircleRect(const ShadeCircle& circle, const GxRect& rect,
-                      std::span<const double> color) override;
+  void FillCirclePolygon(const ShadeCircle& circle, std::span<const GxPoint> polygon,
+                         std::span<const double> color) override;
 
  private:
   PDi& Target() const;

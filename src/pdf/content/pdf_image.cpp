@@ -32,8 +32,10 @@ Ref<FFs> OpenData(PdfStream& image) {
   return data;
 }
 
-// Whatever the dictionary says, the rows are what the decoder delivers.
+// A colour space in the dictionary takes the code stream's components as they are. Otherwise the
+// rows are what the decoder makes of the file's own colour description.
 void DescribeJpx(FFsJpx& decoder, ImageInfo& info, Ref<Clr>& space) {
+  if (space) decoder.KeepCodeStreamComponents(space->GetNComponents());
   decoder.HasData();  // decodes now, where that was deferred
   const JpxInfo decoded = decoder.GetInfo().value_or(JpxInfo());
   info.Width = decoded.width;
@@ -74,8 +76,10 @@ void ReadDecode(PdfStream& image, const Clr* space, ImageInfo& info) {
 
 void ReadColorKey(PdfStream& image, ImageInfo& info) {
   PdfArray* ranges = image.GetArray("/Mask");
-  if (!ranges || ranges->Count() != 2 * info.NComponents || info.MaskType != kNoMask) return;
-  ranges->GetIntsFrom(info.ColorKey, 0);
+  const int count = 2 * info.NComponents;
+  // Numbers beyond those of the components are left unread.
+  if (!ranges || ranges->Count() < count || info.MaskType != kNoMask) return;
+  ranges->GetIntsFrom(std::span(info.ColorKey).first(count), 0);
   info.MaskType = kColorKeyMask;
 }
 

@@ -56,6 +56,8 @@ inline constexpr double kNearlyOpaque = 0.99;
 // The bits of a transparency group's flags.
 inline constexpr uint32_t kGroupIsolated = 1;
 inline constexpr uint32_t kGroupKnockout = 2;
+// The component count of a group whose colour space does not say.
+inline constexpr int kDefaultGroupComponents = 3;
 
 // Names keep their leading slash. Arguments are borrowed, except those passed as a Ref.
 class PDi : public Generic {
@@ -141,8 +143,6 @@ class PDi : public Generic {
   virtual void SpacingNextLineShow(std::string_view text, double word_spacing,
                                    double char_spacing) = 0;
   virtual void ShowTextArray(std::span<const TextArrayItem> items) = 0;
-  // Moves as ShowTextArray does but paints nothing: for text in hidden content.
-  virtual void SkipText(std::span<const TextArrayItem> items) = 0;
 
   // Marked content. Properties are a dictionary, a name or null; `resource` names the Properties
   // resource they were found under, and is empty for properties given in place.

@@ -74,7 +74,6 @@ class PDiGfx final : public PDiImpl {
   void NextLine() override { gfx_->MoveText(0, gfx_->GetLeading()); }
   void ShowText(std::string_view text) override { ShowString(text, actual_text_); }
   void ShowTextArray(std::span<const TextArrayItem> items) override;
-  void SkipText(std::span<const TextArrayItem> items) override;
 
   void BeginMarkedContent(std::string_view tag, PdfItem* properties,
                           std::string_view resource) override;
@@ -118,7 +117,6 @@ class PDiGfx final : public PDiImpl {
 
   Fnt& RequireFont() const;
   void ShowString(std::string_view text, std::u16string_view actual_text);
-  void SkipString(Fnt& font, std::string_view text);
   void ShowType3String(FntPT3& font, std::string_view text);
   void RunGlyph(FntPT3& font, RunningGlyph& glyph, const GxMatrix& glyph_to_device);
   bool BeginGlyph(GxPoint width, std::optional<GxRect> box);

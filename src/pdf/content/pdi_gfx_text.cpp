@@ -89,32 +89,6 @@ void PDiGfx::ShowString(std::string_view text, std::u16string_view actual_text) 
   ShowType3String(*Ref<FntPT3>(Cast<FntPT3>(&font)), text);
 }
 
-void PDiGfx::SkipText(std::span<const TextArrayItem> items) {
-  if (!gfx_->GetFont()) return;
-  for (const TextArrayItem& item : items) {
-    if (item.text) {
-      SkipString(*gfx_->GetFont(), *item.text);
-    } else {
-      gfx_->AdjustText(item.adjustment / kAdjustmentsPerEm);
-    }
-  }
-}
-
-void PDiGfx::SkipString(Fnt& font, std::string_view text) {
-  if (!font.HasWidths()) return;
-  const CharMap* widener = font.GetKind() == FontKind::kComposite ? font.GetCodeWidener() : nullptr;
-  while (!text.empty()) {
-    const std::string_view bytes = text.substr(0, widener ? widener->CodeLength(text) : 1);
-    const int code = widener ? widener->ConvertToUnit(bytes, UnitOrder::kProper)
-                             : static_cast<uint8_t>(bytes.front());
-    const bool is_vertical = font.GetCharset() < 0;
-    const double width =
-        is_vertical ? font.GetVerticalMetrics(code).w1 : font.GetWidthOfMapped(code);
-    gfx_->AdvanceText(width, true, bytes == " ");
-    text.remove_prefix(bytes.size());
-  }
-}
-
 void PDiGfx::ShowType3String(FntPT3& font, std::string_view text) {
   for (const uint8_t code : text) {
     const GxMatrix text_to_device = gfx_->GetTextRenderMatrix();

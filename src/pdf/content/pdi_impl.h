@@ -76,7 +76,6 @@ class PDiImpl : public PDi {
   void NextLine() override {}
   void ShowText(std::string_view) override {}
   void ShowTextArray(std::span<const TextArrayItem>) override {}
-  void SkipText(std::span<const TextArrayItem>) override {}
 
   void Compatibility(Bracket) override {}
   void BeginMarkedContent(std::string_view, PdfItem*, std::string_view) override {}

@@ -89,6 +89,7 @@ PdfOCMD::PdfOCMD(PdfDictionary& dictionary) : PdfLayer(dictionary) {
   target_ = policy != "/AnyOff" && policy != "/AllOff";
   PdfItem* groups = UnlessDamaged([&] { return dictionary.Find("/OCGs"); });
   PdfArray* array = groups ? groups->AsArray() : nullptr;
+  listed_ = array != nullptr;
   if (groups && groups->AsDictionary()) members_.push_back(MemberLayer(groups));
   for (int i = 0; array && i < array->Count(); ++i) {
     members_.push_back(UnlessDamaged([&] { return MemberLayer(array->Get(i)); }));
@@ -111,7 +112,8 @@ bool PdfOCMD::IsVisible() const {
   const auto matches = [this](const PdfLayer* member) {
     return (!member || member->IsVisible()) == target_;
   };
-  return members_.empty() ||
+  // Under an Any policy, an empty array has no member that could show the content.
+  return (members_.empty() && !listed_) ||
          (any_ ? std::ranges::any_of(members_, matches) : std::ranges::all_of(members_, matches));
 }
 

@@ -73,6 +73,7 @@ class PdfOCMD final : public PdfLayer {
   std::string JoinMemberNames() const;
 
   std::vector<PdfLayer*> members_;  // null for a member that is no group
+  bool listed_ = false;             // the members are an array, which may be empty
   bool any_ = true;                 // one matching member is enough
   bool target_ = true;              // the visibility that members must have to match
 };

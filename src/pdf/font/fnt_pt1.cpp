@@ -147,6 +147,7 @@ Ref<FFs> FntPT1::OpenFontFile() { return font_file_ ? font_file_->OpenRead() : n
 void FntPT1::ReadWidths(PdfDictionary& dictionary) {
   PdfArray* widths = dictionary.GetArray("/Widths");
   if (!widths) return UseStandardWidths();
+  has_width_table_ = true;
   first_code_ = dictionary.GetInt("/FirstChar", 0);
   const int last_code = dictionary.GetInt("/LastChar", kEncodingSize - 1);
   const int least_count = widths->Count() == 0 ? 0 : 1;
@@ -160,6 +161,7 @@ void FntPT1::ReadWidths(PdfDictionary& dictionary) {
 
 void FntPT1::UseStandardWidths() {
   if (!standard_font_) return;
+  has_width_table_ = true;
   const std::span<const uint16_t> widths = standard_font_->widths;
   for (int code = 0; code < kEncodingSize; ++code) {
     const size_t glyph = encoding_ ? encoding_->GetBaseCodes()[code] : code;
@@ -173,6 +175,7 @@ double FntPT1::GetWidth(int code) {
   if (code >= first_code_ && code - first_code_ < std::ssize(widths_)) {
     return widths_[code - first_code_];
   }
+  if (!has_width_table_ && program_) return program_->GetWidth(code);
   if (!HasWidths()) ERR_Raise(PDE::Failure);
   return default_width_;
 }

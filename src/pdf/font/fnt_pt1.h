@@ -27,7 +27,10 @@ class FntPT1 : public Fnt {
   const std::string& GetCharSet() const { return char_set_; }
 
   int GetFontId() const override { return font_id_; }
-  bool HasWidths() const override { return !widths_.empty() || default_width_ != 0; }
+  // Without a table of widths, those of the program that draws the glyphs serve.
+  bool HasWidths() const override {
+    return !widths_.empty() || default_width_ != 0 || (!has_width_table_ && program_);
+  }
   // Raises Failure when the font has no widths.
   double GetWidth(int code) override;
   double GetAvgWidth() const override { return average_width_; }
@@ -88,7 +91,8 @@ class FntPT1 : public Fnt {
   std::string char_set_;
   double average_width_ = 0;
   int first_code_ = 0;
-  std::vector<double> widths_;  // in ems, from first_code_ on
+  std::vector<double> widths_;    // in ems, from first_code_ on
+  bool has_width_table_ = false;  // given by the font, or by a standard font
   // Absent without a /ToUnicode; otherwise whether it merely repeats the codes.
   std::optional<bool> to_unicode_is_identity_;
   int producer_flag_ = 0;

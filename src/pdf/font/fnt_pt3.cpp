@@ -34,8 +34,10 @@ void FntPT3::ReadWidths() {
   const int last_code = dictionary_.GetInt("/LastChar", -1);
   if (first_code_ < 0 || last_code < first_code_) ERR_Raise(PDE::invalidresource);
   PdfArray* widths = dictionary_.GetArray("/Widths");
+  // The second element counts too, so that the glyphs of a turned font do not pile up.
+  const double scale = font_matrix_.a + font_matrix_.b;
   for (int code = first_code_; widths && code <= last_code && code < kEncodingSize; ++code) {
-    widths_.push_back(widths->GetNumberOr(code - first_code_, 0) * font_matrix_.a);
+    widths_.push_back(widths->GetNumberOr(code - first_code_, 0) * scale);
   }
 }
 

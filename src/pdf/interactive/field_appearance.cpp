@@ -13,14 +13,17 @@
 namespace veltrip {
 namespace {
 
+constexpr int kMultilineFlag = 0x1000;
 constexpr int kPasswordFlag = 0x2000;
 constexpr int kRadioFlag = 0x8000;
 constexpr int kPushButtonFlag = 0x10000;
+constexpr int kComboFlag = 0x20000;
 // A stored appearance no longer than this draws nothing.
 constexpr int64_t kEmptyAppearanceLength = 8;
 constexpr double kAutomaticSizePerHeight = 2.0 / 3;
 
-enum class TextStyle { kField, kPassword, kCaption };
+// A field of one line, like a caption, is centred vertically; other text starts at the top.
+enum class TextStyle { kField, kLine, kPassword, kCaption };
 
 struct FontChoice {
   std::string name;
@@ -156,7 +159,7 @@ bool FieldPainter::PaintText(PdfString& value, TextStyle style) {
   FieldText::Layout layout = {.width = rect_.Width(),
                               .height = rect_.Height(),
                               .font_size = choice->size,
-                              .center_vertically = style == TextStyle::kCaption};
+                              .center_vertically = style != TextStyle::kField};
   const int quadding = PDF_ToInt(field_.GetInherited("/Q"), style == TextStyle::kCaption ? 1 : 0);
   if (quadding == 1 || quadding == 2)
     layout.alignment = static_cast<FieldText::Alignment>(quadding);
@@ -225,8 +228,11 @@ Ref<PdfStream> PDF_MakeFieldAppearance(PdfAnnot& annotation) {
   if (type != "/Tx" && type != "/Ch") return nullptr;
   PdfItem* value = field.GetInherited("/V");
   const bool password = type == "/Tx" && (flags & kPasswordFlag);
-  return MakeAppearance(annotation, value ? value->AsString() : nullptr,
-                        password ? TextStyle::kPassword : TextStyle::kField);
+  const bool one_line = type == "/Tx" ? !(flags & kMultilineFlag) : (flags & kComboFlag) != 0;
+  const TextStyle style = password   ? TextStyle::kPassword
+                          : one_line ? TextStyle::kLine
+                                     : TextStyle::kField;
+  return MakeAppearance(annotation, value ? value->AsString() : nullptr, style);
 }
 
 Ref<PdfStream> PDF_MakeFreeTextAppearance(PdfAnnot& annotation) {

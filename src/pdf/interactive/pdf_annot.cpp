@@ -33,6 +33,13 @@ bool IsFormField(PdfDictionary& annotation, PdfDictionary& form) {
   return false;
 }
 
+// A widget whose field has a value shows it even when the file stores no appearance.
+bool IsFieldWithoutAppearance(PdfAnnot& annotation) {
+  PdfDictionary& dictionary = *annotation.GetDictionary();
+  return annotation.GetSubtype() == PdfAnnotType::kWidget && !dictionary.Find("/AP") &&
+         dictionary.GetInherited("/V");
+}
+
 Ref<PdfStream> GenerateAppearance(PdfAnnot& annotation) {
   PdfDictionary& dictionary = *annotation.GetDictionary();
   PdfDoc& doc = *dictionary.GetDoc();
@@ -43,6 +50,7 @@ Ref<PdfStream> GenerateAppearance(PdfAnnot& annotation) {
   if (form && form->GetBool("/NeedAppearances", false)) {
     return IsFormField(dictionary, *form) ? PDF_MakeFieldAppearance(annotation) : nullptr;
   }
+  if (IsFieldWithoutAppearance(annotation)) return PDF_MakeFieldAppearance(annotation);
   if (annotation.GetSubtype() != PdfAnnotType::kFreeText) return nullptr;
   if (!dictionary.Find("/RC")) {
     return annotation.GetStoredAppearance() ? nullptr : PDF_MakeFreeTextAppearance(annotation);

@@ -117,8 +117,12 @@ Ref<FFs> OpenJpeg(const Stage& stage, Ref<FFs> chain, StreamMode mode) {
   return nullptr;
 }
 
-Ref<FFs> OpenJpx(const Stage&, Ref<FFs> chain, StreamMode mode) {
-  return mode == FFS_READ ? FFsJpx::Open(std::move(chain), mode) : nullptr;
+// An image whose dictionary gives its colour space is decoded once the image knows it.
+Ref<FFs> OpenJpx(const Stage& stage, Ref<FFs> chain, StreamMode mode) {
+  if (mode != FFS_READ) return nullptr;
+  if (stage.stream && stage.stream->Get("/ColorSpace"))
+    return FFsJpx::OpenDeferred(std::move(chain));
+  return FFsJpx::Open(std::move(chain), mode);
 }
 
 Ref<FFs> OpenJBig2(const Stage& stage, Ref<FFs> chain, StreamMode mode) {

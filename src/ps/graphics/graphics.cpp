@@ -22,14 +22,6 @@ bool SamePath(const ClipPath& a, const ClipPath& b) {
          std::ranges::equal(a.path->Kinds(), b.path->Kinds());
 }
 
-bool HasOpenSubpath(const Pth& path) {
-  bool found = false;
-  path.ForEachSubpath([&](size_t first, size_t count) {
-    found = found || path.Points()[first] != path.Points()[first + count - 1];
-  });
-  return found;
-}
-
 void RepairCaps(DvCaps& caps) {
   if (caps.vector_cliplvl < 0) caps.vector_cliplvl = caps.cliplvl;
   if (caps.image_cliplvl < 0) caps.image_cliplvl = caps.cliplvl;
@@ -234,7 +226,7 @@ void PSGX_InitPageDevice(PsiContext& ctx) { PSGX(ctx).SetPageDevice(PageDev::New
 
 void PSCLIP_Clip(PsiContext& ctx, Ref<Pth> path, FillRule rule) {
   const DvCaps& caps = ctx.device.caps;
-  if (!caps.ccurves || HasOpenSubpath(*path)) {
+  if (!caps.ccurves || PATH_HasOpenSubpath(*path)) {
     path = path->Copy();
     if (!caps.ccurves) PATH_Flatten(ctx, *path);
     path->CloseSubpathsWithLines();
@@ -248,6 +240,14 @@ void PSCLIP_InitClip(PsiContext& ctx) {
   PsGraphics& graphics = PSGX(ctx);
   graphics.Block().clip = graphics.InitialClip();
   graphics.Block().initial_clip = true;
+}
+
+bool PATH_HasOpenSubpath(const Pth& path) {
+  bool found = false;
+  path.ForEachSubpath([&](size_t first, size_t count) {
+    found = found || path.Points()[first] != path.Points()[first + count - 1];
+  });
+  return found;
 }
 
 void PATH_Flatten(PsiContext& ctx, Pth& path) {

@@ -263,9 +263,13 @@ void IntersectingPaths(PsiContext& ctx) {
   ctx.operands.PushBool(common.GetKind() != RgnKind::kEmpty);
 }
 
+// The open subpaths of the current path are closed where it stands, so that a later stroke of the
+// same path draws the side that the clip gained.
 template <FillRule kRule>
 void Clip(PsiContext& ctx) {
-  PSCLIP_Clip(ctx, PSGX_Block(ctx).path.Share(), kRule);
+  GxBlock& block = PSGX_Block(ctx);
+  if (PATH_HasOpenSubpath(*block.path)) block.path.Edit().CloseSubpathsWithLines();
+  PSCLIP_Clip(ctx, block.path.Share(), kRule);
 }
 
 void RectClip(PsiContext& ctx) {

@@ -23,5 +23,7 @@ double PSSTROKE_DeviceLength(const GxMatrix& ctm, double length);
 
 // Replaces the curves of a device-space path with lines, as `flattenpath` does.
 void PATH_Flatten(PsiContext& ctx, Pth& path);
+// Whether a subpath ends elsewhere than where it starts.
+bool PATH_HasOpenSubpath(const Pth& path);
 
 }  // namespace veltrip

@@ -64,6 +64,7 @@ Ref<Pth> DashedUserPath(PsiContext& ctx) {
   Ref<Pth> path = Pth::New();
   path->AppendPath(*block.path);
   PATH_Flatten(ctx, *path);
+  path->MergeNearPoints(kOutlineSamePoint * ctx.device.caps.pixel_size);
   path->Transform(PSMATRIX_Invert(block.ctm));
   if (block.dash.count == 0) return path;
   const std::span<const float> lengths = block.dash.Lengths();

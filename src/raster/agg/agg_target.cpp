@@ -205,12 +205,14 @@ void AggTarget::PaintStretch(int y, std::span<const CoverRun> runs, SpanSource& 
     uint8_t* const covers = workspace_.covers.data();
     for (const CoverRun& run : runs) std::memset(covers + (run.x0 - x), run.cover, run.x1 - run.x0);
     if (span.covers) MaskCovers(covers, span.covers, count);
-    if (soft_mask_) soft_mask_->Apply(x, y, count, covers);
+    if (soft_mask_ && !soft_mask_->IsDeep()) soft_mask_->Apply(x, y, count, covers);
     if (carved_) MaskCovers(covers, carved_.At(x, y), count);
     for (int i = 0; carving_ && i < count; ++i)
       if (covers[i] != 0) *carved_.At(x + i, y) = 0;
     span.covers = covers;
   }
+  if (soft_mask_ && soft_mask_->IsDeep())
+    span = soft_mask_->Apply(format(), x, y, count, span, workspace_.masked_pixels);
   blender_.Blend(x, y, count, span);
 }
 

@@ -31,6 +31,7 @@ struct AggWorkspace {
   std::vector<CoverRun> runs;
   std::vector<uint8_t> covers;
   std::vector<uint8_t> pixels;
+  std::vector<uint8_t> masked_pixels;  // a span under a soft mask deeper than the covers
 };
 
 class AggTarget {
@@ -65,7 +66,10 @@ class AggTarget {
   void SetColorantMask(const ColorantMask* mask) { blender_.SetColorantMask(mask); }
   // The alpha also applies to images and to other rasters.
   void SetFillColor(std::span<const double> channels, double alpha);
-  void SetAlpha(double alpha) { alpha_ = ClampUnit(alpha); }
+  void SetAlpha(double alpha) {
+    alpha_ = ClampUnit(alpha);
+    blender_.SetObjectAlpha(alpha_);
+  }
 
   // Starts a shape; add its polygons to the result, and paint it with one of the next two.
   ScanConverter& BeginShape();

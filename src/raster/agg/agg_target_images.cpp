@@ -11,9 +11,6 @@
 namespace veltrip {
 namespace {
 
-constexpr double kImageBlur = 0.5;
-constexpr double kBitImageBlur = 0.36;
-constexpr double kFewestFilteredSamples = 8;
 // A coordinate this little below a whole pixel was meant to be on it.
 constexpr double kPixelSlack = 1.0 / 64;
 constexpr double kScaleSlack = 1e-6;
@@ -38,11 +35,11 @@ tk_ImagePlace Transposed(const tk_ImagePlace& place) {
   return {{m.c, m.d, m.a, m.b, m.e, m.f}, {w.y0, w.x0, w.y1, w.x1}};
 }
 
+// Whether the image is reduced, whatever its size, so that the pixels must average its samples.
 // Judged on the whole image, so that all bands agree.
 bool NeedsFiltering(const ImageSource& rows, const tk_ImagePlace& place) {
   const GxPoint size = {std::round(rows.Width() / place.window.Width()),
                         std::round(rows.Height() / place.window.Height())};
-  if (std::min(size.x, size.y) < kFewestFilteredSamples) return false;
   const double diagonals =
       place.matrix.DTransform({1, 1}).Length() + place.matrix.DTransform({1, -1}).Length();
   return 2 * size.Length() > diagonals * (1 + kScaleSlack);
@@ -102,8 +99,7 @@ void AggTarget::DrawSamples(Ref<ImageSource> rows, tk_ImagePlace place, const Co
   const std::optional<GxMatrix> to_unit = place.OfSamples().TryInverse();
   if (!to_unit) return;
   const ImageSampling sampling = {*to_unit * GxMatrix::Scaling(rows->Width(), rows->Height()),
-                                  NeedsFiltering(*rows, place),
-                                  rows->BitsPerComponent() == 1 ? kBitImageBlur : kImageBlur};
+                                  NeedsFiltering(*rows, place)};
   // A slant that vanishes in the inverse leaves an image that is too thin to see.
   if (!sampling.to_image.IsFinite() || sampling.IsUpright() != upright) return;
   ImageRows window(std::move(rows), spans.Padding());
@@ -121,7 +117,7 @@ void AggTarget::FillWithImage(FillRule rule, const CoverageCurve& curve, const R
   if (!to_cell || !to_cell->IsFinite() || !Prepare(area)) return;
   ImageRows rows(cell, format().ValueBytes());
   ImageSpans spans = ImageSpans::OfColors(format(), true, ImageAlpha());
-  spans.Attach(rows, {*to_cell, !IsWholePixelShift(matrix), kImageBlur, true}, area);
+  spans.Attach(rows, {*to_cell, !IsWholePixelShift(matrix), true}, area);
   PaintShape(spans);
 }
 

@@ -128,9 +128,8 @@ struct BlendFormulas {
 
   static void Keep(const Pixel&) {}
 
-  static void Replace(const Pixel& p) {
-    if (p.src[p.channels] != 0) Faded<Src>(p);
-  }
+  // The knockout of an isolated group, which has chosen the pixels that an object takes.
+  static void Replace(const Pixel& p) { Faded<Src>(p); }
 
   static void DstIn(const Pixel& p) {
     const int64_t kept = kMax - ApplyCover(kMax - p.src[p.channels], p.cover);
@@ -143,10 +142,12 @@ struct BlendFormulas {
     if (sa <= 0) return;
     const int64_t old_alpha = p.dst[p.channels];
     const int64_t alpha = Union({ApplyCover(p.src[p.channels], p.cover), old_alpha});
-    const double da = std::max<double>(old_alpha, 1) / kMax;
+    const double da = static_cast<double>(old_alpha) / kMax;
     for (int i = 0; i < p.channels; ++i) {
       const double s = p.src[i] * source_scale, d = p.dst[i] / double{kMax};
-      const double result = SoftLightOverlap(s, d, sa, da) + s * (1 - da) + d * (1 - sa);
+      // Over nothing the source shows as it is.
+      const double overlap = old_alpha == 0 ? 0 : SoftLightOverlap(s, d, sa, da);
+      const double result = overlap + s * (1 - da) + d * (1 - sa);
       p.dst[i] = Limit(std::min(alpha, static_cast<int64_t>(result * kMax + 0.5)));
     }
     p.dst[p.channels] = Limit(alpha);

@@ -59,13 +59,15 @@ SourceSpan Blender::Advanced(SourceSpan source, int pixels) const {
   return source;
 }
 
-// An object takes a pixel unless an earlier one covered more of it.
+// An object takes a pixel unless an earlier one covered more of it. A pixel of no alpha in a
+// picture may lie outside the picture's shape, unless the whole object has no alpha.
 void Blender::KnockOut(int x, int y, int count, const SourceSpan& source) const {
   const uint8_t* const shape = surface_.shape().At(x, y);
+  const bool alpha_is_opacity = source.solid || invisible_object_;
   const auto takes = [&](int i) {
     const uint8_t cover = CoverAt(source.covers, i);
     return cover != 0 && cover >= shape[i] &&
-           !IsTransparent(settings_.format, Advanced(source, i).pixels);
+           (alpha_is_opacity || !IsTransparent(settings_.format, Advanced(source, i).pixels));
   };
   for (int first = 0, end = 0; first < count; first = end + 1) {
     for (end = first; end < count && takes(end);) ++end;

@@ -21,6 +21,9 @@ class Blender {
   void SetBlendOp(BlendOp op);
   // For overprint; null paints the channels in which the source has colorant.
   void SetColorantMask(const ColorantMask* mask);
+  // The constant alpha of the object being painted. In a knockout group an object's shape counts,
+  // not its alpha, so one of no alpha still knocks out.
+  void SetObjectAlpha(double alpha) { invisible_object_ = alpha <= 0; }
 
   // Whether painting is plain source-over with no plane to keep, so that the next two may be used.
   bool IsPlain() const {
@@ -48,6 +51,7 @@ class Blender {
   const int values_;
   BlendSettings settings_;
   ColorantMask colorants_{};
+  bool invisible_object_ = false;
 };
 
 }  // namespace veltrip

@@ -11,7 +11,7 @@ namespace {
 constexpr int kWeightShift = 8;
 constexpr uint32_t kWholeWeight = 1 << kWeightShift;
 constexpr uint32_t kHalfWeight = kWholeWeight / 2;
-// A kernel spans at most this many image pixels, before the blur narrows it.
+// A pixel covers at most this many samples along an axis.
 constexpr double kScaleLimit = 200;
 // Settles positions that lie exactly between two samples, whatever rounding brought them there.
 constexpr double kTieBreak = 1e-6;
@@ -26,14 +26,16 @@ Position ToPosition(double samples) {
                              (1 << kPositionShift));
 }
 
-// The samples along one axis of the image that make up a pixel, and their weights.
+// The samples along one axis of the image that make up a pixel, and their weights. A filtered
+// pixel takes each sample by the share of the pixel that it covers, and it covers at least one
+// sample, so that nothing the image holds can fall between pixels.
 class AxisKernel {
  public:
   // `scale` is the number of image pixels in a page pixel.
   AxisKernel(const ImageSampling& sampling, int size, double scale)
       : size_(size),
         repeats_(sampling.repeats),
-        radius_(std::max(1.0, std::min(scale, kScaleLimit) * sampling.blur)),
+        radius_(std::clamp(scale, 1.0, kScaleLimit) / 2 + kHalfSample),
         taps_(sampling.filtered ? CeilToPixel(2 * radius_ - kTieBreak) : 1),
         lead_(static_cast<Position>((radius_ - 0.5) * (1 << kPositionShift))),
         weights_(taps_ == 1 ? 0 : kPhases * taps_) {}
@@ -87,10 +89,15 @@ class AxisKernel {
     return (position >> (kPositionShift - kWeightShift)) & (kPhases - 1);
   }
 
-  // Rounds the running sum, so that nothing is lost.
+  // The overlap of each sample with the pixel. Rounds the running sum, so that nothing is lost.
   void Weigh(size_t phase) {
     const double center = radius_ - 1 + static_cast<double>(phase) / kPhases;
-    const auto weight = [&](int tap) { return std::max(0.0, radius_ - std::fabs(tap - center)); };
+    const double reach = radius_ - kHalfSample;  // half the pixel, in samples
+    const auto weight = [&](int tap) {
+      const double offset = tap - center;  // from the pixel's centre to the sample's
+      return std::max(
+          0.0, std::min(offset + kHalfSample, reach) - std::max(offset - kHalfSample, -reach));
+    };
     double total = 0, sum = 0;
     for (int tap = 0; tap < taps_; ++tap) total += weight(tap);
     for (int tap = 0, given = 0; tap < taps_; ++tap) {
@@ -107,9 +114,11 @@ class AxisKernel {
     return static_cast<int32_t>(index);
   }
 
+  static constexpr double kHalfSample = 0.5;
+
   int size_;
   bool repeats_;
-  double radius_;
+  double radius_;  // from the pixel's centre to the farthest centre of a sample that counts
   int taps_;
   Position lead_;                  // from the first sample that can count to the position
   std::vector<uint16_t> weights_;  // by phase

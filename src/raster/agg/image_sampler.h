@@ -1,5 +1,5 @@
-// Finds the samples of an image at the pixels of the page: the nearest one, or a weighted mean
-// under a bilinear kernel that widens as the image is reduced.
+// Finds the samples of an image at the pixels of the page: the nearest one, or the mean of those
+// that the pixel covers, each weighted by its share of the pixel.
 #pragma once
 
 #include <cstring>
@@ -32,7 +32,6 @@ void GatherPixels(const uint8_t* row, std::span<const Index> indexes, size_t byt
 struct ImageSampling {
   GxMatrix to_image;  // from the page to the image's own pixels
   bool filtered = false;
-  double blur = 0.5;     // the kernel's radius in page pixels, but at least one image pixel
   bool repeats = false;  // otherwise the edge samples go on outward
 
   // Whether rows and columns of the image are those of the page.

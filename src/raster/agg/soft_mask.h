@@ -1,20 +1,33 @@
-// A finished soft mask: a byte of opacity for each pixel of a box, and one value for all others.
+// A finished soft mask: the opacity of each pixel of a box, in the depth of the page, and one value
+// for all others.
 #pragma once
 
 #include <array>
+#include <vector>
 
+#include "raster/agg/blend_ops.h"
 #include "raster/agg/surface.h"
 #include "raster/canvas/tk_gs.h"
 #include "runtime/memory.h"
 
 namespace veltrip {
 
-// From the luminosity or alpha of a pixel, in eight bits, to the mask's value.
-using SoftMaskMap = std::array<uint8_t, 256>;
+class Function;
 
-// The map that a soft-mask gamma stands for: none for 0, a power of 1 / gamma when it is positive,
-// and the encoding curve of sRGB when it is negative.
-SoftMaskMap SoftMaskMapForGamma(double gamma);
+// From the luminosity or alpha of a pixel to the mask's value, in 256 steps: bytes for masks of
+// eight bits, and values of sixteen bits between which deeper masks are interpolated.
+struct SoftMaskMap {
+  std::array<uint8_t, 256> bytes{};
+  std::array<uint16_t, 256> words{};
+  bool identity = true;
+
+  friend bool operator==(const SoftMaskMap&, const SoftMaskMap&) = default;
+};
+
+// The map that a soft-mask gamma stands for, after the transfer function if there is one. The gamma
+// is none for 0, a power of 1 / gamma when it is positive, and the encoding curve of sRGB when it
+// is negative.
+SoftMaskMap SoftMaskMapForGamma(double gamma, Function* transfer = nullptr);
 
 class tk_AggSoftMask final : public tk_SoftMask {
   GCO_CLASS(tk_AggSoftMask, tk_SoftMask);
@@ -31,13 +44,22 @@ class tk_AggSoftMask final : public tk_SoftMask {
   GxIRect Narrow(const GxIRect& area) const {
     return outside_ == 0 ? area.Intersect(values_.box) : area;
   }
-  // Multiplies the covers of `count` pixels, from (x, y) on, by the mask.
+  // Whether the values have more than eight bits, so that they go into the pixels, not the covers.
+  bool IsDeep() const { return values_.pixel_bytes > 1; }
+  // Multiplies the covers of `count` pixels, from (x, y) on, by the mask of eight bits.
   void Apply(int x, int y, int count, uint8_t* covers) const;
+  // The source's `count` pixels, from (x, y) on, multiplied by a deep mask; they are put in
+  // `scratch`.
+  SourceSpan Apply(const PixelFormat& format, int x, int y, int count, const SourceSpan& source,
+                   std::vector<uint8_t>& scratch) const;
 
  private:
+  // The mask's value at a pixel of the box, or outside it, as a fraction of kFull16.
+  uint32_t ValueAt(int x, int y) const;
+
   Buffer<uint8_t> storage_;
   RasterView values_;
-  uint8_t outside_ = 0;
+  uint32_t outside_ = 0;  // in the depth of the values
 };
 
 }  // namespace veltrip

@@ -275,7 +275,9 @@ void Stroker::AddStroke(ScanConverter& rasterizer, std::span<const tk_PathNode> 
     first = last;
     if (subpath_.empty() || !tk_RectIntersect(GxRect::BBox(subpath_), visible)) continue;
     if (subpath_.size() == 1) {
-      if (solid || dasher.StartsOn()) outliner.Dot(subpath_[0], {1, 1});
+      // A subpath of no length has no direction, which only a round cap can do without.
+      if (pen.style.cap == LineCap::kRound && (solid || dasher.StartsOn()))
+        outliner.Dot(subpath_[0], {1, 0});
     } else if (!solid) {
       dasher.Add(subpath_);
     } else if (nodes[last].kind == PthKind::kClose && subpath_.size() >= kFewestClosedPoints) {

@@ -8,7 +8,9 @@
 namespace veltrip {
 
 tk_AggXPC::tk_AggXPC(tk_AggVAL& val)
-    : val_(val), gamma_map_(SoftMaskMapForGamma(ini_GetDouble("AggSoftMaskGamma", 0))) {}
+    : val_(val),
+      gamma_(ini_GetDouble("AggSoftMaskGamma", 0)),
+      gamma_map_(SoftMaskMapForGamma(gamma_)) {}
 
 tk_AggXPC::~tk_AggXPC() {
   if (page_color_mgr_) WarnOnError([this] { ColorMgr::Install(std::move(page_color_mgr_)); });
@@ -57,11 +59,7 @@ PackedColor tk_AggXPC::MaskBackdrop(const tk_SoftMaskSpec& spec) {
 }
 
 SoftMaskMap tk_AggXPC::MaskMap(Function* transfer) const {
-  if (!transfer) return gamma_map_;
-  SoftMaskMap map{};
-  for (size_t i = 0; i < map.size(); ++i)
-    map[i] = gamma_map_[RoundCast<uint8_t>(transfer->Evaluate(i / double{UINT8_MAX}) * UINT8_MAX)];
-  return map;
+  return transfer ? SoftMaskMapForGamma(gamma_, transfer) : gamma_map_;
 }
 
 void tk_AggXPC::InstallMaskColorMgr() {

@@ -40,6 +40,7 @@ class tk_AggXPC final : public tk_XPC {
   void InstallMaskColorMgr();
 
   tk_AggVAL& val_;
+  const double gamma_;  // of every soft mask
   const SoftMaskMap gamma_map_;
   size_t open_groups_ = 0;
   std::vector<OpenMask> masks_;

@@ -88,31 +88,38 @@ class PsTilePat final : public PsPattern {
       block.color.space = ink.space;
     }
     const NestingGuard nesting(PSCOLORS(ctx).pattern_nesting, kMaxNesting, PSE::limitcheck);
-    const ScopeExit undo = SaveEverything();
+    // The first cell runs as any procedure does, so that what it defines stays defined. The others
+    // repeat it inside a save, which gives back the memory that they use.
+    const ScopeExit tidy = KeepStacks();
+    bool repeating = false;
     for (int row = 0; row < rows.count; ++row) {
       for (int column = 0; column < columns.count; ++column) {
-        PaintOneCell({(columns.first + column) * step_.x, (rows.first + row) * step_.y},
-                     device_area);
+        const GxPoint origin = {(columns.first + column) * step_.x, (rows.first + row) * step_.y};
+        if (PaintOneCell(origin, device_area) && !std::exchange(repeating, true)) {
+          PSMEM_Save(ctx);
+        }
       }
     }
   }
 
-  // Answers the action that discards whatever the cells leave in memory and on the stacks.
-  std::function<void()> SaveEverything() const {
+  // Answers the action that discards what the cells leave on the stacks, and any save still open.
+  std::function<void()> KeepStacks() const {
     PsiContext& ctx = Context();
-    const size_t depth = ctx.vm.SaveDepth();
-    PSMEM_Save(ctx);
-    return [&ctx, depth, operands = ctx.operands.Size(), dicts = ctx.dicts.Size()] {
+    return [&ctx, depth = ctx.vm.SaveDepth(), operands = ctx.operands.Size(),
+            dicts = ctx.dicts.Size()] {
       ctx.operands.Truncate(operands);
       ctx.dicts.Truncate(dicts);
       PSMEM_Unwind(ctx, depth);
     };
   }
 
-  void PaintOneCell(GxPoint origin, const GxRect& device_area) const {
+  // Answers whether the cell met the area and was painted.
+  bool PaintOneCell(GxPoint origin, const GxRect& device_area) const {
     PsiContext& ctx = Context();
     GxBlock& block = PSGX_Block(ctx);
-    if (block.ctm.TransformBBox(box_.Translated(origin)).Intersect(device_area).IsEmpty()) return;
+    if (block.ctm.TransformBBox(box_.Translated(origin)).Intersect(device_area).IsEmpty()) {
+      return false;
+    }
     const GsaveScope gsave(ctx);
     block.ctm.Translate(origin.x, origin.y);
     const Ref<Pth> outline = Pth::New();
@@ -124,6 +131,7 @@ class PsTilePat final : public PsPattern {
     ctx.operands.Push(GetDictionary());
     ctx.exec.Execute(paint_proc_);
     ctx.operands.Truncate(operands);
+    return true;
   }
 
   PatternPaintType paint_type_ = PatternPaintType::kColored;

@@ -99,10 +99,12 @@ void ShaderDev::FillArcPolygon(const ShadeCircle& circle, std::span<const GxPoin
   Fill(color, FillRule::kNonZero);
 }
 
-void ShaderDev::FillCircleRect(const ShadeCircle& circle, const GxRect& rect,
-                               std::span<const double> color) {
+void ShaderDev::FillCirclePolygon(const ShadeCircle& circle, std::span<const GxPoint> polygon,
+                                  std::span<const double> color) {
   AddArc(circle, 0, kFullTurn);
-  piece_->Rectangle(rect);
+  piece_->MoveTo(polygon.front());
+  for (const GxPoint point : polygon.subspan(1)) piece_->LineTo(point);
+  piece_->ClosePath();
   Fill(color, FillRule::kEvenOdd);
 }
 
