@@ -405,11 +405,6 @@ PageRecord::PageRecord(size_t memory_bound) : objects_(1), store_(memory_bound) 
 
 PageRecord::~PageRecord() = default;
 
-size_t PageRecord::MemoryBytes() const {
-  return store_.MemoryBytes() + entries_.capacity() * sizeof(Entry) +
-         states_.capacity() * sizeof(DvState);
-}
-
 void PageRecord::AddEntry(const Entry& entry) {
   static_assert(std::is_trivially_copyable_v<Entry>);
   entries_.push_back(entry);

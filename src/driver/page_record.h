@@ -25,7 +25,6 @@ class PageRecord {
 
   // False when the page did something that only the interpreter can do again.
   bool IsReplayable() const { return replayable_; }
-  size_t MemoryBytes() const;
 
   // Sends the page's requests to `driver` once more. Requests that paint only outside `visible`,
   // in device space, are left out.
@@ -82,8 +81,8 @@ class PageRecorder final : public StackedDriver {
   int depth_ = 0;  // of requests that reach it while it passes one on
   std::unordered_map<const Generic*, uint32_t> object_numbers_;
   std::unordered_map<const Generic*, uint32_t> soft_masks_;
-  std::unordered_map<const uint8_t*, PageStore::Place>
-      glyphs_;  // by where the interpreter has them
+  // Kept coverage, by where the interpreter had it.
+  std::unordered_map<const uint8_t*, PageStore::Place> glyphs_;
   std::vector<uint8_t> glyph_scratch_;
 };
 

@@ -41,8 +41,6 @@ class PageStore {
   // Raises IOError when the file cannot be read.
   void Read(const Place& place, uint64_t at, std::span<uint8_t> out) const;
 
-  size_t MemoryBytes() const { return memory_used_; }
-
  private:
   struct Block {
     Buffer<uint8_t> bytes;
