@@ -64,18 +64,24 @@ void PageStore::Write(const Place& place, uint64_t at, std::span<const uint8_t> 
     std::memcpy(blocks_[place.block].bytes.data() + place.offset + at, bytes.data(), bytes.size());
     return;
   }
+  // Pieces are written in the order they were allocated, so they only leave gaps.
   const uint64_t offset = place.offset + at;
-  if (offset != pending_offset_ + pending_.size() || pending_.size() >= kWriteAhead) {
+  const uint64_t end = pending_offset_ + pending_.size();
+  RT_ASSERT(offset >= end);
+  if (!file_broken_ && (offset != end || pending_.size() >= kWriteAhead)) {
     Flush();
-    pending_offset_ = offset;
+    if (!file_broken_) pending_offset_ = offset;
   }
+  pending_.resize(static_cast<size_t>(offset - pending_offset_));  // over a piece left unfilled
   pending_.insert(pending_.end(), bytes.begin(), bytes.end());
 }
 
+// What the file does not take, as when the disk is full, stays in memory.
 void PageStore::Flush() const {
-  if (pending_.empty()) return;
+  if (pending_.empty() || file_broken_) return;
   if (!file_.Write(static_cast<int64_t>(pending_offset_), pending_)) {
-    ERR_RaiseMsg(Error::IOError, "cannot keep the page: " + platform::LastErrorText());
+    file_broken_ = true;
+    return;
   }
   pending_offset_ += pending_.size();
   pending_.clear();
@@ -99,6 +105,12 @@ void PageStore::Read(const Place& place, uint64_t at, std::span<uint8_t> out) co
     return;
   }
   Flush();
+  const uint64_t from = place.offset + at;
+  if (from >= pending_offset_ && from + out.size() <= pending_offset_ + pending_.size()) {
+    std::copy_n(pending_.begin() + static_cast<ptrdiff_t>(from - pending_offset_), out.size(),
+                out.begin());
+    return;
+  }
   for (size_t done = 0; done < out.size();) {
     const std::optional<size_t> read =
         file_.Read(static_cast<int64_t>(place.offset + at + done), out.subspan(done));

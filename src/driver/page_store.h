@@ -61,6 +61,7 @@ class PageStore {
   // Bytes for the end of the file, which go there together.
   mutable std::vector<uint8_t> pending_;
   mutable uint64_t pending_offset_ = 0;
+  mutable bool file_broken_ = false;  // then the rest stays in `pending_`
 };
 
 }  // namespace veltrip
