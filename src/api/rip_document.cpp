@@ -22,6 +22,11 @@ constexpr double kPointsPerInch = 72;
 constexpr int kDefaultRecordMegabytes = 16;
 constexpr size_t kMegabyte = size_t{1} << 20;
 
+size_t RecordBound() {
+  return static_cast<size_t>(std::max(ini_GetInt("RIPBandRecordMB", kDefaultRecordMegabytes), 0)) *
+         kMegabyte;
+}
+
 // A band's page as the interpreter sees it: the whole page, which the driver moves onto the band.
 // So every band of a page gets the same requests.
 PagePlacement WholePageOf(const PagePlacement& band) {
@@ -108,27 +113,8 @@ int RipDocument::DrawPage(RipTarget& target) {
   if (recorded_ && recorded_->page == next_page_) return ReplayPage();
   recorded_.reset();
   if (const int result = SkipToNextPage(); result != VELTRIP_OK) return result;
-  if (band_.is_band) return RunAndRecordPage();
-  context_.device.page_marks = 0;
-  const int result = RunPage();
-  page_driver_->Unwind();
-  context_.device.ForgetClip();
-  last_page_run_ = next_page_;
-  if (result != VELTRIP_NO_MORE_PAGES || context_.device.page_marks == 0) return result;
-
-  // A figure need not call `showpage`.
-  DvPageArgs page;
-  page.show = true;
-  context_.device.Send(DvRequest::kPage, page);
-  return VELTRIP_OK;
-}
-
-// Draws the band while the page runs, and keeps what reached the driver for the other bands.
-int RipDocument::RunAndRecordPage() {
-  const size_t bound =
-      static_cast<size_t>(std::max(ini_GetInt("RIPBandRecordMB", kDefaultRecordMegabytes), 0)) *
-      kMegabyte;
-  const Ref<PageRecorder> recorder = PageRecorder::New(bound);
+  // The first band of a page keeps what reaches the driver, for the others.
+  const Ref<PageRecorder> recorder = band_.is_band ? PageRecorder::New(RecordBound()) : nullptr;
   int result = VELTRIP_FAILED;
   {
     const PushedDriver recording(recorder, context_.device);
@@ -137,6 +123,7 @@ int RipDocument::RunAndRecordPage() {
     page_driver_->Unwind();
     context_.device.ForgetClip();
     last_page_run_ = next_page_;
+    // A figure need not call `showpage`.
     if (result == VELTRIP_NO_MORE_PAGES && context_.device.page_marks != 0) {
       DvPageArgs page;
       page.show = true;
@@ -144,10 +131,9 @@ int RipDocument::RunAndRecordPage() {
       result = VELTRIP_OK;
     }
   }
+  if (!recorder || result != VELTRIP_OK) return result;
   std::unique_ptr<PageRecord> record = recorder->Take();
-  if (result == VELTRIP_OK && record->IsReplayable()) {
-    recorded_ = RecordedPage{next_page_, std::move(record)};
-  }
+  if (record->IsReplayable()) recorded_ = RecordedPage{next_page_, std::move(record)};
   return result;
 }
 

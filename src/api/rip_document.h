@@ -69,7 +69,6 @@ struct RipDocument {
   int StartInterpreter();
   int SkipToNextPage();
   int RunPage();
-  int RunAndRecordPage();
   int ReplayPage();
 
   veltrip::RuntimeUse runtime_;
