@@ -1,5 +1,5 @@
-// The whole PostScript road. A program can loop for ever, so a timeout here is no finding in
-// itself.
+// The whole PostScript road. A program that loops is stopped by the progress callback, as a host
+// stops it.
 #include "support.h"
 
 void veltrip::fuzz::FuzzOne(std::string_view input) { DrawPages(input); }

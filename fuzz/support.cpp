@@ -13,12 +13,12 @@ constexpr size_t kMaxDrainedBytes = 4 << 20;
 constexpr int kPagesDrawn = 2;
 constexpr int kTargetSize = 128;
 constexpr int kResolution = 12;
-constexpr int kMaxDrawingRequests = 5000;
+constexpr int kMaxSteps = 20000;
 
-// A long page shows nothing that its beginning does not. The first call comes with the first
-// drawing request; calls with other values tell how much has been read.
+// A long page, or a job that loops, shows nothing that its beginning does not. The first call
+// comes with the first step; calls with other values tell how much has been read.
 int32_t AbortLongDrawing(int32_t interval, void* intervals_begun, RipDocument* /*document*/) {
-  return interval == kMaxDrawingRequests && ++*static_cast<int*>(intervals_begun) > 1;
+  return interval == kMaxSteps && ++*static_cast<int*>(intervals_begun) > 1;
 }
 
 TargetSpec ChooseTarget(size_t choice, int& intervals_begun) {
@@ -29,7 +29,7 @@ TargetSpec ChooseTarget(size_t choice, int& intervals_begun) {
   spec.Info.BitsPerComponent = choice % 7 == 0 ? 16 : 8;
   spec.XResolution = spec.YResolution = kResolution;
   spec.SimulateOverprint = choice % 5 == 0;
-  spec.ProgressInterval = kMaxDrawingRequests;
+  spec.ProgressInterval = kMaxSteps;
   spec.ProgressCallback = AbortLongDrawing;
   spec.ProgressData = &intervals_begun;
   return spec;

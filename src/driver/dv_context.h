@@ -10,6 +10,7 @@
 #include "color/clr.h"
 #include "driver/dv_caps.h"
 #include "driver/dv_request.h"
+#include "graphics/dv_progress.h"
 #include "graphics/gx_attr.h"
 #include "veltrip/veltrip.h"
 
@@ -41,23 +42,6 @@ class PsiDriver : public Generic {
  public:
   // `args` is the record that `request` names, or null where it names none.
   virtual DvAnswer Handle(DvRequest request, DvArgs* args, DvContext& context) = 0;
-};
-
-// Lets the host watch a page, and abort it.
-struct DvProgress {
-  RipProgressCallback callback = nullptr;
-  void* data = nullptr;
-  RipDocument* handle = nullptr;
-  int interval = 0;  // requests between two calls; 0 for no calls
-  int countdown = 0;
-
-  // Counts one request. Raises Abort when the callback asks for that.
-  void Step() {
-    if (callback && interval != 0 && --countdown <= 0) Report();
-  }
-
- private:
-  void Report();
 };
 
 struct DvContext {

@@ -1,6 +1,7 @@
 #include "driver/dv_psi.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,124 @@ int SnapToGlyphGrid(double value, int grid, int dpi) {
   const int pixel = RoundToPixel(value);
   if (grid == dpi || grid <= 0 || dpi <= 0) return pixel;
   return static_cast<int>(int64_t{grid} * pixel / dpi * dpi / grid);
+}
+
+// What a request costs, in steps of about the time that a simple content operator takes: so much
+// for the request, and more for each pixel that it may cover (as at 72 dpi, so that a page costs
+// the same at any resolution), each sample that it reads, each point of its path and each dash.
+constexpr uint64_t kRequestCost = 64;
+constexpr uint64_t kImageCost = 1024;  // for the pipeline that it sets up
+constexpr double kStepsPerPixel = 1.0 / 64;
+constexpr double kStepsPerComputedPixel = 1.0 / 8;  // shaded or composed, not merely filled
+constexpr double kStepsPerSample = 1.0 / 16;
+constexpr double kStepsPerPoint = 4;
+constexpr double kStepsPerDash = 8;
+constexpr double kPointsPerInch = 72;
+
+// Where a request paints, in device space; nothing for a request that paints nothing itself.
+std::optional<GxRect> PaintedBox(DvRequest request, const DvArgs& args) {
+  constexpr GxRect kEverywhere = {-HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL};
+  const auto path_box = [](const Pth* path, double margin) -> std::optional<GxRect> {
+    if (!path || path->IsEmpty()) return std::nullopt;
+    return path->GetBBox().Normalized().Inflated(margin);
+  };
+  switch (request) {
+    case DvRequest::kPoly:
+    case DvRequest::kTilePattern:
+      return path_box(static_cast<const DvPolyArgs&>(args).path, 1);
+    case DvRequest::kShade: {
+      const auto& shade = static_cast<const DvShadeArgs&>(args);
+      return shade.path ? path_box(shade.path, 1) : kEverywhere;
+    }
+    case DvRequest::kLine: {
+      const auto& line = static_cast<const DvLineArgs&>(args);
+      return path_box(line.path, std::max<double>(line.width, line.width_f));
+    }
+    case DvRequest::kGlyphMask: {
+      const auto& mask = static_cast<const DvGlyphMaskArgs&>(args);
+      return GxIRect{mask.x, mask.y, mask.x + mask.box_width, mask.y + mask.box_height}.ToRect();
+    }
+    case DvRequest::kImgStr:
+    case DvRequest::kImageObject:
+      return GxIRect::BBox(static_cast<const DvImageArgs&>(args).corners).ToRect();
+    case DvRequest::kBeginXpcGroup:
+      return static_cast<const DvGroupArgs&>(args).box;
+    case DvRequest::kBeginSoftMask:
+      return static_cast<const DvBeginSoftMaskArgs&>(args).box;
+    default:
+      return std::nullopt;
+  }
+}
+
+double StepsPerPixel(DvRequest request) {
+  switch (request) {
+    case DvRequest::kShade:
+    case DvRequest::kTilePattern:
+    case DvRequest::kBeginXpcGroup:
+    case DvRequest::kBeginSoftMask:
+      return kStepsPerComputedPixel;
+    default:
+      return kStepsPerPixel;
+  }
+}
+
+const Pth* PathOf(DvRequest request, const DvArgs& args) {
+  switch (request) {
+    case DvRequest::kPoly:
+    case DvRequest::kTilePattern:
+    case DvRequest::kShade:
+      return static_cast<const DvPolyArgs&>(args).path;
+    case DvRequest::kLine:
+      return static_cast<const DvLineArgs&>(args).path;
+    default:
+      return nullptr;
+  }
+}
+
+// The dashes of a stroke that may lie in `box`, counted as if its curves were straight.
+double DashCount(const DvLineArgs& line, const GxRect& box) {
+  if (!line.path || line.n_dash <= 0 || box.IsEmpty()) return 0;
+  const auto dashes = std::span(line.dashes).first(std::min<size_t>(line.n_dash, kMaxDashes));
+  double period = 0;
+  for (const float dash : dashes) period += std::abs(dash);
+  const double reach = std::hypot(box.Width(), box.Height());  // of a segment, within the box
+  const std::span<const GxPoint> points = line.path->Points();
+  double length = 0;
+  for (size_t i = 1; i < points.size(); ++i)
+    length += std::min(points[i - 1].Distance(points[i]), reach);
+  return period > 0 ? length / period * static_cast<double>(dashes.size()) : 0;
+}
+
+double SamplesRead(DvRequest request, const DvArgs& args) {
+  if (request != DvRequest::kImgStr && request != DvRequest::kImageObject) return 0;
+  const auto& image = static_cast<const DvImageArgs&>(args);
+  return static_cast<double>(image.width) * image.height;
+}
+
+// `clip` is the box of the clip in force, if there is one.
+uint64_t RequestCost(DvRequest request, const DvArgs* args, const DvContext& context,
+                     const std::optional<GxRect>& clip) {
+  if (!args) return kRequestCost;
+  const double samples = SamplesRead(request, *args);
+  double steps = samples > 0 ? kImageCost + samples * kStepsPerSample : 0;
+  if (const Pth* path = PathOf(request, *args)) {
+    steps += static_cast<double>(path->Count()) * kStepsPerPoint;
+  }
+  if (std::optional<GxRect> box = PaintedBox(request, *args)) {
+    if (context.page_rect) {
+      box = box->Intersect(*context.page_rect);
+    } else if (context.caps.HasClipRect()) {
+      box = box->Intersect(context.caps.clip_rect);
+    }
+    if (clip) box = box->Intersect(*clip);
+    const double dots_per_point = std::max(context.caps.xdpi, 1) * std::max(context.caps.ydpi, 1) /
+                                  (kPointsPerInch * kPointsPerInch);
+    const double pixels = box->IsEmpty() ? 0 : box->Width() * box->Height() / dots_per_point;
+    steps += pixels * StepsPerPixel(request);
+    if (request == DvRequest::kLine)
+      steps += DashCount(static_cast<const DvLineArgs&>(*args), *box) * kStepsPerDash;
+  }
+  return kRequestCost + static_cast<uint64_t>(std::min(steps, 1e15));
 }
 
 }  // namespace
@@ -96,7 +215,7 @@ DvAnswer DvPsi::Paint(DvRequest request, DvArgs* args, Clr* space) {
     answer = args ? context_.Send(request, *args) : context_.Send(request);
   }
   if (answer == DvAnswer::kDone) ++context_.page_marks;
-  context_.progress.Step();
+  context_.progress.Step(RequestCost(request, args, context_, clip_box_));
   return answer;
 }
 
@@ -223,10 +342,17 @@ void DvPsi::SetClip(std::span<const ClipPath> paths) {
   }
   args.merge_rectangles = true;
   context_.state->initial_clip = false;
+  clip_box_.reset();
+  for (const ClipPath& entry : paths) {
+    if (!entry.path || entry.path->IsEmpty()) continue;
+    const GxRect box = entry.path->GetBBox().Normalized();
+    clip_box_ = clip_box_ ? clip_box_->Intersect(box) : box;
+  }
   if (context_.Send(DvRequest::kClip, args) != DvAnswer::kDone) ERR_Raise(GXE::Failure);
 }
 
 void DvPsi::InitClip() {
+  clip_box_.reset();
   DvClipArgs args;
   if (caps().HasClipRect()) args.device_rect = GxIRect::Truncate(caps().clip_rect);
   if (context_.Send(DvRequest::kClip, args) != DvAnswer::kDone) ERR_Raise(PSE::unregistered);

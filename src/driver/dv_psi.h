@@ -22,6 +22,7 @@ class DvPsi final : public Dv {
   std::optional<GxMatrix> GetDefaultMatrix() override { return context_.state->ctm; }
   // None while a pattern's cell is drawn, which lies in a space of its own.
   std::optional<GxRect> GetClipRect() override;
+  DvProgress* GetProgress() override { return &context_.progress; }
 
   void SetFillColor(const Clr& color) override;
   void SetStrokeColor(const Clr& color) override;
@@ -105,6 +106,7 @@ class DvPsi final : public Dv {
   std::optional<ConvertedColor> fill_color_;
   std::optional<ConvertedColor> stroke_color_;
   std::optional<GxMatrix> stroke_ctm_;
+  std::optional<GxRect> clip_box_;  // of the clip last set, which limits what a request costs
   bool in_pattern_fill_ = false;
   int glyph_depth_ = 0;
   DvGlyphArgs open_glyph_;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "geometry/pth.h"
+#include "graphics/dv_progress.h"
 #include "graphics/gx_attr.h"
 #include "image/image.h"
 
@@ -136,6 +137,8 @@ class Dv : public Generic {
   // The part of device space that can be painted at all.
   virtual std::optional<GxRect> GetClipRect() { return std::nullopt; }
   virtual const DvAttributes& GetAttributes() const { return attributes_; }
+  // Where the interpreter drawing on the device counts its steps; null when no host watches.
+  virtual DvProgress* GetProgress() { return nullptr; }
 
   // The device keeps a clone of a colour.
   virtual void SetFillColor(const Clr& color);

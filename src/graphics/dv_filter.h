@@ -18,6 +18,7 @@ class DvFilter : public Dv {
   std::optional<GxMatrix> GetDefaultMatrix() override { return target_->GetDefaultMatrix(); }
   std::optional<GxRect> GetClipRect() override { return target_->GetClipRect(); }
   const DvAttributes& GetAttributes() const override { return target_->GetAttributes(); }
+  DvProgress* GetProgress() override { return target_->GetProgress(); }
   void SetFillColor(const Clr& color) override { target_->SetFillColor(color); }
   void SetStrokeColor(const Clr& color) override { target_->SetStrokeColor(color); }
   void SetFillAlpha(double alpha) override { target_->SetFillAlpha(alpha); }

@@ -23,14 +23,15 @@ struct FFsJBig2::Decoding {
   Bio reader;
 };
 
-Ref<FFsJBig2> FFsJBig2::Open(Ref<FFs> file, FFs* globals) {
-  Ref<FFsJBig2> filter = Make<FFsJBig2>(std::move(file), globals);
+Ref<FFsJBig2> FFsJBig2::Open(Ref<FFs> file, FFs* globals, uint64_t bytes_read) {
+  Ref<FFsJBig2> filter = Make<FFsJBig2>(std::move(file), globals, bytes_read);
   filter->NextPage();
   return filter;
 }
 
-FFsJBig2::FFsJBig2(Ref<FFs> file, FFs* globals)
+FFsJBig2::FFsJBig2(Ref<FFs> file, FFs* globals, uint64_t bytes_read)
     : FFs(FFS_READ, 0), file_(std::move(file)), decoding_(std::make_unique<Decoding>()) {
+  decoding_->decoder.LimitPage(bytes_read);
   if (globals) {
     const veltrip::Buffer<uint8_t> shared = FFS_ReadAll(*globals, kJb2MaxAllocation);
     Bio reader(shared);

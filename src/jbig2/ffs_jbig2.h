@@ -2,6 +2,7 @@
 // black and 1 for white.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "stream/ffs.h"
@@ -15,8 +16,9 @@ class FFsJBig2 final : public FFs {
 
  public:
   // Reads both streams to their ends and decodes the first page, so faults in the data raise here.
-  // `globals` holds segments that the pages refer to, and may be null.
-  static Ref<FFsJBig2> Open(Ref<FFs> file, FFs* globals);
+  // `globals` holds segments that the pages refer to, and may be null. Pages are cut to the rows
+  // that hold `bytes_read`, the most that the reader will take.
+  static Ref<FFsJBig2> Open(Ref<FFs> file, FFs* globals, uint64_t bytes_read = UINT64_MAX);
   ~FFsJBig2() override;
 
   // The page as a 1-bit image; null when there is none.
@@ -31,7 +33,7 @@ class FFsJBig2 final : public FFs {
  private:
   struct Decoding;
 
-  FFsJBig2(Ref<FFs> file, FFs* globals);
+  FFsJBig2(Ref<FFs> file, FFs* globals, uint64_t bytes_read);
 
   Ref<FFs> file_;
   std::unique_ptr<Decoding> decoding_;

@@ -38,6 +38,18 @@ constexpr GenericTemplate kTemplates[] = {
 
 constexpr uint32_t LowBits(uint32_t bits, int count) { return bits & ((1u << count) - 1); }
 
+// A region stops once it has decoded this many pixels past the end of its data: enough for what an
+// encoder may leave out, and little work for damaged data.
+constexpr int64_t kMaxPixelsPastEnd = int64_t{1} << 22;
+
+// Counts the pixels of a row decoded once the data has run out; false when the region is to stop.
+bool MayGoOn(const Jb2MQ& decoder, int width, int64_t& past_end, Jb2Budget* budget) {
+  if (!decoder.PastEnd()) return true;
+  past_end += width;
+  if (budget) budget->SpendPastEnd(width);
+  return past_end <= kMaxPixelsPastEnd && !decoder.RanOut();
+}
+
 // Three bytes of a row that slide along it: the one over the pixels being decoded, and its
 // neighbours.
 class RowWindow {
@@ -122,14 +134,17 @@ void Jb2GenericCoder::DecodeRow(Jb2MQ& shared_decoder, Jb2Bitmap& bitmap, int y,
 
 template <int kTemplate>
 void Jb2GenericCoder::DecodeRows(Jb2MQ& decoder, Jb2Bitmap& bitmap, bool typical_prediction,
-                                 const Jb2Bitmap* skip) {
+                                 const Jb2Bitmap* skip, Jb2Budget* budget) {
   const bool usual = !skip && adaptive_ == kTemplates[kTemplate].adaptive;
   uint32_t repeats = 0;
+  int64_t past_end = 0;
   for (int y = 0; y < bitmap.height(); ++y) {
     if (typical_prediction)
       repeats ^= decoder.DecodeBit(contexts_[kTemplates[kTemplate].typical_context]);
     if (repeats != 0) {
       if (y > 0) std::copy_n(bitmap.Row(y - 1), bitmap.stride(), bitmap.Row(y));
+    } else if (!MayGoOn(decoder, bitmap.width(), past_end, budget)) {
+      return;
     } else if (usual) {
       DecodeRow<kTemplate, true>(decoder, bitmap, y, skip);
     } else {
@@ -139,11 +154,11 @@ void Jb2GenericCoder::DecodeRows(Jb2MQ& decoder, Jb2Bitmap& bitmap, bool typical
 }
 
 void Jb2GenericCoder::Decode(Jb2MQ& decoder, Jb2Bitmap& bitmap, bool typical_prediction,
-                             const Jb2Bitmap* skip) {
+                             const Jb2Bitmap* skip, Jb2Budget* budget) {
   static constexpr std::array kByTemplate = {
       &Jb2GenericCoder::DecodeRows<0>, &Jb2GenericCoder::DecodeRows<1>,
       &Jb2GenericCoder::DecodeRows<2>, &Jb2GenericCoder::DecodeRows<3>};
-  (this->*kByTemplate[template_number_])(decoder, bitmap, typical_prediction, skip);
+  (this->*kByTemplate[template_number_])(decoder, bitmap, typical_prediction, skip, budget);
 }
 
 // A refinement's context holds four pixels of the bitmap and then those of the reference, both in
@@ -160,11 +175,13 @@ void Jb2RefinementCoder::AdoptContexts(const Jb2RefinementCoder& other) {
 }
 
 void Jb2RefinementCoder::Decode(Jb2MQ& decoder, Jb2Bitmap& bitmap, const Jb2Bitmap& reference,
-                                int64_t dx, int64_t dy, bool typical_prediction) {
+                                int64_t dx, int64_t dy, bool typical_prediction,
+                                Jb2Budget* budget) {
   // That in which only the matching pixel is black.
   const uint32_t typical_context = template_number_ == 0 ? 0x10 : 0x08;
   uint32_t typical = 0;
-  for (int y = 0; y < bitmap.height(); ++y) {
+  int64_t past_end = 0;
+  for (int y = 0; y < bitmap.height() && MayGoOn(decoder, bitmap.width(), past_end, budget); ++y) {
     if (typical_prediction) typical ^= decoder.DecodeBit(contexts_[typical_context]);
     DecodeRow(decoder, bitmap, y, reference, -dx, y - dy, typical != 0);
   }

@@ -29,14 +29,15 @@ class Jb2GenericCoder {
   // Goes on with the statistics of another coder.
   void AdoptContexts(const Jb2GenericCoder& other);
 
-  // Pixels that are set in `skip`, a bitmap of the same size, are not coded.
+  // Pixels that are set in `skip`, a bitmap of the same size, are not coded. Rows after those that
+  // the data holds stay white; those decoded from beyond its end are charged to `budget`, if any.
   void Decode(Jb2MQ& decoder, Jb2Bitmap& bitmap, bool typical_prediction = false,
-              const Jb2Bitmap* skip = nullptr);
+              const Jb2Bitmap* skip = nullptr, Jb2Budget* budget = nullptr);
 
  private:
   template <int kTemplate>
-  void DecodeRows(Jb2MQ& decoder, Jb2Bitmap& bitmap, bool typical_prediction,
-                  const Jb2Bitmap* skip);
+  void DecodeRows(Jb2MQ& decoder, Jb2Bitmap& bitmap, bool typical_prediction, const Jb2Bitmap* skip,
+                  Jb2Budget* budget);
   template <int kTemplate, bool kUsual>
   void DecodeRow(Jb2MQ& decoder, Jb2Bitmap& bitmap, int y, const Jb2Bitmap* skip);
 
@@ -53,9 +54,10 @@ class Jb2RefinementCoder {
   void ReadAdaptivePixels(Bio& reader);
   void AdoptContexts(const Jb2RefinementCoder& other);
 
-  // The reference's top left pixel lies at (dx, dy) of the bitmap.
+  // The reference's top left pixel lies at (dx, dy) of the bitmap. Rows after those that the data
+  // holds stay white, as for generic regions.
   void Decode(Jb2MQ& decoder, Jb2Bitmap& bitmap, const Jb2Bitmap& reference, int64_t dx, int64_t dy,
-              bool typical_prediction = false);
+              bool typical_prediction = false, Jb2Budget* budget = nullptr);
 
  private:
   void DecodeRow(Jb2MQ& decoder, Jb2Bitmap& bitmap, int y, const Jb2Bitmap& reference,

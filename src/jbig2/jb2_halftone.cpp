@@ -61,7 +61,7 @@ Jb2PatDict Jb2PatDict::FromSegment(Jb2SegmentInput& input) {
     Jb2GenericCoder coder(flags.Take(2));
     coder.MoveFirstAdaptivePixel({-size.width(), 0});
     Jb2MQ decoder(reader.Rest());
-    coder.Decode(decoder, all);
+    coder.Decode(decoder, all, false, nullptr, &input.budget);
   }
   input.budget.SpendOnKeeping(count);
   Jb2PatDict dictionary;
@@ -96,7 +96,7 @@ Jb2Bitmap Jb2_HalftoneRegion(Jb2SegmentInput& input, Jb2Size size) {
     if (mmr)
       Jb2_DecodeMMR(reader, plane);
     else
-      coder.Decode(decoder, plane, false, skips ? &skipped : nullptr);
+      coder.Decode(decoder, plane, false, skips ? &skipped : nullptr, &budget);
   }
 
   grid.ForEachCell([&](int column, int row, int64_t x, int64_t y) {

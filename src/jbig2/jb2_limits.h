@@ -33,6 +33,12 @@ class Jb2Budget {
   void SpendOnItems(uint64_t count) { Take(count * kItemCost); }
   // For symbols and patterns that stay in memory, where even an empty one takes room.
   void SpendOnKeeping(uint64_t count) { Take(count * kKeepingCost); }
+  // For pixels decoded after arithmetic data has run out, which damaged data may ask for in every
+  // one of many regions.
+  void SpendPastEnd(uint64_t pixels) {
+    if (pixels > past_end_left_) Jb2_RaiseRangeError();
+    past_end_left_ -= pixels;
+  }
 
  private:
   // In pixels.
@@ -40,6 +46,7 @@ class Jb2Budget {
   static constexpr uint64_t kItemCost = 128;
   static constexpr uint64_t kKeepingCost = 1024;
   static constexpr uint64_t kPerPage = uint64_t{1} << 32;
+  static constexpr uint64_t kPastEndPerPage = uint64_t{1} << 24;
 
   void Take(uint64_t cost) {
     if (cost > left_) Jb2_RaiseRangeError();
@@ -47,6 +54,7 @@ class Jb2Budget {
   }
 
   uint64_t left_ = kPerPage;
+  uint64_t past_end_left_ = kPastEndPerPage;
 };
 
 }  // namespace veltrip

@@ -60,6 +60,13 @@ class Jb2MQ {
     return true;
   }
 
+  // Whether the decoder has read past the end of its data. Sound data may leave out trailing
+  // bytes that the decoder is fed in their place, but damaged data can take it anywhere from
+  // there, so how much more is decoded must be bounded.
+  bool PastEnd() const { return past_end_ > kSlackBytes; }
+  // Whether it has read so far past the end that nothing sound is left to decode.
+  bool RanOut() const { return past_end_ > kMaxBytesPastEnd; }
+
   // None for the out-of-band value.
   std::optional<int64_t> DecodeInt(Jb2IntContexts& contexts);
   // A symbol's number, of as many bits as it takes to index the contexts.
@@ -70,14 +77,19 @@ class Jb2MQ {
   static constexpr uint32_t kHalf = 0x8000;
   static constexpr uint32_t kEscape = 0xFF;
   static constexpr uint32_t kLastStuffed = 0x8F;
+  // Complete data takes the decoder a byte or two past its end, or past the marker that ends it.
+  static constexpr int kSlackBytes = 2;
+  static constexpr int kMaxBytesPastEnd = 1 << 16;
 
   [[gnu::always_inline]] void ByteIn() {
     const uint32_t next = next_ < end_ ? *next_ : kEscape;
     if (byte_ == kEscape && next > kLastStuffed) {  // a marker, which is never passed
       c_ += kEscape << 8;
       count_ = 8;
+      past_end_ += past_end_ <= kMaxBytesPastEnd;
       return;
     }
+    past_end_ += next_ == end_ && past_end_ <= kMaxBytesPastEnd;
     count_ = byte_ == kEscape ? 7 : 8;
     c_ += next << (kHigh - count_);
     byte_ = next;
@@ -90,6 +102,7 @@ class Jb2MQ {
   uint32_t a_ = kHalf;
   uint32_t c_ = 0;
   int count_ = 0;
+  int32_t past_end_ = 0;  // bytes fed to the decoder after the end of its data, or at a marker
 };
 
 }  // namespace veltrip

@@ -55,6 +55,7 @@ class DictionaryReader {
 
     coder_.Start(total_);
     for (int64_t height = 0; symbols_.size() < total_;) {
+      if (coder_.RanOut()) Jb2_RaiseFormatError();
       budget_.SpendOnItems(1);
       height += coder_.Read(kHeightStep);
       ReadHeightClass(height);

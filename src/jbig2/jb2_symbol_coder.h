@@ -62,6 +62,8 @@ class Jb2SymbolCoder {
   void ReadRefinement(Jb2Bitmap& bitmap, const Jb2Bitmap& reference, int64_t dx, int64_t dy);
 
   bool IsHuffman() const { return huffman_; }
+  // Whether arithmetic data has run out; the symbols that follow would be noise.
+  bool RanOut() const { return !huffman_ && arithmetic_.RanOut(); }
   Jb2MQ& arithmetic() { return arithmetic_; }
   Jb2RefinementCoder& refinement() { return refinement_; }
 

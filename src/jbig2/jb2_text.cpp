@@ -52,10 +52,10 @@ void Jb2_DecodeText(Jb2SymbolCoder& coder, const Jb2TextLayout& layout, const Jb
   const int strip_size = 1 << layout.strip_bits;
   int64_t strip_t = -coder.Read(kStripStep) * strip_size;
   int64_t first_s = 0;
-  for (int64_t left = layout.instances; left > 0;) {
+  for (int64_t left = layout.instances; left > 0 && !coder.RanOut();) {
     strip_t += coder.Read(kStripStep) * strip_size;
     first_s += coder.Read(kFirstS);
-    for (int64_t s = first_s; left > 0;) {
+    for (int64_t s = first_s; left > 0 && !coder.RanOut();) {
       const int64_t t =
           strip_t + (strip_size > 1 ? coder.ReadPlain(kInstanceT, layout.strip_bits) : 0);
       const Jb2Bitmap& symbol = Jb2_ReadSymbol(coder, symbols);

@@ -85,7 +85,7 @@ Jb2Bitmap GenericRegion(Jb2SegmentInput& input, Jb2Size size) {
   Jb2GenericCoder coder(flags.template_number);
   coder.ReadAdaptivePixels(input.reader);
   Jb2MQ decoder(input.reader.Rest());
-  coder.Decode(decoder, bitmap, flags.typical_prediction);
+  coder.Decode(decoder, bitmap, flags.typical_prediction, nullptr, &input.budget);
   return bitmap;
 }
 
@@ -187,11 +187,20 @@ void JBig2Decoder::BeginPage(Bio& reader) {
   page_is_black_ = (reader.Read<uint8_t>() & kBlackFlag) != 0;
   const uint32_t stripe_size = reader.Read<uint16_t>() & kStripeSizeMask;
   page_grows_ = height == kUnknown;
-  page_ = Jb2Bitmap({width, page_grows_ ? stripe_size : height}, budget_, page_is_black_);
+  const int64_t rows = page_grows_ ? stripe_size : height;
+  page_ = Jb2Bitmap({width, std::min(rows, RowsRead(width))}, budget_, page_is_black_);
+}
+
+int64_t JBig2Decoder::RowsRead(uint32_t width) const {
+  const uint64_t stride = (uint64_t{width} + 7) / 8;
+  if (stride == 0) return INT64_MAX;
+  const uint64_t rows = page_limit_ / stride + (page_limit_ % stride != 0);
+  return static_cast<int64_t>(std::min<uint64_t>(rows, INT64_MAX));
 }
 
 void JBig2Decoder::ExtendPage(int64_t height) {
-  if (page_ && page_grows_) page_->GrowTo(height, page_is_black_, budget_);
+  if (page_ && page_grows_)
+    page_->GrowTo(std::min(height, RowsRead(page_->width())), page_is_black_, budget_);
 }
 
 Jb2Bitmap& JBig2Decoder::Page() {
@@ -210,8 +219,13 @@ void JBig2Decoder::DecodeRegion(const Header& header, Jb2SegmentInput& input) {
   if (flags.TakeFlag()) Jb2_RaiseFormatError();  // the region is in colour
   if (header.length == kUnknown && header.type == SegmentType::kGenericRegion)
     height = Bio(reader.Rest().last(sizeof(uint32_t))).Read<uint32_t>();
-  const Jb2Size size(width, height);
   if (header.immediate) ExtendPage(y + height);
+  // Rows are decoded from the top, and those below the page would not be seen, so they are not
+  // decoded. A halftone region skips its cells by where they lie in all of it, so it stays whole.
+  int64_t rows = height;
+  if (header.immediate && header.type != SegmentType::kHalftoneRegion)
+    rows = std::clamp<int64_t>(Page().height() - y, 0, rows);
+  const Jb2Size size(width, rows);
 
   Jb2Bitmap region = header.type == SegmentType::kTextRegion       ? Jb2_TextRegion(input, size)
                      : header.type == SegmentType::kHalftoneRegion ? Jb2_HalftoneRegion(input, size)
@@ -235,7 +249,7 @@ Jb2Bitmap JBig2Decoder::RefinementRegion(Jb2SegmentInput& input, Jb2Size size, i
   Jb2Bitmap refined(size, budget_);
   Jb2MQ decoder(input.reader.Rest());
   coder.Decode(decoder, refined, regions.empty() ? of_page : *regions.front(), 0, 0,
-               flags.TakeFlag());
+               flags.TakeFlag(), &budget_);
   return refined;
 }
 

@@ -2,6 +2,7 @@
 // turn, without a file header. It keeps what later segments refer to, and composes the page.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <unordered_map>
 
@@ -12,6 +13,10 @@ namespace veltrip {
 class JBig2Decoder {
  public:
   enum class Stop { kEndOfData, kEndOfPage, kEndOfFile };
+
+  // A page is cut to the rows that hold this many bytes, the most that its reader will take, and
+  // what regions would paint below it is not decoded.
+  void LimitPage(uint64_t bytes) { page_limit_ = bytes; }
 
   // Interprets segments up to the end of a page. Data that ends inside a segment's header ends
   // quietly; all other faults raise.
@@ -34,6 +39,10 @@ class JBig2Decoder {
 
   std::unordered_map<uint32_t, Jb2Segment> segments_;
   Jb2Budget budget_;
+  uint64_t page_limit_ = UINT64_MAX;  // bytes
+
+  // The rows of a page that its reader will take.
+  int64_t RowsRead(uint32_t width) const;
   std::optional<Jb2Bitmap> page_;
   bool page_is_black_ = false;  // where nothing is composed
   bool page_grows_ = false;     // its height was not known at its beginning

@@ -138,7 +138,11 @@ void Pdf::DrawPage(int page, Dv& device) {
   const Ref<PDiGfx> pdi = PDiGfx::New(GfxDv::New(&device));
   if (!draw_) draw_ = PdfDraw::New(found->GetDoc());
   draw_->SetPDi(pdi.get());
-  const ScopeExit forget_pdi([this] { draw_->SetPDi(nullptr); });
+  draw_->SetProgress(device.GetProgress());
+  const ScopeExit forget_pdi([this] {
+    draw_->SetPDi(nullptr);
+    draw_->SetProgress(nullptr);
+  });
   Ref<FFsPdfPage> contents = FFsPdfPage::OpenPage(*found);
   if (contents) contents->SetProgress(progress_, progress_data_);
   draw_->DrawPage(page, *found, std::move(contents));

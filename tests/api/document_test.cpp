@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <unistd.h>
 
 #include <array>
@@ -6,7 +7,9 @@
 #include <thread>
 
 #include "api/test_host.h"
+#include "pdf/content/pdf_draw.h"
 #include "runtime/memory.h"
+#include "runtime/scope.h"
 #include "support/test_support.h"
 #include "veltrip/color.h"
 
@@ -188,6 +191,57 @@ TEST_F(Documents, TheProgressCallbackCanAbortAPage) {
     abort = true;
     EXPECT_EQ(VeltRIP_DrawNextBand(bands.document, bands.target), VELTRIP_ERROR_ABORTED);
   }
+}
+
+// Forms, from object 3 on, that each draw the next `fanout` times, `depth` deep, the last drawing
+// `leaf`: a few bytes that ask for fanout to the power of depth leaves.
+std::vector<std::string> NestedForms(int fanout, int depth, const std::string& leaf) {
+  std::vector<std::string> forms;
+  for (int level = 0; level < depth; ++level) {
+    std::string content = leaf, resources;
+    if (level + 1 < depth) {
+      content.clear();
+      for (int i = 0; i < fanout; ++i) content += "/X Do ";
+      resources = "/Resources << /XObject << /X " + std::to_string(level + 4) + " 0 R >> >>";
+    }
+    forms.push_back("<< /Subtype /Form /BBox [0 0 40 30] " + resources + " /Length " +
+                    std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  }
+  return forms;
+}
+
+// Work that draws nothing must still reach the callback, so that the host can stop it.
+TEST_F(Documents, TheProgressCallbackHearsOfWorkThatDrawsNothing) {
+  constexpr int kCallsBeforeStopping = 1000;
+  for (const std::string& text :
+       {PdfOf({"/X Do"}, "/XObject << /X 3 0 R >>", NestedForms(8, 8, "q Q")),
+        std::string("{ } loop"), std::string("/again { again } def { 1 pop } loop")}) {
+    int calls = 0;
+    TargetSpec spec = SpecOf(40, 30);
+    spec.ProgressInterval = 1;
+    spec.ProgressData = &calls;
+    spec.ProgressCallback = [](int32_t, void* data, RipDocument*) -> int32_t {
+      return ++*static_cast<int*>(data) >= kCallsBeforeStopping;
+    };
+    Job job(text, spec);
+    EXPECT_EQ(job.DrawNext(), VELTRIP_ERROR_ABORTED) << text;
+    EXPECT_EQ(calls, kCallsBeforeStopping);
+  }
+}
+
+TEST_F(Documents, ARunawayPageEndsAtItsWorkLimitAndKeepsWhatItDrew) {
+  const std::string runaway =
+      PdfOf({"1 0 0 rg 0 0 10 10 re f /X Do 0 0 1 rg 20 0 10 10 re f"}, "/XObject << /X 3 0 R >>",
+            NestedForms(10, 12, "0 0 0 rg 30 20 1 1 re f"));
+  ini_SetInt("PdfPageWorkLimit", 1000000);
+  const ScopeExit restore([] { ini_SetInt("PdfPageWorkLimit", PdfDraw::kDefaultPageWorkLimit); });
+  const WarningLog log;
+  Job job(runaway);
+  const Picture page = job.Draw();
+  EXPECT_EQ(page.At(5, 5), kRed);
+  EXPECT_EQ(page.At(30, 20), kBlack);
+  EXPECT_EQ(page.At(25, 5), kWhite);
+  EXPECT_THAT(log.messages, testing::Contains(testing::HasSubstr("PdfPageWorkLimit")));
 }
 
 // A seekable stream that gives the first `good` bytes of its text and then fails, as a connection

@@ -168,6 +168,34 @@ TEST(FFsJBig2, DeliversPagesAndReportsFaults) {
   EXPECT_EQ(Decode(Page(8, 1) + kText, kDictionary), "\xA9");
 }
 
+// Arithmetic data of template 0 with its adaptive pixels in their usual places, of a few bytes.
+const std::string kShortArithmetic = "\0\x03\xFF\xFD\xFF\x02\xFE\xFE\xFE"s + "\x9A\x3C\x51\x07";
+
+// Damaged data must not cost more than the page that it could show.
+TEST(FFsJBig2, DecodesNoMoreThanTheDataAndThePageHold) {
+  // Rows below the page are not decoded; those of a region this tall would not even fit in memory.
+  EXPECT_EQ(Decode(Page(65536, 2) + Segment(2, 38, Region(65536, 60000) + kShortArithmetic)).size(),
+            2 * 65536 / 8);
+
+  // Once the decoder has run far past its data, the rest of the region stays white.
+  const std::string page =
+      Decode(Page(4096, 16384) + Segment(2, 38, Region(4096, 16384) + kShortArithmetic));
+  ASSERT_EQ(page.size(), 4096 * 16384 / 8);
+  EXPECT_LT(page.find_last_not_of('\xFF'), page.size() / 8);
+
+  // Damaged regions, one after another, give up the page before they cost much more than one.
+  std::string damaged = Page(4096, 4096);
+  for (uint32_t number = 2; number < 10; ++number)
+    damaged += Segment(number, 38, Region(4096, 4096) + kShortArithmetic);
+  EXPECT_EQ(Decode(damaged), "JBig2 Data Range Error");
+
+  // A page is cut to the rows that its reader takes: here 7 bytes, and so the rows that hold them.
+  const Ref<FFsJBig2> cut = FFsJBig2::Open(
+      StreamOf(Page(16, 1000, 4) + Segment(2, 38, Region(16, 1000) + kShortArithmetic)), nullptr,
+      7);
+  EXPECT_EQ(ReadToEnd(*cut).size(), 2 * 4);
+}
+
 TEST(FFsJBig2, GoesOnToTheNextPage) {
   const Ref<FFsJBig2> filter =
       FFsJBig2::Open(StreamOf(Page(8, 1, 4) + Segment(2, 49, "") + Page(16, 1)), nullptr);

@@ -60,6 +60,10 @@ void PdfDraw::DrawPage(int /*index*/, PdfPage& page, Ref<FFs> contents) {
   unit_matrix_ = unit != 0 ? GxMatrix::Scaling(unit, unit) : GxMatrix();
   page_box_ = ChoosePageBox(page);
   marks_ = MarkedContent(doc_, skip_artifacts_);
+  const int32_t work_limit = ini_GetInt("PdfPageWorkLimit", kDefaultPageWorkLimit);
+  work_limit_ = work_limit > 0 ? static_cast<uint64_t>(work_limit) : 0;
+  progress_->work = 0;
+  page_ended_ = false;
   RunThenFinish(
       [&] {
         DrawPageContent(page, std::move(contents));
@@ -137,6 +141,8 @@ void PdfDraw::DrawAppearance(PdfStream& appearance, const GxRect& rect) {
 }
 
 void PdfDraw::Run(PdfDictionary* resources, FFs& content) {
+  if (page_ended_) return;
+  CountWork(kStreamCost);
   const NestingGuard nesting(nesting_, kMaxNesting);
   const OperandStack::Frame frame(operands_);
   PdfRes own_resources(resources, stream_.resources);
@@ -191,13 +197,21 @@ void PdfDraw::Detached(bool colors_locked, FunctionRef<void()> work) {
 }
 
 void PdfDraw::Interpret() {
-  while (!stream_.stopped) {
+  while (!stream_.stopped && !page_ended_) {
     const auto keyword = operands_.ReadUntilKeyword(*stream_.content, doc_);
     if (!keyword) return;
     Execute(*keyword);
     operands_.Clear();
     if (pattern_state_ > 0) CountPatternOperator();
+    CountWork(kOperatorCost);
   }
+}
+
+void PdfDraw::CountWork(uint64_t cost) {
+  progress_->Step(cost);
+  if (work_limit_ == 0 || progress_->work <= work_limit_ || page_ended_) return;
+  page_ended_ = true;
+  rt_Warning_Message("page ended: it takes more work than PdfPageWorkLimit allows");
 }
 
 void PdfDraw::CountPatternOperator() {

@@ -1,10 +1,12 @@
 // The content-stream interpreter. It draws the pages of one document on a PDi, and runs all that
 // is nested in them: forms, soft masks, pattern cells, Type 3 glyphs and annotation appearances.
-// An error ends the page; what was drawn stays, and the interpreter is ready for the next.
+// An error ends the page; what was drawn stays, and the interpreter is ready for the next. So does
+// a page that takes more work than the setting PdfPageWorkLimit allows, with a warning.
 #pragma once
 
 #include <vector>
 
+#include "graphics/dv_progress.h"
 #include "pdf/content/content_cache.h"
 #include "pdf/content/marked_content.h"
 #include "pdf/content/operand_stack.h"
@@ -25,6 +27,12 @@ class PdfDraw final : public Generic, public GlyphDrawer {
   static constexpr int kMaxNesting = 48;
   // A counted pattern cell is cut after more operators than this.
   static constexpr int kMaxPatternOperators = 768;
+  // The work of a page: each operator is a step of this cost, and each stream started one of
+  // kStreamCost, about what each takes; painting costs as the driver weighs it. The default limit
+  // lets a page take about half a second of work, ten times what the most demanding pages take.
+  static constexpr uint64_t kOperatorCost = 1;
+  static constexpr uint64_t kStreamCost = 256;
+  static constexpr int32_t kDefaultPageWorkLimit = 50'000'000;
 
   // The document is borrowed.
   static Ref<PdfDraw> New(PdfDoc* doc) { return Make<PdfDraw>(doc); }
@@ -33,6 +41,8 @@ class PdfDraw final : public Generic, public GlyphDrawer {
   // The interface is borrowed, and must be set before anything is drawn.
   void SetPDi(PDi* pdi) { pdi_ = pdi; }
   PDi* GetPDi() const { return pdi_; }
+  // Where the steps are counted and the host hears of them; borrowed. Null for none.
+  void SetProgress(DvProgress* progress) { progress_ = progress ? progress : &own_progress_; }
 
   // Draws the content, which is opened here when none is given, then the annotations.
   void DrawPage(int index, PdfPage& page, Ref<FFs> contents = nullptr);
@@ -91,6 +101,8 @@ class PdfDraw final : public Generic, public GlyphDrawer {
 
   void Interpret();
   void Execute(std::string_view keyword);
+  // Counts a step, and ends the page once it has cost more than its limit.
+  void CountWork(uint64_t cost);
   void CountPatternOperator();
 
   void DoXObject(const std::string& name);
@@ -112,6 +124,10 @@ class PdfDraw final : public Generic, public GlyphDrawer {
 
   PdfDoc* doc_ = nullptr;
   PDi* pdi_ = nullptr;
+  DvProgress own_progress_;
+  DvProgress* progress_ = &own_progress_;
+  uint64_t work_limit_ = 0;  // 0 for none
+  bool page_ended_ = false;  // by its limit: no more operators run
   bool skip_artifacts_ = false;
 
   PdfPage* page_ = nullptr;

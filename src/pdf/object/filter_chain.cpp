@@ -125,6 +125,19 @@ Ref<FFs> OpenJpx(const Stage& stage, Ref<FFs> chain, StreamMode mode) {
   return FFsJpx::Open(std::move(chain), mode);
 }
 
+// The bytes that an image reads from its data, as far as its dictionary tells.
+uint64_t ImageBytes(const Stage& stage) {
+  constexpr int kMaxBitsPerSample = 16;
+  if (!stage.stream) return UINT64_MAX;
+  const int width = PDF_ToInt(FindEntry(*stage.stream, "/Width", "/W"), 0);
+  const int height = PDF_ToInt(FindEntry(*stage.stream, "/Height", "/H"), 0);
+  const int bits = PDF_ToInt(FindEntry(*stage.stream, "/BitsPerComponent", "/BPC"), 1);
+  if (width <= 0 || height <= 0) return UINT64_MAX;
+  const uint64_t row_bits = uint64_t{static_cast<uint32_t>(width)} *
+                            static_cast<uint32_t>(std::clamp(bits, 1, kMaxBitsPerSample));
+  return (row_bits + 7) / 8 * static_cast<uint32_t>(height);
+}
+
 Ref<FFs> OpenJBig2(const Stage& stage, Ref<FFs> chain, StreamMode mode) {
   PdfStream* globals = stage.parameters ? stage.parameters->GetStream("/JBIG2Globals") : nullptr;
   // Globals that had globals of their own could lead in a circle.
@@ -132,7 +145,8 @@ Ref<FFs> OpenJBig2(const Stage& stage, Ref<FFs> chain, StreamMode mode) {
   if (mode != FFS_READ || (globals && std::ranges::any_of(ListStages(*globals), is_jbig2))) {
     return nullptr;
   }
-  return FFsJBig2::Open(std::move(chain), globals ? globals->OpenRead().get() : nullptr);
+  return FFsJBig2::Open(std::move(chain), globals ? globals->OpenRead().get() : nullptr,
+                        ImageBytes(stage));
 }
 
 struct FilterKind {

@@ -108,10 +108,12 @@ Exec::Outcome Exec::Interpret(int32_t showpage_count) {
   const PsObject* const base = stack_.bottom_ + run_base_;
   const bool can_suspend = nesting_ == 0;
   [[maybe_unused]] uint64_t steps = 0;
+  DvProgress& progress = ctx_.device.progress;
   for (;;) {
     if (ctx_.job.showpage_count != showpage_count && can_suspend) return Outcome::kSuspended;
     if (stack_.top_ == base) return Outcome::kFinished;
     if (kCountSteps && steps++ > ctx_.options.step_limit) return Outcome::kSuspended;
+    progress.Step();  // so that a job that loops and draws nothing can be stopped
 
     PsObject& entry = stack_.top_[-1];
     if (entry.Type() == PsType::kRunningProcedure) {

@@ -1,4 +1,6 @@
-#include "driver/dv_context.h"
+#include "graphics/dv_progress.h"
+
+#include "runtime/error.h"
 
 namespace veltrip {
 
