@@ -38,11 +38,32 @@ ImageBuffer::ImageBuffer(const ImageInfo& info, std::span<uint8_t> memory)
   if (memory.size() < DataSize()) ERR_RaiseMsg(Error::RangeCheck, "image memory too small");
 }
 
-void ImageBuffer::Clear() { std::fill_n(data_, DataSize(), 0); }
+void ImageBuffer::Clear() {
+  pending_.End();
+  std::fill_n(data_, DataSize(), 0);
+}
 
 void ImageBuffer::SetData(uint8_t* memory) {
+  pending_.End();
   storage_ = {};
   data_ = memory;
+}
+
+void ImageBuffer::FillLater(std::span<const uint8_t> pixel) {
+  RT_ASSERT(pixel.size() * static_cast<size_t>(Width()) == RowSize());
+  pending_.Begin(pixel, Width(), Height());
+  const bool own_rows = !storage_.empty() && storage_.data() == data_;
+  if (!own_rows || shown_) StorePending();
+}
+
+uint8_t* ImageBuffer::ShowData() {
+  shown_ = true;
+  return Data();
+}
+
+uint8_t* ImageBuffer::ShowRow(int row) {
+  shown_ = true;
+  return Row(row);
 }
 
 void ImageBuffer::FlipHorizontal() {
@@ -114,13 +135,13 @@ int ImageBufferSource::ReadRows(uint8_t* rows, int count) {
   const int first = rows_read_;
   count = SkipRows(count);
   for (int i = 0; i < count; ++i) {
-    std::copy_n(buffer_->Row(first + i), RowSize(), rows + i * RowSize());
+    std::copy_n(buffer_->ReadRow(first + i), RowSize(), rows + i * RowSize());
   }
   return count;
 }
 
 const uint8_t* ImageBufferSource::BorrowRow(uint8_t* /*scratch*/) {
-  return rows_read_ < Height() ? buffer_->Row(rows_read_++) : nullptr;
+  return rows_read_ < Height() ? buffer_->ReadRow(rows_read_++) : nullptr;
 }
 
 int ImageBufferSource::SkipRows(int count) {

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <span>
 
+#include "geometry/rect.h"
 #include "image/image.h"
+#include "image/pending_fill.h"
 #include "runtime/memory.h"
 
 namespace veltrip {
@@ -29,14 +31,37 @@ class ImageBuffer : public Image {
 
   ImageBuffer* AsBuffer() final { return this; }
 
-  uint8_t* Data() const { return data_; }
+  // The rows, with every pixel stored.
+  uint8_t* Data() const {
+    StorePending();
+    return data_;
+  }
   size_t Stride() const { return static_cast<size_t>(GetInfo().BytesPerRow); }
   size_t DataSize() const { return Stride() * static_cast<size_t>(Height()); }
   uint8_t* Row(int row) const {
     RT_ASSERT(row >= 0 && row < Height());
+    StorePending();
     return data_ + Stride() * static_cast<size_t>(row);
   }
   void Clear();
+
+  // Gives every pixel the value `pixel`, which has the bytes of one. A buffer with rows of its own
+  // that no host has been shown only notes the value, and stores it where Reveal asks or when its
+  // rows are asked for; any other stores it at once. Either way, what reads the buffer sees it.
+  void FillLater(std::span<const uint8_t> pixel);
+  // Stores what FillLater left within the area, which may reach outside the buffer.
+  void Reveal(const GxIRect& area) {
+    if (pending_.IsActive()) pending_.Store(data_, Stride(), area);
+  }
+  // The rows where FillLater may have left pixels unstored, for a painter that reveals each area
+  // before it paints there, and for one that asks which rows are stored.
+  uint8_t* Unrevealed() const { return data_; }
+  PendingFill& Pending() { return pending_; }
+  // A row as it reads, without storing anything.
+  const uint8_t* ReadRow(int row) const {
+    RT_ASSERT(row >= 0 && row < Height());
+    return pending_.Read(data_ + Stride() * static_cast<size_t>(row), row);
+  }
   // Frees any rows of its own and uses the caller's DataSize() bytes from now on.
   void SetData(uint8_t* memory);
 
@@ -54,9 +79,17 @@ class ImageBuffer : public Image {
   static void FillTables(MethodTables& tables);
 
   Ref<ImageBuffer> TurnInto(ImageBuffer* target, bool anticlockwise) const;
+  void StorePending() const {
+    if (pending_.IsActive()) pending_.StoreAll(data_, Stride());
+  }
+  // A host that is given the memory may keep it, and look again without asking.
+  uint8_t* ShowData();
+  uint8_t* ShowRow(int row);
 
   Buffer<uint8_t> storage_;
   uint8_t* data_ = nullptr;
+  mutable PendingFill pending_;
+  bool shown_ = false;
 };
 
 // `info` with width and height exchanged, and no row size of its own.

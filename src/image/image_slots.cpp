@@ -77,8 +77,8 @@ void Image::FillTables(MethodTables& tables) {
 
 void ImageBuffer::FillTables(MethodTables& tables) {
   tables.ClassSlots<&NewBuffer, &CopyOfSource, &CopyOfMemory, &OverMemory>(kNewSlot);
-  tables.InstanceSlots<&Self::Data, &Self::Row, &Self::DataSize, &Self::Clear, &Self::SetData,
-                       &Self::FlipHorizontal, &Self::FlipVertical, &Self::Rotate180,
+  tables.InstanceSlots<&Self::ShowData, &Self::ShowRow, &Self::DataSize, &Self::Clear,
+                       &Self::SetData, &Self::FlipHorizontal, &Self::FlipVertical, &Self::Rotate180,
                        &Self::NewTransposed, &Turn<&Self::Rotate90Into>,
                        &Turn<&Self::Rotate90BackInto>, &Reserved, &Reserved>(kFirstOwnSlot);
 }

@@ -255,6 +255,44 @@ TEST_F(Targets, AreErasedToWhiteOrToNothing) {
   EXPECT_EQ(Picture::Of(clear.target).AlphaAt(0, 0), 0);
 }
 
+// TIFF with alpha, as a writer reads the target.
+std::string WrittenTiff(RipTarget* target) {
+  const Ref<FFsBuf> memory = FFsBuf::NewOwnedWriter();
+  GCO_Use(ToHost(memory.get()));
+  EXPECT_EQ(VeltRIP_FFsWriteTIFF(target, 1, ToHost(memory.get())), VELTRIP_OK);
+  return std::string(AsText(memory->GetBuffer()));
+}
+
+// The second page paints one corner, after a first that painted all. Neither is looked at before
+// it is written, so what the writer reads comes straight from the erase. The pages drawn alone are
+// erased into a buffer that the host has looked at, and so holds every pixel.
+TEST_F(Targets, KeepNothingOfTheLastPage) {
+  struct Case {
+    int colors, bits, transparent, flattened;
+  };
+  const std::string pages = PdfOf({"1 0 0 rg 0 0 40 30 re f", "0 0 1 rg 30 20 4 4 re f"});
+  // CMYK white is not one byte repeated, and gray at sixteen bits is two bytes a value.
+  for (const auto& [colors, bits, transparent, flattened] :
+       {Case{3, 8, 0, 0}, {3, 8, 1, 0}, {3, 8, 1, 1}, {4, 8, 0, 0}, {1, 16, 0, 0}, {1, 16, 1, 1}}) {
+    TargetSpec spec = SpecOf(40, 30, colors, bits);
+    spec.Transparent = transparent;
+    spec.Flattened = flattened;
+    Job alone(pages, spec);
+    Picture::Of(alone.target);
+    const Picture expected = alone.Draw(1);
+    const std::string expected_file = WrittenTiff(alone.target);
+
+    Job job(pages, spec);
+    ASSERT_EQ(job.DrawNext(), VELTRIP_OK);
+    WrittenTiff(job.target);
+    ASSERT_EQ(job.DrawNext(), VELTRIP_OK);
+    const std::string description =
+        testing::PrintToString(std::array{colors, bits, transparent, flattened});
+    EXPECT_EQ(WrittenTiff(job.target), expected_file) << description;
+    EXPECT_EQ(Picture::Of(job.target), expected) << description;
+  }
+}
+
 TEST_F(Targets, ImpossibleOnesAreRefused) {
   const WarningLog quiet;
   TargetSpec no_resolution = SpecOf(9, 9);

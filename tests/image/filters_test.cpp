@@ -91,15 +91,16 @@ TEST(ImageColorConverterTest, LayoutsAtBothDepths) {
 }
 
 TEST(ImageColorConverterTest, LongOpaqueRowsWithOneTranslucentPixel) {
-  for (const int translucent : {0, 21, 49}) {
+  constexpr int kWidth = 100;
+  for (const int translucent : {-1, 0, 21, 49, 70, 83}) {
     Samples in;
     Samples out;
-    for (uint32_t x = 0; x < 50; ++x) {
+    for (uint32_t x = 0; x < kWidth; ++x) {
       const uint32_t scale = std::cmp_equal(x, translucent) ? 3 : 1;
       in.insert(in.end(), {x, x + 1, x + 2, 255 / scale});
       out.insert(out.end(), {x * scale, (x + 1) * scale, (x + 2) * scale});
     }
-    EXPECT_EQ(SamplesOf(*ImageColorConverter::New(SourceOf(MakeImageInfo(50, 1, 4, 8), in),
+    EXPECT_EQ(SamplesOf(*ImageColorConverter::New(SourceOf(MakeImageInfo(kWidth, 1, 4, 8), in),
                                                   ColorLayout::kRgba, ColorLayout::kRgb)),
               out);
   }

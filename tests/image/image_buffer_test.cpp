@@ -130,6 +130,45 @@ TEST(ImageBufferTest, CopiesTurnsAndConvertsThroughTheTables) {
   EXPECT_EQ(AsText(rgb), "aaabbbccc");
 }
 
+// Pixels of two bytes, so that the value is not one byte repeated.
+TEST(ImageBufferTest, FillLaterStoresOnlyTheRowsThatAreRevealed) {
+  const ImageInfo info = MakeImageInfo(2, 4, 2, 8);
+  const Ref<ImageBuffer> buffer = BufferOf(info, Samples(16, 9));
+  const uint8_t value[] = {1, 2};
+  buffer->FillLater(value);
+  buffer->Reveal({1, 1, 2, 3});
+  buffer->Reveal({-5, 9, 5, 12});  // below the buffer
+  const uint8_t* raw = buffer->Unrevealed();
+  EXPECT_EQ(Samples(raw, raw + 8), (Samples{9, 9, 9, 9, 1, 2, 1, 2}));
+  EXPECT_EQ(Samples(raw + 12, raw + 16), (Samples{9, 9, 9, 9}));
+  buffer->Unrevealed()[info.Width * 2] = 7;  // painted on a revealed row
+  EXPECT_EQ(SamplesOf(*buffer), (Samples{1, 2, 1, 2, 7, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2}));
+  EXPECT_EQ(Samples(raw, raw + 4), (Samples{9, 9, 9, 9}));  // reading stored nothing
+
+  // Rows asked for are rows that hold every pixel.
+  EXPECT_EQ(buffer->Row(3)[1], 2);
+  EXPECT_EQ(Samples(raw, raw + 16), SamplesOf(*buffer));
+}
+
+// A host may keep the memory that it was given, and read it without asking again.
+TEST(ImageBufferTest, FillLaterStoresAtOnceWhatOthersCanSee) {
+  constexpr int kData = 8, kRow = 9;
+  const ImageInfo info = MakeImageInfo(1, 2, 1, 8);
+  const uint8_t value[] = {5};
+  uint8_t own[2] = {};
+  const Ref<ImageBuffer> over = ImageBuffer::Over(info, own);
+  over->FillLater(value);
+  EXPECT_EQ(Samples(own, own + 2), (Samples{5, 5}));
+  const Ref<ImageBuffer> given_data = ImageBuffer::New(info);
+  const Ref<ImageBuffer> given_row = ImageBuffer::New(info);
+  CallSlot<uint8_t*>(*given_data, kData);
+  CallSlot<uint8_t*>(*given_row, kRow, 0);
+  for (const Ref<ImageBuffer>& shown : {given_data, given_row}) {
+    shown->FillLater(value);
+    EXPECT_EQ(shown->Unrevealed()[1], 5);
+  }
+}
+
 TEST(StreamImageTest, SkipsPaddingAndUnreadRows) {
   ImageInfo info = MakeImageInfo(2, 3, 1, 8);
   info.RowAlign = 4;

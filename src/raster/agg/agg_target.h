@@ -38,9 +38,9 @@ class AggTarget {
  public:
   // Takes the arguments of a Surface, but for its pool. The converter may be null for RGB.
   template <typename... Arguments>
-  AggTarget(AggWorkspace& workspace, RGBConverter* converter, const Arguments&... arguments)
+  AggTarget(AggWorkspace& workspace, RGBConverter* converter, Arguments&&... arguments)
       : workspace_(workspace),
-        surface_(arguments..., workspace.pool),
+        surface_(std::forward<Arguments>(arguments)..., workspace.pool),
         blender_(surface_, converter),
         clip_(surface_.box()),
         carving_storage_(workspace.pool) {}

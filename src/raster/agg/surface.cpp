@@ -1,6 +1,7 @@
 #include "raster/agg/surface.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "raster/agg/rgba_kernels.h"
@@ -46,6 +47,16 @@ Surface::Surface(const PixelFormat& format, const RasterView& pixels, RasterPool
       alpha_storage_(pool),
       shape_storage_(pool),
       pixels_(pixels) {}
+
+Surface::Surface(const PixelFormat& format, ImageBuffer& page, RasterPool& pool)
+    : Surface(format,
+              {page.Unrevealed(),
+               page.Stride(),
+               format.PixelBytes(),
+               {0, 0, page.Width(), page.Height()}},
+              pool) {
+  page_ = &page;
+}
 
 Surface::Surface(const PixelFormat& format, const GxIRect& box, const PackedColor& background,
                  RasterPool& pool)
@@ -100,6 +111,7 @@ void Surface::Fill(const GxIRect& area, const PackedColor& color) {
 
 void Surface::FillAll(const PackedColor& color) {
   background_ = color;
+  if (page_) return page_->FillLater({color.bytes(), format_.PixelBytes()});
   Fill(touched_, color);
 }
 
@@ -137,19 +149,29 @@ void Surface::RemoveBackdrop() {
   backdrop_ = nullptr;
 }
 
+// On a page, what is not yet stored is one value, which is flattened once.
 void Surface::FlattenOnWhite() {
-  Touch(box());
+  if (!page_) Touch(box());
   const int channels = format_.channels;
   const int first_changed = format_.subtractive ? channels : 0;
   WithChannelType(format_, [&]<typename Channel>(Channel) {
-    for (int y = box().y0; y < box().y1; ++y) {
-      auto* pixel = reinterpret_cast<Channel*>(pixels_.At(box().x0, y));
-      for (int left = box().Width(); left > 0; --left, pixel += channels + 1) {
+    const auto flatten = [&](Channel* pixel, int count) {
+      for (; count > 0; --count, pixel += channels + 1) {
         const uint32_t rest = kChannelMax<Channel> - pixel[channels];
         for (int i = first_changed; rest != 0 && i <= channels; ++i)
           pixel[i] = static_cast<Channel>(std::min(pixel[i] + rest, kChannelMax<Channel>));
       }
+    };
+    for (int y = box().y0; y < box().y1; ++y) {
+      if (!page_ || page_->Pending().IsStored(y))
+        flatten(reinterpret_cast<Channel*>(pixels_.At(box().x0, y)), box().Width());
     }
+    if (!page_ || !page_->Pending().IsActive()) return;
+    std::array<Channel, kMaxPixelValues> value;
+    const std::span<const uint8_t> pending = page_->Pending().Value();
+    std::memcpy(value.data(), pending.data(), pending.size());
+    flatten(value.data(), 1);
+    page_->Pending().ChangeValue({reinterpret_cast<const uint8_t*>(value.data()), pending.size()});
   });
 }
 

@@ -2,6 +2,7 @@
 // the planes that transparency needs. Only the part that is touched is ever initialised or read.
 #pragma once
 
+#include "image/image_buffer.h"
 #include "raster/agg/pixel.h"
 #include "raster/agg/raster_pool.h"
 
@@ -11,6 +12,8 @@ class Surface {
  public:
   // Over the caller's pixels, which count as touched.
   Surface(const PixelFormat& format, const RasterView& pixels, RasterPool& pool);
+  // Over a page's buffer, which a fill leaves to be stored where it is touched.
+  Surface(const PixelFormat& format, ImageBuffer& page, RasterPool& pool);
   // With pixels of its own, which start as `background`.
   Surface(const PixelFormat& format, const GxIRect& box, const PackedColor& background,
           RasterPool& pool);
@@ -20,6 +23,7 @@ class Surface {
 
   // Makes the area ready to be painted or read.
   void Touch(const GxIRect& area) {
+    if (page_) return page_->Reveal(area);
     if (!touched_.Contains(area)) Grow(area);
   }
 
@@ -54,6 +58,7 @@ class Surface {
   void Fill(const GxIRect& area, const PackedColor& color);
 
   PixelFormat format_;
+  ImageBuffer* page_ = nullptr;  // the buffer that holds the pixels
   PackedColor background_;
   Surface* backdrop_ = nullptr;  // of a group that is not isolated
   bool knockout_ = false;

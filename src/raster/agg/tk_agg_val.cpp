@@ -82,14 +82,9 @@ void tk_AggVAL::SetPageBox(const GxIRect& page) {
 }
 
 void tk_AggVAL::AttachPage() {
-  const PixelFormat& format = page_colors_.format();
-  const RasterView pixels = {buffer_->Data(),
-                             buffer_->Stride(),
-                             format.PixelBytes(),
-                             {0, 0, buffer_->Width(), buffer_->Height()}};
-  layers_.push_back(
-      {std::make_unique<AggTarget>(workspace_, page_colors_.Converter(), format, pixels),
-       &page_colors_});
+  layers_.push_back({std::make_unique<AggTarget>(workspace_, page_colors_.Converter(),
+                                                 page_colors_.format(), *buffer_),
+                     &page_colors_});
 }
 
 AggTarget& tk_AggVAL::Target() const {
