@@ -14,7 +14,7 @@
 #include "veltrip/veltrip.h"
 
 enum { kExitDone = 0, kExitFailed = 1, kExitUsage = 2 };
-enum { kPointsPerInch = 72, kMaxPixels = 1 << 28, kMaxPath = 4096 };
+enum { kPointsPerInch = 72, kMaxPixels = 1 << 28, kMaxPath = 4096, kWriteBytes = 1 << 20 };
 
 typedef enum { kFormatUnknown, kFormatPnm, kFormatTiff, kFormatJpeg, kFormatDib } Format;
 
@@ -225,20 +225,39 @@ static void RenderWhole(Job* job) {
   if (job->result == VELTRIP_OK) job->write_failed = WriteTarget(job) != VELTRIP_OK;
 }
 
-/* The page is opaque, so alpha is simply left out. The next band overwrites the buffer anyway. */
+/* The page is opaque, so alpha is simply left out. Each pixel is stored as four bytes, the last of
+ * which the next pixel overwrites, so a row needs one byte more. */
+static void DropAlpha(const uint8_t* pixels, uint8_t* colors, size_t width, size_t channels) {
+  if (channels == 1) {
+    for (size_t x = 0; x < width; ++x) colors[x] = pixels[2 * x];
+    return;
+  }
+  for (size_t x = 0; x < width; ++x) {
+    uint32_t pixel;
+    memcpy(&pixel, pixels + 4 * x, sizeof pixel);
+    memcpy(colors + 3 * x, &pixel, sizeof pixel);
+  }
+}
+
+/* Rows go to the file many at a time. */
 static void WriteBand(const Job* job, int rows, FILE* file) {
   ObjectHeader* buffer = VeltRIP_GetTargetBuf(job->target);
   const size_t width = (size_t)VeltRIP_GetTargetSpec(job->target)->Info.Width;
   const size_t colors = (size_t)job->options->colors;
-  for (int y = 0; y < rows; ++y) {
-    uint8_t* row = GCO_METHOD(uint8_t * (*)(ObjectHeader*, int32_t), buffer, IMAGE_ROW)(buffer, y);
-    if (colors == VELTRIP_GRAY) {
-      for (size_t x = 0; x < width; ++x) row[x] = row[2 * x];
-    } else {
-      for (size_t x = 0; x < width; ++x) memmove(row + 3 * x, row + 4 * x, 4);
+  const size_t row_size = width * colors;
+  const size_t rows_at_once = row_size < kWriteBytes ? kWriteBytes / row_size : 1;
+  uint8_t* out = malloc(rows_at_once * row_size + 1);
+  if (!out) return;
+  for (int y = 0; y < rows;) {
+    size_t count = 0;
+    for (; count < rows_at_once && y < rows; ++count, ++y) {
+      const uint8_t* row =
+          GCO_METHOD(uint8_t * (*)(ObjectHeader*, int32_t), buffer, IMAGE_ROW)(buffer, y);
+      DropAlpha(row, out + count * row_size, width, colors);
     }
-    fwrite(row, colors, width, file);
+    fwrite(out, row_size, count, file);
   }
+  free(out);
 }
 
 static void RenderBands(Job* job) {
