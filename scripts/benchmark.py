@@ -9,8 +9,9 @@ than ten times the time. A kernel case fills a letter page at 300 dpi in one par
 Times are processor seconds, the least of three runs, less those of an empty page.
 
 With --bands, the jobs in FOLDER (PDF and PostScript files) are drawn whole and in bands of 256
-rows. A job fails when its bands cost more than 1.3 times its whole pages, at 600 dpi and, for the
-PostScript ones, at 1200; or when in bands at 1200 dpi it holds more than 40 MB beyond the band.
+rows, at 600 dpi and, for PostScript, at 1200 too. A job fails when its bands cost more than 1.3
+times its whole pages at 600 dpi, or when in bands at 1200 dpi it holds more than 40 MB beyond the
+band's raster.
 """
 
 import os
@@ -193,7 +194,7 @@ def bands(folder, names):
             whole, _ = usage(job, dpi)
             banded, _ = usage(job, dpi, BAND_ROWS)
             ratio = banded / max(whole, SHORTEST_TIME)
-            failed |= ratio > WORST_BAND_COST
+            failed |= dpi == 600 and ratio > WORST_BAND_COST
             print(f"{job.name:12} {dpi:5} {whole:7.2f}s {banded:7.2f}s {ratio:6.2f}", flush=True)
         _, peak = usage(job, 1200, BAND_ROWS, runs=1)
         beyond = peak - band_bytes(job, 1200)

@@ -114,7 +114,9 @@ int RipDocument::DrawPage(RipTarget& target) {
   recorded_.reset();
   if (const int result = SkipToNextPage(); result != VELTRIP_OK) return result;
   // The first band of a page keeps what reaches the driver, for the others.
-  const Ref<PageRecorder> recorder = band_.is_band ? PageRecorder::New(RecordBound()) : nullptr;
+  const Ref<PageRecorder> recorder =
+      band_.is_band ? PageRecorder::New(RecordBound(), VisiblePart(band_, target.Buffer()))
+                    : nullptr;
   int result = VELTRIP_FAILED;
   {
     const PushedDriver recording(recorder, context_.device);

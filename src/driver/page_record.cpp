@@ -85,6 +85,11 @@ bool SameState(const DvState& a, const DvState& b) {
          a.initial_clip == b.initial_clip && a.transfer == b.transfer;
 }
 
+// Only when it surely does; a NaN misses nothing.
+bool Misses(const GxRect& a, const GxRect& b) {
+  return a.x1 < b.x0 || a.x0 > b.x1 || a.y1 < b.y0 || a.y0 > b.y1;
+}
+
 std::optional<GxRect> BoundsOf(const Pth* path, double margin) {
   if (!path || path->IsEmpty()) return std::nullopt;
   return path->GetBBox().Inflated(margin);
@@ -438,12 +443,12 @@ void PageRecord::Replay(PsDv& driver, DvContext& context,
 
 // The recorder.
 
-Ref<PageRecorder> PageRecorder::New(size_t memory_bound) {
-  return Make<PageRecorder>(memory_bound);
+Ref<PageRecorder> PageRecorder::New(size_t memory_bound, const GxRect& visible) {
+  return Make<PageRecorder>(memory_bound, visible);
 }
 
-PageRecorder::PageRecorder(size_t memory_bound)
-    : record_(std::make_unique<PageRecord>(memory_bound)) {}
+PageRecorder::PageRecorder(size_t memory_bound, const GxRect& visible)
+    : record_(std::make_unique<PageRecord>(memory_bound)), visible_(visible) {}
 
 PageRecorder::~PageRecorder() = default;
 
@@ -464,12 +469,32 @@ DvAnswer PageRecorder::Handle(DvRequest request, DvArgs* args, DvContext& contex
   const ScopeExit leave([this] { --depth_; });
   if (request == DvRequest::kImageObject)
     return KeepImage(static_cast<DvImageArgs&>(*args), context);
+  if (request == DvRequest::kLine || request == DvRequest::kPoly ||
+      request == DvRequest::kGlyphMask) {
+    return KeepPaint(request, args, context);
+  }
   if (request == DvRequest::kSetSoftMask || request == DvRequest::kDiscardSoftMask) {
     Keep(request, args, context);
     return Forward(request, args);
   }
   const DvAnswer answer = Forward(request, args);
   if (answer == DvAnswer::kDone) Keep(request, args, context);
+  return answer;
+}
+
+// The driver draws a line, a fill or a glyph without fail, so one that misses the band being drawn
+// need not reach it; it counts as a step all the same.
+DvAnswer PageRecorder::KeepPaint(DvRequest request, DvArgs* args, DvContext& context) {
+  std::vector<uint8_t> data;
+  std::optional<GxRect> bounds;
+  const bool kept = DescribePaint(request, args, data, bounds);
+  DvAnswer answer = DvAnswer::kDone;
+  if (kept && bounds && Misses(*bounds, visible_)) {
+    if (!context.pdf_input) context.progress.Step();
+  } else {
+    answer = Forward(request, args);
+  }
+  if (kept && answer == DvAnswer::kDone) AddEntry(request, data, bounds, context);
   return answer;
 }
 

@@ -54,8 +54,9 @@ class PageRecorder final : public StackedDriver {
   GCO_CLASS(PageRecorder, StackedDriver);
 
  public:
-  static Ref<PageRecorder> New(size_t memory_bound);
-  explicit PageRecorder(size_t memory_bound);
+  // `visible` is the part of the page, in device space, that the driver is drawing meanwhile.
+  static Ref<PageRecorder> New(size_t memory_bound, const GxRect& visible);
+  PageRecorder(size_t memory_bound, const GxRect& visible);
   ~PageRecorder() override;
 
   DvAnswer Handle(DvRequest request, DvArgs* args, DvContext& context) override;
@@ -65,6 +66,7 @@ class PageRecorder final : public StackedDriver {
 
  private:
   DvAnswer KeepImage(DvImageArgs& args, const DvContext& context);
+  DvAnswer KeepPaint(DvRequest request, DvArgs* args, DvContext& context);
   void KeepRows(Image& image, std::vector<uint8_t>& data, std::optional<ErrorRecord>& failure);
   void Keep(DvRequest request, DvArgs* args, const DvContext& context);
   bool DescribePaint(DvRequest request, const DvArgs* args, std::vector<uint8_t>& data,
@@ -78,6 +80,7 @@ class PageRecorder final : public StackedDriver {
   uint32_t SoftMaskOf(const Generic* mask, DvRequest request);
 
   std::unique_ptr<PageRecord> record_;
+  const GxRect visible_;
   int depth_ = 0;  // of requests that reach it while it passes one on
   std::unordered_map<const Generic*, uint32_t> object_numbers_;
   std::unordered_map<const Generic*, uint32_t> soft_masks_;
