@@ -239,45 +239,53 @@ static void DropAlpha(const uint8_t* pixels, uint8_t* colors, size_t width, size
   }
 }
 
-/* Rows go to the file many at a time. */
-static void WriteBand(const Job* job, int rows, FILE* file) {
+static size_t RowBytes(const Job* job) {
+  return (size_t)VeltRIP_GetTargetSpec(job->target)->Info.Width * (size_t)job->options->colors;
+}
+
+static size_t RowsAtOnce(const Job* job) {
+  return RowBytes(job) < kWriteBytes ? kWriteBytes / RowBytes(job) : 1;
+}
+
+/* Rows go to the file many at a time, through `out`, which holds RowsAtOnce of them and a byte. */
+static void WriteBand(const Job* job, int rows, uint8_t* out, FILE* file) {
   ObjectHeader* buffer = VeltRIP_GetTargetBuf(job->target);
   const size_t width = (size_t)VeltRIP_GetTargetSpec(job->target)->Info.Width;
-  const size_t colors = (size_t)job->options->colors;
-  const size_t row_size = width * colors;
-  const size_t rows_at_once = row_size < kWriteBytes ? kWriteBytes / row_size : 1;
-  uint8_t* out = malloc(rows_at_once * row_size + 1);
-  if (!out) return;
+  const size_t row_size = RowBytes(job);
   for (int y = 0; y < rows;) {
     size_t count = 0;
-    for (; count < rows_at_once && y < rows; ++count, ++y) {
+    for (; count < RowsAtOnce(job) && y < rows; ++count, ++y) {
       const uint8_t* row =
           GCO_METHOD(uint8_t * (*)(ObjectHeader*, int32_t), buffer, IMAGE_ROW)(buffer, y);
-      DropAlpha(row, out + count * row_size, width, colors);
+      DropAlpha(row, out + count * row_size, width, (size_t)job->options->colors);
     }
     fwrite(out, row_size, count, file);
   }
-  free(out);
 }
 
 static void RenderBands(Job* job) {
   job->result = VeltRIP_DrawFirstBand(job->document, job->target);
   if (job->result != VELTRIP_OK) return;
-  FILE* file = fopen(job->path, "wb");
+  uint8_t* out = malloc(RowsAtOnce(job) * RowBytes(job) + 1);
+  FILE* file = out ? fopen(job->path, "wb") : NULL;
   job->write_failed = !file;
-  if (!file) return;
+  if (!file) {
+    free(out);
+    return;
+  }
 
   const TargetSpec* spec = VeltRIP_GetTargetSpec(job->target);
   const char* magic = job->options->colors == VELTRIP_GRAY ? "P5" : "P6";
   fprintf(file, "%s\n%d %d\n255\n", magic, spec->PageWidth, spec->PageHeight);
   for (int left = spec->PageHeight; job->result == VELTRIP_OK && !ferror(file);) {
     const int rows = left < spec->Info.Height ? left : spec->Info.Height;
-    WriteBand(job, rows, file);
+    WriteBand(job, rows, out, file);
     if ((left -= rows) == 0) break;
     job->result = VeltRIP_DrawNextBand(job->document, job->target);
   }
   job->write_failed = ferror(file) != 0;
   if (fclose(file) != 0) job->write_failed = true;
+  free(out);
 }
 
 static bool RenderPage(Job* job, int page) {
