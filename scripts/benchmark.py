@@ -124,6 +124,7 @@ KERNELS = {
         bytes_image(850, 1100, 3, f"/SMask {FIRST_EXTRA + 1} 0 R"), bytes_image(2550, 3300, 1)
     ),
     "stencil": lambda: image_page(samples(5100, 6600, 1, "/ImageMask true")),
+    "halved-stencil": lambda: image_page(samples(20400, 26400, 1, "/ImageMask true")),
 }
 
 

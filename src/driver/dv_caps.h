@@ -88,6 +88,7 @@ struct DvCaps {
   bool image_alpha = false;         // soft masks arrive as 8-bit alpha
   bool image_mono = false;          // one-bit gray images arrive as two-colour images
   bool image_two_color = false;     // so does every one-bit image of one component
+  bool image_levels = false;        // reduced one-bit stencils and two-colour images as means
   bool image_indexed = false;       // indexed images are not converted to the native model
   bool image_any_space = false;     // with `image_indexed`: no image is converted
   bool image_gray = false;          // gray images keep their model

@@ -66,6 +66,19 @@ Ref<ImageSource> AsHidingBits(const Ref<ImageSource>& mask, bool holds_opacity) 
   return Make<ImageSourceFilter>(bits, info);
 }
 
+// The same with the sense turned over: the set bits show.
+Ref<ImageSource> AsShowingBits(const Ref<ImageSource>& mask, bool holds_opacity) {
+  return AsHidingBits(mask, !holds_opacity);
+}
+
+// Bytes of the share of set bits as the coverage with which a stencil paints.
+Ref<ImageSource> AsCoverage(const Ref<ImageSource>& levels) {
+  ImageInfo info = levels->GetInfo();
+  info.NDecode = 0;
+  info.MaskType = kSoftStencilMask;
+  return Make<ImageSourceFilter>(levels, info);
+}
+
 }  // namespace
 
 ImageSender::ImageSender(DvPsi& device, Image& image, const ImageQuad& quad)
@@ -196,16 +209,20 @@ void ImageSender::DescribePlacement() {
 void ImageSender::DescribeSamples() {
   args_.color_model = caps_.native_color;
   args_.bits_per_component = args_.components = 1;
+  bit_levels_ = false;
   if (IsStencil()) {
     args_.kind = DvImageKind::kStencil;
     args_.color = device_.FillColor();
+    DescribeBitLevels();
     return;
   }
   if (DescribeTwoColors()) return;
 
   args_.kind = DvImageKind::kColor;
   if (mask_) {
-    args_.mask_kind = soft_mask_ && caps_.image_alpha ? DvMaskKind::kAlpha : DvMaskKind::kStencil;
+    // A reduced mask averages its bits into opacities.
+    const bool opacities = soft_mask_ || IsReduced(*mask_);
+    args_.mask_kind = opacities && caps_.image_alpha ? DvMaskKind::kAlpha : DvMaskKind::kStencil;
   }
   const bool deep = source_->BitsPerComponent() > 8 && caps_.image_16bit && !IsIndexed(*space_);
   args_.bits_per_component = deep ? 16 : 8;
@@ -243,7 +260,18 @@ bool ImageSender::DescribeTwoColors() {
   args_.kind = DvImageKind::kTwoColor;
   args_.color0 = device_.ToDvColor(*colors[0]);
   args_.color = device_.ToDvColor(*colors[1]);
+  DescribeBitLevels();
   return true;
+}
+
+bool ImageSender::IsReduced(const Image& image) const {
+  return size_.width < image.Width() || size_.height < image.Height();
+}
+
+// Bits that are reduced go as the mean of those under each sample, where the driver takes that.
+void ImageSender::DescribeBitLevels() {
+  bit_levels_ = caps_.image_levels && IsReduced(*source_);
+  if (bit_levels_) args_.bits_per_component = 8;
 }
 
 bool ImageSender::PassCompressed() {
@@ -269,14 +297,18 @@ bool ImageSender::PassCompressed() {
 // The samples.
 
 // Converts a source and brings it to the size and the part that are sent.
+// With `levels`, the converted source has one-bit samples that are averaged into bytes.
 Ref<ImageSource> ImageSender::Fit(
-    Ref<ImageSource> source, FunctionRef<Ref<ImageSource>(const Ref<ImageSource>&)> convert) const {
+    Ref<ImageSource> source, bool levels,
+    FunctionRef<Ref<ImageSource>(const Ref<ImageSource>&)> convert) const {
   const auto crop = [this](const Ref<ImageSource>& whole) -> Ref<ImageSource> {
     if (visible_ == GxIRect{0, 0, size_.width, size_.height}) return whole;
     return CropImageSource::New(whole, visible_);
   };
   if (size_ == ImageSize{source->Width(), source->Height()}) return convert(crop(source));
-  return crop(SizeImageSource::New(convert(source), size_.width, size_.height));
+  const Ref<ImageSource> converted = convert(source);
+  if (levels) return crop(Make<BitLevelSizer>(converted, size_.width, size_.height));
+  return crop(SizeImageSource::New(converted, size_.width, size_.height));
 }
 
 Ref<ImageSource> ImageSender::ConvertColors(const Ref<ImageSource>& source) const {
@@ -298,13 +330,16 @@ Ref<ImageSource> ImageSender::ConvertColors(const Ref<ImageSource>& source) cons
 
 Ref<ImageSource> ImageSender::ConvertMask(const Ref<ImageSource>& mask) const {
   if (args_.mask_kind != DvMaskKind::kAlpha) return AsHidingBits(mask, soft_mask_);
+  if (!soft_mask_) return AsShowingBits(mask, false);
   if (mask->BitsPerComponent() == 8 && mask->GetDecode().empty()) return mask;
   return Make<ImageDecoder>(mask, 8, false, mask->GetDecode());
 }
 
 // The source, with its mask, exactly as `args_` describes it.
 Ref<ImageSource> ImageSender::Prepare() const {
-  const Ref<ImageSource> samples = Fit(source_, [&](auto& rows) { return ConvertColors(rows); });
+  Ref<ImageSource> samples =
+      Fit(source_, bit_levels_, [&](auto& rows) { return ConvertColors(rows); });
+  if (IsStencil() && bit_levels_) samples = AsCoverage(samples);
   const bool swapped = samples->BitsPerComponent() == 16 && caps_.image_16bit_order <= 0;
   // Always a filter of our own, since its description is changed.
   Ref<ImageSource> prepared =
@@ -316,8 +351,11 @@ Ref<ImageSource> ImageSender::Prepare() const {
   }
   prepared->SetMask(kNoMask, nullptr);
   if (mask_) {
-    prepared->SetMask(args_.mask_kind == DvMaskKind::kAlpha ? kSoftMask : kExplicitMask,
-                      Fit(mask_, [&](auto& rows) { return ConvertMask(rows); }).get());
+    prepared->SetMask(
+        args_.mask_kind == DvMaskKind::kAlpha ? kSoftMask : kExplicitMask,
+        Fit(mask_, args_.mask_kind == DvMaskKind::kAlpha && !soft_mask_, [&](auto& rows) {
+          return ConvertMask(rows);
+        }).get());
   }
   return prepared;
 }
@@ -353,6 +391,7 @@ void ImageSender::SendPolygons() {
   const ImageSize size = CommonSize();
   if (!Place(caps_.no_image_reduction ? size : PolygonImageSize(size, matrix_, caps_))) return;
   args_ = {};
+  bit_levels_ = false;
   args_.kind = IsStencil() ? DvImageKind::kStencil : DvImageKind::kColor;
   args_.color_model = caps_.native_color;
   args_.bits_per_component = 8;

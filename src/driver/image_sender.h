@@ -32,12 +32,14 @@ class ImageSender {
   void DescribePlacement();
   void DescribeSamples();
   bool DescribeTwoColors();
+  bool IsReduced(const Image& image) const;
+  void DescribeBitLevels();
   bool PassCompressed();
 
   Ref<ImageSource> Prepare() const;
   Ref<ImageSource> ConvertColors(const Ref<ImageSource>& source) const;
   Ref<ImageSource> ConvertMask(const Ref<ImageSource>& mask) const;
-  Ref<ImageSource> Fit(Ref<ImageSource> source,
+  Ref<ImageSource> Fit(Ref<ImageSource> source, bool levels,
                        FunctionRef<Ref<ImageSource>(const Ref<ImageSource>&)> convert) const;
 
   void SendSamples();
@@ -57,6 +59,7 @@ class ImageSender {
   ImageSize size_;   // of the whole image as it is sent
   GxIRect visible_;  // the part of it that is sent
   DvImageArgs args_;
+  bool bit_levels_ = false;  // one-bit samples go as bytes of their mean
 };
 
 }  // namespace veltrip

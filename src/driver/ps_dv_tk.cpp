@@ -109,7 +109,7 @@ void PsDvTk::DescribeCapabilities(DvCaps& caps) const {
   caps.native_shadings = ini_GetBool("AggNativeGradients", true) ? UINT32_MAX : 0;
 
   caps.image = caps.image_mask = caps.image_alpha = caps.image_mono = true;
-  caps.image_objects = caps.image_cropping = true;
+  caps.image_objects = caps.image_cropping = caps.image_levels = true;
   caps.image_16bit = canvas_->GetImageCaps().image_bpc > 8;
   caps.image_16bit_order = 1;
 

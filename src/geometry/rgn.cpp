@@ -205,6 +205,28 @@ IntPath Rgn::ClipPolyline(const IntPath& polyline) const {
   return inside;
 }
 
+IntPath Rgn::ToSquares() const {
+  IntPath squares;
+  const auto add = [&squares](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    squares.Append(PthKind::kMove, {x0, y0});
+    for (const GxIPt corner : {GxIPt{x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}})
+      squares.Append(PthKind::kLine, corner);
+  };
+  if (!rows_) {
+    if (kind_ == RgnKind::kRect) add(bounds_.x0, bounds_.y0, bounds_.x1, bounds_.y1);
+    return squares;
+  }
+  const auto alike = [](std::span<const PixelSpan> a, std::span<const PixelSpan> b) {
+    return std::ranges::equal(a, b);
+  };
+  for (int32_t top = rows_->FirstRow(), y = top + 1; top < rows_->EndOfRows(); ++y) {
+    if (y < rows_->EndOfRows() && alike(rows_->Row(y), rows_->Row(top))) continue;
+    for (const PixelSpan span : rows_->Row(top)) add(span.first, top, span.last + 1, y);
+    top = y;
+  }
+  return squares;
+}
+
 IntPath Rgn::ToPolygons() const {
   if (rows_) return TraceOutlines(*rows_);
   if (kind_ != RgnKind::kRect) return {};

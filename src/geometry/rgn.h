@@ -41,6 +41,10 @@ class Rgn {
   IntPath ClipPolyline(const IntPath& polyline) const;
   // Closed outlines through the boundary pixels; none for kAll and kEmpty.
   IntPath ToPolygons() const;
+  // Rectangles of the same turn that together cover the squares of its pixels, where pixel (x, y)
+  // is the square from (x, y) to (x + 1, y + 1), so that the pixels whose centres they enclose are
+  // those of the region. Rows alike share theirs. None for kAll and kEmpty.
+  IntPath ToSquares() const;
 
  private:
   // Takes the simplest kind that holds the rows.

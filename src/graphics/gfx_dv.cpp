@@ -35,6 +35,26 @@ bool MergeClips(ClipPath& last, const ClipPath& next) {
          std::ranges::equal(last.path->Kinds(), next.path->Kinds());
 }
 
+// Each point at the nearest corner of a pixel, the same on either side of the origin.
+IntPath RoundToPixels(const Pth& path) {
+  IntPath rounded;
+  for (size_t i = 0; i < path.Count(); ++i) {
+    const GxPoint point = path.Points()[i];
+    rounded.Append(path.Kinds()[i], {RoundToPixel(point.x), RoundToPixel(point.y)});
+  }
+  return rounded;
+}
+
+// The pixels whose centres lie inside every path of the list, near enough.
+Rgn PixelsInside(std::span<const ClipPath> paths, std::optional<Rgn> known) {
+  Rgn pixels = known.value_or(Rgn::NewAll());
+  for (const ClipPath& entry : paths.subspan(known ? 1 : 0)) {
+    pixels =
+        pixels.Intersect(Rgn::FromPolygon(RoundToPixels(*entry.path->Flattened()), entry.rule));
+  }
+  return pixels;
+}
+
 }  // namespace
 
 Ref<GfxDv> GfxDv::New(Ref<Dv> device) {
@@ -252,9 +272,11 @@ std::shared_ptr<const GfxDv::ClipList> GfxDv::BaseClip() const {
 }
 
 void GfxDv::AddClip(ClipPath entry) {
-  // Some pages clip again and again and never restore, while a device holds only so many paths.
+  // Some pages clip again and again and never restore. Paths that follow each other are merged
+  // where one can say both, and beyond the longest list all become one outline of whole pixels,
+  // so that the device and every copy of the list stay small.
   constexpr size_t kLongList = 16;
-  constexpr size_t kLongestList = 1024;
+  constexpr size_t kLongestList = 256;
   const ClipList& old = *masking_.clip;
   auto clip = std::make_shared<ClipList>();
   // An empty path leaves nothing to paint.
@@ -262,9 +284,14 @@ void GfxDv::AddClip(ClipPath entry) {
   clip->box = old.box ? old.box->Intersect(box) : box;
   clip->paths.reserve(old.paths.size() + 1);
   clip->paths = old.paths;
+  clip->merged = old.merged;
   if (old.paths.size() < kLongList || !MergeClips(clip->paths.back(), entry)) {
-    if (old.paths.size() == kLongestList) ERR_RaiseMsg(GXE::LimitCheck, "too many clipping paths");
     clip->paths.push_back(std::move(entry));
+  }
+  if (clip->paths.size() > kLongestList) {
+    const Rgn pixels = PixelsInside(clip->paths, clip->merged);
+    clip->paths = {{Pth::FromOutline(pixels.ToSquares())}};
+    clip->merged = pixels;
   }
   masking_.clip = std::move(clip);
   device_->SetClip(masking_.clip->paths);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "geometry/rgn.h"
 #include "graphics/gfx.h"
 #include "graphics/text_layout.h"
 
@@ -72,6 +73,7 @@ class GfxDv final : public GfxImpl {
   struct ClipList {
     std::vector<ClipPath> paths;  // oldest first
     std::optional<GxRect> box;
+    std::optional<Rgn> merged;  // the pixels of the first path, when that merges older ones
   };
 
   // The part of a graphics state that limits where paint goes.

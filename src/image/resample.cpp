@@ -1,6 +1,7 @@
 #include "image/resample.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -15,6 +16,23 @@ ImageInfo WithSize(const Image& image, int width, int height) {
   info.Height = height;
   return info;
 }
+
+ImageInfo LevelsOfBits(const Image& bits, int width, int height) {
+  if (bits.NComponents() != 1 || bits.BitsPerComponent() != 1) ERR_Raise(Error::RangeCheck);
+  ImageInfo info = WithPixelFormat(bits.GetInfo(), 1, 8);
+  info.Width = width;
+  info.Height = height;
+  return info;
+}
+
+// Each byte's eight bits, most significant first, as bytes of 0 or 255.
+using ExpandedByte = std::array<uint8_t, 8>;
+constexpr auto kExpandedBytes = [] {
+  std::array<ExpandedByte, 256> table{};
+  for (size_t byte = 0; byte < table.size(); ++byte)
+    for (size_t bit = 0; bit < 8; ++bit) table[byte][bit] = (byte << bit) & 0x80 ? UINT8_MAX : 0;
+  return table;
+}();
 
 // The source pixel under the centre of an output pixel.
 int Nearest(int64_t output, int64_t output_size, int64_t source_size) {
@@ -66,8 +84,11 @@ int CropImageSource::SkipRows(int count) {
 }
 
 ResamplingSource::ResamplingSource(const Ref<ImageSource>& source, int width, int height)
-    : ImageSourceFilter(source, WithSize(*source, width, height)), source_row_(source->RowSize()) {
-  if (std::min({source->Width(), source->Height(), width, height}) <= 0) {
+    : ResamplingSource(source, WithSize(*source, width, height)) {}
+
+ResamplingSource::ResamplingSource(const Ref<ImageSource>& source, const ImageInfo& info)
+    : ImageSourceFilter(source, info), source_row_(source->RowSize()) {
+  if (std::min({source->Width(), source->Height(), info.Width, info.Height}) <= 0) {
     ERR_Raise(Error::RangeCheck);
   }
 }
@@ -153,6 +174,29 @@ void MonoSizer::MakeRow(int index, uint8_t* out) {
   for (size_t x = 0; x < width; ++x) {
     CopyPixel(in, columns[x], out, x, NComponents(), BitsPerComponent());
   }
+}
+
+BitLevelSizer::BitLevelSizer(const Ref<ImageSource>& source, int width, int height)
+    : ResamplingSource(source, LevelsOfBits(*source, width, height)),
+      averager_(WithPixelFormat(source->GetInfo(), 1, 8), width, height),
+      // Room for the bits of a whole last byte.
+      levels_(source->RowSize() * sizeof(ExpandedByte)) {}
+
+std::optional<int> BitLevelSizer::SoleSourceRow(int index) const {
+  const int first = averager_.Rows().FirstCovered(index);
+  return first == averager_.Rows().LastCovered(index) ? std::optional(first) : std::nullopt;
+}
+
+void BitLevelSizer::MakeRow(int index, uint8_t* out) {
+  const int last = averager_.Rows().LastCovered(index);
+  for (int row = averager_.Rows().FirstCovered(index); row <= last; ++row) {
+    const uint8_t* bits = SourceRow(row);
+    uint8_t* levels = levels_.data();
+    for (size_t i = 0, count = source().RowSize(); i < count; ++i, levels += sizeof(ExpandedByte))
+      std::memcpy(levels, &kExpandedBytes[bits[i]], sizeof(ExpandedByte));
+    averager_.Accumulate(index, row, levels_.data());
+  }
+  averager_.Emit(out);
 }
 
 SizeImageTarget::SizeImageTarget(const ImageInfo& info, Ref<ImageTarget> target)

@@ -42,6 +42,8 @@ class ResamplingSource : public ImageSourceFilter {
 
  protected:
   ResamplingSource(const Ref<ImageSource>& source, int width, int height);
+  // With another pixel format, which `info` gives.
+  ResamplingSource(const Ref<ImageSource>& source, const ImageInfo& info);
 
   virtual void MakeRow(int index, uint8_t* out) = 0;
   // The source row that a row is made from, unless there are several.
@@ -90,6 +92,23 @@ class MonoSizer final : public ResamplingSource {
   std::optional<int> SoleSourceRow(int index) const override;
 
   Buffer<uint32_t> source_columns_;
+};
+
+// Resamples one-bit samples of one component by averaging areas, into bytes that hold the share
+// of set bits under each pixel: 0 where all are clear, 255 where all are set. The decode array
+// stays, since it maps these levels as it mapped the bits.
+class BitLevelSizer final : public ResamplingSource {
+  GCO_CLASS(BitLevelSizer, ResamplingSource);
+
+ public:
+  BitLevelSizer(const Ref<ImageSource>& source, int width, int height);
+
+ private:
+  void MakeRow(int index, uint8_t* out) override;
+  std::optional<int> SoleSourceRow(int index) const override;
+
+  AreaAverager averager_;
+  Buffer<uint8_t> levels_;  // of a source row, one byte for each bit
 };
 
 // Takes rows as `info` describes them and writes them, averaged to its size, to another target.

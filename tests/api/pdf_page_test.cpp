@@ -67,6 +67,35 @@ TEST_F(PdfPages, NoClipOfADeepNestIsLost) {
   EXPECT_EQ(page.At(20, 5), kBlack);
 }
 
+// More clips than a renderer would hold, each a little narrower than the one before, and then
+// each kind of painting that saves the clip.
+TEST_F(PdfPages, ManyClipsHoldForAnyPainting) {
+  std::string clips;
+  constexpr int kClips = 600;
+  for (int i = 0; i < kClips; ++i) {
+    clips += Format("0 0 m 40 0 l 40 31 l %s 30 l W n ", FormatDouble(20.0 * i / (kClips - 1), 4));
+  }
+  const std::string red = std::string("1 0 0 rg") + kAll;
+  const std::string resources =
+      "/XObject <</X 3 0 R>> /Pattern <</P 4 0 R>> /Shading <</S 5 0 R>> "
+      "/ExtGState <</H <</ca .5>> /M <</SMask <</S /Luminosity /G 6 0 R>> >> >>";
+  const Objects objects = {
+      Form("/Group <</K true>>", red), Tiles("", red),
+      "<</ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 40 0] /Function <</FunctionType 2 "
+      "/Domain [0 1] /N 1 /C0 [1 0 0] /C1 [1 0 0]>> >>",
+      Form("/Group <</CS /DeviceGray>>", std::string("1 g") + kAll)};
+  for (const std::string& paint :
+       {red, std::string("/X Do"), "/H gs " + red, "/M gs " + red,
+        std::string("/Pattern cs /P scn") + kAll, std::string("/S sh")}) {
+    const WarningLog log;
+    const Picture page = Draw(clips + paint, resources, objects);
+    EXPECT_EQ(page.At(15, 25), kWhite) << paint;
+    EXPECT_NE(page.At(25, 25), kWhite) << paint;
+    EXPECT_NE(page.At(5, 2), kWhite) << paint;
+    EXPECT_THAT(log.messages, ElementsAre()) << paint;
+  }
+}
+
 TEST_F(PdfPages, ImagesShowThroughTheirMasks) {
   const std::string two_pixels = "/Subtype /Image /Width 2 /Height 1 /Filter /ASCIIHexDecode ";
   const std::pair<std::string, Pixel> kMasks[] = {{"/Mask [0 0 0 0 255 255]", kWhite},
@@ -339,6 +368,34 @@ TEST_F(PdfPages, ReducedImagesKeepEveryStroke) {
   }
 }
 
+// Lines one sample wide, 16 samples to a pixel, first halved before they are drawn: every pixel
+// keeps its share of the ink, as a light line, whichever sample its line is on.
+TEST_F(PdfPages, FineBitsKeepEveryLineWhenHalved) {
+  constexpr int kPixels = 16;
+  constexpr int kSamplesPerPixel = 16;
+  std::string row;
+  for (int pixel = 0; pixel < kPixels; ++pixel) row += pixel % 2 == 0 ? "0100" : "0080";
+  const std::string data = row + row + ">";
+  const std::string size =
+      Format("/Width %d /Height 2 /Filter /ASCIIHexDecode ", kPixels * kSamplesPerPixel);
+  const std::string lines =
+      PdfStreamText("/Subtype /Image " + size + "/ImageMask true /Decode [1 0]", data);
+  const std::string kCases[] = {
+      "/Subtype /Image " + size + "/ColorSpace /DeviceGray /BitsPerComponent 1 /Decode [1 0]",
+      "/Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+      "/Mask 4 0 R /Filter /ASCIIHexDecode"};
+  const Objects kImages[] = {
+      {lines}, {PdfStreamText(kCases[0], data)}, {PdfStreamText(kCases[1], "FF0000>"), lines}};
+  for (const Objects& image : kImages) {
+    const Picture page = Draw("q 16 0 0 2 0 10 cm /I Do Q", "/XObject <</I 3 0 R>>", image);
+    for (int x = 0; x < kPixels; ++x) {
+      constexpr int kLightest = 250, kDarkest = 230;
+      EXPECT_THAT(page.At(x, 11)[1], testing::AllOf(testing::Lt(kLightest), testing::Gt(kDarkest)))
+          << image[0].substr(0, 60) << " at " << x;
+    }
+  }
+}
+
 // Rows that the data lack are left out, whether the image is drawn at its own size or reduced.
 TEST_F(PdfPages, ImagesShortOfRowsLeaveTheRestOut) {
   for (const int height : {60, 1000}) {
@@ -368,6 +425,19 @@ TEST_F(PdfPages, AnAppearanceIsFittedToItsAnnotation) {
   EXPECT_EQ(page.At(15, 12), kBlack);
   EXPECT_EQ(page.At(15, 17), kWhite);
   EXPECT_EQ(page.At(35, 12), kWhite);
+}
+
+TEST_F(PdfPages, AnAppearanceThatCannotBeReadCostsOnlyItsAnnotation) {
+  constexpr const char* annotation = "<</Subtype /Stamp /Rect [%s] /AP <</N %d 0 R>>>>";
+  const std::string annotations =
+      Format(annotation, "0 0 20 30", 4) + Format(annotation, "20 0 40 30", 5);
+  Job job(PdfOnePageText(
+      "/MediaBox [0 0 40 30] /Annots [" + annotations + "]",
+      {PdfStreamText("/Subtype /Form /BBox [0 0 1 1] /Filter /Nope", "x"), Form("", kAll)}));
+  EXPECT_EQ(job.DrawNext(), VELTRIP_OK);
+  const Picture page = Picture::Of(job.target);
+  EXPECT_EQ(page.At(5, 5), kWhite);
+  EXPECT_EQ(page.At(25, 5), kBlack);
 }
 
 // Without an appearance of its own, and though the form does not ask for them, a text field shows
@@ -406,7 +476,7 @@ TEST_F(PdfPages, ContentThatCallsItselfIsSkipped) {
   }
 }
 
-TEST_F(PdfPages, AnErrorKeepsWhatWasDrawnAndSparesTheNextPage) {
+TEST_F(PdfPages, AFormNestedTooDeepIsSkippedAndTheRestDrawn) {
   Objects nest;
   for (int i = 0; i <= PdfDraw::kMaxNesting; ++i) {
     nest.push_back(Form(Format("/Group <</K %s>> /Resources <</XObject <</X %d 0 R>> >>",
@@ -414,13 +484,65 @@ TEST_F(PdfPages, AnErrorKeepsWhatWasDrawnAndSparesTheNextPage) {
                         "/X Do"));
   }
   nest.push_back(Form("", ""));
-  Job job(PdfOf({std::string("1 0 0 rg") + kAll + "/X Do", "0 0 1 rg 0 0 20 30 re f"},
-                "/XObject <</X 3 0 R>>", nest));
-  EXPECT_GT(job.DrawNext(), VELTRIP_OK);
-  EXPECT_EQ(Picture::Of(job.target).At(5, 5), kRed);
+  Job job(PdfOf(
+      {std::string("1 0 0 rg") + kAll + "/X Do 0 0 1 rg 0 0 20 30 re f", "0 1 0 rg 0 0 20 30 re f"},
+      "/XObject <</X 3 0 R>>", nest));
+  const WarningLog log;
+  EXPECT_EQ(job.DrawNext(), VELTRIP_OK);
+  const Picture first = Picture::Of(job.target);
+  EXPECT_EQ(first.At(5, 5), kBlue);
+  EXPECT_EQ(first.At(25, 5), kRed);
+  EXPECT_THAT(log.messages, testing::Contains(testing::HasSubstr("LimitCheck")));
   const Picture next = job.Draw(1);
-  EXPECT_EQ(next.At(5, 5), kBlue);
+  EXPECT_EQ(next.At(5, 5), kGreen);
   EXPECT_EQ(next.At(25, 5), kWhite);
+}
+
+// Each object that is faulty would paint in the right half; what follows it paints the left.
+TEST_F(PdfPages, AFaultyObjectCostsOnlyItself) {
+  const std::string blank_font =
+      "/Font <</G <</Subtype /Type0 /BaseFont /Gone /Encoding /Identity-H "
+      "/DescendantFonts [null]>> >>";
+  const std::string red_right = "1 0 0 rg 20 0 20 30 re f";
+  const std::string bad_image =
+      "/Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceRGB "
+      "/BitsPerComponent 8 /Decode [0 1]";
+  const std::string bad_shading =
+      "<</ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 40 0] /Function <</FunctionType 2 "
+      "/Domain [0 1] /N 1>> >>";
+  struct Case {
+    std::string content, resources;
+    Objects objects;
+    Pixel right = kWhite;
+  };
+  const Case kCases[] = {
+      {"/X Do",
+       "/XObject <</X 3 0 R>>",
+       {Form("", "12m " + red_right + " -inf 0 0 9 9 re f")},
+       kRed},
+      {"BT /F 10 Tf 20 0 Td (a) Tj ET",
+       kType3,
+       {PdfStreamText("", "10 0 d0 c08. 0 0 10 10 re f")},
+       kBlack},
+      {"BT /G 20 Tf 20 5 Td <00410042> Tj ET", blank_font, {}},
+      {"q 20 0 20 30 re W n /S sh Q", "/Shading <</S 3 0 R>>", {bad_shading}},
+      {"/Pattern cs /P scn 20 0 20 30 re f",
+       "/Pattern <</P <</PatternType 2 /Shading 3 0 R>> >>",
+       {bad_shading}},
+      {"q 20 0 20 30 cm /I Do Q", "/XObject <</I 3 0 R>>", {PdfStreamText(bad_image, "abc")}},
+      {"q 20 0 20 30 cm BI /W 1 /H 1 /CS /RGB /BPC 8 /D [0 1] ID abc EI Q", "", {}},
+  };
+  for (const Case& test : kCases) {
+    const WarningLog log;
+    const Picture page =
+        Draw(test.content + " 0 0 1 rg 0 0 20 30 re f", test.resources, test.objects);
+    EXPECT_EQ(page.At(5, 5), kBlue) << test.content;
+    EXPECT_EQ(page.At(25, 5), test.right) << test.content;
+    if (test.right == kWhite) {
+      EXPECT_EQ(Darkest(page, 20, 0, 40, 30), UINT8_MAX) << test.content;
+    }
+    EXPECT_FALSE(log.messages.empty()) << test.content;
+  }
 }
 
 // Also with a layer that hides its section, and a matrix that scales the page to small units.

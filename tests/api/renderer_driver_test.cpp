@@ -38,6 +38,42 @@ TEST_F(RendererDriver, SimulatesOverprintOnRequest) {
   EXPECT_EQ(Overprinted("0.6 g", 3), (Pixel{153, 153, 102}));
 }
 
+// A stencil so fine that it is halved before it is drawn paints through its coverage, which
+// overprints as the edge of a path does: inks that the colour leaves alone stay.
+TEST_F(RendererDriver, AHalvedStencilOverprintsThroughItsCoverage) {
+  const auto stencil = [](const std::string& byte) {
+    std::string rows;
+    for (int i = 0; i < 2 * 160; ++i) rows += byte;
+    return PdfStreamText(
+        "/Subtype /Image /Width 1280 /Height 2 /ImageMask true /Decode [1 0] "
+        "/Filter /ASCIIHexDecode",
+        rows + ">");
+  };
+  struct Case {
+    std::string paint, byte;
+    Pixel expected;
+  };
+  const Case kCases[] = {{"/Mode gs 1 0 0 0 k", "FF", {255, 102, 153, 0}},
+                         {"/Mode gs 1 0 0 0 k", "AA", {153, 102, 153, 0}},
+                         {"/Cyan cs 1 sc", "AA", {153, 102, 153, 0}},
+                         {"0 0 0 1 k", "AA", {26, 51, 77, 128}}};
+  for (const auto& [paint, byte, expected] : kCases) {
+    const std::string resources =
+        "/ExtGState << /On << /op true /OP true >> /Mode << /OPM 1 >> >> /ColorSpace << /Cyan " +
+        Separation("Cyan") + " >> /XObject << /S 3 0 R >>";
+    TargetSpec spec = SpecOf(40, 30, 4);
+    spec.SimulateOverprint = true;
+    const Picture page =
+        Job(PdfOf({"0.2 0.4 0.6 0 k" + kWholePage + "/On gs " + paint + " 40 0 0 30 0 0 cm /S Do"},
+                  resources, {stencil(byte)}),
+            spec)
+            .Draw();
+    const Pixel pixel = page.At(20, 15);
+    for (size_t ink = 0; ink < expected.size(); ++ink)
+      EXPECT_NEAR(pixel[ink], expected[ink], 2) << paint << " " << byte << " ink " << ink;
+  }
+}
+
 // Two triangles of one colour, and an axis cut into ramps: where pieces meet must not show.
 TEST_F(RendererDriver, ATranslucentShadingIsPaintedOnce) {
   const std::string mesh = PdfStreamText(

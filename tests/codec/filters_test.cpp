@@ -231,6 +231,16 @@ TEST(Jpx, TakesBareCodeStreamsOfEightBits) {
   EXPECT_EQ(RaisedBy([&] { Decoded(FFsJpx::Open, gray("0b")); }), "IOError");
 }
 
+TEST(Jpx, PacksSamplesOfFewerBitsAsImageRowsDo) {
+  // Four 2-bit samples, 0 to 3, as the indexes of a palette that the image's dictionary gives.
+  const std::string indexes = BytesFromHex(
+      "ff4fff510029000000000004000000010000000000000000000000040000000100000000000000000001010101"
+      "ff52000c00000001000004040001ff5c00044010ff90000a0000000000120001ff93dd080669ffd9");
+  const Ref<FFsJpx> filter = FFsJpx::Open(StreamOf(indexes), FFS_READ);
+  EXPECT_EQ(filter->GetInfo()->bits, 2);
+  EXPECT_EQ(ReadToEnd(*filter), "\x1B");
+}
+
 TEST(Jpx, DeferredDecodingFailsAtTheFirstRead) {
   ClassRecord* const jpx = FFsJpx::Class();
   CallClassSlot(jpx, 8, int32_t{1});

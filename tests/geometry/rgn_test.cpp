@@ -117,6 +117,15 @@ TEST_F(RandomRegionTest, OutlinesAndClippedLinesStayWithTheRegion) {
   }
 }
 
+TEST_F(RandomRegionTest, SquaresGiveBackExactlyTheRegion) {
+  for (int round = 0; round < 200; ++round) {
+    const Rgn region = Rgn::FromPolygon(Shape(), FillRule::kEvenOdd);
+    for (const FillRule rule : {FillRule::kEvenOdd, FillRule::kNonZero}) {
+      ASSERT_EQ(PixelsOf(Rgn::FromPolygon(region.ToSquares(), rule)), PixelsOf(region)) << round;
+    }
+  }
+}
+
 TEST(RgnTest, Rectangles) {
   const Rgn square = Rgn::FromRect({10, 10, 0, 0});
   EXPECT_EQ(Rgn::FromPolygon(square.ToPolygons(), FillRule::kNonZero).GetBounds(),

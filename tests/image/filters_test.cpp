@@ -223,6 +223,29 @@ TEST(ResampleTest, PackedDepthsTakeTheNearestPixel) {
   }
 }
 
+// Each byte is the share of set bits under its pixel, and the decode array maps it as it mapped
+// the bits.
+TEST(ResampleTest, BitsAverageIntoLevels) {
+  for (const Resize r : kResizes) {
+    ImageInfo info = MakeImageInfo(r.from_width, r.from_height, 1, 1);
+    info.NDecode = 1;
+    info.Decode[0] = 1;
+    info.Decode[1] = 0;
+    const Samples in = RandomSamples(r.from_width * r.from_height, 1);
+    const Ref<ImageSource> levels = Make<BitLevelSizer>(SourceOf(info, in), r.width, r.height);
+    ASSERT_EQ(levels->BitsPerComponent(), 8);
+    EXPECT_EQ(std::vector(levels->GetDecode().begin(), levels->GetDecode().end()),
+              (std::vector<double>{1, 0}));
+    const Samples out = SamplesOf(*levels);
+    ASSERT_EQ(out.size(), r.width * r.height);
+    for (int i = 0; i < std::ssize(out); ++i) {
+      ASSERT_NEAR(out[i], UINT8_MAX * AreaMean(in, r, 1, i % r.width, i / r.width, 0), 1.01);
+    }
+  }
+  const Ref<ImageSource> bytes = SourceOf(MakeImageInfo(2, 2, 1, 8), {0, 0, 0, 0});
+  EXPECT_EQ(RaisedBy([&] { Make<BitLevelSizer>(bytes, 1, 1); }), "RangeCheck");
+}
+
 // A row that would need a missing one is left out, like the missing rows themselves.
 TEST(ResampleTest, EndsWithTheLastRowThatTheDataMakeWhole) {
   const std::pair<std::string_view, Samples> kCases[] = {

@@ -94,22 +94,53 @@ TEST(Interpreter, ForgivesSomeFaults) {
   }
 }
 
-TEST(Interpreter, OtherFaultsEndTheStreamAndLeaveNoTrace) {
+// Each fault costs only the operator, or the token, that meets it: what follows is drawn.
+TEST(Interpreter, OtherFaultsCostOnlyWhatMeetsThem) {
   std::string too_many;
   for (int i = 0; i < 65; ++i) too_many += "1 ";
-  const std::pair<std::string, const char*> kCases[] = {
-      {"1.0 J", "invalidobject"},    {"/A w", "invalidobject"},
-      {"]", "SyntaxError"},          {"ID", "SyntaxError"},
-      {"/Gone cs", "SyntaxError"},   {"/Gone sh", "invalidresource"},
-      {"/P scn", "invalidresource"}, {"BX q " + too_many, "RangeCheck"},
+  const std::string malformed = "Syntax error: malformed token";
+  const std::string wrong_type = "Syntax error: argument of the wrong type";
+  struct Case {
+    std::string content;
+    const char* rewritten;
+    std::vector<std::string> warnings;
+  };
+  const Case kCases[] = {
+      {"1.0 J /A w 123 /oc1 BDC n", "n", {wrong_type, wrong_type, wrong_type}},
+      {"1 -inf 2 12m 9f c08. 3 4 m", "3 4 m", {malformed, malformed, malformed, malformed}},
+      {"] >> 1 0 R . 2 m", "0 2 m", {malformed, malformed, malformed}},
+      {"/T <</A 1x>> BDC <4G> Tj n",
+       "n",
+       {malformed, malformed, "Syntax error: not enough arguments", malformed,
+        "Syntax error: not enough arguments"}},
+      {"[(a) 1x (b) <4G>] TJ [(c) TJ",
+       "[(a)(b)]TJ [(c)]TJ",
+       {malformed, malformed, "Syntax error: array without its end"}},
+      {"ID n", "n", {"ignored exception SyntaxError:SyntaxError"}},
+      {"/Gone cs /Gone sh /P scn n",
+       "n",
+       {"ignored exception SyntaxError:SyntaxError",
+        "ignored exception invalidresource:invalidresource: Invalid Resource",
+        "ignored exception invalidresource:invalidresource: Invalid Resource"}},
+      {"BX q " + too_many + "n EX",
+       "BX q n EX Q",
+       {"Syntax error: too many operands", "Syntax error: too many arguments"}},
   };
   Content content;
-  for (const auto& [text, error] : kCases) {
-    EXPECT_EQ(content.Rewritten(text), error) << text;
+  for (const Case& test : kCases) {
     const WarningLog log;
-    EXPECT_EQ(content.Rewritten("foo n"), "n");
-    EXPECT_THAT(log.messages, ElementsAre("Syntax error on page"));
+    EXPECT_EQ(content.Rewritten(test.content), test.rewritten) << test.content;
+    EXPECT_EQ(log.messages, test.warnings) << test.content;
   }
+}
+
+TEST(Interpreter, AFaultAgainAndAgainIsToldOnlySoOften) {
+  std::string faults;
+  for (int i = 0; i < 150; ++i) faults += "12m 1.0 J ";
+  const WarningLog log;
+  EXPECT_EQ(Content().Rewritten(faults + "n"), "n");
+  ASSERT_EQ(log.messages.size(), 101u);
+  EXPECT_EQ(log.messages.back(), "further faults of this page are not reported");
 }
 
 TEST(Interpreter, LongTextArraysArriveWhole) {
@@ -188,17 +219,28 @@ TEST(Images, AreDescribedOrRefused) {
   }
 }
 
+// Also those whose colour space, function or mesh data cannot be read, or do not fit together.
 TEST(Shadings, InvalidOnesGiveAWarning) {
-  for (const char* entries :
-       {"/ShadingType 8 /ColorSpace /DeviceGray /Function 5 0 R", "/ShadingType 2 /Function 5 0 R",
-        "/ShadingType 2 /ColorSpace /DeviceGray",
-        "/ShadingType 2 /ColorSpace /DeviceGray /Function 5 0 R /BBox [0]",
-        "/ShadingType 4 /ColorSpace /DeviceGray"}) {
+  const std::string mesh = "/ShadingType 4 /ColorSpace /DeviceGray /BitsPerFlag 8 ";
+  for (const std::string& shading : {
+           Format("<<%s>>", "/ShadingType 8 /ColorSpace /DeviceGray /Function 5 0 R"),
+           Format("<<%s>>", "/ShadingType 2 /Function 5 0 R"),
+           Format("<<%s>>", "/ShadingType 2 /ColorSpace /DeviceGray"),
+           Format("<<%s>>", "/ShadingType 2 /ColorSpace /DeviceGray /Function 5 0 R /BBox [0]"),
+           Format("<<%s>>", "/ShadingType 4 /ColorSpace /DeviceGray"),
+           Format("<<%s>>", "/ShadingType 2 /ColorSpace /Nowhere /Function 5 0 R"),
+           Format("<<%s>>", "/ShadingType 2 /ColorSpace [/Indexed /DeviceRGB 1 <00>]"),
+           Format("<<%s>>", "/ShadingType 2 /ColorSpace /DeviceRGB /Function 5 0 R"),
+           Format("<<%s>>", "/ShadingType 2 /ColorSpace /DeviceGray /Function 6 0 R"),
+           PdfStreamText(mesh + "/BitsPerCoordinate 5 /BitsPerComponent 8", "\0\0\0\0"),
+           PdfStreamText(mesh + "/BitsPerCoordinate 8 /BitsPerComponent 8 /Decode [0 1]", "ab"),
+       }) {
     const Content content("",
-                          {Format("<<%s>>", entries), "<</FunctionType 2 /Domain [0 1] /N 1>>"});
+                          {shading, "<</FunctionType 2 /Domain [0 1] /N 1>>",
+                           PdfStreamText("/FunctionType 4 /Domain [0 1] /Range [0 1]", "{ foo }")});
     const WarningLog log;
-    EXPECT_FALSE(PdfShade::New(*content.Object(4).AsDictionary())) << entries;
-    EXPECT_THAT(log.messages, ElementsAre("Invalid Shader Dictionary"));
+    EXPECT_FALSE(PdfShade::New(*content.Object(4).AsDictionary())) << shading;
+    EXPECT_THAT(log.messages, ElementsAre("Invalid Shader Dictionary")) << shading;
   }
 }
 

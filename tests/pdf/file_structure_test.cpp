@@ -175,6 +175,16 @@ TEST(PdfPages, JoinTheirContentAndReportProgress) {
   EXPECT_EQ(ReadToEnd(*page.OpenContents()), "only");
 }
 
+TEST(PdfPages, AContentStreamThatFailsGivesWayToTheNext) {
+  const Ref<PdfDoc> doc = DocOf(PdfOnePageText(
+      "/Contents [4 0 R 5 0 R 6 0 R 7 0 R 8 0 R]",
+      {PdfStreamText("", "q"), PdfStreamText("/Filter /Nope", "x"),
+       PdfStreamText("/Filter /LZW", "junk"), "(no stream)", PdfStreamText("", "Q")}));
+  const WarningLog log;
+  EXPECT_EQ(ReadToEnd(*doc->GetPage(0)->OpenContents()), "q Q");
+  EXPECT_EQ(log.messages.size(), 2u);
+}
+
 TEST(PdfPages, KeepCompanionsUntilTheCacheIsFull) {
   const Ref<PdfDoc> doc =
       DocOf(PdfFileText({"<</Pages 2 0 R>>", "<</Count 6 /Kids [3 0 R]>>", "<<>>", "<<>>",

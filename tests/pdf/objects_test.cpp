@@ -1,6 +1,7 @@
 #include "codec/filter_test_support.h"
 #include "pdf/document_test_support.h"
 #include "pdf/object/pdf_lexer.h"
+#include "pdf/object/stream_extent.h"
 
 namespace veltrip {
 namespace {
@@ -109,6 +110,19 @@ TEST(PdfObjects, PurgingSparesWhatIsHeldOrWasNeededTwice) {
   EXPECT_TRUE(doc->GetLoaded(6));
 }
 
+TEST(PdfObjects, AContainerLeftOpenEndsWithItsObject) {
+  const std::pair<std::string, std::string> kCases[] = {
+      {"<</Type /Page /A [1 2", "<<\n/A [ 1 2 ] \n/Type /Page \n>> "},
+      {"<</A <</B 1 /C", "<<\n/A <<\n/B 1 \n>> \n>> "},
+      {"<</Length 3 stream\nabc\nendstream", "abc"},
+  };
+  for (const auto& [object, expected] : kCases) {
+    const Ref<PdfDoc> doc = DocOf(PdfOnePageText("", {object}));
+    PdfItem* item = doc->Get(4);
+    EXPECT_EQ(item && item->AsStream() ? DataOf(item) : Written(item), expected) << object;
+  }
+}
+
 TEST(PdfStreams, FindTheirDataAndDecodeIt) {
   const std::pair<std::string, std::string> cases[] = {
       {"<</Length 3>>stream\r\nabc\r\nendstream", "abc"},
@@ -118,7 +132,9 @@ TEST(PdfStreams, FindTheirDataAndDecodeIt) {
       {"<</Length 4 0 R>>stream\nabcendstream", "abc"},
       {"<</Length 3 /Filter /AHx>>stream\n41> junk", "A"},
       {"<</Length 3>>stream abc\nendstream", "SyntaxError"},
-      {"<</Length 99>>stream\nabc", "SyntaxError"},
+      {"<</Length 99>>stream\nabc", "abc\n"},
+      {"<</Length 2>>stream\nab endstreamx xendstream\nendstream", "ab endstreamx xendstream\n"},
+      {"<</Length 2>>stream\n(endobj) (endstream) Tj\nendstream", "(endobj) (endstream) Tj\n"},
       {PdfStreamText("/Filter [/AHx /RL] /DecodeParms [null]", "FE7880"), "xxx"},
       {PdfStreamText("/Filter /Fl /DecodeParms [<</Predictor 12>>]",
                      BytesFromHex("7801010400fbff02410201")),
@@ -135,6 +151,9 @@ TEST(PdfStreams, FindTheirDataAndDecodeIt) {
     const std::string error = RaisedBy([&] { data = DataOf(doc->Get(4)); });
     EXPECT_EQ(data + error, test.second) << test.first;
   }
+  // With no end in sight, the data runs to the end of the file.
+  const Ref<FFs> file = StreamOf("\nabc endstreamx");
+  EXPECT_EQ(PDF_FindStreamExtent(*file, *PdfDictionary::New(nullptr)).length, 14);
 }
 
 TEST(PdfStreams, AnInlineImageReadsOnInItsContent) {

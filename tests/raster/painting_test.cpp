@@ -6,6 +6,7 @@
 #include "color/clr_pat.h"
 #include "font/fnt_files.h"
 #include "geometry/pth.h"
+#include "image/resample.h"
 #include "raster/agg/tk_agg_val.h"
 #include "shading/shader_spec.h"
 #include "support/test_support.h"
@@ -162,6 +163,20 @@ TEST(Images, ShowThroughEachKindOfMaskNativelyAndEmulated) {
   }
 }
 
+// With two colours given, bytes are levels from the first colour to the second.
+TEST(Images, MixTwoColoursByLevelNativelyAndEmulated) {
+  const Ref<ImageBuffer> levels = ImageOf(4, 1, 1, 8, {0, 255, 128, 0});
+  tk_TwoColors colors{};
+  std::fill_n(colors[0].begin(), 3, 1.0);  // from white to black
+  TestCanvas native(8, 2), emulated(8, 2);
+  tk_BaseCanvas plain({std::make_unique<tk_AggVAL>(emulated->GetImageBuffer())});
+  plain.SetPageSize(8, 2);
+  EXPECT_TRUE(native->DrawImage(*levels, {GxMatrix::Scaling(8, 2)}, &colors));
+  EXPECT_TRUE(plain.DrawImage(*levels, {GxMatrix::Scaling(8, 2)}, &colors));
+  EXPECT_EQ(native.Row(1), "..##++..");
+  EXPECT_EQ(emulated.Row(1), "..##++..");
+}
+
 // Black squares of side 2, every 4 units.
 class Squares final : public ClrPat {
   GCO_CLASS(Squares, ClrPat);
@@ -279,6 +294,42 @@ TEST(Bands, EqualTheWholePage) {
     EXPECT_EQ(
         std::memcmp(band.buffer().Data(), whole.buffer().Row(first), band.buffer().DataSize()), 0)
         << first;
+  }
+}
+
+// A part of an image, drawn in its window, gives the pixels of the whole image where its samples
+// reach, as a band of the page asks for the part that it shows.
+TEST(Bands, APartOfAnImageEqualsTheWhole) {
+  constexpr int kSide = 64, kWidth = 96, kHeight = 96;
+  constexpr int kMargin = 3;  // samples from the edges of the part
+  std::vector<uint8_t> noise(kWidth * kHeight);
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>(i * i / 7);
+  const Ref<ImageBuffer> image = ImageOf(kWidth, kHeight, 1, 8, noise);
+  std::vector<GxIRect> parts;
+  for (int y0 = 1; y0 < 50; ++y0) parts.push_back({8 * (y0 % 3), y0, kWidth, y0 + 40});
+  for (const GxMatrix matrix : {GxMatrix{25, 0, 0, 25, 1.7, 2.3},
+                                {25, 0, 0, -25, 30.1, 60.3},
+                                {38.4, 0, 0, 38.4, 0, 0},
+                                {20, 9, -7, 40, 40, 3}}) {
+    TestCanvas whole(kSide, kSide);
+    whole->DrawImage(*image, {matrix});
+    for (const GxIRect& part : parts) {
+      TestCanvas cut(kSide, kSide);
+      const GxRect window = {
+          static_cast<double>(part.x0) / kWidth, static_cast<double>(part.y0) / kHeight,
+          static_cast<double>(part.x1) / kWidth, static_cast<double>(part.y1) / kHeight};
+      cut->DrawImage(*CropImageSource::New(image->OpenSource(), part), {matrix, window});
+      const GxMatrix to_samples = matrix.Inverse() * GxMatrix::Scaling(kWidth, kHeight);
+      for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+          const GxPoint at = to_samples.Transform({x + 0.5, y + 0.5});
+          if (at.x < part.x0 + kMargin || at.x > part.x1 - kMargin || at.y < part.y0 + kMargin ||
+              at.y > part.y1 - kMargin)
+            continue;
+          ASSERT_EQ(cut.At(x, y), whole.At(x, y)) << x << ", " << y << " from row " << part.y0;
+        }
+      }
+    }
   }
 }
 

@@ -179,6 +179,22 @@ TEST(RendererState, NeverRestoresTheClipBelowASave) {
   EXPECT_EQ(gs.GetClipBBox(), (GxRect{0, 0, 10, 10}));
 }
 
+TEST(RendererState, HoldsAnyNumberOfClipsAcrossSaves) {
+  tk_GS gs;
+  for (int i = 0; i < 1000; ++i) gs.RectClip({0, 0, 2000.0 - i, 100});
+  for (size_t level = 0; level < tk_GS::kMaxSaves; ++level) {
+    gs.SaveState();
+    gs.RectClip({static_cast<double>(level), 0, 2000, 100});
+  }
+  EXPECT_EQ(gs.GetClipBBox(), (GxRect{30, 0, 1001, 100}));
+  gs.InitClip();
+  EXPECT_FALSE(gs.GetClipBBox());
+  gs.RestoreState();
+  EXPECT_EQ(gs.GetClipBBox(), (GxRect{29, 0, 1001, 100}));
+  for (size_t level = 1; level < tk_GS::kMaxSaves; ++level) gs.RestoreState();
+  EXPECT_EQ(gs.GetClipBBox(), (GxRect{0, 0, 1001, 100}));
+}
+
 TEST(RendererState, ChecksAndTracksAttributes) {
   tk_GS gs;
   const std::vector<double> lengths(17, 1);

@@ -2,6 +2,7 @@
 
 #include <openjpeg.h>
 
+#include <algorithm>
 #include <atomic>
 #include <iterator>
 
@@ -101,8 +102,13 @@ size_t CountColors(OPJ_COLOR_SPACE space, size_t opaque_components) {
   }
 }
 
+// The depths that rows of PDF and PostScript images pack.
+bool IsPackable(uint32_t precision) {
+  return precision == 1 || precision == 2 || precision == 4 || precision == 8;
+}
+
 bool IsPlain(const opj_image_comp_t& component, const opj_image_t& image) {
-  return component.data && component.prec == 8 && !component.sgnd && component.dx == 1 &&
+  return component.data && IsPackable(component.prec) && !component.sgnd && component.dx == 1 &&
          component.dy == 1 && component.x0 == 0 && component.y0 == 0 && component.w == image.x1 &&
          component.h == image.y1;
 }
@@ -117,7 +123,9 @@ std::vector<const int32_t*> ChoosePlanes(const opj_image_t& image, size_t kept) 
   if (opaque.size() < colors) Refuse("missing component");
   std::vector<const int32_t*> planes;
   for (const opj_image_comp_t* component : std::span(opaque).first(colors)) {
-    if (!IsPlain(*component, image)) Refuse("invalid image attributes");
+    if (!IsPlain(*component, image) || component->prec != opaque.front()->prec) {
+      Refuse("invalid image attributes");
+    }
     planes.push_back(component->data);
   }
   return planes;
@@ -165,9 +173,10 @@ bool FFsJpx::KeepCodeStreamComponents(int count) {
 void FFsJpx::Decode() {
   image_ = DecodeImage(*File, kept_components_ > 0);
   planes_ = ChoosePlanes(*image_, kept_components_);
-  AllocateBuffer(image_->x1 * planes_.size());
+  const int bits = static_cast<int>(image_->comps[0].prec);
+  AllocateBuffer((size_t{image_->x1} * planes_.size() * bits + 7) / 8);
   info_ = {static_cast<int>(image_->x1), static_cast<int>(image_->y1),
-           static_cast<int>(planes_.size())};
+           static_cast<int>(planes_.size()), bits};
 }
 
 int FFsJpx::Fill() {
@@ -175,13 +184,32 @@ int FFsJpx::Fill() {
   if (EODFlag) return EndOfData();
   const size_t width = info_->width;
   const size_t step = planes_.size();
-  for (size_t component = 0; component < step; ++component) {
-    const int32_t* in = planes_[component] + next_row_ * width;
-    uint8_t* out = Buffer + component;
-    for (size_t x = 0; x < width; ++x) out[x * step] = static_cast<uint8_t>(in[x]);
+  if (info_->bits == 8) {
+    for (size_t component = 0; component < step; ++component) {
+      const int32_t* in = planes_[component] + next_row_ * width;
+      uint8_t* out = Buffer + component;
+      for (size_t x = 0; x < width; ++x) out[x * step] = static_cast<uint8_t>(in[x]);
+    }
+  } else {
+    PackRow(width);
   }
   EODFlag = ++next_row_ == info_->height;
   return Deliver(WholeBuffer());
+}
+
+// Samples of fewer than 8 bits, interleaved and packed from the high bit, as image rows are.
+void FFsJpx::PackRow(size_t width) {
+  const int bits = info_->bits;
+  const uint32_t mask = (1u << bits) - 1;
+  std::fill_n(Buffer, BufferSize, uint8_t{0});
+  size_t position = 0;
+  for (size_t x = 0; x < width; ++x) {
+    for (const int32_t* plane : planes_) {
+      const uint32_t sample = static_cast<uint32_t>(plane[next_row_ * width + x]) & mask;
+      Buffer[position / 8] |= static_cast<uint8_t>(sample << (8 - bits - position % 8));
+      position += bits;
+    }
+  }
 }
 
 void FFsJpx::Close() {

@@ -1,5 +1,5 @@
-// The JPX filter: a JP2 file or JPEG 2000 code stream to rows of 8-bit gray, RGB or CMYK samples,
-// over OpenJPEG. It only decodes, and holds the whole image while it is open.
+// The JPX filter: a JP2 file or JPEG 2000 code stream to rows of gray, RGB or CMYK samples of 1, 2,
+// 4 or 8 bits, over OpenJPEG. It only decodes, and holds the whole image while it is open.
 #pragma once
 
 #include <memory>
@@ -27,7 +27,8 @@ class FFsJpx final : public FFswEOD {
   static constexpr SlotCounts kSlots{9, FFS_INSTANCE_SLOTS + 1};
 
   // Decodes at once unless that is deferred to the first read. Raises IOError for damaged data and
-  // for images that are subsampled, signed, not 8 bits deep or in another colour space.
+  // for images that are subsampled, signed, of mixed depths or of a depth that image rows do
+  // not pack (8, 4, 2 and 1 bits do), or in another colour space.
   static Ref<FFsJpx> Open(Ref<FFs> file, StreamMode mode);
   // Decodes at the first read or question, whatever the setting.
   static Ref<FFsJpx> OpenDeferred(Ref<FFs> file);
@@ -54,6 +55,7 @@ class FFsJpx final : public FFswEOD {
 
   int Fill() override;
   void Decode();
+  void PackRow(size_t width);
 
   std::shared_ptr<opj_image> image_;
   std::vector<const int32_t*> planes_;  // the image's colour components

@@ -23,7 +23,9 @@ class CellImage::Scanner {
   explicit Scanner(PdfStream& cell)
       : doc_(cell.GetStore()),
         content_(cell.OpenRead()),
-        resources_(cell.GetDictionary("/Resources")) {}
+        resources_(cell.GetDictionary("/Resources")) {
+    stack_.SetWarner([](std::string_view) {});  // the faults are told when the cell is drawn
+  }
 
   CellImage Scan() {
     while (const auto keyword = stack_.ReadUntilKeyword(*content_, doc_)) {

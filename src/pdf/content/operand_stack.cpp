@@ -7,11 +7,18 @@ namespace {
 
 using Type = PdfOperand::Type;
 
+constexpr std::string_view kMalformedToken = "Syntax error: malformed token";
+
 // False when the data ends inside the string.
 bool AppendString(PdfToken opener, FFs& content, std::string& bytes) {
   if (opener == PdfToken::kString) return PDF_ReadLiteralString(content, bytes);
   PDF_ReadHexString(content, bytes);
   return true;
+}
+
+// After a bad digit, the rest of a hexadecimal string is passed over with it.
+void SkipPastHexEnd(FFs& content) {
+  for (int byte = content.GetC(); byte != '>' && byte != kEndOfData;) byte = content.GetC();
 }
 
 // While an array is read its buffer can still move, so a string element holds only its length, in
@@ -25,14 +32,38 @@ void AttachStrings(PdfOperand& array) {
   }
 }
 
+// False after a syntax error, which always comes after the token that it met. Other errors pass.
+bool ParsesCleanly(FunctionRef<void()> parse) {
+  const std::optional<ErrorRecord> error = rt_seh_filter(parse);
+  if (error && error->code != PdfException::SyntaxError) rt_RethrowException(*error);
+  return !error;
+}
+
 }  // namespace
 
 std::optional<std::string_view> OperandStack::ReadUntilKeyword(FFs& content, PdfStore* doc) {
-  for (;; ++top_) {
-    if (top_ == kCapacity) ERR_Raise(PDE::RangeCheck);
+  for (;;) {
     const PdfToken token = PDF_NextToken(content, token_);
     if (token == PdfToken::kKeyword) return token_.Text();
-    if (!ReadOperand(token, content, doc, entries_[top_])) return std::nullopt;
+    if (top_ == kCapacity) {
+      // The streams underneath may hold every entry; the operator that runs this one fails.
+      if (base_ == kCapacity) ERR_Raise(PDE::RangeCheck);
+      Drop("Syntax error: too many operands");
+    }
+    switch (ReadOperand(token, content, doc, entries_[top_])) {
+      case Read::kOperand:
+        ++top_;
+        break;
+      case Read::kOperandBeforeKeyword:
+        warn_("Syntax error: array without its end");
+        ++top_;
+        return token_.Text();
+      case Read::kEnd:
+        return std::nullopt;
+      case Read::kFault:
+        Drop(kMalformedToken);
+        break;
+    }
   }
 }
 
@@ -43,87 +74,111 @@ void OperandStack::Clear() {
   }
 }
 
-// False at the end of the data.
-bool OperandStack::ReadOperand(PdfToken token, FFs& content, PdfStore* doc, PdfOperand& operand) {
+void OperandStack::Drop(std::string_view why) {
+  warn_(why);
+  Clear();
+}
+
+OperandStack::Read OperandStack::ReadOperand(PdfToken token, FFs& content, PdfStore* doc,
+                                             PdfOperand& operand) {
   switch (token) {
     case PdfToken::kEnd:
-      return false;
+      return Read::kEnd;
     case PdfToken::kInteger:
     case PdfToken::kReal:
       operand.type = token == PdfToken::kInteger ? Type::kInteger : Type::kReal;
       operand.number = token_.real;
-      return true;
+      return Read::kOperand;
     case PdfToken::kName:
       operand.type = Type::kName;
       operand.text = token_.Text();
-      return true;
+      return Read::kOperand;
     case PdfToken::kString:
-    case PdfToken::kHexString:
+    case PdfToken::kHexString: {
       operand.type = Type::kString;
       operand.text.clear();
-      return AppendString(token, content, operand.text);
+      bool closed = false;
+      if (!ParsesCleanly([&] { closed = AppendString(token, content, operand.text); })) {
+        SkipPastHexEnd(content);
+        return Read::kFault;
+      }
+      return closed ? Read::kOperand : Read::kEnd;
+    }
     case PdfToken::kBeginArray:
-      ReadArray(content, doc, operand);
-      return true;
+      return ReadArray(content, doc, operand);
     case PdfToken::kBeginDictionary:
-      operand.dictionary = PdfDictionary::Parse(doc, nullptr, content);
       operand.type = Type::kDictionary;
-      return true;
+      if (!ParsesCleanly([&] { operand.dictionary = PdfDictionary::Parse(doc, nullptr, content); }))
+        return Read::kFault;
+      return Read::kOperand;
     case PdfToken::kNull:
     case PdfToken::kTrue:
     case PdfToken::kFalse:
       operand.type = Type::kOther;
-      return true;
+      return Read::kOperand;
     default:
-      ERR_Raise(PdfException::SyntaxError);
+      return Read::kFault;
   }
 }
 
-void OperandStack::ReadArray(FFs& content, PdfStore* doc, PdfOperand& array) {
+OperandStack::Read OperandStack::ReadArray(FFs& content, PdfStore* doc, PdfOperand& array) {
   array.type = Type::kArray;
   array.text.clear();
   array.elements.clear();
-  while (ReadElement(content, doc, array)) continue;
+  std::optional<Read> end;
+  while (!(end = ReadElement(content, doc, array))) continue;
   AttachStrings(array);
+  return *end;
 }
 
-// False at the end of the array.
-bool OperandStack::ReadElement(FFs& content, PdfStore* doc, PdfOperand& array) {
+// Nothing until the array ends. A malformed element is dropped on its own.
+std::optional<OperandStack::Read> OperandStack::ReadElement(FFs& content, PdfStore* doc,
+                                                            PdfOperand& array) {
   switch (const PdfToken token = PDF_NextToken(content, token_)) {
     case PdfToken::kEndArray:
     case PdfToken::kEndDictionary:
-      return false;
+      return Read::kOperand;
     case PdfToken::kInteger:
     case PdfToken::kReal:
       array.elements.push_back({.adjustment = token_.real});
-      return true;
+      return std::nullopt;
     case PdfToken::kString:
     case PdfToken::kHexString: {
       const size_t start = array.text.size();
-      if (!AppendString(token, content, array.text)) return false;
-      array.elements.push_back({"", static_cast<double>(array.text.size() - start)});
-      return true;
+      bool closed = false;
+      if (!ParsesCleanly([&] { closed = AppendString(token, content, array.text); })) {
+        SkipPastHexEnd(content);
+        array.text.resize(start);
+        warn_(kMalformedToken);
+      } else if (!closed) {
+        return Read::kEnd;
+      } else {
+        array.elements.push_back({"", static_cast<double>(array.text.size() - start)});
+      }
+      return std::nullopt;
     }
     case PdfToken::kKeyword:
+      if (token_.Text() != "Tc") return Read::kOperandBeforeKeyword;
       // One producer writes "n Tc" into its arrays; the pair is dropped.
-      if (token_.Text() != "Tc") ERR_Raise(PdfException::SyntaxError);
       if (!array.elements.empty() && !array.elements.back().text) array.elements.pop_back();
-      return true;
+      return std::nullopt;
     case PdfToken::kBeginArray:
-      PdfArray::Parse(doc, nullptr, content);
-      return true;
+      if (!ParsesCleanly([&] { PdfArray::Parse(doc, nullptr, content); })) warn_(kMalformedToken);
+      return std::nullopt;
     case PdfToken::kBeginDictionary:
-      PdfDictionary::Parse(doc, nullptr, content);
-      return true;
+      if (!ParsesCleanly([&] { PdfDictionary::Parse(doc, nullptr, content); }))
+        warn_(kMalformedToken);
+      return std::nullopt;
     case PdfToken::kName:
     case PdfToken::kNull:
     case PdfToken::kTrue:
     case PdfToken::kFalse:
-      return true;
+      return std::nullopt;
     case PdfToken::kEnd:
-      ERR_Raise(PdfException::EOFError);
+      return Read::kEnd;
     default:
-      ERR_Raise(PdfException::SyntaxError);
+      warn_(kMalformedToken);
+      return std::nullopt;
   }
 }
 

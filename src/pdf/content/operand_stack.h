@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -58,22 +59,39 @@ class OperandStack {
   };
 
   // Pushes operands up to the next keyword and answers that, valid until the next call; nothing at
-  // the end of the data. Raises SyntaxError for a token that has no place in a content stream.
+  // the end of the data. A malformed token, or one that has no place in a content stream, is
+  // dropped with a warning, together with the operands gathered before it, and so is an operand
+  // for which there is no room. A keyword inside an array ends the array.
   std::optional<std::string_view> ReadUntilKeyword(FFs& content, PdfStore* doc);
 
   // Those of the innermost stream.
   std::span<PdfOperand> Operands() { return std::span(entries_).subspan(base_, top_ - base_); }
   void Clear();
 
+  // Where the warnings go; by default to the runtime's handler.
+  void SetWarner(std::function<void(std::string_view)> warn) { warn_ = std::move(warn); }
+
  private:
-  bool ReadOperand(PdfToken token, FFs& content, PdfStore* doc, PdfOperand& operand);
-  void ReadArray(FFs& content, PdfStore* doc, PdfOperand& array);
-  bool ReadElement(FFs& content, PdfStore* doc, PdfOperand& array);
+  enum class Read : uint8_t {
+    kOperand,
+    kOperandBeforeKeyword,  // an array that a keyword ended
+    kEnd,
+    kFault,
+  };
+
+  Read ReadOperand(PdfToken token, FFs& content, PdfStore* doc, PdfOperand& operand);
+  Read ReadArray(FFs& content, PdfStore* doc, PdfOperand& array);
+  std::optional<Read> ReadElement(FFs& content, PdfStore* doc, PdfOperand& array);
+  // Drops the operands of the innermost stream, after a warning.
+  void Drop(std::string_view why);
 
   std::array<PdfOperand, kCapacity> entries_;
   size_t base_ = 0;
   size_t top_ = 0;
   PdfTokenValue token_;
+  std::function<void(std::string_view)> warn_ = [](std::string_view why) {
+    rt_Warning_Message(why);
+  };
 };
 
 }  // namespace veltrip

@@ -8,6 +8,7 @@
 #include "pdf/content/pdf_color_space.h"
 #include "pdf/file/pdf_doc.h"
 #include "pdf/interactive/pdf_annot.h"
+#include "pdf/object/pdf_errors.h"
 #include "pdf/object/pdf_geometry.h"
 #include "runtime/scope.h"
 #include "runtime/settings.h"
@@ -42,6 +43,7 @@ std::optional<GxMatrix> PlaceAppearance(PdfStream& appearance, const GxRect& rec
 }  // namespace
 
 PdfDraw::PdfDraw(PdfDoc* doc) : doc_(doc), marks_(doc, false) {
+  operands_.SetWarner([this](std::string_view why) { Warn(why); });
   // Every soft mask is rendered afresh. Hosts still set these limits, and see them read in the log.
   ini_GetInt("PdfSMaskCacheMaxK", kDefaultMaskCacheSize);
   ini_GetInt("PdfSMaskCacheMaxN", kDefaultMaskCacheEntries);
@@ -60,6 +62,7 @@ void PdfDraw::DrawPage(int /*index*/, PdfPage& page, Ref<FFs> contents) {
   unit_matrix_ = unit != 0 ? GxMatrix::Scaling(unit, unit) : GxMatrix();
   page_box_ = ChoosePageBox(page);
   marks_ = MarkedContent(doc_, skip_artifacts_);
+  warnings_ = 0;
   const int32_t work_limit = ini_GetInt("PdfPageWorkLimit", kDefaultPageWorkLimit);
   work_limit_ = work_limit > 0 ? static_cast<uint64_t>(work_limit) : 0;
   progress_->work = 0;
@@ -106,12 +109,16 @@ int PdfDraw::PageGroupComponents(PdfPage& page) const {
   return group ? GroupComponents(*group, 0) : kDefaultGroupComponents;
 }
 
+// A fault in one annotation costs only that one.
 void PdfDraw::DrawAnnotations(PdfPage& page) {
   PdfAnnots* annotations = PdfAnnots::New(page);
   for (int i = 0; annotations && i < annotations->Count(); ++i) {
     PdfAnnot* annotation = annotations->Get(i);
     if (!annotation || !annotation->GetRect() || !annotation->IsViewable()) continue;
-    marks_.IfVisible(*pdi_, *annotation->GetDictionary(), [&] { DrawAnnotation(*annotation); });
+    const auto damage = DamageIn([&] {
+      marks_.IfVisible(*pdi_, *annotation->GetDictionary(), [&] { DrawAnnotation(*annotation); });
+    });
+    if (damage) Warn(Format("annotation skipped: %s:%s", damage->code, damage->message));
     marks_.EndLayers(*pdi_);
   }
 }
@@ -162,7 +169,7 @@ void PdfDraw::Run(PdfDictionary* resources, FFs& content) {
 
 void PdfDraw::Run(PdfDictionary* resources, PdfStream& content) {
   if (std::ranges::find(running_, &content) != running_.end()) {
-    rt_Warning_Message("content stream that calls itself skipped");
+    Warn("content stream that calls itself skipped");
     return;
   }
   running_.push_back(&content);
@@ -196,15 +203,27 @@ void PdfDraw::Detached(bool colors_locked, FunctionRef<void()> work) {
   RunThenFinish(work, [&] { marks_.EndLayers(*pdi_); });
 }
 
+// Operators catch their own faults. One in the data ends this stream, and only this one.
 void PdfDraw::Interpret() {
-  while (!stream_.stopped && !page_ended_) {
-    const auto keyword = operands_.ReadUntilKeyword(*stream_.content, doc_);
-    if (!keyword) return;
-    Execute(*keyword);
-    operands_.Clear();
-    if (pattern_state_ > 0) CountPatternOperator();
-    CountWork(kOperatorCost);
-  }
+  const auto damage = DamageIn([&] {
+    while (!stream_.stopped && !page_ended_) {
+      const auto keyword = operands_.ReadUntilKeyword(*stream_.content, doc_);
+      if (!keyword) return;
+      Execute(*keyword);
+      operands_.Clear();
+      if (pattern_state_ > 0) CountPatternOperator();
+      CountWork(kOperatorCost);
+    }
+  });
+  if (damage) Warn(Format("content stream cut short by %s:%s", damage->code, damage->message));
+}
+
+void PdfDraw::Warn(std::string_view message) {
+  // A page that meets the same fault again and again, as a pattern cell may, says so only so often.
+  constexpr int kMaxWarnings = 100;
+  if (warnings_ > kMaxWarnings) return;
+  rt_Warning_Message(++warnings_ > kMaxWarnings ? "further faults of this page are not reported"
+                                                : message);
 }
 
 void PdfDraw::CountWork(uint64_t cost) {

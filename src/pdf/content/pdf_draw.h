@@ -1,7 +1,9 @@
 // The content-stream interpreter. It draws the pages of one document on a PDi, and runs all that
 // is nested in them: forms, soft masks, pattern cells, Type 3 glyphs and annotation appearances.
-// An error ends the page; what was drawn stays, and the interpreter is ready for the next. So does
-// a page that takes more work than the setting PdfPageWorkLimit allows, with a warning.
+// A fault in the content or in a resource costs only the operator that meets it, with a warning.
+// A request to abort ends the page, and so does a page that takes more work than the setting
+// PdfPageWorkLimit allows, with a warning; what was drawn stays, and the interpreter is ready for
+// the next.
 #pragma once
 
 #include <vector>
@@ -17,6 +19,7 @@
 namespace veltrip {
 
 class PdfDoc;
+class PdfImage;
 class PdfPage;
 
 class PdfDraw final : public Generic, public GlyphDrawer {
@@ -101,11 +104,13 @@ class PdfDraw final : public Generic, public GlyphDrawer {
 
   void Interpret();
   void Execute(std::string_view keyword);
+  void Warn(std::string_view message);
   // Counts a step, and ends the page once it has cost more than its limit.
   void CountWork(uint64_t cost);
   void CountPatternOperator();
 
   void DoXObject(const std::string& name);
+  Ref<PdfImage> ReadImage(FunctionRef<Ref<PdfImage>()> read);
   void DoImage(std::string_view name, PdfStream& stream);
   void DoInlineImage();
   void DoForm(std::string_view name, PdfStream& form);
@@ -142,6 +147,7 @@ class PdfDraw final : public Generic, public GlyphDrawer {
   int nesting_ = 0;
   int pattern_state_ = 0;
   int pattern_operators_ = 0;
+  int warnings_ = 0;  // of the page
   // The alphas at the entry of a group that had to be drawn flat; they scale those set inside it.
   AlphaState flattened_alpha_;
 };

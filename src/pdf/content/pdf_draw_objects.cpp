@@ -5,6 +5,7 @@
 #include "pdf/content/pdf_image.h"
 #include "pdf/content/pdf_shade.h"
 #include "pdf/file/pdf_doc.h"
+#include "pdf/object/pdf_errors.h"
 #include "pdf/object/pdf_geometry.h"
 #include "runtime/scope.h"
 
@@ -38,23 +39,37 @@ void PdfDraw::DoXObject(const std::string& name) {
   });
 }
 
+// Null, after a warning, for an image whose dictionary does not fit its data.
+Ref<PdfImage> PdfDraw::ReadImage(FunctionRef<Ref<PdfImage>()> read) {
+  Ref<PdfImage> image;
+  if (const auto damage = DamageIn([&] { image = read(); })) {
+    Warn(Format("image skipped: %s:%s", damage->code, damage->message));
+  }
+  return image;
+}
+
 void PdfDraw::DoImage(std::string_view name, PdfStream& stream) {
   if (pdi_->DoImageXObject(name, stream) || pdi_->CanSkip(kUnitSquare)) return;
-  const Ref<PdfImage> image = PdfImage::New(stream_.resources, stream);
+  const Ref<PdfImage> image = ReadImage([&] { return PdfImage::New(stream_.resources, stream); });
   if (!image) return;
   pdi_->WithSavedStateAndPath([&] {
     if (stream.GetStream("/SMask")) pdi_->ClearSoftMask();
-    const auto error = rt_seh_filter([&] { pdi_->DrawImage(*image); });
-    if (error && error->code == Error::Abort) rt_RethrowException(*error);
-    if (error) rt_Warning_Message("exception raised during image processing");
+    if (DamageIn([&] { pdi_->DrawImage(*image); }))
+      Warn("exception raised during image processing");
   });
 }
 
+// Whatever becomes of the image, its data is passed over.
 void PdfDraw::DoInlineImage() {
   FFs& content = *stream_.content;
-  if (const Ref<PdfImage> image = PdfImage::NewInline(doc_, stream_.resources, content)) {
-    if (marks_.IsPainting() && !pdi_->CanSkip(kUnitSquare)) pdi_->DrawImage(*image);
-    image->SkipRest();
+  const Ref<PdfImage> image =
+      ReadImage([&] { return PdfImage::NewInline(doc_, stream_.resources, content); });
+  if (image) {
+    const auto damage = DamageIn([&] {
+      if (marks_.IsPainting() && !pdi_->CanSkip(kUnitSquare)) pdi_->DrawImage(*image);
+    });
+    if (damage) Warn("exception raised during image processing");
+    std::ignore = DamageIn([&] { image->SkipRest(); });
   }
   PdfImage::SkipPastInlineEnd(content);
 }

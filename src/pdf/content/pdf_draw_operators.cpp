@@ -61,20 +61,23 @@ bool Matches(const PdfOperand& operand, char letter) {
   return operand.type == static_cast<Type>(letter);
 }
 
-// The topmost operands that the signature asks for; nothing when there are too few.
-std::optional<Args> CheckOperands(std::span<PdfOperand> operands, std::string_view signature) {
+// The topmost operands that the signature asks for; nothing when there are too few, or when one
+// has the wrong type.
+std::optional<Args> CheckOperands(std::span<PdfOperand> operands, std::string_view signature,
+                                  FunctionRef<void(std::string_view)> warn) {
   if (operands.size() != signature.size()) {
     if (signature == kAnyOperands) return Args(operands);
     if (operands.size() < signature.size()) {
-      rt_Warning_Message("Syntax error: not enough arguments");
+      warn("Syntax error: not enough arguments");
       return std::nullopt;
     }
-    rt_Warning_Message("Syntax error: too many arguments");
+    warn("Syntax error: too many arguments");
     operands = operands.last(signature.size());
   }
   for (size_t i = 0; i < signature.size(); ++i) {
     if (!Matches(operands[i], signature[i]) && signature != kAnyOperands) {
-      ERR_Raise(PDE::invalidobject);
+      warn("Syntax error: argument of the wrong type");
+      return std::nullopt;
     }
   }
   return Args(operands);
@@ -166,12 +169,6 @@ struct PdfDraw::Operators {
     const std::string_view name = operands.back().text;
     pdi.SetColorN(ColorOperands(operands.first(operands.size() - 1)).Values(), name,
                   draw.stream_.resources->GetPattern(name), kTarget);
-  }
-
-  static void LineTo(PdfDraw&, PDi& pdi, Args args) {
-    if (const auto error = rt_seh_filter([&] { pdi.LineTo(args.Point(0)); })) {
-      rt_Warningf("ignored exception %s:%s", error->code, error->message);
-    }
   }
 
   template <CurveKind kKind>
@@ -334,7 +331,7 @@ const PdfDraw::Operators::Entry* PdfDraw::Operators::Find(std::string_view name)
       {"i", "n", CALL(pdi.SetFlatness(args.Number(0)))},
       {"j", "i", CALL(PDF_SetLineJoin(pdi, args.Integer(0)))},
       {"k", "nnnn", CALL(pdi.SetCMYK(args.Numbers<4>(), kFill)), kColor},
-      {"l", "nn", LineTo},
+      {"l", "nn", CALL(pdi.LineTo(args.Point(0)))},
       {"m", "nn", CALL(pdi.MoveTo(args.Point(0)))},
       {"n", "", CALL(pdi.EndPath())},
       {"q", "", Save},
@@ -362,16 +359,20 @@ const PdfDraw::Operators::Entry* PdfDraw::Operators::Find(std::string_view name)
 void PdfDraw::Execute(std::string_view keyword) {
   const Operators::Entry* entry = Operators::Find(keyword);
   if (!entry) {
-    if (stream_.compatibility_depth == 0) rt_Warning_Message("Syntax error on page");
+    if (stream_.compatibility_depth == 0) Warn("Syntax error on page");
     return;
   }
-  const auto args = CheckOperands(operands_.Operands(), entry->signature);
+  const auto args = CheckOperands(operands_.Operands(), entry->signature,
+                                  [this](std::string_view why) { Warn(why); });
   if (!args || (entry->kind == Operators::kColor && stream_.colors_locked)) return;
   if (!marks_.IsPainting()) {
     if (entry->kind == Operators::kPainting) return;
     if (entry->kind == Operators::kPathEnd) return pdi_->EndPath();
   }
-  entry->run(*this, *pdi_, *args);
+  // A fault in the operator or in the object that it draws costs only that.
+  if (const auto damage = DamageIn([&] { entry->run(*this, *pdi_, *args); })) {
+    Warn(Format("ignored exception %s:%s", damage->code, damage->message));
+  }
 }
 
 void PdfDraw::SelectFont(std::string_view name, Ref<Fnt> font, double size) {

@@ -36,8 +36,10 @@ void CheckFunctionCounts(const Functions& functions, const Clr& space) {
 
 }  // namespace
 
+// A colour space, a function or mesh data that cannot be read makes the shading invalid too.
 Ref<PdfShaderSpec> PdfShaderSpec::New(PdfDictionary& object) {
-  Ref<PdfShaderSpec> spec = Read(object);
+  Ref<PdfShaderSpec> spec;
+  if (DamageIn([&] { spec = Read(object); })) spec = nullptr;
   if (!spec) rt_Warning_Message("Invalid Shader Dictionary");
   return spec;
 }
@@ -79,7 +81,12 @@ std::optional<std::vector<double>> PdfShaderSpec::GetNumbers(std::string_view ke
 Ref<PdfShade> PdfShade::New(PdfDictionary& object) {
   return ManagedCache::FindOrMake<PdfShade>(object, [&] {
     const Ref<PdfShaderSpec> spec = PdfShaderSpec::New(object);
-    return spec ? Make<PdfShade>(spec) : nullptr;
+    Ref<PdfShade> shade;
+    if (spec && DamageIn([&] { shade = Make<PdfShade>(spec); })) {
+      rt_Warning_Message("Invalid Shader Dictionary");
+      shade = nullptr;
+    }
+    return shade;
   });
 }
 

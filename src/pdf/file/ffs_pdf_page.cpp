@@ -1,6 +1,7 @@
 #include "pdf/file/ffs_pdf_page.h"
 
 #include "pdf/file/pdf_page.h"
+#include "pdf/object/pdf_errors.h"
 #include "stream/ffs_mask.h"
 
 namespace veltrip {
@@ -19,9 +20,14 @@ Ref<FFsPdfPage> FFsPdfPage::OpenPage(PdfPage& page) {
   return contents && (contents->AsArray() || contents->AsStream()) ? New(contents) : nullptr;
 }
 
+// A stream that cannot be opened or decoded further gives way to the next.
 int FFsPdfPage::Fill() {
   for (; current_ || OpenNextStream(); current_ = nullptr) {
-    const ByteView bytes = current_->Available();
+    ByteView bytes;
+    if (const auto damage = DamageIn([&] { bytes = current_->Available(); })) {
+      rt_Warningf("content stream cut short by %s:%s", damage->code, damage->message);
+      continue;
+    }
     if (bytes.empty()) continue;
     const int previous = std::exchange(delivered_index_, index_);
     if (previous >= 0 && previous != index_) return Deliver(AsBytes(" "));
@@ -35,10 +41,12 @@ bool FFsPdfPage::OpenNextStream() {
   PdfArray* array = contents_->AsArray();
   while (!current_ && index_ + 1 < count_) {
     ++index_;
-    if (PdfStream* stream = array ? array->GetStream(index_) : contents_->AsStream()) {
-      current_ = stream->OpenRead();
-      AttachProgress();
-    }
+    const auto damage = DamageIn([&] {
+      PdfStream* stream = array ? array->GetStream(index_) : contents_->AsStream();
+      current_ = stream ? stream->OpenRead() : nullptr;
+    });
+    if (damage) rt_Warningf("content stream skipped for %s:%s", damage->code, damage->message);
+    if (current_) AttachProgress();
   }
   return current_ != nullptr;
 }

@@ -71,9 +71,8 @@ void FntPT0::FactoryInit() { FontSubstitution::Load(); }
 void FntPT0::FactoryDone() { FontSubstitution::Unload(); }
 
 Ref<FntPT0> FntPT0::New(PdfDictionary& dictionary) {
-  if (!dictionary.GetArray("/DescendantFonts")) ERR_Raise(PDE::invalidobject);
   PdfDictionary* descendant = dictionary.GetDictionary("/DescendantFonts/0");
-  if (!descendant) return nullptr;
+  if (!descendant) return NewBlank(dictionary);
   Ref<FntPT0> font = Make<FntPT0>();
   font->ReadFontAndProgram(*descendant);
   font->encoding_number_ = EncodingNumber::kNone;
@@ -85,6 +84,20 @@ Ref<FntPT0> FntPT0::New(PdfDictionary& dictionary) {
   } else if (Ref<Fnt> substitute = font->FindSubstitute()) {
     font->LoadFontProgram(std::move(substitute));
   }
+  return font;
+}
+
+// The font's codes and its widths are known, and it has shapes, so that no substitute stands in,
+// but there is none for any glyph.
+Ref<FntPT0> FntPT0::NewBlank(PdfDictionary& dictionary) {
+  rt_Warning_Message("composite font without its descendant font draws nothing");
+  Ref<FntPT0> font = Make<FntPT0>();
+  font->SetName(WithoutSlash(dictionary.GetName("/BaseFont")));
+  font->encoding_number_ = EncodingNumber::kNone;
+  const Ref<PdfDictionary> nothing = PdfDictionary::New(dictionary.GetStore());
+  font->ReadMetrics(*nothing);
+  font->ReadCodeMaps(dictionary, *nothing);
+  font->has_glyph_shapes_ = true;
   return font;
 }
 

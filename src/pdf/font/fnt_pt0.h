@@ -13,8 +13,8 @@ class FntPT0 final : public FntPT1 {
   GCO_CLASS(FntPT0, FntPT1);
 
  public:
-  // Null when there is no descendant font. A missing /DescendantFonts or /Encoding raises
-  // "invalidobject".
+  // Without a descendant font, one that shows its text with nothing drawn. A missing /Encoding
+  // raises "invalidobject".
   static Ref<FntPT0> New(PdfDictionary& dictionary);
 
   bool HasWidths() const override { return true; }
@@ -34,6 +34,7 @@ class FntPT0 final : public FntPT1 {
   static void FactoryDone();
 
   FntPT0() : FntPT1(FontKind::kComposite) {}
+  static Ref<FntPT0> NewBlank(PdfDictionary& dictionary);
 
   void ReadMetrics(PdfDictionary& descendant);
   void SelectGlyphsByCid(PdfDictionary& descendant);

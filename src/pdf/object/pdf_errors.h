@@ -38,6 +38,15 @@ inline bool SurvivesDamage(FunctionRef<void()> work) {
   return !error;
 }
 
+// Runs `work` and answers the damage that stopped it, if any. A request to abort and a processor
+// fault pass on: after those, nothing more of the page may be drawn.
+inline std::optional<ErrorRecord> DamageIn(FunctionRef<void()> work) {
+  std::optional<ErrorRecord> error = rt_seh_filter(work);
+  if (error && (error->code == Error::Abort || error->code == kHardwareError))
+    rt_RethrowException(*error);
+  return error;
+}
+
 // What `read` answers, or an empty value when damage in the document makes it raise.
 template <typename Read>
 auto UnlessDamaged(Read read) {

@@ -67,6 +67,12 @@ class Cursor {
   const uint8_t* end_;
 };
 
+// A malformed token is taken whole, so that what follows it is read as it stands.
+[[gnu::always_inline]] inline PdfToken SkipMalformed(Cursor& cursor) {
+  for (int byte = cursor.Peek(); !EndsToken(byte); byte = cursor.SkipAndPeek()) continue;
+  return PdfToken::kError;
+}
+
 // The text of a number as far as it counts, and the value of its digits while that is exact.
 struct NumberText {
   static constexpr size_t kMaxLength = 63;
@@ -78,7 +84,9 @@ struct NumberText {
   }
 
   [[gnu::always_inline]] std::optional<double> Value() const {
-    if (has_exponent || digits == 0 || digits >= kPowersOfTen.size()) [[unlikely]] {
+    if (digits == 0) [[unlikely]]
+      return 0;  // a sign or a point alone: real files mean zero
+    if (has_exponent || digits >= kPowersOfTen.size()) [[unlikely]] {
       return ParseUnusual({text, length}, point != 0);
     }
     double value = static_cast<double>(mantissa);
@@ -88,7 +96,6 @@ struct NumberText {
 
   static std::optional<double> ParseUnusual(std::string_view text, bool is_real) {
     constexpr double kLargest = std::numeric_limits<float>::max();
-    if (text == "-") return 0;
     const auto value = ParseDouble(is_real ? text : text.substr(0, text.find_first_of("Ee")));
     return value ? std::optional(std::clamp(*value, -kLargest, kLargest)) : std::nullopt;
   }
@@ -120,7 +127,7 @@ struct NumberText {
       number.Keep(byte);
       number.has_exponent = true;
     } else {
-      return PdfToken::kError;
+      return SkipMalformed(cursor);
     }
   }
   const std::optional<double> result = number.Value();
@@ -144,7 +151,7 @@ void EndText(PdfTokenValue& value, size_t length) {
     if (byte == '#') {
       const int high = HexDigitValue(cursor.SkipAndPeek());
       const int low = high < 0 ? -1 : HexDigitValue(cursor.SkipAndPeek());
-      if (low < 0) return PdfToken::kError;
+      if (low < 0) return SkipMalformed(cursor);
       byte = high * 16 + low;
     }
     if (length < PdfTokenValue::kMaxText) value.text[length++] = static_cast<char>(byte);
@@ -173,7 +180,7 @@ PdfToken ClassifyLongKeyword(std::string_view text) {
   }
   EndText(value, length);
   if (length == 0) cursor.Skip();  // or no reader would ever get past this byte
-  if (!EndsToken(byte) || length == PdfTokenValue::kMaxText) return PdfToken::kError;
+  if (!EndsToken(byte) || length == PdfTokenValue::kMaxText) return SkipMalformed(cursor);
   if (length > 2) return ClassifyLongKeyword(value.Text());
   return length == 1 && value.text[0] == 'R' ? PdfToken::kR : PdfToken::kKeyword;
 }

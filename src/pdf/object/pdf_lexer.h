@@ -13,7 +13,7 @@ namespace veltrip {
 
 enum class PdfToken : uint8_t {
   kEnd,      // no more data
-  kError,    // a malformed token
+  kError,    // a malformed token, read to its end
   kKeyword,  // any keyword but the next eight; empty for a stray ')', '{' or '}'
   kNull,
   kR,

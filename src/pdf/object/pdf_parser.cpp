@@ -56,6 +56,7 @@ Ref<PdfItem> PdfParser::ReadObject() {
     if (const std::optional<PdfObjectId> id = ReadId(PdfToken::kR))
       return PdfIndirect::New(doc_, *id);
   }
+  if (EndsObject()) return nullptr;
   const Token& token = Take();
   switch (token.kind) {
     case PdfToken::kNull:
@@ -85,6 +86,14 @@ Ref<PdfItem> PdfParser::ReadObject() {
     default:
       ERR_Raise(token.IsKeyword("Tc") ? PdfException::FOPWorkaround : PdfException::SyntaxError);
   }
+}
+
+// In a file, a container that is not closed ends with its object, where "endobj" or "stream" is
+// left for the object to take.
+bool PdfParser::EndsObject() {
+  if (source_ != Source::kFile) return false;
+  const PdfToken kind = Peek().kind;
+  return kind == PdfToken::kEndObj || kind == PdfToken::kStream;
 }
 
 Ref<PdfItem> PdfParser::ReadBody(PdfObjectId id) {
@@ -142,6 +151,7 @@ void PdfParser::ReadEntries(PdfDictionary& dictionary) {
   const NestingGuard guard(Depth(), kMaxDepth, PdfException::SyntaxError);
   const ScopeExit sort([&dictionary] { dictionary.SortEntries(); });
   while (true) {
+    if (EndsObject()) return;
     const Token& token = Take();
     if (token.kind == PdfToken::kEndDictionary || token.IsKeyword("ID")) return;
     if (token.kind != PdfToken::kName) ERR_Raise(PdfException::SyntaxError);

@@ -69,6 +69,7 @@ class PdfParser {
   const Token& Peek(size_t ahead = 0);
   const Token& Take();
   std::optional<PdfObjectId> ReadId(PdfToken keyword);
+  bool EndsObject();
   Ref<PdfStream> ReadStream(PdfDictionary& dictionary);
   int& Depth() { return doc_ ? doc_->Depth() : own_depth_; }
 

@@ -35,11 +35,16 @@ tk_ImagePlace Transposed(const tk_ImagePlace& place) {
   return {{m.c, m.d, m.a, m.b, m.e, m.f}, {w.y0, w.x0, w.y1, w.x1}};
 }
 
+// The size of the whole image of which the rows are the part in the window.
+GxPoint WholeSize(const ImageSource& rows, const tk_ImagePlace& place) {
+  return {std::round(rows.Width() / place.window.Width()),
+          std::round(rows.Height() / place.window.Height())};
+}
+
 // Whether the image is reduced, whatever its size, so that the pixels must average its samples.
 // Judged on the whole image, so that all bands agree.
 bool NeedsFiltering(const ImageSource& rows, const tk_ImagePlace& place) {
-  const GxPoint size = {std::round(rows.Width() / place.window.Width()),
-                        std::round(rows.Height() / place.window.Height())};
+  const GxPoint size = WholeSize(rows, place);
   const double diagonals =
       place.matrix.DTransform({1, 1}).Length() + place.matrix.DTransform({1, -1}).Length();
   return 2 * size.Length() > diagonals * (1 + kScaleSlack);
@@ -96,10 +101,14 @@ void AggTarget::DrawSamples(Ref<ImageSource> rows, tk_ImagePlace place, const Co
   if (!Prepare(area)) return;
 
   if (turned) rows = TransposeImage(*rows, spans.Padding());
-  const std::optional<GxMatrix> to_unit = place.OfSamples().TryInverse();
+  const std::optional<GxMatrix> to_unit = place.matrix.TryInverse();
   if (!to_unit) return;
-  const ImageSampling sampling = {*to_unit * GxMatrix::Scaling(rows->Width(), rows->Height()),
-                                  NeedsFiltering(*rows, place)};
+  const GxPoint whole = WholeSize(*rows, place);
+  const ImageSampling sampling = {
+      *to_unit * GxMatrix::Scaling(whole.x, whole.y),
+      NeedsFiltering(*rows, place),
+      false,
+      {RoundToPixel(place.window.x0 * whole.x), RoundToPixel(place.window.y0 * whole.y)}};
   // A slant that vanishes in the inverse leaves an image that is too thin to see.
   if (!sampling.to_image.IsFinite() || sampling.IsUpright() != upright) return;
   ImageRows window(std::move(rows), spans.Padding());

@@ -26,6 +26,11 @@ Position ToPosition(double samples) {
                              (1 << kPositionShift));
 }
 
+// From a place on the whole image to one on the rows that start at `origin`.
+Position ToPosition(double samples, int32_t origin) {
+  return ToPosition(samples) - (Position{origin} << kPositionShift);
+}
+
 // The samples along one axis of the image that make up a pixel, and their weights. A filtered
 // pixel takes each sample by the share of the pixel that it covers, and it covers at least one
 // sample, so that nothing the image holds can fall between pixels.
@@ -179,6 +184,7 @@ class UprightSampler final : public ImageSampler {
   UprightSampler(ImageRows& rows, const ImageSampling& sampling, const GxIRect& area)
       : rows_(rows),
         to_image_(sampling.to_image),
+        origin_(sampling.origin),
         area_(area),
         across_(sampling, rows.width(), std::fabs(to_image_.a)),
         down_(sampling, rows.height(), std::fabs(to_image_.d)),
@@ -202,7 +208,7 @@ class UprightSampler final : public ImageSampler {
     const int taps = across_.taps();
     size_t at = 0;
     for (int x = area_.x0; x < area_.x1; ++x, at += taps) {
-      const Position position = ToPosition((x + 0.5) * to_image_.a + to_image_.e);
+      const Position position = ToPosition((x + 0.5) * to_image_.a + to_image_.e, origin_.x);
       std::copy_n(across_.Place(position, &columns_[at]), taps, &column_weights_[at]);
     }
     const auto [first, last] = std::ranges::minmax(columns_);
@@ -218,8 +224,8 @@ class UprightSampler final : public ImageSampler {
   void MakeRow(int y) {
     y_ = y;
     const int32_t previous = row_indexes_[0];
-    const uint16_t* const weights =
-        down_.Place(ToPosition((y + 0.5) * to_image_.d + to_image_.f), row_indexes_.data());
+    const uint16_t* const weights = down_.Place(
+        ToPosition((y + 0.5) * to_image_.d + to_image_.f, origin_.y), row_indexes_.data());
     if (down_.taps() > 1) {
       MixRows(weights);
       MixColumns();
@@ -278,6 +284,7 @@ class UprightSampler final : public ImageSampler {
 
   ImageRows& rows_;
   const GxMatrix to_image_;
+  const GxIPt origin_;
   const GxIRect area_;
   AxisKernel across_;
   AxisKernel down_;
@@ -300,6 +307,7 @@ class SlantedSampler final : public ImageSampler {
   SlantedSampler(ImageRows& rows, const ImageSampling& sampling, const GxIRect& area)
       : rows_(rows),
         to_image_(sampling.to_image),
+        origin_(sampling.origin),
         across_(sampling, rows.width(), Scale(to_image_.a, to_image_.c)),
         down_(sampling, rows.height(), Scale(to_image_.b, to_image_.d)),
         columns_(across_.taps()),
@@ -344,7 +352,8 @@ class SlantedSampler final : public ImageSampler {
     const Position step_v = down_.Reduced(to_step(to_image_.b));
     const size_t bytes = rows_.PixelBytes();
     uint8_t* out = out_.data();
-    Position u = across_.Reduced(ToPosition(start.x)), v = down_.Reduced(ToPosition(start.y));
+    Position u = across_.Reduced(ToPosition(start.x, origin_.x));
+    Position v = down_.Reduced(ToPosition(start.y, origin_.y));
     for (; count > 0; --count) {
       visit(u, v, out);
       u = across_.Advanced(u, step_u);
@@ -389,6 +398,7 @@ class SlantedSampler final : public ImageSampler {
 
   ImageRows& rows_;
   const GxMatrix to_image_;
+  const GxIPt origin_;
   AxisKernel across_;
   AxisKernel down_;
   std::vector<int32_t> columns_;

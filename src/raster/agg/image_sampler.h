@@ -30,9 +30,12 @@ void GatherPixels(const uint8_t* row, std::span<const Index> indexes, size_t byt
 }
 
 struct ImageSampling {
-  GxMatrix to_image;  // from the page to the image's own pixels
+  GxMatrix to_image;  // from the page to the pixels of the whole image
   bool filtered = false;
   bool repeats = false;  // otherwise the edge samples go on outward
+  // The pixel of the whole image at which the rows start. Positions on the whole image are the
+  // same for every part of it that is drawn, so that a band gets the weights of the whole page.
+  GxIPt origin;
 
   // Whether rows and columns of the image are those of the page.
   bool IsUpright() const { return to_image.b == 0 && to_image.c == 0; }

@@ -90,7 +90,8 @@ class tk_Canvas : public tk_GS {
   virtual void FillStroke(FillRule rule) = 0;
 
   // False when nothing was drawn. A 1-bit image takes its colours from its space and its decode
-  // array unless they are given. 16-bit samples are big-endian.
+  // array unless they are given; with the colours given, an image of one 8-bit component holds
+  // levels from the first to the second. 16-bit samples are big-endian.
   virtual bool DrawImage(Image& image, const tk_ImagePlace& place,
                          const tk_TwoColors* colors = nullptr) = 0;
   // Into the unit square.

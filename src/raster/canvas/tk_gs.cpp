@@ -88,21 +88,17 @@ void tk_GS::SetPath(Ref<tk_Path> path) {
 // The clip.
 
 std::span<const Ref<tk_Path>> tk_GS::CurrentClip() const {
-  return std::span(clip_segments_).subspan(clip_levels_.back().start);
+  return std::span(clip_segments_).subspan(clip_levels_.back().first);
 }
 
 void tk_GS::SaveClip() {
   if (ClipDepth() == kMaxClipDepth) ERR_RaiseMsg(Error::LimitCheck, "tk_GState clip save overflow");
-  const size_t start = clip_levels_.back().start, end = clip_segments_.size();
-  if (end + (end - start) > kMaxClipSegments + 1)
-    ERR_RaiseMsg(Error::LimitCheck, "tk_GState clip stack overflow");
-  for (size_t i = start; i < end; ++i) clip_segments_.push_back(Ref(clip_segments_[i]));
-  clip_levels_.push_back({end, false});
+  clip_levels_.push_back({clip_segments_.size(), clip_levels_.back().first, false});
 }
 
 void tk_GS::PopClip() {
   if (clip_levels_.back().changed) ForgetAppliedClip();
-  clip_segments_.resize(clip_levels_.back().start);
+  clip_segments_.resize(clip_levels_.back().base);
   clip_levels_.pop_back();
 }
 
@@ -113,8 +109,10 @@ void tk_GS::RestoreClip() {
 }
 
 void tk_GS::InitClip() {
-  clip_segments_.resize(clip_levels_.back().start);
-  clip_levels_.back().changed = true;
+  ClipLevel& level = clip_levels_.back();
+  clip_segments_.resize(level.base);
+  level.first = level.base;
+  level.changed = true;
   ForgetAppliedClip();
 }
 
@@ -124,8 +122,6 @@ void tk_GS::Clip(FillRule rule) {
 }
 
 void tk_GS::Clip(Ref<tk_Path> path) {
-  if (clip_segments_.size() >= kMaxClipSegments)
-    ERR_RaiseMsg(Error::LimitCheck, "tk_GState too many clipping segments");
   clip_segments_.push_back(std::move(path));
   clip_levels_.back().changed = true;
 }

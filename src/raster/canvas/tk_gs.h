@@ -129,7 +129,6 @@ class tk_GS {
  public:
   static constexpr size_t kMaxSaves = 31;
   static constexpr size_t kMaxClipDepth = 511;
-  static constexpr size_t kMaxClipSegments = 511;
 
   tk_GS();
   tk_GS(const tk_GS&) = delete;
@@ -249,8 +248,11 @@ class tk_GS {
     size_t clip_depth = 0;  // the level that the save pushed
   };
 
+  // A level's clip is the run of `clip_segments_` from `first` to the base of the next level, or
+  // to the end. Until it changes, a level shares the segments of the one it was saved from.
   struct ClipLevel {
-    size_t start = 0;  // in `clip_segments_`; the level runs to the start of the next
+    size_t base = 0;   // what the level holds of its own begins here
+    size_t first = 0;  // at most `base`
     bool changed = false;
   };
 

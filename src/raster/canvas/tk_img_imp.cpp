@@ -1,7 +1,9 @@
 #include "raster/canvas/tk_img_imp.h"
 
 #include <bit>
+#include <vector>
 
+#include "color/clr_index.h"
 #include "image/alpha_filters.h"
 #include "image/color_key.h"
 #include "image/pipeline.h"
@@ -27,6 +29,24 @@ Ref<ImageSource> OpenMask(const Image& image) {
   return mask->BitsPerComponent() == 1 && !soft ? DecodeBits(mask) : ImageSource_Decode(mask, 8);
 }
 
+// Bytes of level from one colour to the other, as an image in the palette that they span.
+Ref<ImageSource> MixedColors(const Ref<ImageSource>& levels, const tk_TwoColors& colors,
+                             int components) {
+  constexpr int kLevels = UINT8_MAX + 1;
+  std::vector<uint8_t> table;
+  for (int level = 0; level < kLevels; ++level) {
+    for (int k = 0; k < components; ++k) {
+      const double value = colors[0][k] + (colors[1][k] - colors[0][k]) * level / UINT8_MAX;
+      table.push_back(static_cast<uint8_t>(RoundToPixel(ClampUnit(value) * UINT8_MAX)));
+    }
+  }
+  const Ref<Clr> palette = ClrIndex::New(CLR_NewDeviceSpace(components), kLevels, table);
+  ImageInfo info = levels->GetInfo();
+  info.NDecode = 0;
+  info.ColorSpace = palette.get();
+  return Make<ImageSourceFilter>(levels, info);
+}
+
 tk_ImagePlace TurnedOver(const tk_ImagePlace& place) {
   return {GxMatrix{1, 0, 0, -1, 0, 1} * place.matrix,
           {place.window.x0, 1 - place.window.y1, place.window.x1, 1 - place.window.y0}};
@@ -47,7 +67,7 @@ bool tk_IMGImp::DrawImage(tk_Canvas& canvas, Image& image, const tk_ImagePlace& 
   const Job job = {canvas, image.GetInfo().Flipped == 1 ? place : TurnedOver(place)};
   switch (image.GetInfo().MaskType) {
     case kNoMask:
-      if (rows->BitsPerPixel() == 1)
+      if (rows->BitsPerPixel() == 1 || (colors && rows->BitsPerPixel() == 8))
         DrawBilevel(job, rows, colors);
       else
         DrawColor(job, rows);
@@ -97,8 +117,11 @@ tk_TwoColors tk_IMGImp::ColorsOf(const Image& bilevel) const {
   return colors;
 }
 
+// Bits, or with the colours given, bytes of level from the first to the second.
 void tk_IMGImp::DrawBilevel(const Job& job, Rows rows, const tk_TwoColors* colors) {
-  if (!DrawTwoColourMask(job, rows, colors ? *colors : ColorsOf(*rows))) DrawColor(job, rows);
+  if (DrawTwoColourMask(job, rows, colors ? *colors : ColorsOf(*rows))) return;
+  if (rows->BitsPerPixel() == 1) return DrawColor(job, rows);
+  DrawColor(job, MixedColors(rows, *colors, GetCaps().n_components));
 }
 
 void tk_IMGImp::DrawColor(const Job& job, Rows rows) {
