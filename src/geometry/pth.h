@@ -71,6 +71,8 @@ class Pth : public Generic {
   }
   // Also drops the declared box and the tag. The storage is kept for the next path.
   void Clear();
+  // Clears the path and gives it the elements of one that Kinds and Points described.
+  void Assign(std::span<const PthKind> kinds, std::span<const GxPoint> points);
   void Swap(Pth& other);
 
   // Declares a box that further points must lie in, or widens the one declared.

@@ -110,7 +110,9 @@ class DictionaryReader {
   Jb2Bitmap ReadSymbol(Jb2Size size) {
     Jb2Bitmap symbol(size, budget_);
     if (!flags_.aggregates) {
-      generic_.Decode(coder_.arithmetic(), symbol);
+      // Each symbol is a region of its own, so damaged data could have every one of many decode
+      // a region's worth past its end; the page's budget bounds them together.
+      generic_.Decode(coder_.arithmetic(), symbol, false, nullptr, &budget_);
       return symbol;
     }
     const int64_t instances = coder_.Read(kInstanceCount);
@@ -121,7 +123,7 @@ class DictionaryReader {
     }
     const Jb2Bitmap& reference = Jb2_ReadSymbol(coder_, symbols_);
     const int64_t dx = coder_.Read(kRefinedX);
-    coder_.ReadRefinement(symbol, reference, dx, coder_.Read(kRefinedY));
+    coder_.ReadRefinement(symbol, reference, dx, coder_.Read(kRefinedY), budget_);
     return symbol;
   }
 

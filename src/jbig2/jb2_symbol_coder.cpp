@@ -56,13 +56,13 @@ size_t Jb2SymbolCoder::ReadId() {
 
 // Amid Huffman codes, each refinement is a block of arithmetic data of its own.
 void Jb2SymbolCoder::ReadRefinement(Jb2Bitmap& bitmap, const Jb2Bitmap& reference, int64_t dx,
-                                    int64_t dy) {
+                                    int64_t dy, Jb2Budget& budget) {
   if (huffman_) {
     const int64_t size = Read(Jb2Field::kRefinementSize);
     if (size < 0) Jb2_RaiseFormatError();
     arithmetic_ = Jb2MQ(reader_.ReadBytes(size));
   }
-  refinement_.Decode(arithmetic_, bitmap, reference, dx, dy);
+  refinement_.Decode(arithmetic_, bitmap, reference, dx, dy, false, &budget);
 }
 
 }  // namespace veltrip

@@ -59,7 +59,9 @@ class Jb2SymbolCoder {
     return huffman_ ? reader_.ReadBits(bits) : Read(field);
   }
   size_t ReadId();
-  void ReadRefinement(Jb2Bitmap& bitmap, const Jb2Bitmap& reference, int64_t dx, int64_t dy);
+  // What is decoded past the end of the data is charged to `budget`.
+  void ReadRefinement(Jb2Bitmap& bitmap, const Jb2Bitmap& reference, int64_t dx, int64_t dy,
+                      Jb2Budget& budget);
 
   bool IsHuffman() const { return huffman_; }
   // Whether arithmetic data has run out; the symbols that follow would be noise.

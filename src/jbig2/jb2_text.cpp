@@ -11,7 +11,7 @@ Jb2Bitmap ReadRefined(Jb2SymbolCoder& coder, const Jb2Bitmap& symbol, Jb2Budget&
   const int64_t dx = coder.Read(kRefinedX);
   const int64_t dy = coder.Read(kRefinedY);
   Jb2Bitmap refined({symbol.width() + wider, symbol.height() + taller}, budget);
-  coder.ReadRefinement(refined, symbol, (wider >> 1) + dx, (taller >> 1) + dy);
+  coder.ReadRefinement(refined, symbol, (wider >> 1) + dx, (taller >> 1) + dy, budget);
   return refined;
 }
 
