@@ -14,7 +14,7 @@
 #include "veltrip/veltrip.h"
 
 enum { kExitDone = 0, kExitFailed = 1, kExitUsage = 2 };
-enum { kPointsPerInch = 72, kMaxPixels = 1 << 28, kMaxPath = 4096 };
+enum { kPointsPerInch = 72, kMaxPixels = 1 << 28, kMaxPath = 4096, kWriteBytes = 1 << 20 };
 
 typedef enum { kFormatUnknown, kFormatPnm, kFormatTiff, kFormatJpeg, kFormatDib } Format;
 
@@ -225,40 +225,67 @@ static void RenderWhole(Job* job) {
   if (job->result == VELTRIP_OK) job->write_failed = WriteTarget(job) != VELTRIP_OK;
 }
 
-/* The page is opaque, so alpha is simply left out. The next band overwrites the buffer anyway. */
-static void WriteBand(const Job* job, int rows, FILE* file) {
+/* The page is opaque, so alpha is simply left out. Each pixel is stored as four bytes, the last of
+ * which the next pixel overwrites, so a row needs one byte more. */
+static void DropAlpha(const uint8_t* pixels, uint8_t* colors, size_t width, size_t channels) {
+  if (channels == 1) {
+    for (size_t x = 0; x < width; ++x) colors[x] = pixels[2 * x];
+    return;
+  }
+  for (size_t x = 0; x < width; ++x) {
+    uint32_t pixel;
+    memcpy(&pixel, pixels + 4 * x, sizeof pixel);
+    memcpy(colors + 3 * x, &pixel, sizeof pixel);
+  }
+}
+
+static size_t RowBytes(const Job* job) {
+  return (size_t)VeltRIP_GetTargetSpec(job->target)->Info.Width * (size_t)job->options->colors;
+}
+
+static size_t RowsAtOnce(const Job* job) {
+  return RowBytes(job) < kWriteBytes ? kWriteBytes / RowBytes(job) : 1;
+}
+
+/* Rows go to the file many at a time, through `out`, which holds RowsAtOnce of them and a byte. */
+static void WriteBand(const Job* job, int rows, uint8_t* out, FILE* file) {
   ObjectHeader* buffer = VeltRIP_GetTargetBuf(job->target);
   const size_t width = (size_t)VeltRIP_GetTargetSpec(job->target)->Info.Width;
-  const size_t colors = (size_t)job->options->colors;
-  for (int y = 0; y < rows; ++y) {
-    uint8_t* row = GCO_METHOD(uint8_t * (*)(ObjectHeader*, int32_t), buffer, IMAGE_ROW)(buffer, y);
-    if (colors == VELTRIP_GRAY) {
-      for (size_t x = 0; x < width; ++x) row[x] = row[2 * x];
-    } else {
-      for (size_t x = 0; x < width; ++x) memmove(row + 3 * x, row + 4 * x, 4);
+  const size_t row_size = RowBytes(job);
+  for (int y = 0; y < rows;) {
+    size_t count = 0;
+    for (; count < RowsAtOnce(job) && y < rows; ++count, ++y) {
+      const uint8_t* row =
+          GCO_METHOD(uint8_t * (*)(ObjectHeader*, int32_t), buffer, IMAGE_ROW)(buffer, y);
+      DropAlpha(row, out + count * row_size, width, (size_t)job->options->colors);
     }
-    fwrite(row, colors, width, file);
+    fwrite(out, row_size, count, file);
   }
 }
 
 static void RenderBands(Job* job) {
   job->result = VeltRIP_DrawFirstBand(job->document, job->target);
   if (job->result != VELTRIP_OK) return;
-  FILE* file = fopen(job->path, "wb");
+  uint8_t* out = malloc(RowsAtOnce(job) * RowBytes(job) + 1);
+  FILE* file = out ? fopen(job->path, "wb") : NULL;
   job->write_failed = !file;
-  if (!file) return;
+  if (!file) {
+    free(out);
+    return;
+  }
 
   const TargetSpec* spec = VeltRIP_GetTargetSpec(job->target);
   const char* magic = job->options->colors == VELTRIP_GRAY ? "P5" : "P6";
   fprintf(file, "%s\n%d %d\n255\n", magic, spec->PageWidth, spec->PageHeight);
   for (int left = spec->PageHeight; job->result == VELTRIP_OK && !ferror(file);) {
     const int rows = left < spec->Info.Height ? left : spec->Info.Height;
-    WriteBand(job, rows, file);
+    WriteBand(job, rows, out, file);
     if ((left -= rows) == 0) break;
     job->result = VeltRIP_DrawNextBand(job->document, job->target);
   }
   job->write_failed = ferror(file) != 0;
   if (fclose(file) != 0) job->write_failed = true;
+  free(out);
 }
 
 static bool RenderPage(Job* job, int page) {

@@ -2,10 +2,16 @@
 """Times the example host on documents that this script makes. Use a release build.
 
     scripts/benchmark.py [CASE...]
+    scripts/benchmark.py --bands FOLDER [JOB...]
 
 A growth case is run with some work and with ten times as much, and fails when that costs far more
 than ten times the time. A kernel case fills a letter page at 300 dpi in one particular way.
 Times are processor seconds, the least of three runs, less those of an empty page.
+
+With --bands, the jobs in FOLDER (PDF and PostScript files) are drawn whole and in bands of 256
+rows, at 600 dpi and, for PostScript, at 1200 too. A job fails when its bands cost more than 1.3
+times its whole pages at 600 dpi, or when in bands at 1200 dpi it holds more than 40 MB beyond the
+band's raster.
 """
 
 import os
@@ -145,7 +151,63 @@ def timer(dpi):
     return lambda document: max(seconds(document, dpi) - empty, 0)
 
 
+BAND_ROWS = 256
+WORST_BAND_COST = 1.3
+MOST_BEYOND_BAND = 40 << 20
+BAND_PIXEL_BYTES = 4  # RGB and alpha
+
+
+def usage(path, dpi, band_rows=0, runs=RUNS):
+    """The least processor time and the greatest peak memory in bytes, for all pages of a file."""
+    with tempfile.TemporaryDirectory() as name:
+        folder = Path(name)
+        for page in range(1, 1000):
+            (folder / f"{page}.ppm").symlink_to(os.devnull)
+        command = [HOST, "--dpi", str(dpi), path, folder / "%d.ppm"]
+        if band_rows:
+            command[1:1] = ["--band", str(band_rows)]
+        times, peak = [], 0
+        for _ in range(runs):
+            _, status, usage = os.wait4(subprocess.Popen(command, stdout=subprocess.DEVNULL).pid, 0)
+            if status:
+                sys.exit(f"{HOST.name} failed on {path}")
+            times.append(usage.ru_utime + usage.ru_stime)
+            peak = max(peak, usage.ru_maxrss * 1024)
+        return min(times), peak
+
+
+def band_bytes(path, dpi):
+    """The raster of one band, from the width of the first page."""
+    with tempfile.TemporaryDirectory() as name:
+        output = Path(name) / "page.ppm"
+        subprocess.run([HOST, "--dpi", "72", "--page", "1", path, output], check=True)
+        width = int(output.read_bytes().split(maxsplit=3)[1])
+    return width * dpi // 72 * BAND_ROWS * BAND_PIXEL_BYTES
+
+
+def bands(folder, names):
+    jobs = sorted(p for p in Path(folder).iterdir() if p.suffix in (".pdf", ".ps"))
+    jobs = [job for job in jobs if not names or job.name in names]
+    failed = False
+    print(f"{'job':12} {'dpi':>5} {'whole':>8} {'bands':>8} {'ratio':>6} {'peak':>8} {'beyond band':>12}")
+    for job in jobs:
+        for dpi in (600, 1200) if job.suffix == ".ps" else (600,):
+            whole, _ = usage(job, dpi)
+            banded, _ = usage(job, dpi, BAND_ROWS)
+            ratio = banded / max(whole, SHORTEST_TIME)
+            failed |= dpi == 600 and ratio > WORST_BAND_COST
+            print(f"{job.name:12} {dpi:5} {whole:7.2f}s {banded:7.2f}s {ratio:6.2f}", flush=True)
+        _, peak = usage(job, 1200, BAND_ROWS, runs=1)
+        beyond = peak - band_bytes(job, 1200)
+        failed |= beyond > MOST_BEYOND_BAND
+        print(f"{job.name:12} {1200:5} {'':8} {'':8} {'':6} {peak >> 20:6} MB {beyond >> 20:9} MB",
+              flush=True)
+    return 1 if failed else 0
+
+
 def main(names):
+    if names[:1] == ["--bands"] and len(names) > 1:
+        return bands(names[1], names[2:])
     if unknown := set(names) - GROWTH.keys() - KERNELS.keys():
         sys.exit(f"unknown: {' '.join(unknown)}\ncases: {' '.join([*GROWTH, *KERNELS])}")
     if not HOST.exists():

@@ -10,6 +10,7 @@
 #include "ps/graphics/graphics.h"
 #include "ps/interpreter.h"
 #include "runtime/scope.h"
+#include "runtime/settings.h"
 #include "runtime/text.h"
 
 using namespace veltrip;
@@ -18,6 +19,28 @@ namespace {
 
 constexpr PgExtType kPageBox = PgExtType::kCropBox;
 constexpr double kPointsPerInch = 72;
+constexpr int kDefaultRecordMegabytes = 16;
+constexpr size_t kMegabyte = size_t{1} << 20;
+
+size_t RecordBound() {
+  return static_cast<size_t>(std::max(ini_GetInt("RIPBandRecordMB", kDefaultRecordMegabytes), 0)) *
+         kMegabyte;
+}
+
+// A band's page as the interpreter sees it: the whole page, which the driver moves onto the band.
+// So every band of a page gets the same requests.
+PagePlacement WholePageOf(const PagePlacement& band) {
+  PagePlacement whole = band;
+  whole.page = {0, 0, band.page.Width(), band.page.Height()};
+  whole.clip = whole.page;
+  return whole;
+}
+
+// The part of the page that the band shows, in the device space of the whole page.
+GxRect VisiblePart(const PagePlacement& band, const ImageBuffer& raster) {
+  return GxRect{0, 0, static_cast<double>(raster.Width()), static_cast<double>(raster.Height())}
+      .Translated({-band.page.x0, -band.page.y0});
+}
 
 // A PDF document tells the host how much of a page it has read, in place of the interval.
 int32_t ReportReading(int32_t percent, void* data) {
@@ -76,6 +99,7 @@ std::optional<GxRect> RipDocument::PageBox(int page) {
 
 void RipDocument::AdvancePage() {
   if (next_page_ < INT_MAX) ++next_page_;
+  recorded_.reset();
 }
 
 int RipDocument::PreparePage(RipTarget& target) {
@@ -86,18 +110,43 @@ int RipDocument::PreparePage(RipTarget& target) {
 int RipDocument::DrawPage(RipTarget& target) {
   if (const int result = OpenDevice(target); result != VELTRIP_OK) return result;
   target.EraseWith(*page_driver_);
+  if (recorded_ && recorded_->page == next_page_) return ReplayPage();
+  recorded_.reset();
   if (const int result = SkipToNextPage(); result != VELTRIP_OK) return result;
-  context_.device.page_marks = 0;
-  const int result = RunPage();
-  page_driver_->Unwind();
-  context_.device.ForgetClip();
-  last_page_run_ = next_page_;
-  if (result != VELTRIP_NO_MORE_PAGES || context_.device.page_marks == 0) return result;
+  // The first band of a page keeps what reaches the driver, for the others.
+  const Ref<PageRecorder> recorder =
+      band_.is_band ? PageRecorder::New(RecordBound(), VisiblePart(band_, target.Buffer()))
+                    : nullptr;
+  int result = VELTRIP_FAILED;
+  {
+    const PushedDriver recording(recorder, context_.device);
+    context_.device.page_marks = 0;
+    result = RunPage();
+    page_driver_->Unwind();
+    context_.device.ForgetClip();
+    last_page_run_ = next_page_;
+    // A figure need not call `showpage`.
+    if (result == VELTRIP_NO_MORE_PAGES && context_.device.page_marks != 0) {
+      DvPageArgs page;
+      page.show = true;
+      context_.device.Send(DvRequest::kPage, page);
+      result = VELTRIP_OK;
+    }
+  }
+  if (!recorder || result != VELTRIP_OK) return result;
+  std::unique_ptr<PageRecord> record = recorder->Take();
+  if (record->IsReplayable()) recorded_ = RecordedPage{next_page_, std::move(record)};
+  return result;
+}
 
-  // A figure need not call `showpage`.
-  DvPageArgs page;
-  page.show = true;
-  context_.device.Send(DvRequest::kPage, page);
+int RipDocument::ReplayPage() {
+  const ScopedValue<bool> busy(busy_, true);
+  const ScopeExit unwind([this] {
+    page_driver_->Unwind();
+    context_.device.ForgetClip();
+  });
+  recorded_->record->Replay(*page_driver_, context_.device,
+                            VisiblePart(band_, device_target_->Buffer()));
   return VELTRIP_OK;
 }
 
@@ -107,18 +156,24 @@ int RipDocument::OpenDevice(RipTarget& target) {
   if (busy_ || scanner_ || target.Document() != this) return VELTRIP_FAILED;
   if (!HasPage(next_page_)) return VELTRIP_NO_MORE_PAGES;
   const TargetSpec spec = target.TrueSpec();
-  std::optional<PagePlacement> placement = PagePlacement::Of(spec);
-  if (!placement) return VELTRIP_FAILED;
+  const std::optional<PagePlacement> band = PagePlacement::Of(spec);
+  if (!band) return VELTRIP_FAILED;
+  PagePlacement placement = band->is_band ? WholePageOf(*band) : *band;
   if (!IsPdf()) {
     const GxRect box = source_.PageBox(next_page_).value_or(GxRect{});
-    placement->origin = {box.x0, box.y0};
-    if (next_page_ <= last_page_run_ || placement != placement_) CloseDevice();
+    placement.origin = {box.x0, box.y0};
+  }
+  if (placement != placement_ || device_target_ != &target) recorded_.reset();
+  const bool recorded = recorded_ && recorded_->page == next_page_;
+  if (!IsPdf() && ((next_page_ <= last_page_run_ && !recorded) || placement != placement_)) {
+    CloseDevice();
   }
   if (device_target_ != &target) CloseDevice();
 
   ColorMgr::Current().SetOutputModel(target.Model());
+  band_ = *band;
   if (started_) {
-    Place(*placement, spec);
+    Place(placement, spec);
     return VELTRIP_OK;
   }
   if (rt_seh_filter([&] { page_driver_ = target.NewDriver(context_.device); })) {
@@ -126,11 +181,12 @@ int RipDocument::OpenDevice(RipTarget& target) {
     return VELTRIP_NO_DRIVER;
   }
   device_target_ = &target;
-  Place(*placement, spec);
+  Place(placement, spec);
   return StartInterpreter();
 }
 
 void RipDocument::Place(const PagePlacement& placement, const TargetSpec& spec) {
+  page_driver_->SetBandRect(band_.page, band_.is_band);
   if (std::exchange(placement_, placement) == placement && started_) return;
   const GxRect& page = placement.page;
   const GxPoint resolution = GxIPt{spec.XResolution, spec.YResolution}.ToPoint();
@@ -140,7 +196,6 @@ void RipDocument::Place(const PagePlacement& placement, const TargetSpec& spec) 
       context_, {page.x0 * kPointsPerInch / resolution.x, page.y0 * kPointsPerInch / resolution.y});
   context_.page.origin = placement.origin;
   context_.device.page_rect = placement.is_band ? std::optional(page) : std::nullopt;
-  page_driver_->SetBandRect(page);
   page_driver_->SetDeviceClip(placement.clip);
   if (!started_) return;
   context_.device.caps.clip_rect = placement.clip;
@@ -172,6 +227,7 @@ void RipDocument::CloseDevice() {
   page_driver_ = nullptr;
   device_target_ = nullptr;
   last_page_run_ = -1;
+  recorded_.reset();
 }
 
 int RipDocument::SkipToNextPage() {

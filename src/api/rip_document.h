@@ -1,5 +1,6 @@
 // An open document with its interpreter, and the page loop. A PDF page is reached directly; a
-// PostScript page by running the program from its start, the earlier pages under the null driver.
+// PostScript page by running the program on, or from its start, the earlier pages under the null
+// driver. A page drawn in bands or rectangles is interpreted once, and its record drawn into each.
 #pragma once
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include "api/page_placement.h"
 #include "api/postscript_source.h"
 #include "api/runtime_use.h"
+#include "driver/page_record.h"
 #include "driver/ps_dv_null.h"
 #include "driver/ps_dv_tk.h"
 #include "ps/core/context.h"
@@ -31,7 +33,11 @@ struct RipDocument {
   bool IsPdf() const { return static_cast<bool>(context_.document.pdf); }
   int PageCount() const { return page_count_; }
   std::optional<veltrip::GxRect> PageBox(int page);
-  veltrip::LayerSelection& Layers() { return layers_; }
+  // For a change, which the next band shows too.
+  veltrip::LayerSelection& Layers() {
+    recorded_.reset();
+    return layers_;
+  }
 
   void SetNextPage(int page) { next_page_ = page; }
   void AdvancePage();
@@ -63,6 +69,7 @@ struct RipDocument {
   int StartInterpreter();
   int SkipToNextPage();
   int RunPage();
+  int ReplayPage();
 
   veltrip::RuntimeUse runtime_;
   veltrip::PsiContext context_;
@@ -78,7 +85,14 @@ struct RipDocument {
   std::vector<RipTarget*> targets_;
   const RipTarget* device_target_ = nullptr;
   veltrip::Ref<veltrip::PsDvTk> page_driver_;
-  veltrip::PagePlacement placement_;
+  veltrip::PagePlacement placement_;  // as the interpreter sees the page
+  veltrip::PagePlacement band_;       // as the driver draws it
+  // The page being drawn in bands, once it has run.
+  struct RecordedPage {
+    int page = 0;
+    std::unique_ptr<veltrip::PageRecord> record;
+  };
+  std::optional<RecordedPage> recorded_;
   RipScanner* scanner_ = nullptr;
   veltrip::Ref<veltrip::PsDvNull> scanning_driver_;
 };

@@ -55,10 +55,14 @@ PsDvTk::PsDvTk(ImageBuffer& buffer, int x_resolution, int y_resolution)
 
 PsDvTk::~PsDvTk() = default;
 
-void PsDvTk::SetBandRect(const GxRect& page) {
+void PsDvTk::SetBandRect(const GxRect& page, bool in_page_space) {
   page_rect_ = page;
   canvas_->SetPageBox(
       GxIRect::Enclosing({page.x0, raster_size_.y - page.y1, page.x1, raster_size_.y - page.y0}));
+  const GxIPt origin = in_page_space ? GxIPt::Round({page.x0, page.y0}) : GxIPt{};
+  if (std::exchange(device_origin_, origin) == origin) return;
+  canvas_->SetDeviceOrigin(origin);
+  if (open_) canvas_->SetPageSize(raster_size_.x, raster_size_.y);
 }
 
 void PsDvTk::SetTextCallback(RipTextCallback callback, void* data) {
@@ -76,6 +80,7 @@ void PsDvTk::SetAlphaMode(bool transparent, bool flattened) {
 
 DvAnswer PsDvTk::Open(DvCaps& caps) {
   canvas_->Open();
+  open_ = true;
   canvas_->SetResolution(resolution_.x, resolution_.y);
   if (options_ & VELTRIP_OPTION_DRAFT) canvas_->SetDraftMode(true);
   canvas_->SetPageSize(raster_size_.x, raster_size_.y);
@@ -140,6 +145,7 @@ DvAnswer PsDvTk::Close() {
   Unwind();
   canvas_->ShowPage();
   canvas_->Close();
+  open_ = false;
   return DvAnswer::kDone;
 }
 

@@ -28,8 +28,10 @@ class PsDvTk final : public PsDv {
                          int y_resolution);
   ~PsDvTk() override;
 
-  // `page` is where the page lies, y upward from the bottom of the buffer.
-  void SetBandRect(const GxRect& page);
+  // `page` is where the page lies, y upward from the bottom of the buffer. Requests are in the
+  // buffer's pixels, or with `in_page_space` in those of the whole page, which the driver moves
+  // onto the buffer.
+  void SetBandRect(const GxRect& page, bool in_page_space = false);
   // These take effect when the device is opened.
   void SetDeviceClip(const GxRect& clip) { device_clip_ = clip; }
   // VELTRIP_OPTION_ bits; answers the previous ones.
@@ -88,6 +90,8 @@ class PsDvTk final : public PsDv {
   const GxIPt resolution_;
   const GxIPt raster_size_;
   GxRect page_rect_;  // reaches beyond the buffer when that is a band
+  GxIPt device_origin_;
+  bool open_ = false;
   std::optional<GxRect> device_clip_;
   int options_ = 0;
   RipTextCallback text_callback_ = nullptr;

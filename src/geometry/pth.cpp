@@ -127,6 +127,13 @@ void Pth::AppendPath(const Pth& other) {
   kinds_.insert(kinds_.end(), other.kinds_.begin() + 1, other.kinds_.end());
 }
 
+void Pth::Assign(std::span<const PthKind> kinds, std::span<const GxPoint> points) {
+  RT_ASSERT(kinds.size() == points.size());
+  Clear();
+  kinds_.assign(kinds.begin(), kinds.end());
+  points_.assign(points.begin(), points.end());
+}
+
 void Pth::Clear() {
   points_.clear();
   kinds_.clear();

@@ -64,8 +64,15 @@ class Pth : public Generic {
   void ClosePath();
   void Rectangle(const GxRect& rect);
   void AppendPath(const Pth& other);
+  // Makes room for so many more elements, so that building a path of known size allocates once.
+  void Reserve(size_t count) {
+    points_.reserve(Count() + count);
+    kinds_.reserve(Count() + count);
+  }
   // Also drops the declared box and the tag. The storage is kept for the next path.
   void Clear();
+  // Clears the path and gives it the elements of one that Kinds and Points described.
+  void Assign(std::span<const PthKind> kinds, std::span<const GxPoint> points);
   void Swap(Pth& other);
 
   // Declares a box that further points must lie in, or widens the one declared.

@@ -1,11 +1,21 @@
 // Access to single samples and pixels in packed rows, whose most significant bits come first.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 namespace veltrip {
+
+// Each byte's eight bits, most significant first, as bytes of 0 or 255.
+using ExpandedByte = std::array<uint8_t, 8>;
+inline constexpr std::array<ExpandedByte, 256> kExpandedBytes = [] {
+  std::array<ExpandedByte, 256> table{};
+  for (size_t byte = 0; byte < table.size(); ++byte)
+    for (size_t bit = 0; bit < 8; ++bit) table[byte][bit] = (byte << bit) & 0x80 ? UINT8_MAX : 0;
+  return table;
+}();
 
 constexpr uint32_t MaxSample(int bits) { return (uint32_t{1} << bits) - 1; }
 

@@ -25,15 +25,6 @@ ImageInfo LevelsOfBits(const Image& bits, int width, int height) {
   return info;
 }
 
-// Each byte's eight bits, most significant first, as bytes of 0 or 255.
-using ExpandedByte = std::array<uint8_t, 8>;
-constexpr auto kExpandedBytes = [] {
-  std::array<ExpandedByte, 256> table{};
-  for (size_t byte = 0; byte < table.size(); ++byte)
-    for (size_t bit = 0; bit < 8; ++bit) table[byte][bit] = (byte << bit) & 0x80 ? UINT8_MAX : 0;
-  return table;
-}();
-
 // The source pixel under the centre of an output pixel.
 int Nearest(int64_t output, int64_t output_size, int64_t source_size) {
   return static_cast<int>((2 * output + 1) * source_size / (2 * output_size));

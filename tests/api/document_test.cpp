@@ -183,6 +183,13 @@ TEST_F(Documents, TheProgressCallbackCanAbortAPage) {
     EXPECT_EQ(job.DrawNext(), VELTRIP_ERROR_ABORTED);
     abort = false;
     EXPECT_EQ(job.Draw(0).At(0, 0), kRed);
+
+    // A band drawn from what the first one kept.
+    spec.Info.Height = 7;
+    Job bands(text, spec);
+    EXPECT_EQ(VeltRIP_DrawFirstBand(bands.document, bands.target), VELTRIP_OK);
+    abort = true;
+    EXPECT_EQ(VeltRIP_DrawNextBand(bands.document, bands.target), VELTRIP_ERROR_ABORTED);
   }
 }
 
@@ -307,6 +314,55 @@ TEST_F(Documents, AbortsBrokenStreamsAndFullDisksGiveTheirCodesAndLeakNothing) {
   const int64_t blocks = LiveBlockCount();
   fail_in_every_way();
   EXPECT_EQ(LiveBlockCount(), blocks);
+}
+
+// Standard output goes to a file while this lives.
+class CapturedStandardOutput {
+ public:
+  CapturedStandardOutput() {
+    std::fflush(stdout);
+    dup2(fileno(file_), STDOUT_FILENO);
+  }
+  ~CapturedStandardOutput() {
+    std::fflush(stdout);
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
+    std::fclose(file_);
+  }
+  std::string Text() const {
+    std::fflush(stdout);
+    std::string text(static_cast<size_t>(std::ftell(file_)), '\0');
+    std::rewind(file_);
+    text.resize(std::fread(text.data(), 1, text.size(), file_));
+    return text;
+  }
+
+ private:
+  int saved_ = dup(STDOUT_FILENO);
+  FILE* file_ = std::tmpfile();
+};
+
+// The page runs once for all its bands, and the next page goes on from there.
+TEST_F(Documents, BandsRunAPostScriptPageOnce) {
+  const std::string text =
+      "/Times-Roman 9 selectfont (one) print 3 4 moveto (Hi) show showpage"
+      " (two) print 3 20 moveto (Ho) show showpage";
+  std::string heard;
+  TargetSpec spec = SpecOf(40, 30);
+  spec.Info.Height = 7;
+  spec.TextCallbackData = &heard;
+  spec.TextCallback = [](void* data, const void* units, int32_t length, int32_t, double x, double y,
+                         double, double) {
+    *static_cast<std::string*>(data) +=
+        Format("%s at %d %d ", std::string(static_cast<const char*>(units), length),
+               static_cast<int>(x), static_cast<int>(y));
+  };
+  const CapturedStandardOutput output;
+  Job job(text, spec);
+  job.DrawBands(0);
+  job.DrawBands(1);
+  EXPECT_EQ(output.Text(), "onetwo");
+  EXPECT_EQ(heard, "Hi at 3 4 Ho at 3 20 ");
 }
 
 TEST_F(Documents, TheTextCallbackHearsOfText) {

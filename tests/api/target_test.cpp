@@ -135,6 +135,57 @@ TEST_F(Targets, BandsAndRectanglesAreCutFromTheWholePage) {
   }
 }
 
+// Each band is drawn from one run of the page, whose record may also lie in a file. The pieces
+// straddle the edges of bands of 7 rows.
+TEST_F(Targets, BandsDrawnFromTheRecordOfThePageMatchIt) {
+  const std::string form = "/Subtype /Form /BBox [0 0 40 30] ";
+  const std::string pdf = PdfOf(
+      {"q 0 0 30 17 re W n /S sh Q"
+       " BT /F 11 Tf 2 20 Td (Bands) Tj ET"
+       " q 1 0 0 RG 3 w 1 J [4 2] 0 d 2 2 m 38 27 l S Q"
+       " q /Soft gs 0 0 1 rg 4 4 30 20 re f Q"
+       " q /Half gs /K Do Q"
+       " q 20 0 0 13 18 9 cm /I Do Q"},
+      "/Font << /F << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>"
+      " /Shading << /S << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 30 17] /Extend [true "
+      "true] /Function << /FunctionType 2 /Domain [0 1] /N 1 /C0 [1 0 0] /C1 [0 1 0] >> >> >>"
+      " /ExtGState << /Soft << /SMask << /S /Luminosity /G 3 0 R >> >> /Half << /ca .5 >> >>"
+      " /XObject << /K 4 0 R /I 5 0 R >>",
+      {PdfStreamText(form + "/Group << /S /Transparency /CS /DeviceGray >>",
+                     ".8 g 0 0 20 30 re f .3 g 20 0 20 30 re f"),
+       PdfStreamText(
+           "/Subtype /Form /BBox [0 0 24 20] /Group << /S /Transparency /I true /K true >>",
+           "1 0 1 rg 5 5 12 12 re f 0 1 1 rg 11 11 12 12 re f"),
+       PdfStreamText("/Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace "
+                     "/DeviceRGB /SMask 6 0 R /Filter /ASCIIHexDecode",
+                     "FF000000FF00 0000FFFFFF00>"),
+       PdfStreamText("/Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace "
+                     "/DeviceGray /Filter /ASCIIHexDecode",
+                     "FF80 40FF>")});
+  const std::string postscript =
+      "/Times-Roman 12 selectfont 3 16 moveto (Bands) show"
+      " 0 0 1 setrgbcolor 4 setlinewidth 1 setlinejoin 2 3 moveto 30 25 lineto 35 5 lineto stroke"
+      " gsave 20 9 translate 12 13 scale 2 2 8 [2 0 0 2 0 0] <00ff8040> image grestore"
+      " 1 0 0 setrgbcolor 0 0 moveto 6 0 rlineto 0 28 rlineto closepath fill"
+      " gsave 8 2 22 15 rectclip << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [8 2 30 17]"
+      " /Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 1] /C1 [1 1 0] /N 1 >> >> shfill"
+      " grestore";
+  // More requests than the record holds in one piece.
+  const std::string many =
+      "0 1 4199 { /i exch def i 7 mod 7 div setgray i 40 mod i 40 idiv 30 mod 1 1 rectfill } for";
+  for (const std::string* text : {&pdf, &postscript, &many}) {
+    for (const int megabytes : {16, 0}) {
+      SCOPED_TRACE(Format("%s with %d MB in memory", text->substr(0, 8), megabytes));
+      ini_SetInt("RIPBandRecordMB", megabytes);
+      const Picture whole = Job(*text).Draw();
+      TargetSpec band = SpecOf(40, 30);
+      band.Info.Height = 7;
+      EXPECT_EQ(Job(*text, band).DrawBands(), whole);
+    }
+  }
+  ini_SetInt("RIPBandRecordMB", 16);
+}
+
 TEST_F(Targets, ARectangleMustFitTheTargetAndMeetThePage) {
   Job job(kPages[0]);
   for (const BandRect rect : {BandRect{0, 0, 39, 30}, BandRect{40, 0, 80, 30},

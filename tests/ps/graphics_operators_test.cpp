@@ -71,6 +71,7 @@ TEST(ClipOperators, Work) {
   const PsCase cases[] = {
       {"clippath box", "0 0 612 792"},
       {"0 0 20 20 rectclip 10 10 20 20 rectclip clippath box", "10 10 20 20"},
+      {"0 0 20 20 rectclip 50 50 5 5 rectfill 60 60 5 5 rectstroke clippath box", "0 0 20 20"},
       {"0 0 moveto 9 0 lineto 9 9 lineto clip shape clippath shape", "{m l l l} {m l l l}"},
       {"twice 0 0 moveto 9 9 lineto eoclip shape", "{m l l l x m l l}"},
       {"gsave 0 0 9 9 rectclip cliprestore clippath box", "0 0 612 792"},

@@ -89,6 +89,9 @@ class PsGraphics final : public PsService {
   std::function<bool(Image&, const ImageQuad&)> image_hook;
   // `setcolor` sends DvSetColor.
   bool color_notices = false;
+  // The path that the rectangle operators last built, to build the next one in while nothing else
+  // holds it.
+  Ref<Pth> spare_rectangles;
 
  private:
   friend class GsaveScope;

@@ -3,21 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "image/packed_samples.h"
 #include "runtime/numeric.h"
 
 namespace veltrip {
-namespace {
-
-using ExpandedByte = std::array<uint8_t, 8>;
-
-constexpr auto kExpandedBytes = [] {
-  std::array<ExpandedByte, 256> table{};
-  for (size_t byte = 0; byte < table.size(); ++byte)
-    for (size_t bit = 0; bit < 8; ++bit) table[byte][bit] = (byte << bit) & 0x80 ? UINT8_MAX : 0;
-  return table;
-}();
-
-}  // namespace
 
 ImageRows::ImageRows(Ref<ImageSource> source, uint8_t padding)
     : source_(std::move(source)),

@@ -20,6 +20,9 @@ class tk_AggOut final : public tk_BaseCanvas {
   void SetDraftMode(bool draft);
   // Says where the page lies, in the raster's pixels, when the raster is only a part of it.
   void SetPageBox(const GxIRect& page);
+  // Where the origin of device space lies, y upward from the raster's bottom, from the next
+  // SetPageSize on.
+  void SetDeviceOrigin(GxIPt origin);
 
  private:
   tk_AggVAL& val() const;

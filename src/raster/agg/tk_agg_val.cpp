@@ -61,8 +61,9 @@ void tk_AggVAL::Close() {
 void tk_AggVAL::SetTargetSize(tk_Canvas& canvas, int width, int height) {
   const tk_GState& state = canvas.State();
   canvas.SetMatrix({static_cast<double>(resolution_.x) / state.x_resolution, 0, 0,
-                    -static_cast<double>(resolution_.y) / state.y_resolution, 0,
-                    static_cast<double>(height)});
+                    -static_cast<double>(resolution_.y) / state.y_resolution,
+                    static_cast<double>(device_origin_.x),
+                    static_cast<double>(height) - device_origin_.y});
   if (has_caller_buffer_) {
     if (layers_.empty()) AttachPage();
     return;

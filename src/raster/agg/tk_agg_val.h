@@ -45,6 +45,9 @@ class tk_AggVAL final : public tk_VAL {
   void SetDraftMode(bool draft) { workspace_.draft = draft; }
   // Says where the page lies when the raster is only a part of it.
   void SetPageBox(const GxIRect& page);
+  // Where the origin of the canvas's device space lies, y upward from the raster's bottom. Takes
+  // effect when the target is given its size.
+  void SetDeviceOrigin(GxIPt origin) { device_origin_ = origin; }
 
   // For the other plug-ins. The target is the innermost one; there is none, and asking for it
   // raises Failure, before the page has a size and after Close.
@@ -84,6 +87,7 @@ class tk_AggVAL final : public tk_VAL {
   RasterColors page_colors_;
   GxIPt resolution_ = {72, 72};
   std::optional<GxIRect> page_box_;
+  GxIPt device_origin_;
   const Curves curves_;
   AggWorkspace workspace_;
   Stroker stroker_;

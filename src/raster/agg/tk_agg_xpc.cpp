@@ -16,9 +16,11 @@ tk_AggXPC::~tk_AggXPC() {
   if (page_color_mgr_) WarnOnError([this] { ColorMgr::Install(std::move(page_color_mgr_)); });
 }
 
+// A group off the page is refused, and one that misses only this band of it gets an empty raster,
+// so that every band answers alike.
 bool tk_AggXPC::BeginGroup(const tk_GroupSpec& spec) {
   AggTarget& below = val_.Target();
-  if (IsFull() || !tk_RectIntersect(spec.box, below.surface().box().ToRect())) return false;
+  if (IsFull() || !tk_RectIntersect(spec.box, val_.PageBox().ToRect())) return false;
   const GxIRect box = GxIRect::Enclosing(spec.box).Intersect(below.ClipBox());
   const bool replaces = spec.isolated && spec.knockout;
   AggTarget& group =
