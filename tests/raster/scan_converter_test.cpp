@@ -76,5 +76,39 @@ TEST(ScanConverter, TakesCoordinatesOfAnySize) {
           kWhole, covers);
 }
 
+// Far lines that press onto the same edge are added up before they are drawn, and those wholly
+// above the grid are dropped; what is left must paint exactly what separate edges paint, whatever
+// their count and winding. Near lines along the same edges are never merged, so they show what is
+// right.
+TEST(ScanConverter, PaintsRepeatedFarLinesAsOften) {
+  const auto repeated = [](double reach, int forward, int backward) {
+    const std::vector<GxPoint> shape = {
+        {-reach, -reach}, {reach, reach}, {reach / 2, 2 * reach}, {-reach, 1.5 * reach}};
+    std::vector<GxPoint> polygon;
+    for (int i = 0; i < forward; ++i) polygon.insert(polygon.end(), shape.begin(), shape.end());
+    for (int i = 0; i < backward; ++i) polygon.insert(polygon.end(), shape.rbegin(), shape.rend());
+    return polygon;
+  };
+  struct Case {
+    int forward = 0;
+    int backward = 0;
+    FillRule rule = FillRule::kEvenOdd;
+  };
+  for (const auto& [forward, backward, rule] : {
+           Case{1, 0, FillRule::kEvenOdd},
+           Case{2, 0, FillRule::kEvenOdd},
+           Case{3, 0, FillRule::kNonZero},
+           Case{20001, 0, FillRule::kEvenOdd},
+           Case{5000, 5000, FillRule::kNonZero},
+           Case{5001, 5000, FillRule::kEvenOdd},
+       }) {
+    Covers far(kSide * kSide), near(kSide * kSide);
+    Convert(repeated(1e12, forward, backward), rule, kWhole, far);
+    Convert(repeated(1000, forward, backward), rule, kWhole, near);
+    EXPECT_TRUE(far == near) << forward << " forward, " << backward << " backward";
+    EXPECT_EQ(std::ranges::count(near, 0) < kSide * kSide, forward != backward) << forward;
+  }
+}
+
 }  // namespace
 }  // namespace veltrip

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 #include "runtime/error.h"
@@ -82,6 +83,7 @@ void ScanConverter::Reset(const GxIRect& box) {
   box_ = box.Intersect({-kLimit, -kLimit, kLimit, kLimit});
   reach_ = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   edges_.clear();
+  far_edges_.clear();
   start_ = current_ = {};
   current_fixed_ = {};
   current_is_near_ = true;
@@ -106,7 +108,7 @@ void ScanConverter::LineTo(GxPoint point) {
   const bool near = IsNear(point);
   const GxIPt fixed = near ? ToSubpixels(point) : GxIPt{};
   if (near && current_is_near_) [[likely]]
-    AddEdge(current_fixed_, fixed);
+    AddEdge(current_fixed_, fixed, edges_);
   else
     AddFarLine(current_, point);
   current_ = point;
@@ -129,6 +131,10 @@ void ScanConverter::AddFarLine(GxPoint from, GxPoint to) {
   constexpr double kFinite = 1e15;
   from = Limited(from, kFinite);
   to = Limited(to, kFinite);
+  // A line wholly above or below the grid is pressed flat onto its border, where it adds nothing.
+  const bool above = std::min(from.y, to.y) > kNear && box_.y1 < kNear;
+  const bool below = std::max(from.y, to.y) < -kNear && box_.y0 > -kNear;
+  if (above || below) return;
   const GxPoint along = to - from;
   const auto crossing = [](double origin, double length, double border) {
     return length == 0 ? 0 : ClampUnit((border - origin) / length);
@@ -140,13 +146,28 @@ void ScanConverter::AddFarLine(GxPoint from, GxPoint to) {
   GxIPt last = ToSubpixels(Limited(from, kNear));
   for (const double t : breaks) {
     const GxIPt next = ToSubpixels(Limited(from + along * t, kNear));
-    AddEdge(last, next);
+    AddEdge(last, next, far_edges_);
     last = next;
   }
-  AddEdge(last, ToSubpixels(Limited(to, kNear)));
+  AddEdge(last, ToSubpixels(Limited(to, kNear)), far_edges_);
 }
 
-inline void ScanConverter::AddEdge(GxIPt from, GxIPt to) {
+// Pressing far points onto the border makes many far lines into the same edge, most often in
+// pairs of opposite winding: a stroke far wider than the page gives thousands. Each such edge
+// would be drawn down every row, so equal ones are added up first. The cells are integer sums, so
+// this changes no pixel.
+void ScanConverter::MergeFarEdges() {
+  const auto key = [](const Edge& edge) { return std::tuple(edge.x0, edge.y0, edge.x1, edge.y1); };
+  std::ranges::sort(far_edges_, {}, key);
+  for (auto edge = far_edges_.begin(); edge != far_edges_.end();) {
+    Edge sum = *edge;
+    while (++edge != far_edges_.end() && key(*edge) == key(sum)) sum.winding += edge->winding;
+    if (sum.winding != 0) edges_.push_back(sum);
+  }
+  far_edges_.clear();
+}
+
+inline void ScanConverter::AddEdge(GxIPt from, GxIPt to, std::vector<Edge>& edges) {
   if (from.y == to.y) return;
   const Edge edge =
       from.y < to.y ? Edge{from.x, from.y, to.x, to.y, 1} : Edge{to.x, to.y, from.x, from.y, -1};
@@ -154,12 +175,14 @@ inline void ScanConverter::AddEdge(GxIPt from, GxIPt to) {
   const int32_t left = std::min(from.x, to.x);
   reach_ = reach_.Union({left, edge.y0, std::max(from.x, to.x), edge.y1});
   if (left >= box_.x1 * kSubpixels) return;
-  if (edges_.size() == kMaxEdges) ERR_RaiseMsg(Error::LimitCheck, "shape has too many edges");
-  edges_.emplace_back() = edge;
+  if (edges_.size() + far_edges_.size() == kMaxEdges)
+    ERR_RaiseMsg(Error::LimitCheck, "shape has too many edges");
+  edges.push_back(edge);
 }
 
 GxIRect ScanConverter::Rewind(FillRule rule, const CoverageCurve& curve) {
   Close();
+  MergeFarEdges();
   rule_ = rule;
   curve_ = &curve;
   area_ = {};
@@ -225,7 +248,7 @@ inline ScanConverter::CellRow ScanConverter::RowOfStrip(int y) {
 }
 
 // `x_sum` is the sum of the subpixel offsets at which the edge enters and leaves the cell.
-inline void ScanConverter::CellRow::Add(uint32_t column, int32_t height, int32_t x_sum) const {
+inline void ScanConverter::CellRow::Add(uint32_t column, uint32_t height, int32_t x_sum) const {
   cells[column].cover += height;
   cells[column].area += height * x_sum;
   marks[column / kMarkBits] |= uint64_t{1} << (column % kMarkBits);
@@ -233,7 +256,8 @@ inline void ScanConverter::CellRow::Add(uint32_t column, int32_t height, int32_t
 
 // Every position is measured from the edge's own top, never from where the strip begins.
 void ScanConverter::DrawEdge(const Edge& edge) {
-  const int32_t dx = edge.x1 - edge.x0, dy = edge.y1 - edge.y0, winding = edge.winding;
+  const int32_t dx = edge.x1 - edge.x0, dy = edge.y1 - edge.y0;
+  const auto winding = static_cast<uint32_t>(edge.winding);  // products wrap, as the cells do
   const int32_t bottom = std::min(edge.y1, strip_y1_ * kSubpixels);
   const uint32_t width = area_.Width();
   const size_t words = words_per_row_;
@@ -262,7 +286,7 @@ void ScanConverter::DrawEdge(const Edge& edge) {
 
 // The part of an edge within one row. What lies left of the area counts as lying on its border.
 inline void ScanConverter::DrawAcross(const CellRow& row, int32_t left, int32_t right,
-                                      int32_t height, int32_t winding, int64_t rise) const {
+                                      int32_t height, uint32_t winding, int64_t rise) const {
   if (right <= 0) return row.Add(0, height * winding, 0);
   const auto height_at = [=](int32_t x) {
     return static_cast<int32_t>(

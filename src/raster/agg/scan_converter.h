@@ -62,7 +62,7 @@ class ScanConverter {
     int32_t y0 = 0;
     int32_t x1 = 0;
     int32_t y1 = 0;
-    int32_t winding = 0;
+    int32_t winding = 0;  // any count once equal edges are merged
   };
 
   // What the edges that cross one pixel add to it and to all pixels on its right. The sums wrap,
@@ -77,18 +77,19 @@ class ScanConverter {
     Cell* cells = nullptr;
     uint64_t* marks = nullptr;
 
-    void Add(uint32_t column, int32_t height, int32_t x_sum) const;
+    void Add(uint32_t column, uint32_t height, int32_t x_sum) const;
   };
 
   void Close();
   void AddFarLine(GxPoint from, GxPoint to);
-  void AddEdge(GxIPt from, GxIPt to);
+  void AddEdge(GxIPt from, GxIPt to, std::vector<Edge>& edges);
+  void MergeFarEdges();
 
   void ClearUnswept();
   void SortEdgesIntoStrips();
   void LoadStrip();
   void DrawEdge(const Edge& edge);
-  void DrawAcross(const CellRow& row, int32_t left, int32_t right, int32_t height, int32_t winding,
+  void DrawAcross(const CellRow& row, int32_t left, int32_t right, int32_t height, uint32_t winding,
                   int64_t rise) const;
   CellRow RowOfStrip(int y);
   template <FillRule kRule>
@@ -97,6 +98,7 @@ class ScanConverter {
   GxIRect box_;
   GxIRect reach_;  // of the edges, in subpixels
   std::vector<Edge> edges_;
+  std::vector<Edge> far_edges_;  // pieces of lines that leave the grid, until Rewind merges them
   GxPoint start_;
   GxPoint current_;
   GxIPt current_fixed_;
