@@ -58,7 +58,11 @@ class DictionaryReader {
       if (coder_.RanOut()) Jb2_RaiseFormatError();
       budget_.SpendOnItems(1);
       height += coder_.Read(kHeightStep);
+      const size_t before = symbols_.size();
       ReadHeightClass(height);
+      // Skewed contexts can decode a great many empty classes from the filler after the data
+      // without ever reading far enough to run out.
+      if (symbols_.size() == before && coder_.PastEnd()) Jb2_RaiseFormatError();
     }
     Jb2SymDict dictionary = {ReadExports(exported)};
     if (flags_.keeps_contexts) {

@@ -66,6 +66,7 @@ class Jb2SymbolCoder {
   bool IsHuffman() const { return huffman_; }
   // Whether arithmetic data has run out; the symbols that follow would be noise.
   bool RanOut() const { return !huffman_ && arithmetic_.RanOut(); }
+  bool PastEnd() const { return !huffman_ && arithmetic_.PastEnd(); }
   Jb2MQ& arithmetic() { return arithmetic_; }
   Jb2RefinementCoder& refinement() { return refinement_; }
 
