@@ -145,11 +145,13 @@ TEST_F(Targets, BandsDrawnFromTheRecordOfThePageMatchIt) {
        " q 1 0 0 RG 3 w 1 J [4 2] 0 d 2 2 m 38 27 l S Q"
        " q /Soft gs 0 0 1 rg 4 4 30 20 re f Q"
        " q /Half gs /K Do Q"
-       " q 20 0 0 13 18 9 cm /I Do Q"},
+       " q 20 0 0 13 18 9 cm /I Do Q"
+       " q /Light gs 1 1 0 rg 10 3 24 12 re f Q"},
       "/Font << /F << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>"
       " /Shading << /S << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 30 17] /Extend [true "
       "true] /Function << /FunctionType 2 /Domain [0 1] /N 1 /C0 [1 0 0] /C1 [0 1 0] >> >> >>"
-      " /ExtGState << /Soft << /SMask << /S /Luminosity /G 3 0 R >> >> /Half << /ca .5 >> >>"
+      " /ExtGState << /Soft << /SMask << /S /Luminosity /G 3 0 R >> >> /Half << /ca .5 >>"
+      " /Light << /BM /Screen >> >>"
       " /XObject << /K 4 0 R /I 5 0 R >>",
       {PdfStreamText(form + "/Group << /S /Transparency /CS /DeviceGray >>",
                      ".8 g 0 0 20 30 re f .3 g 20 0 20 30 re f"),

@@ -55,6 +55,8 @@ class tk_AggVAL final : public tk_VAL {
   RasterColors& Colors() { return layers_.empty() ? page_colors_ : *layers_.back().colors; }
   const GxIRect& PageBox() const { return page_box_ ? *page_box_ : RasterBox(); }
   const GxIRect& RasterBox() const { return layers_.front().target->surface().box(); }
+  // Whether what is painted goes straight onto the page.
+  bool IsOnPage() const { return layers_.size() == 1; }
   const Curves& curves() const { return curves_; }
   const CoverageCurve& FillCurve(const tk_GState& state) const {
     return state.draft_fill ? curves_.draft_fill : curves_.fill;

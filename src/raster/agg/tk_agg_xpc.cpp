@@ -22,18 +22,36 @@ bool tk_AggXPC::BeginGroup(const tk_GroupSpec& spec) {
   AggTarget& below = val_.Target();
   if (IsFull() || !tk_RectIntersect(spec.box, val_.PageBox().ToRect())) return false;
   const GxIRect box = GxIRect::Enclosing(spec.box).Intersect(below.ClipBox());
+  if (PaintsOnPage(spec, box)) {
+    open_groups_.emplace_back(below.surface().background());
+    below.surface().FillAll({});
+    return true;
+  }
   const bool replaces = spec.isolated && spec.knockout;
   AggTarget& group =
       val_.PushLayer(val_.Colors(), box, {}, replaces ? BlendOp::kReplace : BlendOp::kSrcOver);
   ScopeExit abandon([this] { val_.PopLayer(); });
   group.surface().BecomeGroup(below.surface(), spec.isolated, spec.knockout);
+  open_groups_.emplace_back();
   abandon.Cancel();
-  ++open_groups_;
   return true;
 }
 
+// An isolated group over all of a blank page needs no raster of its own: the page, cleared, is
+// that raster, and its old colour what the group composites onto.
+bool tk_AggXPC::PaintsOnPage(const tk_GroupSpec& spec, const GxIRect& box) const {
+  const AggTarget& below = val_.Target();
+  return spec.isolated && !spec.knockout && val_.IsOnPage() && below.ClipsNothing() &&
+         box == below.surface().box() && below.surface().painted().IsEmpty();
+}
+
 void tk_AggXPC::EndGroup(const tk_GState& state) {
-  --open_groups_;
+  const std::optional<PackedColor> paper = open_groups_.back();
+  open_groups_.pop_back();
+  if (paper) {
+    val_.Target().ResetClip();
+    return val_.ApplyCompositing(state).DrawPageGroup(*paper);
+  }
   const std::unique_ptr<AggTarget> group = val_.PopLayer();
   group->surface().RemoveBackdrop();
   val_.ApplyCompositing(state).DrawGroup(group->surface());

@@ -33,7 +33,8 @@ class tk_AggXPC final : public tk_XPC {
     SoftMaskMap map{};
   };
 
-  bool IsFull() const { return open_groups_ + masks_.size() >= kMaxDepth; }
+  bool IsFull() const { return open_groups_.size() + masks_.size() >= kMaxDepth; }
+  bool PaintsOnPage(const tk_GroupSpec& spec, const GxIRect& box) const;
   RasterColors& MaskColors();
   PackedColor MaskBackdrop(const tk_SoftMaskSpec& spec);
   SoftMaskMap MaskMap(Function* transfer) const;
@@ -42,7 +43,8 @@ class tk_AggXPC final : public tk_XPC {
   tk_AggVAL& val_;
   const double gamma_;  // of every soft mask
   const SoftMaskMap gamma_map_;
-  size_t open_groups_ = 0;
+  // For each open group, the colour of the page below it if it is painted on the page itself.
+  std::vector<std::optional<PackedColor>> open_groups_;
   std::vector<OpenMask> masks_;
   std::optional<RasterColors> mask_colors_;
   Ref<ColorMgr> mask_color_mgr_;
