@@ -166,33 +166,45 @@ void AggTarget::DrawCoverage(const tk_Coverage& coverage, GxIPt corner) {
   PaintBox(area, source);
 }
 
-void AggTarget::DrawGroup(const Surface& group) {
+void AggTarget::DrawGroup(Surface& group) {
   const GxIRect area = group.touched().Intersect(VisibleBox());
+  if (surface_.TakePixels(group, area)) return CompositeInPlace(area, surface_.background());
   if (!Prepare(area)) return;
   GroupSource source(group.pixels(), surface_.shape() ? &group.shape() : nullptr, group.format(),
                      ImageAlpha(), workspace_.pixels);
   PaintBox(area, source);
 }
 
-// Each row of the group is moved aside, and the paper put back under it. What was not painted is
-// the paper already, or becomes it.
+// What was not painted is the paper already, or becomes it.
 void AggTarget::DrawPageGroup(const PackedColor& paper) {
   const GxIRect box = surface_.box();
   const GxIRect painted = surface_.painted().Intersect(box);
   const GxIRect area = painted.Intersect(VisibleBox());
   surface_.Touch(painted);
   surface_.RefillUnstored({}, paper);
-  std::vector<uint8_t> own(area.IsEmpty() ? 0 : area.Width() * format().PixelBytes());
-  const RasterView moved = {own.data(), 0, format().PixelBytes(), area};  // one row for all
-  const bool any = Prepare(area);
-  GroupSource source(moved, nullptr, format(), ImageAlpha(), workspace_.pixels);
-  const CoverRun whole = {area.x0, area.x1, kFullCover};
   for (int y = box.y0; y < box.y1; ++y) {
     if (!surface_.IsStored(y)) continue;
-    const bool composited = any && y >= area.y0 && y < area.y1;
-    if (composited) std::memcpy(own.data(), surface_.pixels().At(area.x0, y), own.size());
-    surface_.Fill({box.x0, y, box.x1, y + 1}, paper);
-    if (composited) PaintRow({y, {&whole, 1}}, source);
+    if (area.IsEmpty() || y < area.y0 || y >= area.y1) {
+      surface_.Fill({box.x0, y, box.x1, y + 1}, paper);
+    } else {
+      surface_.Fill({box.x0, y, area.x0, y + 1}, paper);
+      surface_.Fill({area.x1, y, box.x1, y + 1}, paper);
+    }
+  }
+  CompositeInPlace(area, paper);
+}
+
+// Each row of the area is moved aside, and the paper put in its place to be composited onto.
+void AggTarget::CompositeInPlace(const GxIRect& area, const PackedColor& paper) {
+  if (!Prepare(area)) return;
+  std::vector<uint8_t> own(area.Width() * format().PixelBytes());
+  const RasterView moved = {own.data(), 0, format().PixelBytes(), area};  // one row for all
+  GroupSource source(moved, nullptr, format(), ImageAlpha(), workspace_.pixels);
+  const CoverRun whole = {area.x0, area.x1, kFullCover};
+  for (int y = area.y0; y < area.y1; ++y) {
+    std::memcpy(own.data(), surface_.pixels().At(area.x0, y), own.size());
+    surface_.Fill({area.x0, y, area.x1, y + 1}, paper);
+    PaintRow({y, {&whole, 1}}, source);
   }
 }
 

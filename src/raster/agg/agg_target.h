@@ -82,8 +82,9 @@ class AggTarget {
 
   // Paints the fill colour through coverage that lies pixel on pixel.
   void DrawCoverage(const tk_Coverage& coverage, GxIPt corner);
-  // Composites what has been painted on a group's surface.
-  void DrawGroup(const Surface& group);
+  // Composites what has been painted on a group's surface. Onto a surface that has nothing yet,
+  // the group's pixels become its own, composited where they lie.
+  void DrawGroup(Surface& group);
   // A page that was blank, as `paper`, and was then cleared to be painted on as an isolated group:
   // composites what was painted onto the paper, just as DrawGroup would from a surface of its own.
   void DrawPageGroup(const PackedColor& paper);
@@ -106,6 +107,7 @@ class AggTarget {
   // Each paint begins here, with the area it can reach. False when none of that can show.
   bool Prepare(const GxIRect& area);
   GxIRect RewindShape(FillRule rule, const CoverageCurve& curve);
+  void CompositeInPlace(const GxIRect& area, const PackedColor& paper);
   void PaintShape(SpanSource& source);
   void PaintBox(const GxIRect& box, SpanSource& source, bool bottom_up = false);
   std::span<const CoverRun> Clipped(const RunRow& row);

@@ -143,6 +143,18 @@ void Surface::FillAll(const PackedColor& color) {
   Fill(touched_, color);
 }
 
+bool Surface::TakePixels(Surface& group, const GxIRect& area) {
+  if (!stores_ || !touched_.IsEmpty() || keeps_alpha_ || keeps_shape_ || area.IsEmpty() ||
+      group.format_ != format_ || !group.stores_ || !group.pixels_.box.Contains(area) ||
+      !box_.Contains(area))
+    return false;
+  pixel_storage_ = std::move(group.pixel_storage_);
+  pixels_ = std::exchange(group.pixels_, {});
+  group.touched_ = {};
+  touched_ = area;
+  return true;
+}
+
 void Surface::RefillUnstored(const PackedColor& from, const PackedColor& to) {
   if (!page_ || !page_->Pending().IsActive()) return;
   const size_t size = format_.PixelBytes();

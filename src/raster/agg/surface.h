@@ -45,6 +45,9 @@ class Surface {
   bool IsStored(int y) const { return !page_ || page_->Pending().IsStored(y); }
   // The pixels that a fill left unstored, if they are `from`, become `to`; any others are stored.
   void RefillUnstored(const PackedColor& from, const PackedColor& to);
+  // Takes the pixels of a group that are to be composited onto the area, where this surface has
+  // nothing yet that it would lose. They are then to be composited onto the background in place.
+  bool TakePixels(Surface& group, const GxIRect& area);
   // Stores a colour in a stored area.
   void Fill(const GxIRect& area, const PackedColor& color);
   // Composites all pixels over white.
