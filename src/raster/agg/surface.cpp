@@ -57,7 +57,11 @@ int Reach(int length) { return length / 2; }
 }  // namespace
 
 Surface::Surface(const PixelFormat& format, const RasterView& pixels)
-    : format_(format), box_(pixels.box), touched_(pixels.box), pixels_(pixels) {}
+    : format_(format),
+      box_(pixels.box),
+      touched_(pixels.box),
+      painted_(pixels.box),
+      pixels_(pixels) {}
 
 Surface::Surface(const PixelFormat& format, ImageBuffer& page)
     : Surface(format, {page.Unrevealed(),

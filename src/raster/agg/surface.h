@@ -38,7 +38,8 @@ class Surface {
 
   // Stores a colour in all pixels.
   void FillAll(const PackedColor& color);
-  // On a page, the box of what has been touched since the last FillAll, which was `background`.
+  // On a page, the box of what has been touched since the last FillAll, which was `background`;
+  // all of it before the first.
   const GxIRect& painted() const { return painted_; }
   const PackedColor& background() const { return background_; }
   // Whether the row holds its pixels, where a page's buffer may hold only the value of a fill.
