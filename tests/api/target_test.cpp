@@ -203,17 +203,24 @@ TEST_F(Targets, ALargePageIsWholeAfterSkippedOnes) {
 }
 
 TEST_F(Targets, DrawIntoTheHostsBufferAndIntoAFile) {
-  const Picture expected = Job(kPages[0]).Draw();
+  // The first page screens, so that it is drawn as a group of its own.
+  const std::string screened =
+      PdfOf({"1 0 0 rg 0 0 40 8 re f q /Light gs 0 0 1 rg 10 5 20 20 re f Q"},
+            "/ExtGState << /Light << /BM /Screen >> >>");
   TargetSpec spec = SpecOf(40, 30);
   std::vector<uint8_t> memory(40 * 30 * 4);
   ClassRecord* buffers = GCO_FindClass("ImageBuffer");
   using Over = ObjectHeader* (*)(ClassRecord*, ImageInfo*, uint8_t*, size_t);
-  spec.Buffer = GCO_CLASS_METHOD(Over, buffers, IMAGE_OVER)(buffers, &spec.Info, memory.data(),
-                                                            memory.size());
-  EXPECT_EQ(Job(kPages[0], spec).Draw(), expected);
-  EXPECT_TRUE(std::ranges::equal(std::span(memory).last(160), expected.rows.back()));
-  EXPECT_EQ(GCO_RefCount(spec.Buffer), 1);
-  GCO_Discard(std::exchange(spec.Buffer, nullptr));
+  Picture expected;
+  for (const std::string* text : {&screened, &kPages[0]}) {
+    expected = Job(*text).Draw();
+    spec.Buffer = GCO_CLASS_METHOD(Over, buffers, IMAGE_OVER)(buffers, &spec.Info, memory.data(),
+                                                              memory.size());
+    EXPECT_EQ(Job(*text, spec).Draw(), expected);
+    EXPECT_TRUE(std::ranges::equal(std::span(memory).last(160), expected.rows.back()));
+    EXPECT_EQ(GCO_RefCount(spec.Buffer), 1);
+    GCO_Discard(std::exchange(spec.Buffer, nullptr));
+  }
 
   const ScratchDirectory directory;
   {
