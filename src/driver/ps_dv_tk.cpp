@@ -354,16 +354,20 @@ DvAnswer PsDvTk::ImageObject(const DvImageArgs& args) {
 
 // Transparency. The end of a group or mask brings back the clip of its beginning.
 
+// A group may blend in a model of its own, in which its colours are then sent.
 DvAnswer PsDvTk::BeginGroup(const DvGroupArgs& args) {
-  const bool begun = canvas_->BeginGroup(
-      {args.box, (args.flags & kDvGroupIsolated) != 0, (args.flags & kDvGroupKnockout) != 0});
-  return begun ? DvAnswer::kDone : DvAnswer::kRefused;
+  const bool begun = canvas_->BeginGroup({args.box, (args.flags & kDvGroupIsolated) != 0,
+                                          (args.flags & kDvGroupKnockout) != 0, args.color_space});
+  if (!begun) return DvAnswer::kRefused;
+  AdoptCanvasModel();
+  return DvAnswer::kDone;
 }
 
 DvAnswer PsDvTk::EndGroup() {
   PreparePaint(OverprintMode::kHonoured);
   context().ForgetClip();
   canvas_->EndGroup();
+  AdoptCanvasModel();
   return DvAnswer::kDone;
 }
 

@@ -69,5 +69,55 @@ TEST_F(Transparency, ASoftMaskKeepsTheDepthOfThePage) {
   }
 }
 
+std::string PageGroup(const std::string& space) {
+  return "/Group << /S /Transparency /CS " + space + " >>";
+}
+
+const std::string kHalf = "/ExtGState << /H << /ca 0.5 >> >>";
+
+// What is painted into a group is taken into its colour space, and its result into the target's.
+TEST_F(Transparency, AGroupBlendsInItsOwnColourSpace) {
+  // Red half over white, in gray: a gray between the two, on every channel.
+  const std::string red = "/H gs 1 0 0 rg" + kWholePage;
+  const Picture gray = Job(PdfOf({red}, kHalf, {}, "", PageGroup("/DeviceGray"))).Draw();
+  const Pixel between = gray.At(20, 15);
+  EXPECT_EQ(between[0], between[1]);
+  EXPECT_EQ(between[1], between[2]);
+  EXPECT_NEAR(between[0], 0.5 * 255 + 0.5 * 0.3 * 255, 2);
+  EXPECT_EQ(Job(PdfOf({red}, kHalf)).Draw().At(20, 15), (Pixel{255, 127, 127}));
+
+  // A form of gray, not isolated, over green: what it leaves bare stays green, and its red comes
+  // back as gray laid over the green.
+  const std::string form = PdfStreamText(
+      "/Subtype /Form /BBox [0 0 40 30] /Group << /S /Transparency /CS /DeviceGray >> "
+      "/Resources << " +
+          kHalf + " >>",
+      "/H gs 1 0 0 rg 0 0 20 30 re f");
+  const Picture over =
+      Job(PdfOf({"0 1 0 rg" + kWholePage + "/F Do"}, "/XObject << /F 3 0 R >>", {form})).Draw();
+  EXPECT_EQ(over.At(30, 15), kGreen);
+  const Pixel laid = over.At(10, 15);
+  EXPECT_NEAR(laid[0], 0.5 * 0.3 * 255, 2);
+  EXPECT_NEAR(laid[1], 0.5 * 255 + 0.5 * 0.3 * 255, 2);
+  EXPECT_EQ(laid[0], laid[2]);
+}
+
+// On CMYK plates: a colorant that the target has goes through its alternate inside an RGB group,
+// and a group of the target's own model changes nothing.
+TEST_F(Transparency, AGroupOfAnotherModelTakesColorantsThroughTheirAlternate) {
+  const std::string resources =
+      kHalf +
+      " /ColorSpace << /Black [/Separation /Black /DeviceRGB << /FunctionType 2 /Domain "
+      "[0 1] /N 1 /C0 [1 1 1] /C1 [0 0 0] >>] >>";
+  const std::string page = "/Black cs 1 sc" + kWholePage + "/H gs 0 0 1 0 k 0 0 10 30 re f";
+  const auto draw = [&](const std::string& group) {
+    return Job(PdfOf({page}, resources, {}, "", group), SpecOf(40, 30, 4)).Draw();
+  };
+  EXPECT_EQ(draw("").At(20, 15), (Pixel{0, 0, 0, 255}));
+  EXPECT_EQ(draw(PageGroup("/DeviceRGB")).At(20, 15), (Pixel{255, 255, 255, 0}));
+  EXPECT_EQ(draw(PageGroup("/DeviceCMYK")), draw(""));
+  EXPECT_EQ(draw(PageGroup("/DeviceCMYK")).At(5, 15), (Pixel{0, 0, 128, 127}));
+}
+
 }  // namespace
 }  // namespace veltrip

@@ -1,0 +1,53 @@
+#include "raster/agg/group_colors.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace veltrip {
+
+GroupColorConverter::GroupColorConverter(Ref<Clr> space, const PixelFormat& from, RasterColors& to)
+    : space_(std::move(space)),
+      from_(from),
+      to_(to),
+      memo_(from.PixelBytes(), to.format().PixelBytes()) {}
+
+void GroupColorConverter::ConvertRow(const uint8_t* in, uint8_t* out, int count) {
+  WithChannelType(from_, [&]<typename Channel>(Channel) {
+    memo_.ConvertRow(in, out, count, [this](const uint8_t* pixel, uint8_t* result) {
+      ConvertPixel<Channel>(pixel, result);
+    });
+  });
+}
+
+void GroupColorConverter::ConvertArea(Surface& from, Surface& to, const GxIRect& area) {
+  if (area.IsEmpty()) return;
+  from.Touch(area);
+  to.Touch(area);
+  for (int y = area.y0; y < area.y1; ++y)
+    ConvertRow(from.pixels().At(area.x0, y), to.pixels().At(area.x0, y), area.Width());
+}
+
+// The memo keeps its pixels unaligned.
+template <typename Channel>
+void GroupColorConverter::ConvertPixel(const uint8_t* in, uint8_t* out) {
+  const PixelFormat& into = to_.format();
+  std::array<Channel, kMaxPixelValues> pixel{};
+  std::memcpy(pixel.data(), in, from_.PixelBytes());
+  std::array<Channel, kMaxPixelValues> result{};
+  const uint32_t alpha = pixel[from_.channels];
+  if (alpha != 0) {
+    ColorValues values{};
+    for (int i = 0; i < from_.channels; ++i)
+      values[i] = std::min(1.0, static_cast<double>(pixel[i]) / alpha);
+    ColorValues channels{};
+    to_.ConvertColor(*space_, std::span(values).first(from_.channels),
+                     std::span(channels).first(into.channels));
+    for (int i = 0; i < into.channels; ++i)
+      result[i] = static_cast<Channel>(std::lround(ClampUnit(channels[i]) * alpha));
+    result[into.channels] = static_cast<Channel>(alpha);
+  }
+  std::memcpy(out, result.data(), into.PixelBytes());
+}
+
+}  // namespace veltrip
