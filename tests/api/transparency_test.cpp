@@ -119,5 +119,30 @@ TEST_F(Transparency, AGroupOfAnotherModelTakesColorantsThroughTheirAlternate) {
   EXPECT_EQ(draw(PageGroup("/DeviceCMYK")).At(5, 15), (Pixel{0, 0, 128, 127}));
 }
 
+// SoftLight black over white paper stays black only in the page's group: the page needs one when
+// an annotation or a Type 3 glyph paints in that mode.
+TEST_F(Transparency, AnnotationsAndType3GlyphsCanNeedThePageGroup) {
+  const std::string soft_light = "/Resources << /ExtGState << /B << /BM /SoftLight >> >> >>";
+  const std::string appearance = PdfStreamText("/Subtype /Form /BBox [0 0 20 30] " + soft_light,
+                                               "/B gs 0 0 0 1 k 0 0 20 30 re f");
+  const std::string annotation =
+      "<< /Type /Annot /Subtype /Square /Rect [10 0 30 30] /AP << /N 4 0 R >> >>";
+  EXPECT_EQ(Job(PdfOf({""}, "", {annotation, appearance}, "", "/Annots [3 0 R]"), SpecOf(40, 30, 4))
+                .Draw()
+                .At(20, 15),
+            (Pixel{0, 0, 0, 255}));
+
+  const std::string font =
+      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+      "/CharProcs << /a 4 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar "
+      "97 /LastChar 97 /Widths [1000] " +
+      soft_light + " >>";
+  const std::string glyph = PdfStreamText("", "1000 0 0 0 1000 1000 d1 /B gs 0 0 1000 1000 re f");
+  EXPECT_EQ(
+      DrawCmyk("0 0 0 1 k BT /T 20 Tf 10 5 Td (a) Tj ET", "/Font << /T 3 0 R >>", {font, glyph})
+          .At(20, 15),
+      (Pixel{0, 0, 0, 255}));
+}
+
 }  // namespace
 }  // namespace veltrip
