@@ -144,5 +144,28 @@ TEST_F(Transparency, AnnotationsAndType3GlyphsCanNeedThePageGroup) {
       (Pixel{0, 0, 0, 255}));
 }
 
+// In a knockout group over yellow, cyan, then black through a soft mask that is full on the left,
+// half in the middle and nothing on the right. The mask is opacity, so the black knocks the cyan
+// out everywhere and shows that much of itself over the yellow.
+TEST_F(Transparency, ASoftMaskedObjectKnocksOutWithItsShape) {
+  const std::string mask = PdfStreamText(
+      "/Subtype /Form /BBox [0 0 40 30] /Group << /S /Transparency /CS /DeviceGray >>",
+      "1 g 0 0 10 30 re f 0.5 g 10 0 10 30 re f 0 g 20 0 20 30 re f");
+  const std::string form = PdfStreamText(
+      "/Subtype /Form /BBox [0 0 40 30] /Group << /S /Transparency /K true >> /Resources << "
+      "/ExtGState << /M << /SMask << /S /Luminosity /G 3 0 R >> >> >> >>",
+      "1 0 0 0 k" + kWholePage + "/M gs 0 0 0 1 k" + kWholePage);
+  for (const int bits : {8, 16}) {
+    const int full = (1 << bits) - 1, half = (full + 1) / 2;
+    const Picture page =
+        DrawCmyk("0 0 1 0 k" + kWholePage + "/F Do", "/XObject << /F 4 0 R >>", {mask, form}, bits);
+    EXPECT_EQ(page.At(5, 15), (Pixel{0, 0, 0, full})) << bits;
+    EXPECT_NEAR(page.At(15, 15)[0], 0, 1) << bits;
+    EXPECT_NEAR(page.At(15, 15)[2], half, 2) << bits;
+    EXPECT_NEAR(page.At(15, 15)[3], half, 2) << bits;
+    EXPECT_EQ(page.At(30, 15), (Pixel{0, 0, full, 0})) << bits;
+  }
+}
+
 }  // namespace
 }  // namespace veltrip
