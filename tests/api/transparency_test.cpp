@@ -77,29 +77,35 @@ const std::string kHalf = "/ExtGState << /H << /ca 0.5 >> >>";
 
 // What is painted into a group is taken into its colour space, and its result into the target's.
 TEST_F(Transparency, AGroupBlendsInItsOwnColourSpace) {
-  // Red half over white, in gray: a gray between the two, on every channel.
   const std::string red = "/H gs 1 0 0 rg" + kWholePage;
-  const Picture gray = Job(PdfOf({red}, kHalf, {}, "", PageGroup("/DeviceGray"))).Draw();
-  const Pixel between = gray.At(20, 15);
-  EXPECT_EQ(between[0], between[1]);
-  EXPECT_EQ(between[1], between[2]);
-  EXPECT_NEAR(between[0], 0.5 * 255 + 0.5 * 0.3 * 255, 2);
   EXPECT_EQ(Job(PdfOf({red}, kHalf)).Draw().At(20, 15), (Pixel{255, 127, 127}));
-
-  // A form of gray, not isolated, over green: what it leaves bare stays green, and its red comes
-  // back as gray laid over the green.
   const std::string form = PdfStreamText(
       "/Subtype /Form /BBox [0 0 40 30] /Group << /S /Transparency /CS /DeviceGray >> "
       "/Resources << " +
           kHalf + " >>",
       "/H gs 1 0 0 rg 0 0 20 30 re f");
-  const Picture over =
-      Job(PdfOf({"0 1 0 rg" + kWholePage + "/F Do"}, "/XObject << /F 3 0 R >>", {form})).Draw();
-  EXPECT_EQ(over.At(30, 15), kGreen);
-  const Pixel laid = over.At(10, 15);
-  EXPECT_NEAR(laid[0], 0.5 * 0.3 * 255, 2);
-  EXPECT_NEAR(laid[1], 0.5 * 255 + 0.5 * 0.3 * 255, 2);
-  EXPECT_EQ(laid[0], laid[2]);
+  const std::string over_green =
+      PdfOf({"0 1 0 rg" + kWholePage + "/F Do"}, "/XObject << /F 3 0 R >>", {form});
+  for (const int bits : {8, 16}) {
+    const double full = (1 << bits) - 1;
+    TargetSpec spec = SpecOf(40, 30, 3, bits);
+    // Red half over white, in gray: a gray between the two, on every channel.
+    const Pixel between =
+        Job(PdfOf({red}, kHalf, {}, "", PageGroup("/DeviceGray")), spec).Draw().At(20, 15);
+    EXPECT_EQ(between, Pixel(3, between[0])) << bits;
+    EXPECT_NEAR(between[0], (0.5 + 0.5 * 0.3) * full, full / 100) << bits;
+
+    // A form of gray, not isolated, over green: what it leaves bare stays green, and its red
+    // comes back as gray laid over the green. Bands draw it alike.
+    const Picture over = Job(over_green, spec).Draw();
+    EXPECT_EQ(over.At(30, 15), (Pixel{0, static_cast<int>(full), 0})) << bits;
+    const Pixel laid = over.At(10, 15);
+    EXPECT_NEAR(laid[0], 0.5 * 0.3 * full, full / 100) << bits;
+    EXPECT_NEAR(laid[1], (0.5 + 0.5 * 0.3) * full, full / 100) << bits;
+    EXPECT_EQ(laid[0], laid[2]) << bits;
+    spec.Info.Height = 7;
+    EXPECT_EQ(Job(over_green, spec).DrawBands(), over) << bits;
+  }
 }
 
 // On CMYK plates: a colorant that the target has goes through its alternate inside an RGB group,
