@@ -106,24 +106,25 @@ void PdfDraw::DrawPageContent(PdfPage& page, Ref<FFs> contents) {
 // The page's objects blend with a transparent backdrop, and the result goes onto the white paper.
 // That is the same as blending with the paper for most modes, so only a page that uses others is
 // drawn into a group of its own; and one whose group blends in a model other than the target's,
-// where anything mixes colours.
+// where anything mixes colours. Appearances that are generated mix colours only by their alpha,
+// so they are made for this only when that counts.
 bool PdfDraw::NeedsPageGroup(PdfPage& page, bool annotations, const Clr* space) {
+  const bool apart = BlendsApart(space);
   std::vector<PdfDictionary*> resources = {page.GetResources()};
   std::vector<Ref<PdfStream>> appearances;
   PdfAnnots* list = annotations ? PdfAnnots::New(page) : nullptr;
   for (int i = 0; list && i < list->Count(); ++i) {
     PdfAnnot* annotation = list->Get(i);
     if (!annotation || !annotation->IsViewable()) continue;
-    std::ignore = DamageIn([&] {
-      if (Ref<PdfStream> appearance = annotation->GetAppearance()) {
-        resources.push_back(appearance->GetDictionary("/Resources"));
-        appearances.push_back(std::move(appearance));
-      }
-    });
+    Ref<PdfStream> appearance =
+        apart ? annotation->GetAppearance() : Ref<PdfStream>(annotation->GetStoredAppearance());
+    if (!appearance) continue;
+    std::ignore = DamageIn([&] { resources.push_back(appearance->GetDictionary("/Resources")); });
+    appearances.push_back(std::move(appearance));
   }
   std::erase(resources, nullptr);
   const TransparencyUse use = PDF_FindTransparency(resources);
-  return use.changes_paper || (use.mixes && BlendsApart(space));
+  return use.changes_paper || (use.mixes && apart);
 }
 
 Ref<Clr> PdfDraw::PageGroupSpace(PdfPage& page) const {
