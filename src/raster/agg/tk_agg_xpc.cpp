@@ -76,7 +76,7 @@ void tk_AggXPC::EndGroup(const tk_GState& state) {
 
 RasterColors& tk_AggXPC::MaskColors() {
   if (!mask_colors_) {
-    const PixelFormat& page = val_.Colors().format();
+    const PixelFormat& page = val_.PageFormat();
     const bool cmyk = page.channels == ComponentsOf(ColorModel::kCmyk);
     mask_colors_.emplace(nullptr, ComponentsOf(cmyk ? ColorModel::kCmyk : ColorModel::kRgb),
                          page.bits);
