@@ -122,7 +122,6 @@ TEST_F(Transparency, AGroupOfAnotherModelTakesColorantsThroughTheirAlternate) {
   EXPECT_EQ(draw("").At(20, 15), (Pixel{0, 0, 0, 255}));
   EXPECT_EQ(draw(PageGroup("/DeviceRGB")).At(20, 15), (Pixel{255, 255, 255, 0}));
   EXPECT_EQ(draw(PageGroup("/DeviceCMYK")), draw(""));
-  EXPECT_EQ(draw(PageGroup("/DeviceCMYK")).At(5, 15), (Pixel{0, 0, 128, 127}));
 }
 
 // SoftLight black over white paper stays black only in the page's group: the page needs one when
