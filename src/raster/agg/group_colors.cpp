@@ -6,17 +6,28 @@
 
 namespace veltrip {
 
-GroupColorConverter::GroupColorConverter(Ref<Clr> space, const PixelFormat& from, RasterColors& to)
-    : space_(std::move(space)),
-      from_(from),
-      to_(to),
-      memo_(from.PixelBytes(), to.format().PixelBytes()) {}
+namespace {
+
+// Below this many pixels the memo would cost more to set up than it saves.
+constexpr int64_t kLeastRemembered = 16384;
+
+}  // namespace
+
+GroupColorConverter::GroupColorConverter(Ref<Clr> space, const PixelFormat& from, RasterColors& to,
+                                         int64_t pixels)
+    : space_(std::move(space)), from_(from), to_(to) {
+  if (pixels >= kLeastRemembered) memo_.emplace(from.PixelBytes(), to.format().PixelBytes());
+}
 
 void GroupColorConverter::ConvertRow(const uint8_t* in, uint8_t* out, int count) {
   WithChannelType(from_, [&]<typename Channel>(Channel) {
-    memo_.ConvertRow(in, out, count, [this](const uint8_t* pixel, uint8_t* result) {
-      ConvertPixel<Channel>(pixel, result);
-    });
+    if (memo_) {
+      return memo_->ConvertRow(in, out, count, [this](const uint8_t* pixel, uint8_t* result) {
+        ConvertPixel<Channel>(pixel, result);
+      });
+    }
+    for (int i = 0; i < count; ++i, in += from_.PixelBytes(), out += to_.format().PixelBytes())
+      ConvertPixel<Channel>(in, out);
   });
 }
 

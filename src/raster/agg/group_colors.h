@@ -2,6 +2,9 @@
 // group into the group's model, and the group's result into the model of the raster below.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "color/pixel_memo.h"
 #include "raster/agg/raster_colors.h"
 #include "raster/agg/surface.h"
@@ -11,7 +14,8 @@ namespace veltrip {
 class GroupColorConverter {
  public:
   // From pixels of `from`, whose colours lie in `space`, to those of `to`. Both have one depth.
-  GroupColorConverter(Ref<Clr> space, const PixelFormat& from, RasterColors& to);
+  // `pixels` says about how many there will be.
+  GroupColorConverter(Ref<Clr> space, const PixelFormat& from, RasterColors& to, int64_t pixels);
 
   // Premultiplied rows of `count` pixels; the alpha stays as it is.
   void ConvertRow(const uint8_t* in, uint8_t* out, int count);
@@ -25,7 +29,7 @@ class GroupColorConverter {
   const Ref<Clr> space_;
   const PixelFormat from_;
   RasterColors& to_;
-  PixelMemo memo_;
+  std::optional<PixelMemo> memo_;
 };
 
 }  // namespace veltrip

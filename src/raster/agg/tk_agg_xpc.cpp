@@ -55,8 +55,10 @@ void tk_AggXPC::ConvertBackdrop(ForeignGroup& group, Surface& below, const GxIRe
   below.NeedBackdrop();
   group.backdrop =
       std::make_unique<Surface>(group.colors->format(), box, PackedColor(), val_.Pool());
-  GroupColorConverter(val_.Colors().NewChannelSpace(), below.format(), *group.colors)
-      .ConvertArea(below, *group.backdrop, box.Intersect(below.box()));
+  const GxIRect area = box.Intersect(below.box());
+  GroupColorConverter(val_.Colors().NewChannelSpace(), below.format(), *group.colors,
+                      int64_t{area.Width()} * area.Height())
+      .ConvertArea(below, *group.backdrop, area);
 }
 
 void tk_AggXPC::EndGroup(const tk_GState& state) {
@@ -67,7 +69,9 @@ void tk_AggXPC::EndGroup(const tk_GState& state) {
   AggTarget& below = val_.ApplyCompositing(state);
   if (!foreign) return below.DrawGroup(group->surface());
   Surface result(below.format(), group->surface().box(), PackedColor(), val_.Pool());
-  GroupColorConverter converter(foreign->space, group->format(), val_.Colors());
+  const GxIRect& area = group->surface().touched();
+  GroupColorConverter converter(foreign->space, group->format(), val_.Colors(),
+                                int64_t{area.Width()} * area.Height());
   result.TakeConverted(group->surface(), [&](const uint8_t* in, uint8_t* out, int count) {
     converter.ConvertRow(in, out, count);
   });
