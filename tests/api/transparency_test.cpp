@@ -108,19 +108,23 @@ TEST_F(Transparency, AGroupBlendsInItsOwnColourSpace) {
   }
 }
 
-// On CMYK plates: a colorant that the target has goes through its alternate inside an RGB group,
-// and a group of the target's own model changes nothing.
+// On CMYK plates: inside an RGB group a colorant that the target has goes through its alternate,
+// and inks without black come back as they were. A group of the target's model changes nothing.
 TEST_F(Transparency, AGroupOfAnotherModelTakesColorantsThroughTheirAlternate) {
   const std::string resources =
       kHalf +
       " /ColorSpace << /Black [/Separation /Black /DeviceRGB << /FunctionType 2 /Domain "
       "[0 1] /N 1 /C0 [1 1 1] /C1 [0 0 0] >>] >>";
-  const std::string page = "/Black cs 1 sc" + kWholePage + "/H gs 0 0 1 0 k 0 0 10 30 re f";
+  const std::string page = "/Black cs 1 sc" + kWholePage +
+                           "0.2 0.6 0.8 0 k 30 0 10 30 re f /H gs 0 0 1 0 k 0 0 10 30 re f";
   const auto draw = [&](const std::string& group) {
     return Job(PdfOf({page}, resources, {}, "", group), SpecOf(40, 30, 4)).Draw();
   };
   EXPECT_EQ(draw("").At(20, 15), (Pixel{0, 0, 0, 255}));
-  EXPECT_EQ(draw(PageGroup("/DeviceRGB")).At(20, 15), (Pixel{255, 255, 255, 0}));
+  const Picture rgb = draw(PageGroup("/DeviceRGB"));
+  EXPECT_EQ(rgb.At(20, 15), (Pixel{255, 255, 255, 0}));
+  const Pixel inks = {51, 153, 204, 0};  // to a level, through the RGB of 8 bits
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(rgb.At(35, 15)[i], inks[i], 1) << i;
   EXPECT_EQ(draw(PageGroup("/DeviceCMYK")), draw(""));
 }
 

@@ -1,8 +1,11 @@
 #include "raster/agg/group_colors.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+
+#include "color/device_conversion.h"
 
 namespace veltrip {
 
@@ -15,7 +18,11 @@ constexpr int64_t kLeastRemembered = 16384;
 
 GroupColorConverter::GroupColorConverter(Ref<Clr> space, const PixelFormat& from, RasterColors& to,
                                          int64_t pixels)
-    : space_(std::move(space)), from_(from), to_(to) {
+    : space_(std::move(space)),
+      from_(from),
+      to_(to),
+      by_cube_(CLR_ModelOfColors(*space_) == ColorModel::kRgb && to.model() == ColorModel::kCmyk &&
+               !CLR_UseFastCmyk()) {
   if (pixels >= kLeastRemembered) memo_.emplace(from.PixelBytes(), to.format().PixelBytes());
 }
 
@@ -52,8 +59,12 @@ void GroupColorConverter::ConvertPixel(const uint8_t* in, uint8_t* out) {
     for (int i = 0; i < from_.channels; ++i)
       values[i] = std::min(1.0, static_cast<double>(pixel[i]) / alpha);
     ColorValues channels{};
-    to_.ConvertColor(*space_, std::span(values).first(from_.channels),
-                     std::span(channels).first(into.channels));
+    if (by_cube_) {
+      std::ranges::copy(CLR_RgbToCmykByCube({values[0], values[1], values[2]}), channels.begin());
+    } else {
+      to_.ConvertColor(*space_, std::span(values).first(from_.channels),
+                       std::span(channels).first(into.channels));
+    }
     for (int i = 0; i < into.channels; ++i)
       result[i] = static_cast<Channel>(std::lround(ClampUnit(channels[i]) * alpha));
     result[into.channels] = static_cast<Channel>(alpha);

@@ -29,6 +29,8 @@ class GroupColorConverter {
   const Ref<Clr> space_;
   const PixelFormat from_;
   RasterColors& to_;
+  // RGB onto CMYK undoes the formula that takes CMYK to RGB, so that inks come back as they were.
+  const bool by_cube_;
   std::optional<PixelMemo> memo_;
 };
 
