@@ -155,24 +155,28 @@ TEST_F(Transparency, AnnotationsAndType3GlyphsCanNeedThePageGroup) {
 
 // In a knockout group over yellow, cyan, then black through a soft mask that is full on the left,
 // half in the middle and nothing on the right. The mask is opacity, so the black knocks the cyan
-// out everywhere and shows that much of itself over the yellow.
+// out everywhere and shows that much of itself over the yellow, whether the group is isolated or
+// not.
 TEST_F(Transparency, ASoftMaskedObjectKnocksOutWithItsShape) {
   const std::string mask = PdfStreamText(
       "/Subtype /Form /BBox [0 0 40 30] /Group << /S /Transparency /CS /DeviceGray >>",
       "1 g 0 0 10 30 re f 0.5 g 10 0 10 30 re f 0 g 20 0 20 30 re f");
-  const std::string form = PdfStreamText(
-      "/Subtype /Form /BBox [0 0 40 30] /Group << /S /Transparency /K true >> /Resources << "
-      "/ExtGState << /M << /SMask << /S /Luminosity /G 3 0 R >> >> >> >>",
-      "1 0 0 0 k" + kWholePage + "/M gs 0 0 0 1 k" + kWholePage);
-  for (const int bits : {8, 16}) {
-    const int full = (1 << bits) - 1, half = (full + 1) / 2;
-    const Picture page =
-        DrawCmyk("0 0 1 0 k" + kWholePage + "/F Do", "/XObject << /F 4 0 R >>", {mask, form}, bits);
-    EXPECT_EQ(page.At(5, 15), (Pixel{0, 0, 0, full})) << bits;
-    EXPECT_NEAR(page.At(15, 15)[0], 0, 1) << bits;
-    EXPECT_NEAR(page.At(15, 15)[2], half, 2) << bits;
-    EXPECT_NEAR(page.At(15, 15)[3], half, 2) << bits;
-    EXPECT_EQ(page.At(30, 15), (Pixel{0, 0, full, 0})) << bits;
+  for (const std::string isolated : {"false", "true"}) {
+    const std::string form = PdfStreamText(
+        "/Subtype /Form /BBox [0 0 40 30] /Group << /S /Transparency /K true /I " + isolated +
+            " >> /Resources << /ExtGState << /M << /SMask << /S /Luminosity /G 3 0 R >> >> >> >>",
+        "1 0 0 0 k" + kWholePage + "/M gs 0 0 0 1 k" + kWholePage);
+    for (const int bits : {8, 16}) {
+      SCOPED_TRACE(isolated + " " + std::to_string(bits));
+      const int full = (1 << bits) - 1, half = (full + 1) / 2;
+      const Picture page = DrawCmyk("0 0 1 0 k" + kWholePage + "/F Do", "/XObject << /F 4 0 R >>",
+                                    {mask, form}, bits);
+      EXPECT_EQ(page.At(5, 15), (Pixel{0, 0, 0, full}));
+      EXPECT_NEAR(page.At(15, 15)[0], 0, 1);
+      EXPECT_NEAR(page.At(15, 15)[2], half, 2);
+      EXPECT_NEAR(page.At(15, 15)[3], half, 2);
+      EXPECT_EQ(page.At(30, 15), (Pixel{0, 0, full, 0}));
+    }
   }
 }
 

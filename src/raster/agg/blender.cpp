@@ -81,8 +81,11 @@ void Blender::KnockOut(int x, int y, int count, const SourceSpan& source) const 
     const int taken = end - first, left = x + first;
     const SourceSpan part = Advanced(source, first);
     uint8_t* const pixels = surface_.pixels().At(left, y);
+    // Replacing with covers that hold a soft mask would keep some of what was there before.
     if (const RasterView* backdrop = surface_.KnockoutBackdrop())
       std::memcpy(pixels, backdrop->At(left, y), taken * backdrop->pixel_bytes);
+    else if (part.shape)
+      std::memset(pixels, 0, taken * settings_.format.PixelBytes());
     Combine(pixels, taken, part);
     RecordShape(left, y, taken, ShapeOf(part));
     if (surface_.group_alpha()) RecordAlpha(left, y, taken, part);
