@@ -78,9 +78,9 @@ Surface::Surface(const PixelFormat& format, const GxIRect& box, const PackedColo
   stores_ = true;
 }
 
-void Surface::BecomeGroup(Surface& parent, bool isolated, bool knockout) {
+void Surface::BecomeGroup(Surface& parent, bool isolated, bool knockout, Surface* converted) {
   // What a knockout group has painted so far does not show through its next object.
-  if (!isolated) backdrop_ = parent.knockout_ ? parent.backdrop_ : &parent;
+  if (!isolated) backdrop_ = converted ? converted : parent.BackdropOfGroups();
   knockout_ = knockout;
   keeps_shape_ = knockout || parent.keeps_shape_;
   if (keeps_shape_) shape_ = shape_storage_.Allocate(pixels_.box, 1);

@@ -53,6 +53,7 @@ class tk_AggVAL final : public tk_VAL {
   // raises Failure, before the page has a size and after Close.
   AggTarget& Target() const;
   RasterColors& Colors() { return layers_.empty() ? page_colors_ : *layers_.back().colors; }
+  const PixelFormat& PageFormat() const { return page_colors_.format(); }
   const GxIRect& PageBox() const { return page_box_ ? *page_box_ : RasterBox(); }
   const GxIRect& RasterBox() const { return layers_.front().target->surface().box(); }
   // Whether what is painted goes straight onto the page.

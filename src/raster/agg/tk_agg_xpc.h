@@ -2,6 +2,7 @@
 // own, which in the end is composited, or turned into the values of the mask.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -27,14 +28,31 @@ class tk_AggXPC final : public tk_XPC {
   Ref<tk_SoftMask> EndSoftMask() override;
 
  private:
+  // A group that blends in a colour model other than that of the raster below: its colours, what
+  // lies beneath it in them, and the space in which its result is read.
+  struct ForeignGroup {
+    std::unique_ptr<RasterColors> colors;
+    std::unique_ptr<Surface> backdrop;
+    Ref<Clr> space;
+  };
+
   struct OpenMask {
     bool luminosity = false;
     PackedColor backdrop;
     SoftMaskMap map{};
   };
 
-  bool IsFull() const { return open_groups_.size() + masks_.size() >= kMaxDepth; }
+  // An open group: one in another colour model, or one painted on the page itself, which was
+  // `paper` before.
+  struct OpenGroup {
+    std::optional<ForeignGroup> foreign;
+    std::optional<PackedColor> paper;
+  };
+
+  bool IsFull() const { return groups_.size() + masks_.size() >= kMaxDepth; }
   bool PaintsOnPage(const tk_GroupSpec& spec, const GxIRect& box) const;
+  std::optional<ForeignGroup> ForeignModelOf(const tk_GroupSpec& spec);
+  void ConvertBackdrop(ForeignGroup& group, Surface& below, const GxIRect& box);
   RasterColors& MaskColors();
   PackedColor MaskBackdrop(const tk_SoftMaskSpec& spec);
   SoftMaskMap MaskMap(Function* transfer) const;
@@ -43,8 +61,7 @@ class tk_AggXPC final : public tk_XPC {
   tk_AggVAL& val_;
   const double gamma_;  // of every soft mask
   const SoftMaskMap gamma_map_;
-  // For each open group, the colour of the page below it if it is painted on the page itself.
-  std::vector<std::optional<PackedColor>> open_groups_;
+  std::vector<OpenGroup> groups_;
   std::vector<OpenMask> masks_;
   std::optional<RasterColors> mask_colors_;
   Ref<ColorMgr> mask_color_mgr_;
