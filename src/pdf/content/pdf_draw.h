@@ -69,6 +69,8 @@ class PdfDraw final : public Generic, public GlyphDrawer {
   void RunUncounted(PdfDictionary* resources, PdfStream& content);
   // Positive inside counted cells, -1 inside an uncounted run, otherwise 0.
   int InPattern() const { return pattern_state_; }
+  // Whether the page has taken more work than its limit allows, so that nothing more is drawn.
+  bool PageEnded() const { return page_ended_; }
 
   // Runs `work` for content that stands on its own, as a pattern cell or a soft mask does: what
   // hides or restricts the enclosing stream does not reach into it.
