@@ -21,7 +21,8 @@ constexpr double kNear = 1 << 21;
 constexpr int kSlopeShift = 30;
 constexpr int64_t kSlopeHalf = int64_t{1} << (kSlopeShift - 1);
 
-constexpr size_t kMaxEdges = size_t{1} << 24;
+// Of one shape: 40 MB of them, far more than a page needs, and as many as memory can spare.
+constexpr size_t kMaxEdges = size_t{1} << 21;
 constexpr uint32_t kStripCells = 1 << 13;
 constexpr int kMinStripShift = 3;
 constexpr uint32_t kMarkBits = 64;
