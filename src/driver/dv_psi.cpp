@@ -36,6 +36,9 @@ constexpr double kStepsPerKnockoutPixel = 1.0 / 32;  // filled on the backdrop o
 constexpr double kStepsPerSample = 1.0 / 16;
 constexpr double kStepsPerPoint = 4;
 constexpr double kStepsPerDash = 8;
+// For each point of a stroke and each pixel of its width: the outline of a wide stroke crosses
+// as many rows for each of its pieces.
+constexpr double kStepsPerStrokeRow = 1;
 constexpr double kPointsPerInch = 72;
 
 // Where a request paints, in device space; nothing for a request that paints nothing itself.
@@ -113,6 +116,14 @@ double DashCount(const DvLineArgs& line, const GxRect& box) {
   return period > 0 ? length / period * static_cast<double>(dashes.size()) : 0;
 }
 
+// The rows that the outlines of a stroke's pieces cross, as at 72 dpi: each is as wide as the
+// stroke, within the box.
+double StrokeRows(const DvLineArgs& line, const GxRect& box, int ydpi) {
+  if (!line.path || box.IsEmpty()) return 0;
+  const double width = std::min<double>(std::max<double>(line.width, line.width_f), box.Height());
+  return static_cast<double>(line.path->Count()) * width * kPointsPerInch / std::max(ydpi, 1);
+}
+
 double SamplesRead(DvRequest request, const DvArgs& args) {
   if (request != DvRequest::kImgStr && request != DvRequest::kImageObject) return 0;
   const auto& image = static_cast<const DvImageArgs&>(args);
@@ -140,8 +151,11 @@ uint64_t RequestCost(DvRequest request, const DvArgs* args, const DvContext& con
                                   (kPointsPerInch * kPointsPerInch);
     const double pixels = box->IsEmpty() ? 0 : box->Width() * box->Height() / dots_per_point;
     steps += pixels * StepsPerPixel(request, knocks_out);
-    if (request == DvRequest::kLine)
-      steps += DashCount(static_cast<const DvLineArgs&>(*args), *box) * kStepsPerDash;
+    if (request == DvRequest::kLine) {
+      const auto& line = static_cast<const DvLineArgs&>(*args);
+      steps += DashCount(line, *box) * kStepsPerDash;
+      steps += StrokeRows(line, *box, context.caps.ydpi) * kStepsPerStrokeRow;
+    }
   }
   return kRequestCost + static_cast<uint64_t>(std::min(steps, 1e15));
 }

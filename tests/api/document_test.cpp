@@ -244,6 +244,21 @@ TEST_F(Documents, ARunawayPageEndsAtItsWorkLimitAndKeepsWhatItDrew) {
   EXPECT_THAT(log.messages, testing::Contains(testing::HasSubstr("PdfPageWorkLimit")));
 }
 
+// A stroke's outline crosses as many rows for each of its pieces as the stroke is wide, so the
+// width counts: a thick one of many points ends a page that a thin one does not.
+TEST_F(Documents, AStrokeCostsForItsWidth) {
+  std::string zigzag = "0 0 m";
+  for (int i = 0; i < 1000; ++i) zigzag += Format(" %d %d l", i % 40, i % 2 * 30);
+  ini_SetInt("PdfPageWorkLimit", 20000);
+  const ScopeExit restore([] { ini_SetInt("PdfPageWorkLimit", PdfDraw::kDefaultPageWorkLimit); });
+  for (const auto& [width, ends] : {std::pair{"1", false}, {"30", true}}) {
+    const WarningLog log;
+    Job job(PdfOf({std::string(width) + " w " + zigzag + " S 1 0 0 rg 0 0 40 30 re f"}));
+    EXPECT_EQ(job.Draw().At(20, 15), ends ? kBlack : kRed) << width;
+    EXPECT_EQ(log.messages.empty(), !ends) << width;
+  }
+}
+
 // A seekable stream that gives the first `good` bytes of its text and then fails, as a connection
 // that breaks would.
 class BreakingStream final : public FFs {
