@@ -210,11 +210,14 @@ std::vector<std::string> NestedForms(int fanout, int depth, const std::string& l
   return forms;
 }
 
-// Work that draws nothing must still reach the callback, so that the host can stop it.
+// Work that draws nothing, or draws thousands of glyphs in one operator, must still reach the
+// callback, so that the host can stop it.
 TEST_F(Documents, TheProgressCallbackHearsOfWorkThatDrawsNothing) {
   constexpr int kCallsBeforeStopping = 1000;
   for (const std::string& text :
        {PdfOf({"/X Do"}, "/XObject << /X 3 0 R >>", NestedForms(8, 8, "q Q")),
+        PdfOf({"BT /F 1 Tf (" + std::string(2000, 'a') + ") Tj ET"},
+              "/Font << /F << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>"),
         std::string("{ } loop"), std::string("/again { again } def { 1 pop } loop")}) {
     int calls = 0;
     TargetSpec spec = SpecOf(40, 30);
