@@ -288,6 +288,7 @@ const DvColor& DvPsi::StrokeColor(std::optional<ColorMode> mode) {
 // Pages and paths.
 
 bool DvPsi::BeginPage(const GxRect* box) {
+  knockout_groups_.clear();  // a page that failed may have left some open
   if (!box) return false;
   DvPageArgs args;
   args.width = RoundToPixel(box->Width());
