@@ -232,6 +232,27 @@ TEST_F(Documents, TheProgressCallbackHearsOfWorkThatDrawsNothing) {
   }
 }
 
+// A shape that takes long to draw is heard of strip by strip as its rows are drawn: a triangle over
+// a page of 400 by 300 pixels is many strips.
+TEST_F(Documents, TheProgressCallbackHearsOfAShapeWhileItIsDrawn) {
+  const auto calls = [](const std::string& content) {
+    int count = 0;
+    TargetSpec spec = SpecOf(400, 300);
+    spec.XResolution = spec.YResolution = 720;
+    spec.ProgressInterval = 1;
+    spec.ProgressData = &count;
+    spec.ProgressCallback = [](int32_t, void* data, RipDocument*) -> int32_t {
+      ++*static_cast<int*>(data);
+      return 0;
+    };
+    Job job(PdfOf({content}), spec);
+    EXPECT_EQ(job.DrawNext(), VELTRIP_OK) << content;
+    return count;
+  };
+  constexpr int kStrips = 10;
+  EXPECT_GT(calls("0 0 m 40 0 l 20 30 l f"), calls("0 0 m 40 0 l 20 30 l n") + kStrips);
+}
+
 TEST_F(Documents, ARunawayPageEndsAtItsWorkLimitAndKeepsWhatItDrew) {
   const std::string runaway =
       PdfOf({"1 0 0 rg 0 0 10 10 re f /X Do 0 0 1 rg 20 0 10 10 re f"}, "/XObject << /X 3 0 R >>",

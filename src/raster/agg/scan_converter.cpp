@@ -227,6 +227,7 @@ void ScanConverter::SortEdgesIntoStrips() {
 }
 
 void ScanConverter::LoadStrip() {
+  if (progress_) progress_->Step(0);  // the cost is the request's, counted by its sender
   strip_y0_ = next_y_;
   strip_y1_ = std::min(area_.y1, strip_y0_ + (1 << strip_shift_));
   if (!has_strips_) {
