@@ -23,6 +23,10 @@ int FullCoverEnd(const uint8_t* covers, int first, int count) {
   return end;
 }
 
+const uint8_t* ShapeOf(const SourceSpan& source) {
+  return source.shape ? source.shape : source.covers;
+}
+
 bool IsTransparent(const PixelFormat& format, const uint8_t* pixel) {
   return WithChannelType(format, [&]<typename Channel>(Channel) {
     return reinterpret_cast<const Channel*>(pixel)[format.channels] == 0;
@@ -62,13 +66,14 @@ void Blender::PaintCoverage(const GxIRect& area, const RasterView& coverage,
 void Blender::Blend(int x, int y, int count, const SourceSpan& source) const {
   if (surface_.IsKnockout()) return KnockOut(x, y, count, source);
   Combine(surface_.pixels().At(x, y), count, source);
-  if (surface_.shape()) RecordShape(x, y, count, source.covers);
+  if (surface_.shape()) RecordShape(x, y, count, ShapeOf(source));
   if (surface_.group_alpha()) RecordAlpha(x, y, count, source);
 }
 
 SourceSpan Blender::Advanced(SourceSpan source, int pixels) const {
   if (!source.solid) source.pixels += pixels * settings_.format.PixelBytes();
   if (source.covers) source.covers += pixels;
+  if (source.shape) source.shape += pixels;
   return source;
 }
 
@@ -76,10 +81,10 @@ SourceSpan Blender::Advanced(SourceSpan source, int pixels) const {
 // picture may lie outside the picture's shape, unless the whole object has no alpha.
 void Blender::KnockOut(int x, int y, int count, const SourceSpan& source) const {
   const uint8_t* const shape = surface_.shape().At(x, y);
-  const bool alpha_is_opacity = source.solid || invisible_object_;
+  const bool alpha_is_opacity = source.solid || source.masked_solid || invisible_object_;
+  const uint8_t* const covers = ShapeOf(source);
   // Full coverage is never less than what an earlier object covered.
-  if (alpha_is_opacity && !source.covers) return KnockOutRun(x, y, count, source);
-  const uint8_t* const covers = source.covers;
+  if (alpha_is_opacity && !covers) return KnockOutRun(x, y, count, source);
   const auto covered = [&](int i) {
     const uint8_t cover = CoverAt(covers, i);
     return cover != 0 && cover >= shape[i];
@@ -111,14 +116,17 @@ void Blender::KnockOut(int x, int y, int count, const SourceSpan& source) const 
 // Paints pixels that the object takes from those painted before it.
 void Blender::KnockOutRun(int x, int y, int count, const SourceSpan& source) const {
   uint8_t* const pixels = surface_.pixels().At(x, y);
+  // Replacing with covers that hold a soft mask would keep some of what was there before.
   if (const RasterView* backdrop = surface_.KnockoutBackdrop())
     std::memcpy(pixels, backdrop->At(x, y), count * backdrop->pixel_bytes);
+  else if (source.shape)
+    std::memset(pixels, 0, count * settings_.format.PixelBytes());
   if (settings_.op == BlendOp::kReplace) {
     Replace(pixels, count, source);
   } else {
     Combine(pixels, count, source);
   }
-  RecordShape(x, y, count, source.covers);
+  RecordShape(x, y, count, ShapeOf(source));
   if (surface_.group_alpha()) RecordAlpha(x, y, count, source);
 }
 
