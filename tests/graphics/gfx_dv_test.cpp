@@ -175,8 +175,10 @@ TEST_F(GfxDvTest, EndlessClipsAndSavesStayBounded) {
   for (double i = 0; i < 2000; ++i) ClipTo({i, 0, 3000, 3000 - i});
   EXPECT_EQ(device->clip.back().path->GetRect(), (GxRect{1999, 0, 3000, 1001}));
   Line({2000, 10}, {2900, 900});
+  device->Take();
   for (int i = 0; i < 2000; ++i) gfx->Clip(FillRule::kEvenOdd);
   EXPECT_EQ(device->clip.size(), 16U);
+  EXPECT_EQ(device->Take().size(), 15U);  // then the same path again changes nothing
 
   const auto save_for_ever = [&] {
     for (;;) gfx->Save();
