@@ -122,7 +122,8 @@ TEST(ScanConverter, FlattensCurvesOnlyWhereTheyAreSeen) {
   const auto flatten = [](const BezierArc& arc, const GxRect& visible) {
     std::vector<GxPoint> polygon = {arc.start};
     for (const Bezier& curve : arc.segments)
-      FlattenCurve(curve, visible, [&](GxPoint point) { polygon.push_back(point); });
+      FlattenCurve(
+          curve, visible, [&](GxPoint point) { polygon.push_back(point); }, true);
     return polygon;
   };
   const struct {

@@ -12,12 +12,14 @@
 namespace veltrip {
 
 // Calls line_to(point) for the end of each line that stands for the curve. The lines divide the
-// curve into equal steps of its parameter, as many as its bend needs; where a run of them stays out
-// of `visible`, a single line takes their place. Such a line crosses each row as often, with the
-// same sense, as the run it replaces, so a shape seen within `visible` is the same, and a curve far
-// larger than the page costs lines only where it passes the page.
+// curve into equal steps of its parameter, as many as its bend needs; the curve becomes a single
+// line where it stays out of `visible`, and so does each run of its lines that stays out of it when
+// `cut_runs` is set. Such a line crosses each row as often, with the same sense, as what it
+// replaces, so a shape seen within `visible` is the same, and a curve far larger than the page
+// costs lines only where it passes the page. A stroke's outline drops points that nearly repeat the
+// one before, so there the lines that remain would move: the stroker cuts no runs.
 template <typename LineTo>
-void FlattenCurve(const Bezier& p, const GxRect& visible, LineTo line_to) {
+void FlattenCurve(const Bezier& p, const GxRect& visible, LineTo line_to, bool cut_runs = false) {
   constexpr double kTolerance = 0.08;  // in pixels
   constexpr double kDeviation = 0.75;  // of a curve from its chord, for each unit of bend
   constexpr double kMaxLines = 1024;
@@ -43,7 +45,7 @@ void FlattenCurve(const Bezier& p, const GxRect& visible, LineTo line_to) {
   };
   // Draws the lines that end at the points after `from` up to `to`.
   const auto draw = [&](const auto& self, int from, int to) -> void {
-    if (to - from > kFewLines) {
+    if (cut_runs && to - from > kFewLines) {
       const GxPoint start = point_at(from), end = point_at(to);
       const double span = (to - from) * step;
       const Bezier part = {start, start + third_of_slope(from * step) * span,
@@ -66,7 +68,8 @@ inline void AddPath(ScanConverter& rasterizer, const tk_Path& path) {
     if (nodes[i].kind == PthKind::kMove) {
       rasterizer.MoveTo(nodes[i].point);
     } else if (nodes[i].kind == PthKind::kCurve) {
-      FlattenCurve(CurveAt(nodes, i), visible, [&](GxPoint point) { rasterizer.LineTo(point); });
+      FlattenCurve(
+          CurveAt(nodes, i), visible, [&](GxPoint point) { rasterizer.LineTo(point); }, true);
       i += 2;
     } else {
       rasterizer.LineTo(nodes[i].point);
