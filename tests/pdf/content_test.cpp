@@ -149,8 +149,9 @@ TEST(Interpreter, LongTextArraysArriveWhole) {
   EXPECT_EQ(std::ranges::count(Content().Rewritten(array + "] TJ"), 'x'), 600);
 }
 
-// Data that decodes may hold the end marker; data that does not ends at the first "EI" that stands
-// as a word after white space, however far its decoder read, and costs only its image.
+// Data that decodes may hold the end marker; data that does not, or that is not followed by one,
+// ends at the first "EI" that stands as a word after white space, however far its decoder read,
+// and costs only its image.
 TEST(Interpreter, InlineImagesEndWhereTheirDataEnds) {
   const std::string junk = "\xff\xd8\xff\xe0 \x13 E EIx xEI \x80\x05";
   struct Case {
@@ -164,6 +165,12 @@ TEST(Interpreter, InlineImagesEndWhereTheirDataEnds) {
        "% /Image 1 0 0 rg 1 2 m n",
        {"JPEG datastream contains no image", "inline image data cut at the first EI",
         "Syntax error on page"}},
+      {"BI /W 100 /H 100 /BPC 8 /CS /G ID abc EI 1 2 m",
+       "% /Image 1 2 m",
+       {"inline image data cut at the first EI"}},
+      {"BI /W 100 /H 100 /BPC 8 /CS /G ID abc 1 2 m",
+       "% /Image",
+       {"ignored exception IOError:IOError"}},
   };
   Content content;
   for (const Case& test : kCases) {

@@ -42,8 +42,8 @@ void InlineImageData::Watch(ByteView bytes) {
   }
 }
 
-Ref<FFs> InlineImageData::Rest(bool damaged) {
-  if (!damaged || !end_seen_) {
+Ref<FFs> InlineImageData::Rest(bool cut) {
+  if (!cut || !end_seen_) {
     const ByteView unread = ReadPtr ? ByteView(ReadPtr, ReadLimit) : ByteView();
     return unread.empty() ? File : Make<FFsPrefixed>(unread, File);
   }

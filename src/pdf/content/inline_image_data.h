@@ -17,9 +17,9 @@ class InlineImageData final : public FFsFilter {
  public:
   explicit InlineImageData(Ref<FFs> content);
 
-  // The content after the image: after the first "EI" when the data was damaged, else after what
-  // the decoder took. Answers `content` itself where nothing was read beyond that.
-  Ref<FFs> Rest(bool damaged);
+  // The content after the image: after the first "EI" when `cut`, else after what was read of
+  // this stream. Answers `content` itself where nothing was read beyond that.
+  Ref<FFs> Rest(bool cut);
   // Whether the data holds an "EI" at which damaged data can end.
   bool HasEnd() const { return end_seen_; }
 

@@ -60,8 +60,9 @@ void PdfDraw::DoImage(std::string_view name, PdfStream& stream) {
   });
 }
 
-// Whatever becomes of the image, its data is passed over. Data that cannot be decoded ends at the
-// first "EI" that stands as a word, however far its decoder read.
+// Whatever becomes of the image, its data is passed over. Data that cannot be decoded, or that
+// is not followed by "EI", ends at the first "EI" that stands as a word, however far its decoder
+// read.
 void PdfDraw::DoInlineImage() {
   FFs& content = *stream_.content;
   const Ref<InlineImageData> data = Make<InlineImageData>(Ref<FFs>(&content));
@@ -77,13 +78,15 @@ void PdfDraw::DoInlineImage() {
     damaged = damage || skip_damage;
     image = nullptr;
   }
-  Ref<FFs> rest = data->Rest(damaged);
+  const bool ended = !DamageIn([&] { PdfImage::SkipPastInlineEnd(*data); });
+  const bool cut = (damaged || !ended) && data->HasEnd();
+  if (cut) Warn("inline image data cut at the first EI");
+  Ref<FFs> rest = data->Rest(cut);
   if (rest.get() != &content) {
     stream_.resumed = rest;
     stream_.content = rest.get();
   }
-  if (damaged && data->HasEnd()) return Warn("inline image data cut at the first EI");
-  PdfImage::SkipPastInlineEnd(*rest);
+  if (!cut && !ended) ERR_Raise(PDE::IOError);
 }
 
 void PdfDraw::DoForm(std::string_view name, PdfStream& form) {
