@@ -262,7 +262,7 @@ Ref<Pth> GfxDv::DashForDevice(const Pth& path) const {
   for (double& length : dash.lengths) {
     if (length > 0) length = std::max(length, shortest);
   }
-  Ref<Pth> dashes = Pth_Dash(*FlattenToUserSpace(path), dash.Lengths(), dash.phase);
+  Ref<Pth> dashes = Pth_Dash(*FlattenToUserSpace(path), dash.Lengths(), dash.phase, DashesSeen());
   dashes->Transform(GetCTM());
   return dashes;
 }
