@@ -1,6 +1,7 @@
 #include "pdf/content/inline_image_data.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "pdf/object/pdf_lexer.h"
 
@@ -45,13 +46,15 @@ void InlineImageData::Watch(ByteView bytes) {
 Ref<FFs> InlineImageData::Rest(bool cut) {
   if (!cut || !end_seen_) {
     const ByteView unread = ReadPtr ? ByteView(ReadPtr, ReadLimit) : ByteView();
-    return unread.empty() ? File : Make<FFsPrefixed>(unread, File);
+    return unread.empty()
+               ? File
+               : Make<FFsPrefixed>(std::vector<uint8_t>(unread.begin(), unread.end()), File);
   }
-  return after_end_.empty() ? File : Make<FFsPrefixed>(after_end_, File);
+  return after_end_.empty() ? File : Make<FFsPrefixed>(std::move(after_end_), File);
 }
 
-FFsPrefixed::FFsPrefixed(ByteView prefix, Ref<FFs> rest)
-    : FFsFilter(std::move(rest), FFS_READ, 0), prefix_(prefix.begin(), prefix.end()) {}
+FFsPrefixed::FFsPrefixed(std::vector<uint8_t> prefix, Ref<FFs> rest)
+    : FFsFilter(std::move(rest), FFS_READ, 0), prefix_(std::move(prefix)) {}
 
 int FFsPrefixed::Fill() {
   if (!prefix_given_) {

@@ -39,7 +39,7 @@ class FFsPrefixed final : public FFsFilter {
   GCO_CLASS(FFsPrefixed, FFsFilter);
 
  public:
-  FFsPrefixed(ByteView prefix, Ref<FFs> rest);
+  FFsPrefixed(std::vector<uint8_t> prefix, Ref<FFs> rest);
 
  private:
   int Fill() override;
