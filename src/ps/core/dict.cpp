@@ -166,21 +166,25 @@ void PsDict::Put(std::string_view key, PsObject value) { Put(vm_->Name(key), val
 void PsDict::Put(const PsObject& key, PsObject value) {
   if (key.IsString()) return Put(key.AsText(), value);
 
-  const PsLevel level = vm_->Level();
   if (PsDictEntry* entry = key.IsName() ? Locate(key.AsName()) : Locate(key)) {
-    if (entry->value.IsSameObject(value)) return;
-    const bool must_log = home_->global ? value.Level() > 0
-                                        : IsOlderThanLevel() && entry->value.StoreLevel() != level;
-    if (must_log) Log(UndoKind::kDictValue, key, entry->value);
-    entry->value = value.StoredAt(level);
-    ++serial_;
-    return;
+    return Replace(key, entry->value, value);
   }
 
+  const PsLevel level = vm_->Level();
   const bool must_log = home_->global ? key.Level() > 0 || value.Level() > 0 : IsOlderThanLevel();
   if (must_log) Log(UndoKind::kDictInsert, key, {});
   if (count_ >= capacity_) capacity_ = std::min<size_t>((count_ + size_t{1}) * 2, kPsMaxLength);
   Insert(PsObject(key), value.StoredAt(level));
+}
+
+void PsDict::Replace(const PsObject& key, const PsObject& found, PsObject value) {
+  if (found.IsSameObject(value)) return;
+  const PsLevel level = vm_->Level();
+  const bool must_log =
+      home_->global ? value.Level() > 0 : IsOlderThanLevel() && found.StoreLevel() != level;
+  if (must_log) Log(UndoKind::kDictValue, key, found);
+  const_cast<PsObject&>(found) = value.StoredAt(level);  // the entry is the dictionary's own
+  ++serial_;
 }
 
 bool PsDict::Undef(std::string_view key) { return Has(key) && Undef(vm_->Name(key)); }

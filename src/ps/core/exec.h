@@ -101,6 +101,9 @@ class Exec {
   template <bool kSingleStep>
   void StepProcedure(PsObject& entry);
   void CallOperator(const PsObject& object);
+  enum class InlineOutcome : uint8_t { kDeclined, kDone, kScheduled };
+  InlineOutcome RunInline(PsInlineOp op, PsObject*& top, const PsObject* bottom,
+                          const PsObject* limit, PsObject& chosen);
   void Dispatch(const PsObject& object);
   void Invoke(const PsObject& object);
   void StepEntry(PsObject& entry);

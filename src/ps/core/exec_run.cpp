@@ -1,4 +1,9 @@
 // The executive's run loop, and the handing of errors to errordict.
+#include <functional>
+#include <optional>
+#include <utility>
+
+#include "ps/core/arithmetic.h"
 #include "ps/core/calling_stream.h"
 #include "ps/core/context.h"
 #include "ps/core/exec.h"
@@ -44,6 +49,106 @@ Exec::Outcome Exec::RunToBase() {
   PushProcedure(static_cast<const PsProcedureOperator&>(op).body);
 }
 
+// Runs an operator in place, as its handler would, when its operands are of the usual kinds; `top`
+// is the operand stack's, which holds from `bottom` up to `limit`. Declines, having changed
+// nothing, for any others. When `if` or `ifelse` chose a procedure that is not empty, it is left in
+// `chosen`, and there is room for it on the execution stack.
+[[gnu::always_inline]] inline Exec::InlineOutcome Exec::RunInline(PsInlineOp op, PsObject*& top,
+                                                                  const PsObject* bottom,
+                                                                  const PsObject* limit,
+                                                                  PsObject& chosen) {
+  const auto depth = static_cast<size_t>(top - bottom);
+  const auto replace_two = [&](const std::optional<PsObject>& result) {
+    if (!result) return InlineOutcome::kDeclined;
+    top[-2] = *result;
+    --top;
+    return InlineOutcome::kDone;
+  };
+  const auto choose = [&](const PsObject& procedure, size_t operand_count) {
+    if (procedure.Length() == 0) {
+      top -= operand_count;
+      return InlineOutcome::kDone;
+    }
+    if (stack_.top_ >= stack_.limit_) return InlineOutcome::kDeclined;
+    chosen = procedure;
+    top -= operand_count;
+    return InlineOutcome::kScheduled;
+  };
+  constexpr InlineOutcome kDeclined = InlineOutcome::kDeclined;
+  constexpr InlineOutcome kDone = InlineOutcome::kDone;
+
+  switch (op) {
+    case PsInlineOp::kNone:
+      return kDeclined;
+    case PsInlineOp::kAdd:
+      return depth < 2 ? kDeclined : replace_two(PS_Arithmetic<std::plus<>>(top[-2], top[-1]));
+    case PsInlineOp::kSub:
+      return depth < 2 ? kDeclined : replace_two(PS_Arithmetic<std::minus<>>(top[-2], top[-1]));
+    case PsInlineOp::kMul:
+      return depth < 2 ? kDeclined
+                       : replace_two(PS_Arithmetic<std::multiplies<>>(top[-2], top[-1]));
+    case PsInlineOp::kDiv:
+      return depth < 2 ? kDeclined : replace_two(PS_Quotient(top[-2], top[-1]));
+    case PsInlineOp::kEq:
+      return depth < 2 ? kDeclined : replace_two(PsObject::Boolean(top[-2].Equals(top[-1])));
+    case PsInlineOp::kNe:
+      return depth < 2 ? kDeclined : replace_two(PsObject::Boolean(!top[-2].Equals(top[-1])));
+    case PsInlineOp::kGt:
+      return depth < 2 ? kDeclined : replace_two(PS_Compare<std::greater<>>(top[-2], top[-1]));
+    case PsInlineOp::kGe:
+      return depth < 2 ? kDeclined
+                       : replace_two(PS_Compare<std::greater_equal<>>(top[-2], top[-1]));
+    case PsInlineOp::kLt:
+      return depth < 2 ? kDeclined : replace_two(PS_Compare<std::less<>>(top[-2], top[-1]));
+    case PsInlineOp::kLe:
+      return depth < 2 ? kDeclined : replace_two(PS_Compare<std::less_equal<>>(top[-2], top[-1]));
+    case PsInlineOp::kAnd:
+      return depth < 2 ? kDeclined : replace_two(PS_Bitwise<std::bit_and<>>(top[-2], top[-1]));
+    case PsInlineOp::kOr:
+      return depth < 2 ? kDeclined : replace_two(PS_Bitwise<std::bit_or<>>(top[-2], top[-1]));
+    case PsInlineOp::kXor:
+      return depth < 2 ? kDeclined : replace_two(PS_Bitwise<std::bit_xor<>>(top[-2], top[-1]));
+    case PsInlineOp::kPop:
+      if (depth < 1) return kDeclined;
+      --top;
+      return kDone;
+    case PsInlineOp::kDup:
+      if (depth < 1 || top >= limit) return kDeclined;
+      *top = top[-1];
+      ++top;
+      return kDone;
+    case PsInlineOp::kExch:
+      if (depth < 2) return kDeclined;
+      std::swap(top[-2], top[-1]);
+      return kDone;
+    case PsInlineOp::kIndex: {
+      if (depth < 1 || !top[-1].IsInteger()) return kDeclined;
+      const auto index = static_cast<size_t>(static_cast<uint32_t>(top[-1].AsInt()));
+      if (index >= depth - 1) return kDeclined;  // a negative index too
+      top[-1] = top[-2 - static_cast<ptrdiff_t>(index)];
+      return kDone;
+    }
+    case PsInlineOp::kIf:
+      if (depth < 2 || !top[-2].IsBoolean() || !top[-1].IsProcedure()) return kDeclined;
+      return choose(top[-2].AsBool() ? top[-1] : PsObject(), 2);
+    case PsInlineOp::kIfElse:
+      if (depth < 3 || !top[-3].IsBoolean() || !top[-2].IsProcedure() || !top[-1].IsProcedure())
+        return kDeclined;
+      return choose(top[-3].AsBool() ? top[-2] : top[-1], 3);
+    case PsInlineOp::kDef: {
+      if (depth < 2 || !top[-2].IsName()) return kDeclined;
+      const PsObject* found = ctx_.dicts.RememberedInCurrent(*top[-2].Body<const PsName>());
+      const PsObject& dict = ctx_.dicts.Entries().back();
+      if (!found || (!top[-1].IsGlobal() && dict.IsGlobal() && ctx_.vm.access_limit >= 0))
+        return kDeclined;
+      dict.Body<PsDict>()->Replace(top[-2], *found, top[-1]);
+      top -= 2;
+      return kDone;
+    }
+  }
+  return kDeclined;
+}
+
 // Executes an object that was met indirectly: as a name's value, or on the execution stack.
 [[gnu::always_inline]] inline void Exec::Invoke(const PsObject& object) {
   if (object.IsExecutable()) {
@@ -69,33 +174,64 @@ Exec::Outcome Exec::RunToBase() {
 // shows a page. It stays there while its last element runs, so that endless recursion overflows.
 template <bool kSingleStep>
 [[gnu::always_inline]] inline void Exec::StepProcedure(PsObject& entry) {
-  OStack& operands = ctx_.operands;
-  const int32_t showpage_count = ctx_.job.showpage_count;
+  PsiContext& ctx = ctx_;
+  OStack& operands = ctx.operands;
+  const int32_t showpage_count = ctx.job.showpage_count;
   const uint64_t bare_header = entry.WithLength(0).header_;
   const PsObject* next = entry.Body<const PsObject>();
-  PsObject* top = operands.top_;  // the stack's own is updated only for those who will look
+  const PsObject* const end = next + entry.Length();
+  // What the stacks hold is kept here, and given back only to those who will look.
+  PsObject* top = operands.top_;
+  const PsObject* inline_command = nullptr;  // the last operator run in place
 
-  for (uint64_t left = entry.Length(); left-- > 0;) {
-    const PsObject& element = *next++;
-    const PsObject* object = &element;
-    if (element.Is(PsType::kName, true)) {
-      const PsObject* value = ctx_.dicts.Remembered(*element.Body<const PsName>());
-      if (value && (value->IsOperator() || !value->IsExecutable())) object = value;
+  while (next != end) {
+    // Nothing that runs in place changes these.
+    const uint64_t lookup_stamp = ctx.dicts.Stamp();
+    PsObject* const limit = operands.limit_;
+    PsObject* const bottom = operands.bottom_;
+
+    const PsObject* object = nullptr;  // what needs more than can be done in place
+    PsObject chosen;                   // by an inline `if` or `ifelse`
+    bool ran_inline = false;
+    while (next != end) {
+      const PsObject& element = *next++;
+      const PsObject* candidate = &element;
+      if (element.Is(PsType::kName, true)) {
+        const PsObject* value =
+            PsDictStack::Remembered(*element.Body<const PsName>(), lookup_stamp);
+        if (value && (value->IsOperator() || !value->IsExecutable())) candidate = value;
+      }
+      if ((!candidate->IsExecutable() || candidate->IsArray()) && top < limit) {
+        *top++ = *candidate;
+        continue;
+      }
+      object = candidate;
+      if (!object->Is(PsType::kOperator, true)) break;
+      const InlineOutcome outcome =
+          RunInline(object->Body<const PsOperator>()->inline_op, top, bottom, limit, chosen);
+      if (outcome == InlineOutcome::kDeclined) break;
+      inline_command = object;
+      if (kSingleStep || outcome == InlineOutcome::kScheduled) {
+        ran_inline = true;
+        break;
+      }
+      object = nullptr;
     }
-    if ((!object->IsExecutable() || object->IsArray()) && top < operands.limit_) {
-      *top++ = *object;
-      continue;
-    }
+    if (inline_command) command_ = *inline_command;
+    inline_command = nullptr;
+    if (!object) break;
 
     operands.top_ = top;
-    entry.header_ = bare_header | left << PsObject::kLengthShift;
+    entry.header_ = bare_header | static_cast<uint64_t>(end - next) << PsObject::kLengthShift;
     entry.value_ = reinterpret_cast<uintptr_t>(next);
-    if (object->Is(PsType::kOperator, true)) {
+    if (ran_inline) {
+      PushProcedure(chosen);
+    } else if (object->Is(PsType::kOperator, true)) {
       CallOperator(*object);
     } else {
       Dispatch(*object);
     }
-    if (kSingleStep || stack_.top_ != &entry + 1 || ctx_.job.showpage_count != showpage_count)
+    if (kSingleStep || stack_.top_ != &entry + 1 || ctx.job.showpage_count != showpage_count)
       return;
     top = operands.top_;
   }

@@ -192,9 +192,10 @@ class PsObject {
 struct PsName {
   std::string_view text;
   uint32_t hash = 0;
-  // What the dictionary stack last found for this name; see PsDictStack.
+  // What the dictionary stack last found for this name, and where; see PsDictStack.
   mutable uint64_t lookup_stamp = 0;
   mutable const PsObject* lookup_value = nullptr;
+  mutable const PsDict* lookup_dict = nullptr;
 };
 
 inline PsObject PsObject::Integer(int32_t value) {
