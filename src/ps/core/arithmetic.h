@@ -28,6 +28,7 @@ inline PsObject PS_ExactResult(int64_t value) {
 template <typename Operation>
 [[gnu::always_inline]] inline std::optional<PsObject> PS_Arithmetic(const PsObject& a,
                                                                     const PsObject& b) {
+  if (a.IsReal() && b.IsReal()) return PS_FiniteReal(Operation()(a.AsNumber(), b.AsNumber()));
   if (a.IsInteger() && b.IsInteger()) {
     return PS_ExactResult(Operation()(int64_t{a.AsInt()}, int64_t{b.AsInt()}));
   }
@@ -46,7 +47,9 @@ template <typename Operation>
 template <typename Relation>
 [[gnu::always_inline]] inline std::optional<PsObject> PS_Compare(const PsObject& a,
                                                                  const PsObject& b) {
-  if (a.IsInteger() && b.IsInteger()) return PsObject::Boolean(Relation()(a.AsInt(), b.AsInt()));
+  if (a.IsInteger() && b.IsInteger()) {
+    return PsObject::Boolean(Relation()(a.AsInt(), b.AsInt()));
+  }
   if (!a.IsNumber() || !b.IsNumber()) return std::nullopt;
   return PsObject::Boolean(Relation()(a.AsNumber(), b.AsNumber()));
 }
@@ -58,7 +61,9 @@ template <typename Operation>
   if (a.IsBoolean() && b.IsBoolean()) {
     return PsObject::Boolean(Operation()(a.AsBool(), b.AsBool()) != 0);
   }
-  if (a.IsInteger() && b.IsInteger()) return PsObject::Integer(Operation()(a.AsInt(), b.AsInt()));
+  if (a.IsInteger() && b.IsInteger()) {
+    return PsObject::Integer(Operation()(a.AsInt(), b.AsInt()));
+  }
   return std::nullopt;
 }
 

@@ -177,16 +177,6 @@ void PsDict::Put(const PsObject& key, PsObject value) {
   Insert(PsObject(key), value.StoredAt(level));
 }
 
-void PsDict::Replace(const PsObject& key, const PsObject& found, PsObject value) {
-  if (found.IsSameObject(value)) return;
-  const PsLevel level = vm_->Level();
-  const bool must_log =
-      home_->global ? value.Level() > 0 : IsOlderThanLevel() && found.StoreLevel() != level;
-  if (must_log) Log(UndoKind::kDictValue, key, found);
-  const_cast<PsObject&>(found) = value.StoredAt(level);  // the entry is the dictionary's own
-  ++serial_;
-}
-
 bool PsDict::Undef(std::string_view key) { return Has(key) && Undef(vm_->Name(key)); }
 
 bool PsDict::Undef(const PsObject& key) {

@@ -60,8 +60,9 @@ class PsDict {
   // Accepts a local value in a global dictionary; `restore` then takes it out again.
   void Put(const PsObject& key, PsObject value);
   void Put(std::string_view key, PsObject value);
-  // Put for a key that the dictionary holds, given the value that Find answered for it.
-  void Replace(const PsObject& key, const PsObject& found, PsObject value);
+  // Put for a key that the dictionary holds, given the value that Find answered for it. Defined in
+  // ps/core/vm.h, which it needs.
+  inline void Replace(const PsObject& key, const PsObject& found, PsObject value);
   // False when the key was absent.
   bool Undef(const PsObject& key);
   bool Undef(std::string_view key);

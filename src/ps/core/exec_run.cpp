@@ -57,7 +57,7 @@ Exec::Outcome Exec::RunToBase() {
                                                                   const PsObject* bottom,
                                                                   const PsObject* limit,
                                                                   PsObject& chosen) {
-  const auto depth = static_cast<size_t>(top - bottom);
+  const auto holds = [&](ptrdiff_t count) { return top - bottom >= count; };
   const auto replace_two = [&](const std::optional<PsObject>& result) {
     if (!result) return InlineOutcome::kDeclined;
     top[-2] = *result;
@@ -81,62 +81,63 @@ Exec::Outcome Exec::RunToBase() {
     case PsInlineOp::kNone:
       return kDeclined;
     case PsInlineOp::kAdd:
-      return depth < 2 ? kDeclined : replace_two(PS_Arithmetic<std::plus<>>(top[-2], top[-1]));
+      return !holds(2) ? kDeclined : replace_two(PS_Arithmetic<std::plus<>>(top[-2], top[-1]));
     case PsInlineOp::kSub:
-      return depth < 2 ? kDeclined : replace_two(PS_Arithmetic<std::minus<>>(top[-2], top[-1]));
+      return !holds(2) ? kDeclined : replace_two(PS_Arithmetic<std::minus<>>(top[-2], top[-1]));
     case PsInlineOp::kMul:
-      return depth < 2 ? kDeclined
+      return !holds(2) ? kDeclined
                        : replace_two(PS_Arithmetic<std::multiplies<>>(top[-2], top[-1]));
     case PsInlineOp::kDiv:
-      return depth < 2 ? kDeclined : replace_two(PS_Quotient(top[-2], top[-1]));
+      return !holds(2) ? kDeclined : replace_two(PS_Quotient(top[-2], top[-1]));
     case PsInlineOp::kEq:
-      return depth < 2 ? kDeclined : replace_two(PsObject::Boolean(top[-2].Equals(top[-1])));
+      return !holds(2) ? kDeclined : replace_two(PsObject::Boolean(top[-2].Equals(top[-1])));
     case PsInlineOp::kNe:
-      return depth < 2 ? kDeclined : replace_two(PsObject::Boolean(!top[-2].Equals(top[-1])));
+      return !holds(2) ? kDeclined : replace_two(PsObject::Boolean(!top[-2].Equals(top[-1])));
     case PsInlineOp::kGt:
-      return depth < 2 ? kDeclined : replace_two(PS_Compare<std::greater<>>(top[-2], top[-1]));
+      return !holds(2) ? kDeclined : replace_two(PS_Compare<std::greater<>>(top[-2], top[-1]));
     case PsInlineOp::kGe:
-      return depth < 2 ? kDeclined
+      return !holds(2) ? kDeclined
                        : replace_two(PS_Compare<std::greater_equal<>>(top[-2], top[-1]));
     case PsInlineOp::kLt:
-      return depth < 2 ? kDeclined : replace_two(PS_Compare<std::less<>>(top[-2], top[-1]));
+      return !holds(2) ? kDeclined : replace_two(PS_Compare<std::less<>>(top[-2], top[-1]));
     case PsInlineOp::kLe:
-      return depth < 2 ? kDeclined : replace_two(PS_Compare<std::less_equal<>>(top[-2], top[-1]));
+      return !holds(2) ? kDeclined : replace_two(PS_Compare<std::less_equal<>>(top[-2], top[-1]));
     case PsInlineOp::kAnd:
-      return depth < 2 ? kDeclined : replace_two(PS_Bitwise<std::bit_and<>>(top[-2], top[-1]));
+      return !holds(2) ? kDeclined : replace_two(PS_Bitwise<std::bit_and<>>(top[-2], top[-1]));
     case PsInlineOp::kOr:
-      return depth < 2 ? kDeclined : replace_two(PS_Bitwise<std::bit_or<>>(top[-2], top[-1]));
+      return !holds(2) ? kDeclined : replace_two(PS_Bitwise<std::bit_or<>>(top[-2], top[-1]));
     case PsInlineOp::kXor:
-      return depth < 2 ? kDeclined : replace_two(PS_Bitwise<std::bit_xor<>>(top[-2], top[-1]));
+      return !holds(2) ? kDeclined : replace_two(PS_Bitwise<std::bit_xor<>>(top[-2], top[-1]));
     case PsInlineOp::kPop:
-      if (depth < 1) return kDeclined;
+      if (!holds(1)) return kDeclined;
       --top;
       return kDone;
     case PsInlineOp::kDup:
-      if (depth < 1 || top >= limit) return kDeclined;
+      if (!holds(1) || top >= limit) return kDeclined;
       *top = top[-1];
       ++top;
       return kDone;
     case PsInlineOp::kExch:
-      if (depth < 2) return kDeclined;
+      if (!holds(2)) return kDeclined;
       std::swap(top[-2], top[-1]);
       return kDone;
     case PsInlineOp::kIndex: {
-      if (depth < 1 || !top[-1].IsInteger()) return kDeclined;
-      const auto index = static_cast<size_t>(static_cast<uint32_t>(top[-1].AsInt()));
-      if (index >= depth - 1) return kDeclined;  // a negative index too
-      top[-1] = top[-2 - static_cast<ptrdiff_t>(index)];
+      if (!holds(1) || !top[-1].IsInteger()) return kDeclined;
+      // A negative index becomes one beyond any stack.
+      const auto index = static_cast<ptrdiff_t>(static_cast<uint32_t>(top[-1].AsInt()));
+      if (!holds(index + 2)) return kDeclined;
+      top[-1] = top[-2 - index];
       return kDone;
     }
     case PsInlineOp::kIf:
-      if (depth < 2 || !top[-2].IsBoolean() || !top[-1].IsProcedure()) return kDeclined;
+      if (!holds(2) || !top[-2].IsBoolean() || !top[-1].IsProcedure()) return kDeclined;
       return choose(top[-2].AsBool() ? top[-1] : PsObject(), 2);
     case PsInlineOp::kIfElse:
-      if (depth < 3 || !top[-3].IsBoolean() || !top[-2].IsProcedure() || !top[-1].IsProcedure())
+      if (!holds(3) || !top[-3].IsBoolean() || !top[-2].IsProcedure() || !top[-1].IsProcedure())
         return kDeclined;
       return choose(top[-3].AsBool() ? top[-2] : top[-1], 3);
     case PsInlineOp::kDef: {
-      if (depth < 2 || !top[-2].IsName()) return kDeclined;
+      if (!holds(2) || !top[-2].IsName()) return kDeclined;
       const PsObject* found = ctx_.dicts.RememberedInCurrent(*top[-2].Body<const PsName>());
       const PsObject& dict = ctx_.dicts.Entries().back();
       if (!found || (!top[-1].IsGlobal() && dict.IsGlobal() && ctx_.vm.access_limit >= 0))
@@ -174,6 +175,9 @@ Exec::Outcome Exec::RunToBase() {
 // shows a page. It stays there while its last element runs, so that endless recursion overflows.
 template <bool kSingleStep>
 [[gnu::always_inline]] inline void Exec::StepProcedure(PsObject& entry) {
+  constexpr uint64_t kExecutableName = static_cast<uint64_t>(PsType::kName) | PsObject::kExecutable;
+  constexpr uint64_t kExecutableOperator =
+      static_cast<uint64_t>(PsType::kOperator) | PsObject::kExecutable;
   PsiContext& ctx = ctx_;
   OStack& operands = ctx.operands;
   const int32_t showpage_count = ctx.job.showpage_count;
@@ -195,18 +199,26 @@ template <bool kSingleStep>
     bool ran_inline = false;
     while (next != end) {
       const PsObject& element = *next++;
-      const PsObject* candidate = &element;
-      if (element.Is(PsType::kName, true)) {
+      object = &element;
+      uint64_t kind = element.Kind();
+      if (kind == kExecutableName) {
+        // A name is looked up here only when the dictionary stack remembers it, and only data
+        // and operators are taken from it.
         const PsObject* value =
             PsDictStack::Remembered(*element.Body<const PsName>(), lookup_stamp);
-        if (value && (value->IsOperator() || !value->IsExecutable())) candidate = value;
+        if (!value) break;
+        kind = value->Kind();
+        if (kind != kExecutableOperator && (kind & PsObject::kExecutable) != 0) break;
+        object = value;
       }
-      if ((!candidate->IsExecutable() || candidate->IsArray()) && top < limit) {
-        *top++ = *candidate;
+      if (kind != kExecutableOperator) {
+        const bool is_data = (kind & PsObject::kExecutable) == 0 ||
+                             (kind & PsObject::kTypeMask) == static_cast<uint64_t>(PsType::kArray);
+        if (!is_data || top >= limit) break;
+        *top++ = *object;
+        object = nullptr;
         continue;
       }
-      object = candidate;
-      if (!object->Is(PsType::kOperator, true)) break;
       const InlineOutcome outcome =
           RunInline(object->Body<const PsOperator>()->inline_op, top, bottom, limit, chosen);
       if (outcome == InlineOutcome::kDeclined) break;

@@ -175,6 +175,8 @@ class PsObject {
   PsObject StoredAt(PsLevel level) const { return WithField(kStoreLevelShift, level); }
   PsLevel StoreLevel() const { return static_cast<PsLevel>(header_ >> kStoreLevelShift); }
 
+  // The type and the executable attribute.
+  uint64_t Kind() const { return header_ & (kTypeMask | kExecutable); }
   bool Is(PsType type, bool executable) const {
     return (header_ & (kTypeMask | kExecutable)) ==
            (static_cast<uint64_t>(type) | (executable ? kExecutable : 0));

@@ -126,4 +126,14 @@ class PsVm {
   uint32_t save_count_ = 0;
 };
 
+inline void PsDict::Replace(const PsObject& key, const PsObject& found, PsObject value) {
+  if (found.IsSameObject(value)) return;
+  const PsLevel level = vm_->Level();
+  const bool must_log =
+      home_->global ? value.Level() > 0 : home_->level < level && found.StoreLevel() != level;
+  if (must_log) Log(UndoKind::kDictValue, key, found);
+  const_cast<PsObject&>(found) = value.StoredAt(level);  // the entry is the dictionary's own
+  ++serial_;
+}
+
 }  // namespace veltrip
