@@ -41,11 +41,11 @@ class PsDictStack {
   static const PsObject* Remembered(const PsName& name, uint64_t stamp) {
     return name.lookup_stamp == stamp ? name.lookup_value : nullptr;
   }
-  // The value that `def` of the name would replace, if the current dictionary holds it and the
-  // name's lookup is remembered; else null.
-  const PsObject* RememberedInCurrent(const PsName& name) const {
+  // The remembered value of a name, if `dict` is where it was found; else null. Given the
+  // current dictionary, this is the value that `def` of the name would replace.
+  const PsObject* RememberedIn(const PsName& name, const PsObject& dict) const {
     const PsObject* value = Remembered(name);
-    return value && name.lookup_dict == &stack_.Entries().back().AsDict() ? value : nullptr;
+    return value && name.lookup_dict == &dict.AsDict() ? value : nullptr;
   }
   const PsObject* Load(const PsObject& key);
   const PsObject* Load(std::string_view key);

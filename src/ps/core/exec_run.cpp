@@ -138,8 +138,8 @@ Exec::Outcome Exec::RunToBase() {
       return choose(top[-3].AsBool() ? top[-2] : top[-1], 3);
     case PsInlineOp::kDef: {
       if (!holds(2) || !top[-2].IsName()) return kDeclined;
-      const PsObject* found = ctx_.dicts.RememberedInCurrent(*top[-2].Body<const PsName>());
       const PsObject& dict = ctx_.dicts.Entries().back();
+      const PsObject* found = ctx_.dicts.RememberedIn(*top[-2].Body<const PsName>(), dict);
       if (!found || (!top[-1].IsGlobal() && dict.IsGlobal() && ctx_.vm.access_limit >= 0))
         return kDeclined;
       dict.Body<PsDict>()->Replace(top[-2], *found, top[-1]);
@@ -266,6 +266,10 @@ Exec::Outcome Exec::Interpret(int32_t showpage_count) {
     PsObject& entry = stack_.top_[-1];
     if (entry.Type() == PsType::kRunningProcedure) {
       StepProcedure<kCountSteps>(entry);
+    } else if (entry.Type() == PsType::kContinuation) {
+      const PsContinuation& continuation = *entry.Body<const PsContinuation>();
+      command_ = PsObject::Operator(continuation.op);
+      continuation.resume(ctx_);
     } else {
       StepEntry(entry);
     }
@@ -273,10 +277,6 @@ Exec::Outcome Exec::Interpret(int32_t showpage_count) {
 }
 
 void Exec::StepEntry(PsObject& entry) {
-  if (const PsContinuation* continuation = ContinuationOf(entry)) {
-    command_ = PsObject::Operator(continuation->op);
-    return continuation->resume(ctx_);
-  }
   if (entry.IsExecutable() && entry.IsFile()) return StepFile(entry);
   if (entry.IsExecutable() && entry.IsString()) return StepString(entry);
 
