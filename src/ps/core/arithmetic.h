@@ -3,7 +3,7 @@
 // do: an error to raise, or a rarer kind of operand.
 #pragma once
 
-#include <cmath>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -12,9 +12,11 @@
 
 namespace veltrip {
 
-// Nothing when the value is infinite or not a number.
+// Nothing when the value is infinite or not a number: when its exponent is all ones, which the
+// bits tell with fewer instructions than a comparison of the value.
 inline std::optional<PsObject> PS_FiniteReal(float value) {
-  if (!std::isfinite(value)) return std::nullopt;
+  constexpr uint32_t kExponent = 0x7F800000;
+  if ((std::bit_cast<uint32_t>(value) & kExponent) == kExponent) return std::nullopt;
   return PsObject::Real(value);
 }
 

@@ -57,6 +57,8 @@ Exec::Outcome Exec::RunToBase() {
                                                                   const PsObject* bottom,
                                                                   const PsObject* limit,
                                                                   PsObject& chosen) {
+  // Below the bottom lie nulls, which every test of a type refuses; other operators count.
+  static_assert(OStack::kGuardEntries >= 3);
   const auto holds = [&](ptrdiff_t count) { return top - bottom >= count; };
   const auto replace_two = [&](const std::optional<PsObject>& result) {
     if (!result) return InlineOutcome::kDeclined;
@@ -81,33 +83,31 @@ Exec::Outcome Exec::RunToBase() {
     case PsInlineOp::kNone:
       return kDeclined;
     case PsInlineOp::kAdd:
-      return !holds(2) ? kDeclined : replace_two(PS_Arithmetic<std::plus<>>(top[-2], top[-1]));
+      return replace_two(PS_Arithmetic<std::plus<>>(top[-2], top[-1]));
     case PsInlineOp::kSub:
-      return !holds(2) ? kDeclined : replace_two(PS_Arithmetic<std::minus<>>(top[-2], top[-1]));
+      return replace_two(PS_Arithmetic<std::minus<>>(top[-2], top[-1]));
     case PsInlineOp::kMul:
-      return !holds(2) ? kDeclined
-                       : replace_two(PS_Arithmetic<std::multiplies<>>(top[-2], top[-1]));
+      return replace_two(PS_Arithmetic<std::multiplies<>>(top[-2], top[-1]));
     case PsInlineOp::kDiv:
-      return !holds(2) ? kDeclined : replace_two(PS_Quotient(top[-2], top[-1]));
+      return replace_two(PS_Quotient(top[-2], top[-1]));
     case PsInlineOp::kEq:
       return !holds(2) ? kDeclined : replace_two(PsObject::Boolean(top[-2].Equals(top[-1])));
     case PsInlineOp::kNe:
       return !holds(2) ? kDeclined : replace_two(PsObject::Boolean(!top[-2].Equals(top[-1])));
     case PsInlineOp::kGt:
-      return !holds(2) ? kDeclined : replace_two(PS_Compare<std::greater<>>(top[-2], top[-1]));
+      return replace_two(PS_Compare<std::greater<>>(top[-2], top[-1]));
     case PsInlineOp::kGe:
-      return !holds(2) ? kDeclined
-                       : replace_two(PS_Compare<std::greater_equal<>>(top[-2], top[-1]));
+      return replace_two(PS_Compare<std::greater_equal<>>(top[-2], top[-1]));
     case PsInlineOp::kLt:
-      return !holds(2) ? kDeclined : replace_two(PS_Compare<std::less<>>(top[-2], top[-1]));
+      return replace_two(PS_Compare<std::less<>>(top[-2], top[-1]));
     case PsInlineOp::kLe:
-      return !holds(2) ? kDeclined : replace_two(PS_Compare<std::less_equal<>>(top[-2], top[-1]));
+      return replace_two(PS_Compare<std::less_equal<>>(top[-2], top[-1]));
     case PsInlineOp::kAnd:
-      return !holds(2) ? kDeclined : replace_two(PS_Bitwise<std::bit_and<>>(top[-2], top[-1]));
+      return replace_two(PS_Bitwise<std::bit_and<>>(top[-2], top[-1]));
     case PsInlineOp::kOr:
-      return !holds(2) ? kDeclined : replace_two(PS_Bitwise<std::bit_or<>>(top[-2], top[-1]));
+      return replace_two(PS_Bitwise<std::bit_or<>>(top[-2], top[-1]));
     case PsInlineOp::kXor:
-      return !holds(2) ? kDeclined : replace_two(PS_Bitwise<std::bit_xor<>>(top[-2], top[-1]));
+      return replace_two(PS_Bitwise<std::bit_xor<>>(top[-2], top[-1]));
     case PsInlineOp::kPop:
       if (!holds(1)) return kDeclined;
       --top;
@@ -122,7 +122,7 @@ Exec::Outcome Exec::RunToBase() {
       std::swap(top[-2], top[-1]);
       return kDone;
     case PsInlineOp::kIndex: {
-      if (!holds(1) || !top[-1].IsInteger()) return kDeclined;
+      if (!top[-1].IsInteger()) return kDeclined;
       // A negative index becomes one beyond any stack.
       const auto index = static_cast<ptrdiff_t>(static_cast<uint32_t>(top[-1].AsInt()));
       if (!holds(index + 2)) return kDeclined;
@@ -130,14 +130,14 @@ Exec::Outcome Exec::RunToBase() {
       return kDone;
     }
     case PsInlineOp::kIf:
-      if (!holds(2) || !top[-2].IsBoolean() || !top[-1].IsProcedure()) return kDeclined;
+      if (!top[-2].IsBoolean() || !top[-1].IsProcedure()) return kDeclined;
       return choose(top[-2].AsBool() ? top[-1] : PsObject(), 2);
     case PsInlineOp::kIfElse:
-      if (!holds(3) || !top[-3].IsBoolean() || !top[-2].IsProcedure() || !top[-1].IsProcedure())
+      if (!top[-3].IsBoolean() || !top[-2].IsProcedure() || !top[-1].IsProcedure())
         return kDeclined;
       return choose(top[-3].AsBool() ? top[-2] : top[-1], 3);
     case PsInlineOp::kDef: {
-      if (!holds(2) || !top[-2].IsName()) return kDeclined;
+      if (!top[-2].IsName()) return kDeclined;
       const PsObject& dict = ctx_.dicts.Entries().back();
       const PsObject* found = ctx_.dicts.RememberedIn(*top[-2].Body<const PsName>(), dict);
       if (!found || (!top[-1].IsGlobal() && dict.IsGlobal() && ctx_.vm.access_limit >= 0))
