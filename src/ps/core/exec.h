@@ -104,6 +104,9 @@ class Exec {
   enum class InlineOutcome : uint8_t { kDeclined, kDone, kScheduled };
   InlineOutcome RunInline(PsInlineOp op, PsObject*& top, const PsObject* bottom,
                           const PsObject* limit, PsObject& chosen);
+  InlineOutcome InlineChoice(const PsObject& procedure, size_t operand_count, PsObject*& top,
+                             PsObject& chosen) const;
+  InlineOutcome InlineDef(PsObject*& top);
   void Dispatch(const PsObject& object);
   void Invoke(const PsObject& object);
   void StepEntry(PsObject& entry);

@@ -66,16 +66,6 @@ Exec::Outcome Exec::RunToBase() {
     --top;
     return InlineOutcome::kDone;
   };
-  const auto choose = [&](const PsObject& procedure, size_t operand_count) {
-    if (procedure.Length() == 0) {
-      top -= operand_count;
-      return InlineOutcome::kDone;
-    }
-    if (stack_.top_ >= stack_.limit_) return InlineOutcome::kDeclined;
-    chosen = procedure;
-    top -= operand_count;
-    return InlineOutcome::kScheduled;
-  };
   constexpr InlineOutcome kDeclined = InlineOutcome::kDeclined;
   constexpr InlineOutcome kDone = InlineOutcome::kDone;
 
@@ -131,23 +121,43 @@ Exec::Outcome Exec::RunToBase() {
     }
     case PsInlineOp::kIf:
       if (!top[-2].IsBoolean() || !top[-1].IsProcedure()) return kDeclined;
-      return choose(top[-2].AsBool() ? top[-1] : PsObject(), 2);
+      return InlineChoice(top[-2].AsBool() ? top[-1] : PsObject(), 2, top, chosen);
     case PsInlineOp::kIfElse:
       if (!top[-3].IsBoolean() || !top[-2].IsProcedure() || !top[-1].IsProcedure())
         return kDeclined;
-      return choose(top[-3].AsBool() ? top[-2] : top[-1], 3);
-    case PsInlineOp::kDef: {
-      if (!top[-2].IsName()) return kDeclined;
-      const PsObject& dict = ctx_.dicts.Entries().back();
-      const PsObject* found = ctx_.dicts.RememberedIn(*top[-2].Body<const PsName>(), dict);
-      if (!found || (!top[-1].IsGlobal() && dict.IsGlobal() && ctx_.vm.access_limit >= 0))
-        return kDeclined;
-      dict.Body<PsDict>()->Replace(top[-2], *found, top[-1]);
-      top -= 2;
-      return kDone;
-    }
+      return InlineChoice(top[-3].AsBool() ? top[-2] : top[-1], 3, top, chosen);
+    case PsInlineOp::kDef:
+      return InlineDef(top);
   }
   return kDeclined;
+}
+
+// The end of an inline `if` or `ifelse` that chose `procedure`.
+[[gnu::always_inline]] inline Exec::InlineOutcome Exec::InlineChoice(const PsObject& procedure,
+                                                                     size_t operand_count,
+                                                                     PsObject*& top,
+                                                                     PsObject& chosen) const {
+  if (procedure.Length() == 0) {
+    top -= operand_count;
+    return InlineOutcome::kDone;
+  }
+  if (stack_.top_ >= stack_.limit_) return InlineOutcome::kDeclined;
+  chosen = procedure;
+  top -= operand_count;
+  return InlineOutcome::kScheduled;
+}
+
+// `def` in place of a value that the current dictionary holds, when the lookup of the key is
+// remembered.
+[[gnu::always_inline]] inline Exec::InlineOutcome Exec::InlineDef(PsObject*& top) {
+  if (!top[-2].IsName()) return InlineOutcome::kDeclined;
+  const PsObject& dict = ctx_.dicts.Entries().back();
+  const PsObject* found = ctx_.dicts.RememberedIn(*top[-2].Body<const PsName>(), dict);
+  if (!found || (!top[-1].IsGlobal() && dict.IsGlobal() && ctx_.vm.access_limit >= 0))
+    return InlineOutcome::kDeclined;
+  dict.Body<PsDict>()->Replace(top[-2], *found, top[-1]);
+  top -= 2;
+  return InlineOutcome::kDone;
 }
 
 // Executes an object that was met indirectly: as a name's value, or on the execution stack.
