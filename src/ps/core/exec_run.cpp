@@ -218,7 +218,14 @@ template <bool kSingleStep>
             PsDictStack::Remembered(*element.Body<const PsName>(), lookup_stamp);
         if (!value) break;
         kind = value->Kind();
-        if (kind != kExecutableOperator && (kind & PsObject::kExecutable) != 0) break;
+        if ((kind & PsObject::kExecutable) == 0) {  // the commonest: a variable
+          object = value;
+          if (top >= limit) break;
+          *top++ = *value;
+          object = nullptr;
+          continue;
+        }
+        if (kind != kExecutableOperator) break;
         object = value;
       }
       if (kind != kExecutableOperator) {
