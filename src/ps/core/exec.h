@@ -99,6 +99,9 @@ class Exec {
   template <bool kCountSteps>
   Outcome Interpret(int32_t showpage_count);
   template <bool kSingleStep>
+  const PsObject* RunInPlace(const PsObject*& next, const PsObject* end, PsObject*& top,
+                             PsObject& chosen, bool& scheduled);
+  template <bool kSingleStep>
   void StepProcedure(PsObject& entry);
   void CallOperator(const PsObject& object);
   enum class InlineOutcome : uint8_t { kDeclined, kDone, kScheduled };

@@ -181,86 +181,95 @@ Exec::Outcome Exec::RunToBase() {
   Invoke(*value);
 }
 
+// Runs the elements of a procedure from `next` on for as long as each can be done in place: data
+// is pushed at `top`, and operators run inline. Answers what needs more, the element or a name's
+// value, with `next` past it; null at `end`. When `scheduled`, that is an inline `if` or `ifelse`
+// whose choice, in `chosen`, is yet to be pushed; in single steps, any operator run inline.
+template <bool kSingleStep>
+[[gnu::always_inline]] inline const PsObject* Exec::RunInPlace(const PsObject*& next,
+                                                               const PsObject* end, PsObject*& top,
+                                                               PsObject& chosen, bool& scheduled) {
+  constexpr uint64_t kExecutableName = static_cast<uint64_t>(PsType::kName) | PsObject::kExecutable;
+  constexpr uint64_t kExecutableOperator =
+      static_cast<uint64_t>(PsType::kOperator) | PsObject::kExecutable;
+  // Nothing that runs in place changes these.
+  const uint64_t lookup_stamp = ctx_.dicts.Stamp();
+  PsObject* const limit = ctx_.operands.limit_;
+  PsObject* const bottom = ctx_.operands.bottom_;
+
+  const PsObject* object = nullptr;
+  const PsObject* inline_command = nullptr;  // the last operator run in place
+  while (next != end) {
+    const PsObject& element = *next++;
+    object = &element;
+    uint64_t kind = element.Kind();
+    if (kind == kExecutableName) {
+      // A name is looked up here only when the dictionary stack remembers it, and only data and
+      // operators are taken from it.
+      const PsObject* value = PsDictStack::Remembered(*element.Body<const PsName>(), lookup_stamp);
+      if (!value) break;
+      kind = value->Kind();
+      if ((kind & PsObject::kExecutable) == 0) {  // the commonest: a variable
+        object = value;
+        if (top >= limit) break;
+        *top++ = *value;
+        object = nullptr;
+        continue;
+      }
+      if (kind != kExecutableOperator) break;
+      object = value;
+    }
+    if (kind != kExecutableOperator) {
+      const bool is_data = (kind & PsObject::kExecutable) == 0 ||
+                           (kind & PsObject::kTypeMask) == static_cast<uint64_t>(PsType::kArray);
+      if (!is_data || top >= limit) break;
+      *top++ = *object;
+      object = nullptr;
+      continue;
+    }
+    const InlineOutcome outcome =
+        RunInline(object->Body<const PsOperator>()->inline_op, top, bottom, limit, chosen);
+    if (outcome == InlineOutcome::kDeclined) break;
+    inline_command = object;
+    if (kSingleStep || outcome == InlineOutcome::kScheduled) {
+      scheduled = true;
+      break;
+    }
+    object = nullptr;
+  }
+  if (inline_command) command_ = *inline_command;
+  return object;
+}
+
 // Runs the procedure on top of the stack until it ends, or an element of it changes that stack or
 // shows a page. It stays there while its last element runs, so that endless recursion overflows.
 template <bool kSingleStep>
 [[gnu::always_inline]] inline void Exec::StepProcedure(PsObject& entry) {
-  constexpr uint64_t kExecutableName = static_cast<uint64_t>(PsType::kName) | PsObject::kExecutable;
-  constexpr uint64_t kExecutableOperator =
-      static_cast<uint64_t>(PsType::kOperator) | PsObject::kExecutable;
-  PsiContext& ctx = ctx_;
-  OStack& operands = ctx.operands;
-  const int32_t showpage_count = ctx.job.showpage_count;
+  OStack& operands = ctx_.operands;
+  const int32_t showpage_count = ctx_.job.showpage_count;
   const uint64_t bare_header = entry.WithLength(0).header_;
   const PsObject* next = entry.Body<const PsObject>();
   const PsObject* const end = next + entry.Length();
   // What the stacks hold is kept here, and given back only to those who will look.
   PsObject* top = operands.top_;
-  const PsObject* inline_command = nullptr;  // the last operator run in place
 
   while (next != end) {
-    // Nothing that runs in place changes these.
-    const uint64_t lookup_stamp = ctx.dicts.Stamp();
-    PsObject* const limit = operands.limit_;
-    PsObject* const bottom = operands.bottom_;
-
-    const PsObject* object = nullptr;  // what needs more than can be done in place
-    PsObject chosen;                   // by an inline `if` or `ifelse`
-    bool ran_inline = false;
-    while (next != end) {
-      const PsObject& element = *next++;
-      object = &element;
-      uint64_t kind = element.Kind();
-      if (kind == kExecutableName) {
-        // A name is looked up here only when the dictionary stack remembers it, and only data
-        // and operators are taken from it.
-        const PsObject* value =
-            PsDictStack::Remembered(*element.Body<const PsName>(), lookup_stamp);
-        if (!value) break;
-        kind = value->Kind();
-        if ((kind & PsObject::kExecutable) == 0) {  // the commonest: a variable
-          object = value;
-          if (top >= limit) break;
-          *top++ = *value;
-          object = nullptr;
-          continue;
-        }
-        if (kind != kExecutableOperator) break;
-        object = value;
-      }
-      if (kind != kExecutableOperator) {
-        const bool is_data = (kind & PsObject::kExecutable) == 0 ||
-                             (kind & PsObject::kTypeMask) == static_cast<uint64_t>(PsType::kArray);
-        if (!is_data || top >= limit) break;
-        *top++ = *object;
-        object = nullptr;
-        continue;
-      }
-      const InlineOutcome outcome =
-          RunInline(object->Body<const PsOperator>()->inline_op, top, bottom, limit, chosen);
-      if (outcome == InlineOutcome::kDeclined) break;
-      inline_command = object;
-      if (kSingleStep || outcome == InlineOutcome::kScheduled) {
-        ran_inline = true;
-        break;
-      }
-      object = nullptr;
-    }
-    if (inline_command) command_ = *inline_command;
-    inline_command = nullptr;
+    PsObject chosen;
+    bool scheduled = false;
+    const PsObject* object = RunInPlace<kSingleStep>(next, end, top, chosen, scheduled);
     if (!object) break;
 
     operands.top_ = top;
     entry.header_ = bare_header | static_cast<uint64_t>(end - next) << PsObject::kLengthShift;
     entry.value_ = reinterpret_cast<uintptr_t>(next);
-    if (ran_inline) {
+    if (scheduled) {
       PushProcedure(chosen);
     } else if (object->Is(PsType::kOperator, true)) {
       CallOperator(*object);
     } else {
       Dispatch(*object);
     }
-    if (kSingleStep || stack_.top_ != &entry + 1 || ctx.job.showpage_count != showpage_count)
+    if (kSingleStep || stack_.top_ != &entry + 1 || ctx_.job.showpage_count != showpage_count)
       return;
     top = operands.top_;
   }
