@@ -52,7 +52,8 @@ Exec::Outcome Exec::RunToBase() {
 // Runs an operator in place, as its handler would, when its operands are of the usual kinds; `top`
 // is the operand stack's, which holds from `bottom` up to `limit`. Declines, having changed
 // nothing, for any others. When `if` or `ifelse` chose a procedure that is not empty, it is left in
-// `chosen`, and there is room for it on the execution stack.
+// `chosen`, and there is room for it on the execution stack. It never raises an error, since the
+// stacks are not up to date while it runs.
 [[gnu::always_inline]] inline Exec::InlineOutcome Exec::RunInline(PsInlineOp op, PsObject*& top,
                                                                   const PsObject* bottom,
                                                                   const PsObject* limit,
@@ -155,7 +156,8 @@ Exec::Outcome Exec::RunToBase() {
   const PsObject* found = ctx_.dicts.RememberedIn(*top[-2].Body<const PsName>(), dict);
   if (!found || (!top[-1].IsGlobal() && dict.IsGlobal() && ctx_.vm.access_limit >= 0))
     return InlineOutcome::kDeclined;
-  dict.Body<PsDict>()->Replace(top[-2], *found, top[-1]);
+  // Recording the old value for `restore` takes memory, which may run out: the handler's part.
+  if (!dict.Body<PsDict>()->ReplaceUnrecorded(*found, top[-1])) return InlineOutcome::kDeclined;
   top -= 2;
   return InlineOutcome::kDone;
 }
