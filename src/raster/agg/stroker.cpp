@@ -239,7 +239,8 @@ size_t FlattenSubpath(std::span<const tk_PathNode> nodes, size_t first, GxPoint 
   size_t last = first;
   while (last + 1 < nodes.size() && nodes[last + 1].kind != PthKind::kMove) {
     if (nodes[++last].kind == PthKind::kCurve) {
-      FlattenCurve(CurveAt(nodes, last, shift), visible, line_to, /*keep_ends=*/true);
+      FlattenCurve(CurveAt(nodes, last, shift), visible, line_to, /*cut_runs=*/false,
+                   /*keep_ends=*/true);
       last += 2;
     } else {
       line_to(nodes[last].point - shift);
