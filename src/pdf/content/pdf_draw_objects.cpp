@@ -50,7 +50,8 @@ Ref<PdfImage> PdfDraw::ReadImage(FunctionRef<Ref<PdfImage>()> read) {
 
 void PdfDraw::DoImage(std::string_view name, PdfStream& stream) {
   if (pdi_->DoImageXObject(name, stream) || pdi_->CanSkip(kUnitSquare)) return;
-  const Ref<PdfImage> image = ReadImage([&] { return PdfImage::New(stream_.resources, stream); });
+  const Ref<PdfImage> image =
+      ReadImage([&] { return PdfImage::New(stream_.resources, stream, progress_); });
   if (!image) return;
   pdi_->WithSavedStateAndPath([&] {
     if (stream.GetStream("/SMask")) pdi_->ClearSoftMask();
@@ -63,7 +64,7 @@ void PdfDraw::DoImage(std::string_view name, PdfStream& stream) {
 void PdfDraw::DoInlineImage() {
   FFs& content = *stream_.content;
   const Ref<PdfImage> image =
-      ReadImage([&] { return PdfImage::NewInline(doc_, stream_.resources, content); });
+      ReadImage([&] { return PdfImage::NewInline(doc_, stream_.resources, content, progress_); });
   if (image) {
     const auto damage = DamageIn([&] {
       if (marks_.IsPainting() && !pdi_->CanSkip(kUnitSquare)) pdi_->DrawImage(*image);
