@@ -2,11 +2,11 @@
 // same size neither decodes nor reduces its mask again. Only masks of numbered objects are kept.
 #pragma once
 
-#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "image/image_buffer.h"
 
@@ -19,7 +19,10 @@ class ReducedMasks {
     int width = 0;       // of the whole mask as it is sent
     int height = 0;
     int form = 0;  // how its samples were converted, as the sender tells them apart
-    auto operator<=>(const Key&) const = default;
+    friend bool operator<(const Key& a, const Key& b) {
+      return std::tie(a.object, a.width, a.height, a.form) <
+             std::tie(b.object, b.width, b.height, b.form);
+    }
   };
 
   // A source over the mask kept for `key`, or null.
