@@ -246,16 +246,14 @@ std::vector<std::string> MaskedImages(int count, int width, int height, std::str
   return objects;
 }
 
-// Work that draws nothing, or draws thousands of glyphs or decodes a large mask in one operator,
-// must still reach the callback, so that the host can stop it.
+// Work that draws nothing, or draws thousands of glyphs in one operator, must still reach the
+// callback, so that the host can stop it.
 TEST_F(Documents, TheProgressCallbackHearsOfWorkThatDrawsNothing) {
   constexpr int kCallsBeforeStopping = 1000;
-  std::string names;
   for (const std::string& text :
        {PdfOf({"/X Do"}, "/XObject << /X 3 0 R >>", NestedForms(8, 8, "q Q")),
         PdfOf({"BT /F 1 Tf (" + std::string(2000, 'a') + ") Tj ET"},
               "/Font << /F << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>"),
-        PdfOf({"/I0 Do"}, "/XObject << " + names + ">>", MaskedImages(1, 4000, 4000, names)),
         std::string("{ } loop"), std::string("/again { again } def { 1 pop } loop")}) {
     int calls = 0;
     TargetSpec spec = SpecOf(40, 30);
@@ -297,6 +295,29 @@ TEST_F(Documents, AMaskDrawnAgainIsDecodedOnce) {
     EXPECT_EQ(page.At(2, 15), kRed);
     EXPECT_EQ(page.At(10, 15), kWhite);
   }
+}
+
+// One image whose data takes long to decode reaches the callback as it decodes.
+TEST_F(Documents, TheProgressCallbackHearsOfALongDecode) {
+  constexpr int kSide = 2048;
+  constexpr int kCallsBeforeStopping = 50;
+  std::string runs;  // of 128 white samples each, in hexadecimal
+  for (int i = 0; i < kSide * kSide / 128; ++i) runs += "81FF";
+  const std::string image = "<< /Subtype /Image /Width " + std::to_string(kSide) + " /Height " +
+                            std::to_string(kSide) +
+                            " /ColorSpace /DeviceGray /BitsPerComponent 8"
+                            " /Filter [/ASCIIHexDecode /RunLengthDecode] /Length " +
+                            std::to_string(runs.size()) + " >>\nstream\n" + runs + "\nendstream";
+  int calls = 0;
+  TargetSpec spec = SpecOf(40, 30);
+  spec.ProgressInterval = 1;
+  spec.ProgressData = &calls;
+  spec.ProgressCallback = [](int32_t, void* data, RipDocument*) -> int32_t {
+    return ++*static_cast<int*>(data) >= kCallsBeforeStopping;
+  };
+  Job job(PdfOf({"40 0 0 30 0 0 cm /X Do"}, "/XObject << /X 3 0 R >>", {image}), spec);
+  EXPECT_EQ(job.DrawNext(), VELTRIP_ERROR_ABORTED);
+  EXPECT_EQ(calls, kCallsBeforeStopping);
 }
 
 // A shape that takes long to draw is heard of strip by strip as its rows are drawn: a triangle over

@@ -113,8 +113,8 @@ Ref<PdfImage> PdfImage::New(const PdfRes* resources, PdfStream& stream, DvProgre
 }
 
 Ref<PdfImage> PdfImage::NewInline(PdfStore* doc, const PdfRes* resources, FFs& content,
-                                  DvProgress* progress) {
-  return New(resources, *PdfStream::ParseInline(doc, content), progress);
+                                  Ref<FFs> data, DvProgress* progress) {
+  return New(resources, *PdfStream::ParseInline(doc, content, std::move(data)), progress);
 }
 
 int PdfImage::ReadRows(uint8_t* rows, int count) {

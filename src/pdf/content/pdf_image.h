@@ -16,10 +16,10 @@ class PdfImage final : public FFsImageSource {
   // samples that the image and its masks decode count towards `progress`, where there is one.
   static Ref<PdfImage> New(const PdfRes* resources, PdfStream& stream,
                            DvProgress* progress = nullptr);
-  // Reads the dictionary after "BI". The rows come out of `content`: when done with the image,
-  // call SkipRest, release it, and call SkipPastInlineEnd.
+  // Reads the dictionary after "BI". The rows come out of `content`, through `data` when that is
+  // given: when done with the image, call SkipRest, release it, and call SkipPastInlineEnd.
   static Ref<PdfImage> NewInline(PdfStore* doc, const PdfRes* resources, FFs& content,
-                                 DvProgress* progress = nullptr);
+                                 Ref<FFs> data = nullptr, DvProgress* progress = nullptr);
 
   int ReadRows(uint8_t* rows, int count) override;
   // Reads past "EI"; raises IOError when there is none.
