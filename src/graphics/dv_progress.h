@@ -24,6 +24,14 @@ struct DvProgress {
     work += cost;
     if (callback && interval != 0 && --countdown <= 0) Report();
   }
+  // Counts `count` steps of work that the page has been charged for already, such as the rows of
+  // one large shape as they are drawn, so that the callback hears of it as the work goes on.
+  // Raises Abort when the callback asks for that.
+  void Pass(uint64_t count) {
+    if (!callback || interval == 0 || count == 0) return;
+    if (count >= static_cast<uint64_t>(countdown)) return Report();
+    countdown -= static_cast<int>(count);
+  }
 
  private:
   void Report();

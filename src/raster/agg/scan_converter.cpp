@@ -26,6 +26,10 @@ constexpr size_t kMaxEdges = size_t{1} << 21;
 constexpr uint32_t kStripCells = 1 << 13;
 constexpr int kMinStripShift = 3;
 constexpr uint32_t kMarkBits = 64;
+// Work passed to the progress callback: about a content operator's worth of edges built, or of
+// rows of edges drawn.
+constexpr uint64_t kEdgesPerStep = 16;
+constexpr uint64_t kEdgeRowsPerStep = 32;
 
 bool IsNear(GxPoint p) { return std::fabs(p.x) <= kNear && std::fabs(p.y) <= kNear; }
 
@@ -195,6 +199,9 @@ inline void ScanConverter::AddEdge(GxIPt from, GxIPt to, std::vector<Edge>& edge
   if (edges_.size() + far_edges_.size() == kMaxEdges)
     ERR_RaiseMsg(Error::LimitCheck, "shape has too many edges");
   edges.push_back(edge);
+  constexpr size_t kEdgesPerPass = 4096;
+  if (progress_ && edges.size() % kEdgesPerPass == 0)
+    progress_->Pass(kEdgesPerPass / kEdgesPerStep);
 }
 
 GxIRect ScanConverter::Rewind(FillRule rule, const CoverageCurve& curve) {
@@ -242,22 +249,27 @@ void ScanConverter::SortEdgesIntoStrips() {
   active_.clear();
 }
 
+// The cost of drawing is the request's, counted by its sender; the progress callback hears of it
+// strip by strip.
 void ScanConverter::LoadStrip() {
-  if (progress_) progress_->Step(0);  // the cost is the request's, counted by its sender
   strip_y0_ = next_y_;
   strip_y1_ = std::min(area_.y1, strip_y0_ + (1 << strip_shift_));
+  const uint64_t rows = static_cast<uint64_t>(strip_y1_ - strip_y0_);
   if (!has_strips_) {
     for (const Edge& edge : edges_) DrawEdge(edge);
+    if (progress_) progress_->Pass(1 + edges_.size() * rows / kEdgeRowsPerStep);
     return;
   }
   const size_t strip = (strip_y0_ - area_.y0) >> strip_shift_;
   active_.insert(active_.end(), sorted_.begin() + (strip == 0 ? 0 : strip_ends_[strip - 1]),
                  sorted_.begin() + strip_ends_[strip]);
   if (active_.empty()) next_y_ = strip_y1_;
+  const size_t drawn = active_.size();
   std::erase_if(active_, [this](uint32_t number) {
     DrawEdge(edges_[number]);
     return edges_[number].y1 <= strip_y1_ * kSubpixels;
   });
+  if (progress_) progress_->Pass(1 + drawn * rows / kEdgeRowsPerStep);
 }
 
 inline ScanConverter::CellRow ScanConverter::RowOfStrip(int y) {
