@@ -168,6 +168,7 @@ ImageColorConverter::ImageColorConverter(const Ref<ImageSource>& source, ColorLa
   const size_t widest_row =
       static_cast<size_t>(Width()) * ComponentsOf(ColorModel::kCmyk) * bits / 8;
   between_steps_ = Buffer<uint8_t>((steps_.size() - 1) * widest_row);
+  ConvertRowsAlone();
 }
 
 void ImageColorConverter::ConvertRow(const uint8_t* in, uint8_t* out) {

@@ -91,6 +91,9 @@ class ImageSource : public Image {
   }
   // Passes over rows with as little work as the source can, and answers how many there were.
   virtual int SkipRows(int count);
+  // Whether the row read last holds what the one before it held, where that is known without
+  // comparing them. A filter that makes each row from one row alone may then copy its last.
+  virtual bool LastRowRepeats() const { return false; }
 
  protected:
   using Image::Image;

@@ -132,22 +132,35 @@ ImageBufferSource::ImageBufferSource(ImageBuffer& buffer)
     : ImageSource(buffer.GetInfo()), buffer_(&buffer) {}
 
 int ImageBufferSource::ReadRows(uint8_t* rows, int count) {
-  const int first = rows_read_;
-  count = SkipRows(count);
+  count = std::clamp(count, 0, Height() - rows_read_);
   for (int i = 0; i < count; ++i) {
-    std::copy_n(buffer_->ReadRow(first + i), RowSize(), rows + i * RowSize());
+    std::copy_n(buffer_->ReadRow(rows_read_ + i), RowSize(), rows + i * RowSize());
   }
+  NoteRowsRead(count);
   return count;
 }
 
 const uint8_t* ImageBufferSource::BorrowRow(uint8_t* /*scratch*/) {
-  return rows_read_ < Height() ? buffer_->ReadRow(rows_read_++) : nullptr;
+  if (rows_read_ >= Height()) return nullptr;
+  const uint8_t* row = buffer_->ReadRow(rows_read_);
+  NoteRowsRead(1);
+  return row;
 }
 
 int ImageBufferSource::SkipRows(int count) {
   count = std::clamp(count, 0, Height() - rows_read_);
   rows_read_ += count;
+  if (count > 0) last_unstored_ = last_repeats_ = false;
   return count;
+}
+
+void ImageBufferSource::NoteRowsRead(int count) {
+  if (count <= 0) return;
+  rows_read_ += count;
+  const int last = rows_read_ - 1;
+  const bool before_unstored = count > 1 ? buffer_->IsUnstored(last - 1) : last_unstored_;
+  last_unstored_ = buffer_->IsUnstored(last);
+  last_repeats_ = before_unstored && last_unstored_;
 }
 
 }  // namespace veltrip

@@ -57,6 +57,8 @@ class ImageBuffer : public Image {
   // before it paints there, and for one that asks which rows are stored.
   uint8_t* Unrevealed() const { return data_; }
   PendingFill& Pending() { return pending_; }
+  // Whether row `row` reads as the value that FillLater left unstored.
+  bool IsUnstored(int row) const { return !pending_.IsStored(row); }
   // A row as it reads, without storing anything.
   const uint8_t* ReadRow(int row) const {
     RT_ASSERT(row >= 0 && row < Height());
@@ -112,12 +114,19 @@ class ImageBufferSource final : public ImageSource {
   int ReadRows(uint8_t* rows, int count) override;
   const uint8_t* BorrowRow(uint8_t* scratch) override;
   int SkipRows(int count) override;
+  // Rows that FillLater left unstored all read alike.
+  bool LastRowRepeats() const override { return last_repeats_; }
 
  private:
   static void FillTables(MethodTables& tables);
 
+  // Moves past `count` rows that have been read.
+  void NoteRowsRead(int count);
+
   Ref<ImageBuffer> buffer_;
   int rows_read_ = 0;
+  bool last_unstored_ = false;
+  bool last_repeats_ = false;
 };
 
 }  // namespace veltrip

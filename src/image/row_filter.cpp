@@ -1,6 +1,7 @@
 #include "image/row_filter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <utility>
 
@@ -42,7 +43,14 @@ bool ImageSourceRow::NextRow() {
 
 int ImageSourceRow::ReadRows(uint8_t* rows, int count) {
   int done = 0;
-  for (; done < count && NextRow(); ++done) ConvertCurrentRow(rows + done * RowSize());
+  for (; done < count && NextRow(); ++done) {
+    uint8_t* const row = rows + done * RowSize();
+    if (done > 0 && LastRowRepeats()) {
+      std::memcpy(row, row - RowSize(), RowSize());
+    } else {
+      ConvertCurrentRow(row);
+    }
+  }
   return done;
 }
 

@@ -42,6 +42,7 @@ class ImageSourceRow : public ImageSourceFilter {
  public:
   int ReadRows(uint8_t* rows, int count) final;
   int SkipRows(int count) override;
+  bool LastRowRepeats() const override { return converts_rows_alone_ && source().LastRowRepeats(); }
   // The two halves of reading a row: taking the source's next, and converting it.
   bool NextRow();
   void ConvertCurrentRow(uint8_t* out) { ConvertRow(source_row_, out); }
@@ -53,8 +54,12 @@ class ImageSourceRow : public ImageSourceFilter {
   virtual void ConvertRow(const uint8_t* in, uint8_t* out) = 0;
   // Of the row being converted.
   int RowIndex() const { return rows_taken_ - 1; }
+  // For a filter whose row depends on nothing but the source's row: it neither counts rows nor
+  // reads another source, and keeps no state from one row to the next.
+  void ConvertRowsAlone() { converts_rows_alone_ = true; }
 
  private:
+  bool converts_rows_alone_ = false;
   Buffer<uint8_t> scratch_;
   const uint8_t* source_row_ = scratch_.data();
   int rows_taken_ = 0;

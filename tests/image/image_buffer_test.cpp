@@ -150,6 +150,36 @@ TEST(ImageBufferTest, FillLaterStoresOnlyTheRowsThatAreRevealed) {
   EXPECT_EQ(Samples(raw, raw + 16), SamplesOf(*buffer));
 }
 
+// Unstored rows read alike, so a converter may copy the one before; a painted row between them
+// must still be converted, however many rows each read takes.
+TEST(ImageBufferTest, ConvertsUnstoredRowsAsTheValue) {
+  constexpr int kHeight = 6;
+  const ImageInfo info = MakeImageInfo(1, kHeight, 4, 8);
+  const uint8_t value[] = {20, 40, 60, 128};
+  // Unpremultiplied, as a writer takes them.
+  const Samples white = {255, 255, 255}, painted = {5, 6, 7}, valued = {39, 79, 119};
+  for (const int rows_at_once : {1, 2, kHeight}) {
+    const Ref<ImageBuffer> buffer = ImageBuffer::New(info);
+    buffer->FillLater(value);
+    buffer->Reveal({0, 2, 1, 3});
+    buffer->Reveal({0, 4, 1, 5});
+    std::ranges::fill(std::span(buffer->Unrevealed() + 4 * 2, 4), 0);
+    std::ranges::copy(std::array<uint8_t, 4>{5, 6, 7, 255}, buffer->Unrevealed() + 4 * 4);
+    const Ref<ImageSource> rgb =
+        ImageColorConverter::New(buffer->OpenSource(), ColorLayout::kRgba, ColorLayout::kRgb);
+    Samples rows(3 * kHeight);
+    for (int y = 0; y < kHeight; y += rows_at_once) {
+      std::vector<uint8_t> read(3 * rows_at_once);
+      ASSERT_EQ(rgb->ReadRows(read.data(), rows_at_once), rows_at_once);
+      std::ranges::copy(read, rows.begin() + 3 * y);
+    }
+    Samples expected;
+    for (const Samples& row : {valued, valued, white, valued, painted, valued})
+      expected.insert(expected.end(), row.begin(), row.end());
+    EXPECT_EQ(rows, expected) << rows_at_once;
+  }
+}
+
 // A host may keep the memory that it was given, and read it without asking again.
 TEST(ImageBufferTest, FillLaterStoresAtOnceWhatOthersCanSee) {
   constexpr int kData = 8, kRow = 9;
