@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "color/cmm.h"
+#include "color/pixel_memo.h"
 #include "color/samples.h"
 #include "color/table_lookup.h"
 #include "runtime/memory.h"
@@ -21,6 +23,8 @@ namespace {
 constexpr cmsUInt32Number kMaxBlockSize = 512 << 20;
 constexpr size_t kMaxDescription = 256;
 constexpr std::string_view kSrgbDescription = "sRGB ";
+// Pixels of more samples rarely repeat.
+constexpr int kMostRememberedSamples = 4;
 
 template <auto kFree>
 struct FreeWith {
@@ -169,10 +173,12 @@ class ColorXformI final : public ColorXform {
     if (!std::exchange(prepared_, true)) PrepareFor8Bits();
     if (!levels_.empty()) {
       LookUpRow(levels_.data(), GetNComponentsOut(), kMaxSample<uint8_t>, in, out, count);
-    } else if (optimised_) {
-      cmsDoTransform(optimised_.get(), in, out, count);
+    } else if (recent_) {
+      recent_->ConvertRowInBatches(in, out, count, [this](const uint8_t* from, uint8_t* to, int n) {
+        TransformRow8Directly(from, to, n);
+      });
     } else {
-      TransformRow8Exactly(in, out, count);
+      TransformRow8Directly(in, out, count);
     }
   }
 
@@ -190,6 +196,18 @@ class ColorXformI final : public ColorXform {
       TransformRow8Exactly(ramp.data(), levels_.data(), ramp.size());
     } else if (IsDeviceModel(GetModelIn()) && IsDeviceModel(GetModelOut())) {
       optimised_ = request_.Create(sizeof(uint8_t), true);
+    }
+    // Pictures repeat their colours, and even the faster way costs much for each pixel.
+    if (levels_.empty() && GetNComponentsIn() <= kMostRememberedSamples) {
+      recent_.emplace(GetNComponentsIn(), GetNComponentsOut());
+    }
+  }
+
+  void TransformRow8Directly(const uint8_t* in, uint8_t* out, int count) {
+    if (optimised_) {
+      cmsDoTransform(optimised_.get(), in, out, count);
+    } else {
+      TransformRow8Exactly(in, out, count);
     }
   }
 
@@ -209,6 +227,7 @@ class ColorXformI final : public ColorXform {
   bool prepared_ = false;
   std::vector<uint8_t> levels_;  // the result for each level of a single input
   TransformHandle optimised_;
+  std::optional<PixelMemo> recent_;
 };
 
 class CMMi final : public CMM {

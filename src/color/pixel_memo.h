@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "runtime/memory.h"
@@ -33,8 +34,45 @@ class PixelMemo {
     }
   }
 
+  // The same for a conversion that costs much for each call: `convert(in, out, count)` takes the
+  // pixels that are not remembered many at a time.
+  template <typename ConvertMany>
+  void ConvertRowInBatches(const uint8_t* in, uint8_t* out, int count, ConvertMany convert) {
+    const size_t slot_size = 1 + in_size_ + out_size_;
+    if (slots_.empty()) slots_ = Buffer<uint8_t>(slot_size << kSlotBits);
+    if (missed_.empty()) missed_ = Buffer<uint8_t>(kBatch * (in_size_ + out_size_));
+    uint8_t* const missed_out = missed_.data() + kBatch * in_size_;
+    std::array<uint8_t*, kBatch> missed_at;
+    int missed = 0;
+    const auto convert_missed = [&] {
+      convert(missed_.data(), missed_out, missed);
+      for (int i = 0; i < missed; ++i) {
+        const uint8_t* const pixel = &missed_[i * in_size_];
+        const uint8_t* const result = missed_out + i * out_size_;
+        uint8_t* const used = &slots_[SlotOf(pixel) * slot_size];
+        std::copy_n(pixel, in_size_, used + 1);
+        std::copy_n(result, out_size_, used + 1 + in_size_);
+        *used = true;
+        std::copy_n(result, out_size_, missed_at[i]);
+      }
+      missed = 0;
+    };
+    for (int i = 0; i < count; ++i, in += in_size_, out += out_size_) {
+      const uint8_t* const used = &slots_[SlotOf(in) * slot_size];
+      if (*used && IsSame(in, used + 1)) {
+        for (size_t byte = 0; byte < out_size_; ++byte) out[byte] = used[1 + in_size_ + byte];
+        continue;
+      }
+      std::copy_n(in, in_size_, &missed_[missed * in_size_]);
+      missed_at[missed] = out;
+      if (++missed == kBatch) convert_missed();
+    }
+    if (missed > 0) convert_missed();
+  }
+
  private:
   static constexpr int kSlotBits = 15;
+  static constexpr int kBatch = 256;
   static constexpr uint32_t kGoldenRatio = 0x9E3779B1;
 
   size_t SlotOf(const uint8_t* pixel) const {
@@ -53,6 +91,7 @@ class PixelMemo {
   size_t in_size_ = 0;
   size_t out_size_ = 0;
   Buffer<uint8_t> slots_;
+  Buffer<uint8_t> missed_;  // the pixels of a batch, then their results
 };
 
 }  // namespace veltrip
