@@ -3,6 +3,8 @@
 #include <lcms2_plugin.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -25,6 +27,7 @@ constexpr size_t kMaxDescription = 256;
 constexpr std::string_view kSrgbDescription = "sRGB ";
 // Pixels of more samples rarely repeat.
 constexpr int kMostRememberedSamples = 4;
+constexpr int kRememberedColorBits = 10;
 
 template <auto kFree>
 struct FreeWith {
@@ -166,6 +169,8 @@ class ColorXformI final : public ColorXform {
   }
 
   void TransformSamples16(const uint16_t* in, uint16_t* out, int count) override {
+    if (count == 1 && GetNComponentsIn() <= kMostRememberedSamples)
+      return TransformColor16(in, out);
     cmsDoTransform(exact_.get(), in, out, count);
   }
 
@@ -203,6 +208,22 @@ class ColorXformI final : public ColorXform {
     }
   }
 
+  // Single colours come one at a time, and a page asks for the same few again and again.
+  void TransformColor16(const uint16_t* in, uint16_t* out) {
+    const size_t in_size = GetNComponentsIn() * sizeof *in;
+    const size_t out_size = GetNComponentsOut() * sizeof *out;
+    if (!recent_colors_) recent_colors_.emplace(in_size, out_size, kRememberedColorBits);
+    const auto convert = [&](const uint8_t* from, uint8_t* to) {
+      std::array<uint16_t, kMostRememberedSamples> source;
+      std::array<uint16_t, kMaxColorComponents> result;
+      std::memcpy(source.data(), from, in_size);
+      cmsDoTransform(exact_.get(), source.data(), result.data(), 1);
+      std::memcpy(to, result.data(), out_size);
+    };
+    recent_colors_->ConvertRow(reinterpret_cast<const uint8_t*>(in),
+                               reinterpret_cast<uint8_t*>(out), 1, convert);
+  }
+
   void TransformRow8Directly(const uint8_t* in, uint8_t* out, int count) {
     if (optimised_) {
       cmsDoTransform(optimised_.get(), in, out, count);
@@ -228,6 +249,7 @@ class ColorXformI final : public ColorXform {
   std::vector<uint8_t> levels_;  // the result for each level of a single input
   TransformHandle optimised_;
   std::optional<PixelMemo> recent_;
+  std::optional<PixelMemo> recent_colors_;
 };
 
 class CMMi final : public CMM {

@@ -12,14 +12,17 @@ namespace veltrip {
 
 class PixelMemo {
  public:
-  // The sizes of a pixel in bytes, before and after.
-  PixelMemo(size_t in_size, size_t out_size) : in_size_(in_size), out_size_(out_size) {}
+  static constexpr int kDefaultSlotBits = 15;
+
+  // The sizes of a pixel in bytes, before and after, and of the table in bits of a slot's number.
+  PixelMemo(size_t in_size, size_t out_size, int slot_bits = kDefaultSlotBits)
+      : in_size_(in_size), out_size_(out_size), slot_bits_(slot_bits) {}
 
   // `convert(in, out)` handles the pixels that are not remembered.
   template <typename Convert>
   void ConvertRow(const uint8_t* in, uint8_t* out, int count, Convert convert) {
     const size_t slot_size = 1 + in_size_ + out_size_;
-    if (slots_.empty()) slots_ = Buffer<uint8_t>(slot_size << kSlotBits);
+    if (slots_.empty()) slots_ = Buffer<uint8_t>(slot_size << slot_bits_);
     for (int i = 0; i < count; ++i, in += in_size_) {
       uint8_t* const used = &slots_[SlotOf(in) * slot_size];
       uint8_t* const key = used + 1;
@@ -39,7 +42,7 @@ class PixelMemo {
   template <typename ConvertMany>
   void ConvertRowInBatches(const uint8_t* in, uint8_t* out, int count, ConvertMany convert) {
     const size_t slot_size = 1 + in_size_ + out_size_;
-    if (slots_.empty()) slots_ = Buffer<uint8_t>(slot_size << kSlotBits);
+    if (slots_.empty()) slots_ = Buffer<uint8_t>(slot_size << slot_bits_);
     if (missed_.empty()) missed_ = Buffer<uint8_t>(kBatch * (in_size_ + out_size_));
     uint8_t* const missed_out = missed_.data() + kBatch * in_size_;
     std::array<uint8_t*, kBatch> missed_at;
@@ -71,14 +74,13 @@ class PixelMemo {
   }
 
  private:
-  static constexpr int kSlotBits = 15;
   static constexpr int kBatch = 256;
   static constexpr uint32_t kGoldenRatio = 0x9E3779B1;
 
   size_t SlotOf(const uint8_t* pixel) const {
     uint32_t hash = 0;
     for (size_t i = 0; i < in_size_; ++i) hash = (hash + pixel[i]) * kGoldenRatio;
-    return hash >> (32 - kSlotBits);
+    return hash >> (32 - slot_bits_);
   }
 
   // Pixels are too short for a call to pay.
@@ -90,6 +92,7 @@ class PixelMemo {
 
   size_t in_size_ = 0;
   size_t out_size_ = 0;
+  int slot_bits_ = kDefaultSlotBits;
   Buffer<uint8_t> slots_;
   Buffer<uint8_t> missed_;  // the pixels of a batch, then their results
 };
