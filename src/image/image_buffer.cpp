@@ -49,6 +49,15 @@ void ImageBuffer::SetData(uint8_t* memory) {
   data_ = memory;
 }
 
+const uint8_t* ImageBuffer::ReadRowPart(int row, ImageSource::RowPart& part) const {
+  RT_ASSERT(row >= 0 && row < Height());
+  const PendingFill::Stretch stored =
+      pending_.IsActive() ? pending_.StoredPart(row) : PendingFill::Stretch{0, Width()};
+  const bool whole = stored.x1 - stored.x0 == Width();
+  part = {stored.x0, stored.x1, whole ? nullptr : pending_.ValueRow()};
+  return stored.IsEmpty() ? pending_.ValueRow() : data_ + Stride() * static_cast<size_t>(row);
+}
+
 void ImageBuffer::FillLater(std::span<const uint8_t> pixel) {
   RT_ASSERT(pixel.size() * static_cast<size_t>(Width()) == RowSize());
   pending_.Begin(pixel, Width(), Height());
@@ -132,35 +141,28 @@ ImageBufferSource::ImageBufferSource(ImageBuffer& buffer)
     : ImageSource(buffer.GetInfo()), buffer_(&buffer) {}
 
 int ImageBufferSource::ReadRows(uint8_t* rows, int count) {
-  count = std::clamp(count, 0, Height() - rows_read_);
+  const int first = rows_read_;
+  count = SkipRows(count);
   for (int i = 0; i < count; ++i) {
-    std::copy_n(buffer_->ReadRow(rows_read_ + i), RowSize(), rows + i * RowSize());
+    uint8_t* const row = rows + i * RowSize();
+    const uint8_t* const read = buffer_->ReadRow(first + i, row);
+    if (read != row) std::copy_n(read, RowSize(), row);
   }
-  NoteRowsRead(count);
   return count;
 }
 
-const uint8_t* ImageBufferSource::BorrowRow(uint8_t* /*scratch*/) {
-  if (rows_read_ >= Height()) return nullptr;
-  const uint8_t* row = buffer_->ReadRow(rows_read_);
-  NoteRowsRead(1);
-  return row;
+const uint8_t* ImageBufferSource::BorrowRow(uint8_t* scratch) {
+  return rows_read_ < Height() ? buffer_->ReadRow(rows_read_++, scratch) : nullptr;
+}
+
+const uint8_t* ImageBufferSource::BorrowRowPart(uint8_t* /*scratch*/, RowPart& part) {
+  return rows_read_ < Height() ? buffer_->ReadRowPart(rows_read_++, part) : nullptr;
 }
 
 int ImageBufferSource::SkipRows(int count) {
   count = std::clamp(count, 0, Height() - rows_read_);
   rows_read_ += count;
-  if (count > 0) last_unstored_ = last_repeats_ = false;
   return count;
-}
-
-void ImageBufferSource::NoteRowsRead(int count) {
-  if (count <= 0) return;
-  rows_read_ += count;
-  const int last = rows_read_ - 1;
-  const bool before_unstored = count > 1 ? buffer_->IsUnstored(last - 1) : last_unstored_;
-  last_unstored_ = buffer_->IsUnstored(last);
-  last_repeats_ = before_unstored && last_unstored_;
 }
 
 }  // namespace veltrip

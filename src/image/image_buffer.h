@@ -54,16 +54,16 @@ class ImageBuffer : public Image {
     if (pending_.IsActive()) pending_.Store(data_, Stride(), area);
   }
   // The rows where FillLater may have left pixels unstored, for a painter that reveals each area
-  // before it paints there, and for one that asks which rows are stored.
+  // before it paints there, and for one that asks which pixels are stored.
   uint8_t* Unrevealed() const { return data_; }
   PendingFill& Pending() { return pending_; }
-  // Whether row `row` reads as the value that FillLater left unstored.
-  bool IsUnstored(int row) const { return !pending_.IsStored(row); }
-  // A row as it reads, without storing anything.
-  const uint8_t* ReadRow(int row) const {
+  // A row as it reads, without storing anything; `scratch` holds RowSize() bytes.
+  const uint8_t* ReadRow(int row, uint8_t* scratch) const {
     RT_ASSERT(row >= 0 && row < Height());
-    return pending_.Read(data_ + Stride() * static_cast<size_t>(row), row);
+    return pending_.Read(data_ + Stride() * static_cast<size_t>(row), row, scratch);
   }
+  // The same in parts, where the part that is not stored reads as `part.plain`.
+  const uint8_t* ReadRowPart(int row, ImageSource::RowPart& part) const;
   // Frees any rows of its own and uses the caller's DataSize() bytes from now on.
   void SetData(uint8_t* memory);
 
@@ -114,19 +114,14 @@ class ImageBufferSource final : public ImageSource {
   int ReadRows(uint8_t* rows, int count) override;
   const uint8_t* BorrowRow(uint8_t* scratch) override;
   int SkipRows(int count) override;
-  // Rows that FillLater left unstored all read alike.
-  bool LastRowRepeats() const override { return last_repeats_; }
+  // What FillLater left unstored reads as one plain row.
+  const uint8_t* BorrowRowPart(uint8_t* scratch, RowPart& part) override;
 
  private:
   static void FillTables(MethodTables& tables);
 
-  // Moves past `count` rows that have been read.
-  void NoteRowsRead(int count);
-
   Ref<ImageBuffer> buffer_;
   int rows_read_ = 0;
-  bool last_unstored_ = false;
-  bool last_repeats_ = false;
 };
 
 }  // namespace veltrip

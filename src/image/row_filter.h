@@ -42,10 +42,9 @@ class ImageSourceRow : public ImageSourceFilter {
  public:
   int ReadRows(uint8_t* rows, int count) final;
   int SkipRows(int count) override;
-  bool LastRowRepeats() const override { return converts_rows_alone_ && source().LastRowRepeats(); }
   // The two halves of reading a row: taking the source's next, and converting it.
   bool NextRow();
-  void ConvertCurrentRow(uint8_t* out) { ConvertRow(source_row_, out); }
+  void ConvertCurrentRow(uint8_t* out);
 
  protected:
   explicit ImageSourceRow(const Ref<ImageSource>& source);
@@ -54,14 +53,17 @@ class ImageSourceRow : public ImageSourceFilter {
   virtual void ConvertRow(const uint8_t* in, uint8_t* out) = 0;
   // Of the row being converted.
   int RowIndex() const { return rows_taken_ - 1; }
-  // For a filter whose row depends on nothing but the source's row: it neither counts rows nor
-  // reads another source, and keeps no state from one row to the next.
-  void ConvertRowsAlone() { converts_rows_alone_ = true; }
+  // For a filter that makes each pixel from the source's pixel alone, which ConvertPixels does.
+  void ConvertPixelsAlone();
+  virtual void ConvertPixels(const uint8_t* /*in*/, uint8_t* /*out*/, int /*count*/) {}
 
  private:
-  bool converts_rows_alone_ = false;
+  bool converts_pixels_alone_ = false;
   Buffer<uint8_t> scratch_;
   const uint8_t* source_row_ = scratch_.data();
+  RowPart part_;
+  const uint8_t* converted_plain_source_ = nullptr;
+  Buffer<uint8_t> converted_plain_;  // what that row becomes
   int rows_taken_ = 0;
 };
 
