@@ -210,11 +210,14 @@ std::vector<std::string> NestedForms(int fanout, int depth, const std::string& l
   return forms;
 }
 
-// Work that draws nothing must still reach the callback, so that the host can stop it.
+// Work that draws nothing, or draws thousands of glyphs in one operator, must still reach the
+// callback, so that the host can stop it.
 TEST_F(Documents, TheProgressCallbackHearsOfWorkThatDrawsNothing) {
   constexpr int kCallsBeforeStopping = 1000;
   for (const std::string& text :
        {PdfOf({"/X Do"}, "/XObject << /X 3 0 R >>", NestedForms(8, 8, "q Q")),
+        PdfOf({"BT /F 1 Tf (" + std::string(2000, 'a') + ") Tj ET"},
+              "/Font << /F << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>"),
         std::string("{ } loop"), std::string("/again { again } def { 1 pop } loop")}) {
     int calls = 0;
     TargetSpec spec = SpecOf(40, 30);
@@ -227,6 +230,27 @@ TEST_F(Documents, TheProgressCallbackHearsOfWorkThatDrawsNothing) {
     EXPECT_EQ(job.DrawNext(), VELTRIP_ERROR_ABORTED) << text;
     EXPECT_EQ(calls, kCallsBeforeStopping);
   }
+}
+
+// A shape that takes long to draw is heard of strip by strip as its rows are drawn: a triangle over
+// a page of 400 by 300 pixels is many strips.
+TEST_F(Documents, TheProgressCallbackHearsOfAShapeWhileItIsDrawn) {
+  const auto calls = [](const std::string& content) {
+    int count = 0;
+    TargetSpec spec = SpecOf(400, 300);
+    spec.XResolution = spec.YResolution = 720;
+    spec.ProgressInterval = 1;
+    spec.ProgressData = &count;
+    spec.ProgressCallback = [](int32_t, void* data, RipDocument*) -> int32_t {
+      ++*static_cast<int*>(data);
+      return 0;
+    };
+    Job job(PdfOf({content}), spec);
+    EXPECT_EQ(job.DrawNext(), VELTRIP_OK) << content;
+    return count;
+  };
+  constexpr int kStrips = 10;
+  EXPECT_GT(calls("0 0 m 40 0 l 20 30 l f"), calls("0 0 m 40 0 l 20 30 l n") + kStrips);
 }
 
 TEST_F(Documents, ARunawayPageEndsAtItsWorkLimitAndKeepsWhatItDrew) {
@@ -242,6 +266,21 @@ TEST_F(Documents, ARunawayPageEndsAtItsWorkLimitAndKeepsWhatItDrew) {
   EXPECT_EQ(page.At(30, 20), kBlack);
   EXPECT_EQ(page.At(25, 5), kWhite);
   EXPECT_THAT(log.messages, testing::Contains(testing::HasSubstr("PdfPageWorkLimit")));
+}
+
+// A stroke's outline crosses as many rows for each of its pieces as the stroke is wide, so the
+// width counts: a thick one of many points ends a page that a thin one does not.
+TEST_F(Documents, AStrokeCostsForItsWidth) {
+  std::string zigzag = "0 0 m";
+  for (int i = 0; i < 1000; ++i) zigzag += Format(" %d %d l", i % 40, i % 2 * 30);
+  ini_SetInt("PdfPageWorkLimit", 20000);
+  const ScopeExit restore([] { ini_SetInt("PdfPageWorkLimit", PdfDraw::kDefaultPageWorkLimit); });
+  for (const auto& [width, ends] : {std::pair{"1", false}, {"30", true}}) {
+    const WarningLog log;
+    Job job(PdfOf({std::string(width) + " w " + zigzag + " S 1 0 0 rg 0 0 40 30 re f"}));
+    EXPECT_EQ(job.Draw().At(20, 15), ends ? kBlack : kRed) << width;
+    EXPECT_EQ(log.messages.empty(), !ends) << width;
+  }
 }
 
 // A seekable stream that gives the first `good` bytes of its text and then fails, as a connection
