@@ -217,13 +217,7 @@ void Surface::FlattenOnWhite() {
       }
     };
     for (int y = box().y0; y < box().y1; ++y) {
-      if (!page_) {
-        flatten(reinterpret_cast<Channel*>(pixels_.At(box().x0, y)), box().Width());
-        continue;
-      }
-      const PendingFill& pending = page_->Pending();
-      const PendingFill::Stretch stored =
-          pending.IsActive() ? pending.StoredPart(y) : PendingFill::Stretch{0, box().Width()};
+      const PendingFill::Stretch stored = StoredPart(y);
       if (!stored.IsEmpty())
         flatten(reinterpret_cast<Channel*>(pixels_.At(stored.x0, y)), stored.x1 - stored.x0);
     }
