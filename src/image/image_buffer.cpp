@@ -5,6 +5,7 @@
 
 #include "image/buffer_target.h"
 #include "image/packed_samples.h"
+#include "stream/progress.h"
 
 namespace veltrip {
 
@@ -148,15 +149,20 @@ int ImageBufferSource::ReadRows(uint8_t* rows, int count) {
     const uint8_t* const read = buffer_->ReadRow(first + i, row);
     if (read != row) std::copy_n(read, RowSize(), row);
   }
+  FFS_CountWork(uint64_t{static_cast<uint32_t>(Width())} * count);  // drawing rows takes as long
   return count;
 }
 
 const uint8_t* ImageBufferSource::BorrowRow(uint8_t* scratch) {
-  return rows_read_ < Height() ? buffer_->ReadRow(rows_read_++, scratch) : nullptr;
+  if (rows_read_ >= Height()) return nullptr;
+  FFS_CountWork(static_cast<uint32_t>(Width()));
+  return buffer_->ReadRow(rows_read_++, scratch);
 }
 
 const uint8_t* ImageBufferSource::BorrowRowPart(uint8_t* /*scratch*/, RowPart& part) {
-  return rows_read_ < Height() ? buffer_->ReadRowPart(rows_read_++, part) : nullptr;
+  if (rows_read_ >= Height()) return nullptr;
+  FFS_CountWork(static_cast<uint32_t>(Width()));
+  return buffer_->ReadRowPart(rows_read_++, part);
 }
 
 int ImageBufferSource::SkipRows(int count) {
