@@ -3,12 +3,16 @@
 #include <lcms2_plugin.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "color/cmm.h"
+#include "color/pixel_memo.h"
 #include "color/samples.h"
 #include "color/table_lookup.h"
 #include "runtime/memory.h"
@@ -21,6 +25,9 @@ namespace {
 constexpr cmsUInt32Number kMaxBlockSize = 512 << 20;
 constexpr size_t kMaxDescription = 256;
 constexpr std::string_view kSrgbDescription = "sRGB ";
+// Pixels of more samples rarely repeat.
+constexpr int kMostRememberedSamples = 4;
+constexpr int kRememberedColorBits = 10;
 
 template <auto kFree>
 struct FreeWith {
@@ -162,6 +169,8 @@ class ColorXformI final : public ColorXform {
   }
 
   void TransformSamples16(const uint16_t* in, uint16_t* out, int count) override {
+    if (count == 1 && GetNComponentsIn() <= kMostRememberedSamples)
+      return TransformColor16(in, out);
     cmsDoTransform(exact_.get(), in, out, count);
   }
 
@@ -169,10 +178,12 @@ class ColorXformI final : public ColorXform {
     if (!std::exchange(prepared_, true)) PrepareFor8Bits();
     if (!levels_.empty()) {
       LookUpRow(levels_.data(), GetNComponentsOut(), kMaxSample<uint8_t>, in, out, count);
-    } else if (optimised_) {
-      cmsDoTransform(optimised_.get(), in, out, count);
+    } else if (recent_) {
+      recent_->ConvertRowInBatches(in, out, count, [this](const uint8_t* from, uint8_t* to, int n) {
+        TransformRow8Directly(from, to, n);
+      });
     } else {
-      TransformRow8Exactly(in, out, count);
+      TransformRow8Directly(in, out, count);
     }
   }
 
@@ -190,6 +201,34 @@ class ColorXformI final : public ColorXform {
       TransformRow8Exactly(ramp.data(), levels_.data(), ramp.size());
     } else if (IsDeviceModel(GetModelIn()) && IsDeviceModel(GetModelOut())) {
       optimised_ = request_.Create(sizeof(uint8_t), true);
+    }
+    // Pictures repeat their colours, and even the faster way costs much for each pixel.
+    if (levels_.empty() && GetNComponentsIn() <= kMostRememberedSamples) {
+      recent_.emplace(GetNComponentsIn(), GetNComponentsOut());
+    }
+  }
+
+  // Single colours come one at a time, and a page asks for the same few again and again.
+  void TransformColor16(const uint16_t* in, uint16_t* out) {
+    const size_t in_size = GetNComponentsIn() * sizeof *in;
+    const size_t out_size = GetNComponentsOut() * sizeof *out;
+    if (!recent_colors_) recent_colors_.emplace(in_size, out_size, kRememberedColorBits);
+    const auto convert = [&](const uint8_t* from, uint8_t* to) {
+      std::array<uint16_t, kMostRememberedSamples> source;
+      std::array<uint16_t, kMaxColorComponents> result;
+      std::memcpy(source.data(), from, in_size);
+      cmsDoTransform(exact_.get(), source.data(), result.data(), 1);
+      std::memcpy(to, result.data(), out_size);
+    };
+    recent_colors_->ConvertRow(reinterpret_cast<const uint8_t*>(in),
+                               reinterpret_cast<uint8_t*>(out), 1, convert);
+  }
+
+  void TransformRow8Directly(const uint8_t* in, uint8_t* out, int count) {
+    if (optimised_) {
+      cmsDoTransform(optimised_.get(), in, out, count);
+    } else {
+      TransformRow8Exactly(in, out, count);
     }
   }
 
@@ -209,6 +248,8 @@ class ColorXformI final : public ColorXform {
   bool prepared_ = false;
   std::vector<uint8_t> levels_;  // the result for each level of a single input
   TransformHandle optimised_;
+  std::optional<PixelMemo> recent_;
+  std::optional<PixelMemo> recent_colors_;
 };
 
 class CMMi final : public CMM {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "color/color_mgr_relay.h"
-#include "color/recent_cache.h"
+#include "runtime/recent_cache.h"
 
 namespace veltrip {
 

@@ -9,7 +9,7 @@
 #include "color/color_mgr.h"
 #include "color/colorant_db.h"
 #include "color/profile_library.h"
-#include "color/recent_cache.h"
+#include "runtime/recent_cache.h"
 
 namespace veltrip {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "color/cmm.h"
-#include "color/recent_cache.h"
+#include "runtime/recent_cache.h"
 
 namespace veltrip {
 

@@ -54,6 +54,19 @@ void UniFunc0::ReadSamples(UniDict& dict, size_t n_samples) {
   }
 }
 
+void UniFunc0::DescribeRest(std::string& out) const {
+  const auto append = [&out](const auto& value) {
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+  };
+  append(bits_);
+  for (const Axis& axis : axes_) {
+    append(axis.size);
+    append(axis.encode);
+  }
+  for (const Interval& decode : decode_) append(decode);
+  out.append(reinterpret_cast<const char*>(samples_.data()), samples_.size());
+}
+
 void UniFunc0::Compute(const double* in, double* out) {
   std::array<Between, kMaxSampleDimensions> between;
   size_t n_between = 0;

@@ -38,6 +38,7 @@ class UniFunc0 final : public UniFunc {
   size_t ReadAxes(UniDict& dict);
   void ReadSamples(UniDict& dict, size_t n_samples);
 
+  void DescribeRest(std::string& out) const override;
   void Compute(const double* in, double* out) override;
   void AddCorners(std::span<const Between> inputs, size_t first, double weight, double* sum) const;
   uint32_t SampleAt(size_t index) const;

@@ -8,6 +8,8 @@
 #include "function/stitching_function.h"
 #include "runtime/error.h"
 #include "runtime/numeric.h"
+#include "runtime/recent_cache.h"
+#include "runtime/thread_var.h"
 
 namespace veltrip {
 namespace {
@@ -16,6 +18,18 @@ namespace {
 constexpr int kMaxNesting = 32;
 constexpr int kMaxFunctions = 65536;
 constexpr size_t kMaxSampleBytes = size_t{1} << 28;
+
+// Documents repeat one gradient in many shadings, each with a function of its own, so the forms of
+// recent functions are kept by their definitions. A long definition is not worth keeping, and it
+// bounds the size of its form.
+constexpr size_t kSharedForms = 8;
+constexpr size_t kLongestSharedDefinition = 16 * 1024;
+using SharedForms = RecentCache<std::string, std::shared_ptr<const FuncDig>, kSharedForms>;
+constinit ThreadVar<SharedForms> shared_forms;
+
+void AppendIntervals(std::span<const Interval> intervals, std::string& out) {
+  out.append(reinterpret_cast<const char*>(intervals.data()), intervals.size_bytes());
+}
 
 class FunctionFactory {
  public:
@@ -92,8 +106,27 @@ void UniFunc::ClampToRange(double* out) const {
   for (size_t i = 0; i < range_.size(); ++i) out[i] = range_[i].Clamp(out[i]);
 }
 
+std::string UniFunc::Definition() const {
+  std::string rest;
+  DescribeRest(rest);
+  if (rest.empty()) return {};
+  std::string definition(1, static_cast<char>(type_));
+  const size_t counts[] = {domain_.size(), range_.size()};
+  definition.append(reinterpret_cast<const char*>(counts), sizeof counts);
+  AppendIntervals(domain_, definition);
+  AppendIntervals(range_, definition);
+  return definition + rest;
+}
+
 const FuncDig& UniFunc::GetFuncDig() {
-  if (!digitised_) digitised_ = std::make_shared<const FuncDig>(FuncDig::Of(*this));
+  if (digitised_) return *digitised_;
+  const auto make = [this] { return std::make_shared<const FuncDig>(FuncDig::Of(*this)); };
+  const std::string definition = Definition();
+  if (definition.empty() || definition.size() > kLongestSharedDefinition) {
+    digitised_ = make();
+  } else {
+    digitised_ = shared_forms.Get().FindOrMake(definition, make);
+  }
   return *digitised_;
 }
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "function/function.h"
@@ -32,7 +33,8 @@ class UniFunc : public Function {
   std::span<const Interval> GetDomain() const { return domain_; }
   std::span<const Interval> GetRange() const { return range_; }
 
-  // The piecewise-linear form of a one-input function, made on first use.
+  // The piecewise-linear form of a one-input function, made on first use. Functions defined alike
+  // share it.
   const FuncDig& GetFuncDig();
 
  protected:
@@ -46,7 +48,14 @@ class UniFunc : public Function {
   // An array of low and high ends; an odd length raises "invalidobject".
   static std::vector<Interval> ReadIntervals(UniDict& dict, std::string_view key);
 
+  // Appends to `out` all that decides the outputs besides the kind, domain and range. A kind that
+  // appends nothing is never taken to be defined like another.
+  virtual void DescribeRest(std::string& /*out*/) const {}
+
  private:
+  // All that decides the outputs, or nothing where that is unknown.
+  std::string Definition() const;
+
   UniFunc(FunctionType type, std::vector<Interval> domain, std::vector<Interval> range);
 
   FunctionType type_ = FunctionType::kSampled;

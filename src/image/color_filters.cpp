@@ -168,16 +168,21 @@ ImageColorConverter::ImageColorConverter(const Ref<ImageSource>& source, ColorLa
   const size_t widest_row =
       static_cast<size_t>(Width()) * ComponentsOf(ColorModel::kCmyk) * bits / 8;
   between_steps_ = Buffer<uint8_t>((steps_.size() - 1) * widest_row);
+  ConvertPixelsAlone();
 }
 
 void ImageColorConverter::ConvertRow(const uint8_t* in, uint8_t* out) {
+  ConvertPixels(in, out, Width());
+}
+
+void ImageColorConverter::ConvertPixels(const uint8_t* in, uint8_t* out, int count) {
   const size_t waypoints = steps_.size() - 1;
   for (size_t i = 0; i < waypoints; ++i) {
     uint8_t* next = between_steps_.data() + between_steps_.size() / waypoints * i;
-    steps_[i](in, next, Width());
+    steps_[i](in, next, count);
     in = next;
   }
-  steps_.back()(in, out, Width());
+  steps_.back()(in, out, count);
 }
 
 IccLabToCieLabConverter::IccLabToCieLabConverter(const Ref<ImageSource>& source, bool drop_fourth)

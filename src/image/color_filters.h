@@ -45,6 +45,7 @@ class ImageColorConverter final : public ImageSourceRow {
   static void FillTables(MethodTables& tables);
 
   void ConvertRow(const uint8_t* in, uint8_t* out) override;
+  void ConvertPixels(const uint8_t* in, uint8_t* out, int count) override;
 
   std::vector<RowConverter> steps_;
   Buffer<uint8_t> between_steps_;

@@ -91,6 +91,19 @@ class ImageSource : public Image {
   }
   // Passes over rows with as little work as the source can, and answers how many there were.
   virtual int SkipRows(int count);
+  // Of a row that a source borrows in parts: the pixels from x0 up to x1 are its own, and all
+  // others are those of `plain`, a row that stays the same while the source is read.
+  struct RowPart {
+    int x0 = 0;
+    int x1 = 0;
+    const uint8_t* plain = nullptr;  // null where the whole row is its own
+  };
+  // The next row as BorrowRow gives it, except that only its own pixels need be there. A filter
+  // that converts each pixel alone then converts a plain row only once.
+  virtual const uint8_t* BorrowRowPart(uint8_t* scratch, RowPart& part) {
+    part = {0, Width(), nullptr};
+    return BorrowRow(scratch);
+  }
 
  protected:
   using Image::Image;

@@ -50,6 +50,15 @@ void ImageBuffer::SetData(uint8_t* memory) {
   data_ = memory;
 }
 
+const uint8_t* ImageBuffer::ReadRowPart(int row, ImageSource::RowPart& part) const {
+  RT_ASSERT(row >= 0 && row < Height());
+  const PendingFill::Stretch stored =
+      pending_.IsActive() ? pending_.StoredPart(row) : PendingFill::Stretch{0, Width()};
+  const bool whole = stored.x1 - stored.x0 == Width();
+  part = {stored.x0, stored.x1, whole ? nullptr : pending_.ValueRow()};
+  return stored.IsEmpty() ? pending_.ValueRow() : data_ + Stride() * static_cast<size_t>(row);
+}
+
 void ImageBuffer::FillLater(std::span<const uint8_t> pixel) {
   RT_ASSERT(pixel.size() * static_cast<size_t>(Width()) == RowSize());
   pending_.Begin(pixel, Width(), Height());
@@ -136,16 +145,24 @@ int ImageBufferSource::ReadRows(uint8_t* rows, int count) {
   const int first = rows_read_;
   count = SkipRows(count);
   for (int i = 0; i < count; ++i) {
-    std::copy_n(buffer_->ReadRow(first + i), RowSize(), rows + i * RowSize());
+    uint8_t* const row = rows + i * RowSize();
+    const uint8_t* const read = buffer_->ReadRow(first + i, row);
+    if (read != row) std::copy_n(read, RowSize(), row);
   }
   FFS_CountWork(uint64_t{static_cast<uint32_t>(Width())} * count);  // drawing rows takes as long
   return count;
 }
 
-const uint8_t* ImageBufferSource::BorrowRow(uint8_t* /*scratch*/) {
+const uint8_t* ImageBufferSource::BorrowRow(uint8_t* scratch) {
   if (rows_read_ >= Height()) return nullptr;
   FFS_CountWork(static_cast<uint32_t>(Width()));
-  return buffer_->ReadRow(rows_read_++);
+  return buffer_->ReadRow(rows_read_++, scratch);
+}
+
+const uint8_t* ImageBufferSource::BorrowRowPart(uint8_t* /*scratch*/, RowPart& part) {
+  if (rows_read_ >= Height()) return nullptr;
+  FFS_CountWork(static_cast<uint32_t>(Width()));
+  return buffer_->ReadRowPart(rows_read_++, part);
 }
 
 int ImageBufferSource::SkipRows(int count) {

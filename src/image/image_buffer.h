@@ -54,14 +54,16 @@ class ImageBuffer : public Image {
     if (pending_.IsActive()) pending_.Store(data_, Stride(), area);
   }
   // The rows where FillLater may have left pixels unstored, for a painter that reveals each area
-  // before it paints there, and for one that asks which rows are stored.
+  // before it paints there, and for one that asks which pixels are stored.
   uint8_t* Unrevealed() const { return data_; }
   PendingFill& Pending() { return pending_; }
-  // A row as it reads, without storing anything.
-  const uint8_t* ReadRow(int row) const {
+  // A row as it reads, without storing anything; `scratch` holds RowSize() bytes.
+  const uint8_t* ReadRow(int row, uint8_t* scratch) const {
     RT_ASSERT(row >= 0 && row < Height());
-    return pending_.Read(data_ + Stride() * static_cast<size_t>(row), row);
+    return pending_.Read(data_ + Stride() * static_cast<size_t>(row), row, scratch);
   }
+  // The same in parts, where the part that is not stored reads as `part.plain`.
+  const uint8_t* ReadRowPart(int row, ImageSource::RowPart& part) const;
   // Frees any rows of its own and uses the caller's DataSize() bytes from now on.
   void SetData(uint8_t* memory);
 
@@ -112,6 +114,8 @@ class ImageBufferSource final : public ImageSource {
   int ReadRows(uint8_t* rows, int count) override;
   const uint8_t* BorrowRow(uint8_t* scratch) override;
   int SkipRows(int count) override;
+  // What FillLater left unstored reads as one plain row.
+  const uint8_t* BorrowRowPart(uint8_t* scratch, RowPart& part) override;
 
  private:
   static void FillTables(MethodTables& tables);

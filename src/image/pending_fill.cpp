@@ -10,7 +10,7 @@ void PendingFill::Begin(std::span<const uint8_t> pixel, int width, int height) {
   width_ = width;
   pixel_bytes_ = pixel.size();
   FillValueRow(pixel);
-  stored_.assign(static_cast<size_t>(height), false);
+  stored_.assign(static_cast<size_t>(height), Stretch{});
   unstored_ = height;
   active_ = width > 0 && height > 0;
 }
@@ -28,36 +28,65 @@ void PendingFill::FillValueRow(std::span<const uint8_t> pixel) {
   uniform_ = std::ranges::count(pixel, pixel[0]) == std::ssize(pixel);
 }
 
-void PendingFill::StoreRows(uint8_t* first, size_t stride, int count) const {
-  const size_t bytes = value_row_.size();
-  // Adjacent rows are stored at once, which lets a large area go straight to memory.
-  if (uniform_ && stride == bytes) {
+void PendingFill::StorePixels(uint8_t* first, size_t stride, int count, int x0, int x1) const {
+  if (x1 <= x0) return;
+  const size_t offset = static_cast<size_t>(x0) * pixel_bytes_;
+  const size_t bytes = static_cast<size_t>(x1 - x0) * pixel_bytes_;
+  // Whole adjacent rows are stored at once, which lets a large area go straight to memory.
+  if (uniform_ && stride == value_row_.size() && bytes == stride) {
     std::memset(first, value_row_[0], bytes * static_cast<size_t>(count));
     return;
   }
-  for (uint8_t* row = first; count > 0; --count, row += stride) {
+  for (uint8_t* row = first + offset; count > 0; --count, row += stride) {
     if (uniform_) {
       std::memset(row, value_row_[0], bytes);
     } else {
-      std::memcpy(row, value_row_.data(), bytes);
+      std::memcpy(row, value_row_.data() + offset, bytes);
     }
   }
 }
 
 void PendingFill::Store(uint8_t* rows, size_t stride, const GxIRect& area) {
-  if (!active_ || area.IsEmpty() || area.x1 <= 0 || area.x0 >= width_) return;
+  const int wanted_x0 = std::max(area.x0, 0), wanted_x1 = std::min(area.x1, width_);
+  if (!active_ || area.IsEmpty() || wanted_x1 <= wanted_x0) return;
+  // Stretches grow by whole grains, so that a row of text grows only every few glyphs.
+  const int x0 = wanted_x0 / kGrain * kGrain;
+  const int x1 = std::min((wanted_x1 + kGrain - 1) / kGrain * kGrain, width_);
   const int y1 = std::min(area.y1, height());
   for (int y = std::max(area.y0, 0); y < y1;) {
-    if (stored_[y]) {
+    const Stretch had = stored_[y];
+    if (!had.IsEmpty() && had.x0 <= wanted_x0 && wanted_x1 <= had.x1) {
       ++y;
       continue;
     }
-    const int first = y;
-    while (y < y1 && !stored_[y]) stored_[y++] = true;
-    StoreRows(rows + stride * static_cast<size_t>(first), stride, y - first);
-    unstored_ -= y - first;
+    uint8_t* const row = rows + stride * static_cast<size_t>(y);
+    if (had.IsEmpty()) {
+      // Rows that none of is stored yet take the area together.
+      const int first = y;
+      while (y < y1 && stored_[y].IsEmpty()) stored_[y++] = {x0, x1};
+      StorePixels(row, stride, y - first, x0, x1);
+      if (x1 - x0 == width_) unstored_ -= y - first;
+    } else {
+      const Stretch grown = {std::min(had.x0, x0), std::max(had.x1, x1)};
+      StorePixels(row, stride, 1, grown.x0, had.x0);
+      StorePixels(row, stride, 1, had.x1, grown.x1);
+      stored_[y++] = grown;
+      if (grown.x1 - grown.x0 == width_) --unstored_;
+    }
   }
   if (unstored_ == 0) active_ = false;
+}
+
+const uint8_t* PendingFill::Read(const uint8_t* row, int y, uint8_t* scratch) const {
+  if (IsStored(y)) return row;
+  const Stretch part = stored_[y];
+  if (part.IsEmpty()) return value_row_.data();
+  const size_t start = static_cast<size_t>(part.x0) * pixel_bytes_;
+  const size_t end = static_cast<size_t>(part.x1) * pixel_bytes_;
+  std::memcpy(scratch, value_row_.data(), start);
+  std::memcpy(scratch + start, row + start, end - start);
+  std::memcpy(scratch + end, value_row_.data() + end, value_row_.size() - end);
+  return scratch;
 }
 
 }  // namespace veltrip

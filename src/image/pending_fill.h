@@ -1,7 +1,8 @@
-// A value that every pixel of a raster holds before it is stored, and which rows are stored
-// already. A page erased this way costs nothing to erase, and rows that nothing paints are never
-// written, nor read by those that copy the page out. Rows are stored whole, because storing a part
-// of one costs about as much as storing all of it.
+// A value that every pixel of a raster holds before it is stored, and which pixels are stored
+// already. A page erased this way costs nothing to erase, and pixels that nothing paints are never
+// written, nor read by those that copy the page out. Each row keeps one stretch of stored pixels,
+// which grows to take in each area that is stored, so that the margins of a page of text stay
+// unstored.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,14 @@ namespace veltrip {
 
 class PendingFill {
  public:
+  // The stored pixels of a row, from x0 up to x1; empty where none are.
+  struct Stretch {
+    int x0 = 0;
+    int x1 = 0;
+
+    bool IsEmpty() const { return x1 <= x0; }
+  };
+
   // Every pixel of `height` rows of `width` holds `pixel`, and none of it is stored.
   void Begin(std::span<const uint8_t> pixel, int width, int height);
   // Every pixel is stored.
@@ -24,29 +33,35 @@ class PendingFill {
 
   // The value of the pixels that are not stored, which may change to another.
   std::span<const uint8_t> Value() const { return {value_row_.data(), pixel_bytes_}; }
+  // A whole row of the value.
+  const uint8_t* ValueRow() const { return value_row_.data(); }
   void ChangeValue(std::span<const uint8_t> pixel);
-  bool IsStored(int y) const { return !active_ || stored_[y]; }
+  // Of an active fill.
+  Stretch StoredPart(int y) const { return stored_[y]; }
+  bool IsStored(int y) const { return !active_ || stored_[y].x1 - stored_[y].x0 == width_; }
 
-  // Stores the value in the rows of the area that hold it unstored; `rows` is the top row.
+  // Stores the value in the pixels of the area that hold it unstored; `rows` is the top row.
   void Store(uint8_t* rows, size_t stride, const GxIRect& area);
   void StoreAll(uint8_t* rows, size_t stride) { Store(rows, stride, {0, 0, width_, height()}); }
-  // Row `y` as it reads: `row` itself where that is stored, else a row of the value.
-  const uint8_t* Read(const uint8_t* row, int y) const {
-    return IsStored(y) ? row : value_row_.data();
-  }
+  // Row `y` as it reads: `row` itself where that is stored, a row of the value where none of it
+  // is, and otherwise the two put together in `scratch`.
+  const uint8_t* Read(const uint8_t* row, int y, uint8_t* scratch) const;
 
  private:
+  static constexpr int kGrain = 128;  // pixels
+
   int height() const { return static_cast<int>(stored_.size()); }
   void FillValueRow(std::span<const uint8_t> pixel);
-  void StoreRows(uint8_t* first, size_t stride, int count) const;
+  // Stores the value from pixel x0 up to x1 of `count` rows from `first`.
+  void StorePixels(uint8_t* first, size_t stride, int count, int x0, int x1) const;
 
   bool active_ = false;
   bool uniform_ = false;  // all bytes of the value alike
   size_t pixel_bytes_ = 0;
   int width_ = 0;
-  int unstored_ = 0;
+  int unstored_ = 0;             // rows not stored whole
   Buffer<uint8_t> value_row_;    // a row of the value
-  std::vector<uint8_t> stored_;  // a truth for each row
+  std::vector<Stretch> stored_;  // for each row
 };
 
 }  // namespace veltrip

@@ -1,6 +1,7 @@
 #include "image/row_filter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <utility>
 
@@ -32,12 +33,37 @@ ImageSourceRow::ImageSourceRow(const Ref<ImageSource>& source)
 ImageSourceRow::ImageSourceRow(const Ref<ImageSource>& source, const ImageInfo& info)
     : ImageSourceFilter(source, info), scratch_(source->RowSize()) {}
 
+void ImageSourceRow::ConvertPixelsAlone() {
+  converts_pixels_alone_ = true;
+  converted_plain_ = Buffer<uint8_t>::Uninitialized(RowSize());
+}
+
 bool ImageSourceRow::NextRow() {
-  const uint8_t* row = rows_taken_ < Height() ? source().BorrowRow(scratch_.data()) : nullptr;
+  const uint8_t* row = nullptr;
+  if (rows_taken_ < Height()) {
+    row = converts_pixels_alone_ ? source().BorrowRowPart(scratch_.data(), part_)
+                                 : source().BorrowRow(scratch_.data());
+  }
   if (!row) return false;
   source_row_ = row;
   ++rows_taken_;
   return true;
+}
+
+void ImageSourceRow::ConvertCurrentRow(uint8_t* out) {
+  if (!converts_pixels_alone_ || !part_.plain) return ConvertRow(source_row_, out);
+  if (converted_plain_source_ != part_.plain) {
+    ConvertRow(part_.plain, converted_plain_.data());
+    converted_plain_source_ = part_.plain;
+  }
+  const size_t in_pixel = source().RowSize() / static_cast<size_t>(Width());
+  const size_t out_pixel = RowSize() / static_cast<size_t>(Width());
+  const auto x0 = static_cast<size_t>(part_.x0), x1 = static_cast<size_t>(part_.x1);
+  std::memcpy(out, converted_plain_.data(), x0 * out_pixel);
+  if (x1 > x0)
+    ConvertPixels(source_row_ + x0 * in_pixel, out + x0 * out_pixel, part_.x1 - part_.x0);
+  std::memcpy(out + x1 * out_pixel, converted_plain_.data() + x1 * out_pixel,
+              RowSize() - x1 * out_pixel);
 }
 
 int ImageSourceRow::ReadRows(uint8_t* rows, int count) {

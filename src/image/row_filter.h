@@ -44,7 +44,7 @@ class ImageSourceRow : public ImageSourceFilter {
   int SkipRows(int count) override;
   // The two halves of reading a row: taking the source's next, and converting it.
   bool NextRow();
-  void ConvertCurrentRow(uint8_t* out) { ConvertRow(source_row_, out); }
+  void ConvertCurrentRow(uint8_t* out);
 
  protected:
   explicit ImageSourceRow(const Ref<ImageSource>& source);
@@ -53,10 +53,17 @@ class ImageSourceRow : public ImageSourceFilter {
   virtual void ConvertRow(const uint8_t* in, uint8_t* out) = 0;
   // Of the row being converted.
   int RowIndex() const { return rows_taken_ - 1; }
+  // For a filter that makes each pixel from the source's pixel alone, which ConvertPixels does.
+  void ConvertPixelsAlone();
+  virtual void ConvertPixels(const uint8_t* /*in*/, uint8_t* /*out*/, int /*count*/) {}
 
  private:
+  bool converts_pixels_alone_ = false;
   Buffer<uint8_t> scratch_;
   const uint8_t* source_row_ = scratch_.data();
+  RowPart part_;
+  const uint8_t* converted_plain_source_ = nullptr;
+  Buffer<uint8_t> converted_plain_;  // what that row becomes
   int rows_taken_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "color/colorant_db.h"
 #include "color/device_conversion.h"
 #include "color/device_spaces.h"
+#include "color/pixel_memo.h"
 
 namespace veltrip {
 namespace {
@@ -138,6 +139,36 @@ TEST_F(Spaces, DeviceNRowsEqualItsColors) {
   EXPECT_EQ(ConvertRow(space, {1, 2, 3, 4, 5, 6}, 2), (Bytes{5, 6, 1, 2, 3, 4}));
   space->SetInitialColor();
   EXPECT_THAT(space->GetRgb(), Near({1, 1, 1}));
+}
+
+// Remembered pixels give what converting them gives, across batches and however their slots
+// collide; a pixel met again is converted only once.
+TEST(PixelMemoTest, ConvertsInBatchesWhatItDoesNotRemember) {
+  constexpr int kPixels = 2000;
+  const auto convert = [](const uint8_t* in, uint8_t* out) {
+    out[0] = static_cast<uint8_t>(in[0] * 3 + in[1]);
+    out[1] = static_cast<uint8_t>(in[1] ^ 0x5A);
+  };
+  Bytes in;
+  for (int i = 0; i < kPixels; ++i) {
+    const int kind = i % 3 == 0 ? 7 : i;  // every third pixel the same
+    in.insert(in.end(), {static_cast<uint8_t>(kind), static_cast<uint8_t>(kind * 7 >> 8)});
+  }
+  Bytes expected(2 * kPixels);
+  for (int i = 0; i < kPixels; ++i) convert(&in[2 * i], &expected[2 * i]);
+
+  PixelMemo memo(2, 2);
+  for (int pass = 0; pass < 2; ++pass) {
+    Bytes out(2 * kPixels);
+    int converted = 0;
+    memo.ConvertRowInBatches(in.data(), out.data(), kPixels,
+                             [&](const uint8_t* from, uint8_t* to, int count) {
+                               converted += count;
+                               for (int i = 0; i < count; ++i) convert(from + 2 * i, to + 2 * i);
+                             });
+    EXPECT_EQ(out, expected) << pass;
+    EXPECT_LT(converted, pass == 0 ? kPixels : kPixels / 3) << pass;
+  }
 }
 
 TEST_F(Spaces, SeparationsAddUp) {

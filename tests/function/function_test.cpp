@@ -203,5 +203,28 @@ TEST(FuncDig, FollowsItsFunctionsWithFewEntries) {
   EXPECT_TRUE(FuncDig::Combine(mixed, {}).Entries()[0].exact);
 }
 
+// Shadings often repeat a gradient, each with a function of its own.
+TEST(FuncDig, IsSharedByFunctionsDefinedAlike) {
+  const std::string curve = "\x00\x10\x40\x90\xFF"s;
+  const auto form = [](const Ref<TestDict>& dict) {
+    return &Cast<UniFunc>(FunctionOf(dict).get())->GetFuncDig();
+  };
+  const Ref<UniFunc> kept = Cast<UniFunc>(FunctionOf(Sampled(curve)).get());
+  const FuncDig* first = &kept->GetFuncDig();
+  EXPECT_EQ(form(Sampled(curve)), first);
+  const Ref<TestDict> unlike[] = {
+      Sampled("\x00\x10\x40\x90\xFE"s),      Sampled(curve, {{"Decode", {1, 0}}}),
+      Sampled(curve, {{"Encode", {4, 0}}}),  Sampled(curve, {{"Domain", {0, 2}}}),
+      Sampled(curve, {{"Range", {0, 0.5}}}),
+  };
+  for (const Ref<TestDict>& dict : unlike) {
+    const Ref<UniFunc> function = Cast<UniFunc>(FunctionOf(dict).get());
+    const FuncDig& digitised = function->GetFuncDig();
+    EXPECT_NE(&digitised, first) << &dict - unlike;
+    const double end = function->GetDomain()[0].high;
+    EXPECT_NEAR(digitised.Entries().back().c1[0], function->Evaluate(end), 1e-9) << &dict - unlike;
+  }
+}
+
 }  // namespace
 }  // namespace veltrip

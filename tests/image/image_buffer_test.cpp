@@ -130,24 +130,90 @@ TEST(ImageBufferTest, CopiesTurnsAndConvertsThroughTheTables) {
   EXPECT_EQ(AsText(rgb), "aaabbbccc");
 }
 
-// Pixels of two bytes, so that the value is not one byte repeated.
-TEST(ImageBufferTest, FillLaterStoresOnlyTheRowsThatAreRevealed) {
-  const ImageInfo info = MakeImageInfo(2, 4, 2, 8);
-  const Ref<ImageBuffer> buffer = BufferOf(info, Samples(16, 9));
+// Pixels of two bytes, so that the value is not one byte repeated. The margins of a wide row stay
+// unstored where only its middle is revealed.
+TEST(ImageBufferTest, FillLaterStoresOnlyThePixelsThatAreRevealed) {
+  constexpr int kWidth = 1000, kMiddle = 500;
+  const ImageInfo info = MakeImageInfo(kWidth, 4, 2, 8);
+  const Ref<ImageBuffer> buffer = BufferOf(info, Samples(2 * kWidth * 4, 9));
   const uint8_t value[] = {1, 2};
   buffer->FillLater(value);
-  buffer->Reveal({1, 1, 2, 3});
+  buffer->Reveal({kMiddle, 1, kMiddle + 1, 3});
   buffer->Reveal({-5, 9, 5, 12});  // below the buffer
   const uint8_t* raw = buffer->Unrevealed();
-  EXPECT_EQ(Samples(raw, raw + 8), (Samples{9, 9, 9, 9, 1, 2, 1, 2}));
-  EXPECT_EQ(Samples(raw + 12, raw + 16), (Samples{9, 9, 9, 9}));
-  buffer->Unrevealed()[info.Width * 2] = 7;  // painted on a revealed row
-  EXPECT_EQ(SamplesOf(*buffer), (Samples{1, 2, 1, 2, 7, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2}));
-  EXPECT_EQ(Samples(raw, raw + 4), (Samples{9, 9, 9, 9}));  // reading stored nothing
+  const auto pixel = [&](int x, int y) {
+    const uint8_t* at = raw + buffer->Stride() * y + 2 * x;
+    return Samples(at, at + 2);
+  };
+  for (const int y : {0, 3}) EXPECT_EQ(pixel(kMiddle, y), (Samples{9, 9})) << y;
+  for (const int y : {1, 2}) {
+    EXPECT_EQ(pixel(kMiddle, y), (Samples{1, 2})) << y;
+    EXPECT_EQ(pixel(0, y), (Samples{9, 9})) << y;
+    EXPECT_EQ(pixel(kWidth - 1, y), (Samples{9, 9})) << y;
+  }
+  buffer->Unrevealed()[buffer->Stride() + 2 * kMiddle] = 7;  // painted on a revealed pixel
+  Samples expected;
+  for (int i = 0; i < 4 * kWidth; ++i) expected.insert(expected.end(), {1, 2});
+  expected[2 * (kWidth + kMiddle)] = 7;
+  EXPECT_EQ(SamplesOf(*buffer), expected);
+  EXPECT_EQ(pixel(0, 1), (Samples{9, 9}));  // reading stored nothing
+
+  // A row's stored pixels grow to take in the next area, and keep what was painted on them.
+  buffer->Reveal({0, 1, 1, 2});
+  EXPECT_EQ(pixel(0, 1), (Samples{1, 2}));
+  EXPECT_EQ(pixel(kMiddle, 1), (Samples{7, 2}));
+  EXPECT_EQ(pixel(0, 2), (Samples{9, 9}));
 
   // Rows asked for are rows that hold every pixel.
   EXPECT_EQ(buffer->Row(3)[1], 2);
-  EXPECT_EQ(Samples(raw, raw + 16), SamplesOf(*buffer));
+  EXPECT_EQ(Samples(raw, raw + buffer->DataSize()), expected);
+}
+
+// What is not stored reads as the value, which a converter converts once; the stored pixels of
+// each row are converted as they are, however many rows each read takes.
+TEST(ImageBufferTest, ConvertsUnstoredPixelsAsTheValue) {
+  constexpr int kWidth = 400, kHeight = 5;
+  const ImageInfo info = MakeImageInfo(kWidth, kHeight, 4, 8);
+  const uint8_t value[] = {20, 40, 60, 128};
+  // Unpremultiplied, as a writer takes them.
+  const Samples white = {255, 255, 255}, painted = {5, 6, 7}, valued = {39, 79, 119};
+  const struct {
+    int x, y;
+    std::array<uint8_t, 4> pixel;
+    const Samples& converted;
+  } paints[] = {
+      {200, 1, {0, 0, 0, 0}, white},
+      {0, 2, {5, 6, 7, 255}, painted},
+      {kWidth - 1, 2, {0, 0, 0, 0}, white},
+      {kWidth - 10, 4, {5, 6, 7, 255}, painted},
+  };
+  Samples expected;
+  for (int i = 0; i < kWidth * kHeight; ++i)
+    expected.insert(expected.end(), valued.begin(), valued.end());
+  for (const auto& paint : paints) {
+    std::ranges::copy(paint.converted, expected.begin() + 3 * (paint.y * kWidth + paint.x));
+  }
+  for (const int rows_at_once : {1, 2, kHeight}) {
+    const Ref<ImageBuffer> buffer = ImageBuffer::New(info);
+    buffer->FillLater(value);
+    buffer->Reveal({0, 2, kWidth, 3});
+    for (const auto& paint : paints) {
+      buffer->Reveal({paint.x, paint.y, paint.x + 1, paint.y + 1});
+      std::ranges::copy(paint.pixel,
+                        buffer->Unrevealed() + buffer->Stride() * paint.y + 4 * paint.x);
+    }
+    const Ref<ImageSource> rgb =
+        ImageColorConverter::New(buffer->OpenSource(), ColorLayout::kRgba, ColorLayout::kRgb);
+    const size_t row_size = 3 * kWidth;
+    Samples rows(row_size * kHeight);
+    for (int y = 0; y < kHeight; y += rows_at_once) {
+      const int count = std::min(rows_at_once, kHeight - y);
+      std::vector<uint8_t> read(row_size * count);
+      ASSERT_EQ(rgb->ReadRows(read.data(), rows_at_once), count);
+      std::ranges::copy(read, rows.begin() + row_size * y);
+    }
+    EXPECT_EQ(rows, expected) << rows_at_once;
+  }
 }
 
 // A host may keep the memory that it was given, and read it without asking again.

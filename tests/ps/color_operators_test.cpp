@@ -29,6 +29,11 @@ TEST(PsColor, SetsAndReadsColors) {
            "[/DeviceGray] [/DeviceRGB] 1.0 0.5 0.0"},
           {"[(DeviceCMYK)] setcolorspace currentcolor", "0.0 0.0 0.0 1.0"},
           {"0.5 setgray gsave 1 setcolor grestore currenthsbcolor", "0.0 0.0 0.5"},
+          // A device colour is set again in the space of the last one, but never in one that a
+          // saved state holds.
+          {"0.2 setgray gsave 0.4 setgray gsave 0.6 setgray grestore /currentgray percent "
+           "0.1 0.2 0.3 setrgbcolor rgb 0.8 setgray rgb grestore /currentgray percent",
+           "40 10 20 30 80 80 80 20"},
           {"1 1 1 sethsbcolor rgb 0.6 0.5 0.8 sethsbcolor /currenthsbcolor percent",
            "100 0 0 60 50 80"},
           {"[/Separation /A /DeviceCMYK {0 0 0}] setcolorspace cmyk 0.4 setcolor cmyk",

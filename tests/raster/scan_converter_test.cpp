@@ -4,6 +4,7 @@
 #include <agg_scanline_u.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numbers>
 #include <random>
 
@@ -66,6 +67,32 @@ TEST(ScanConverter, AgreesWithAggAndWithItselfInAnyBox) {
     EXPECT_TRUE(std::ranges::equal(whole, ConvertWithAgg(polygon, rule), [](int a, int b) {
       return std::abs(a - b) <= 4;
     })) << trial;
+  }
+}
+
+// A rectangle along the axes is drawn from its two edges alone; splitting one of them at a corner
+// that changes nothing makes it an ordinary polygon, which must paint the same.
+TEST(ScanConverter, PaintsBoxesAsPolygons) {
+  std::mt19937 random(2);
+  std::uniform_real_distribution<double> coordinate(-20, kSide + 20);
+  std::uniform_real_distribution<double> size(0, 6);
+  for (int trial = 0; trial < 200; ++trial) {
+    const double x0 = coordinate(random), y0 = coordinate(random);
+    const double x1 = x0 + (trial % 3 == 0 ? size(random) / 8 : size(random) * (trial % 5));
+    const double y1 = y0 + (trial % 4 == 0 ? size(random) / 8 : size(random) * (trial % 7));
+    const FillRule rule = trial % 2 ? FillRule::kEvenOdd : FillRule::kNonZero;
+    std::vector<GxPoint> box = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    std::vector<GxPoint> split = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, (y0 + y1) / 2}};
+    if (trial % 8 >= 4) {
+      std::ranges::reverse(box);
+      std::ranges::reverse(split);
+    }
+    for (const GxIRect& clip : {kWhole, GxIRect{20, 20, 120, 80}}) {
+      Covers as_box(kSide * kSide), as_polygon(kSide * kSide);
+      Convert(box, rule, clip, as_box);
+      Convert(split, rule, clip, as_polygon);
+      EXPECT_TRUE(as_box == as_polygon) << trial;
+    }
   }
 }
 

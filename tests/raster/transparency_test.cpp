@@ -196,6 +196,18 @@ TEST_P(Transparency, AGroupOverABlankPageLooksAsOneOfItsOwn) {
   }
 }
 
+// On a page with wide rows, a group over all of it that paints one narrow stretch leaves the
+// paper everywhere else, however much of each row the page has stored.
+TEST_P(Transparency, AGroupOverAWideBlankPageLeavesThePaperBesideWhatItPaints) {
+  constexpr double kWidth = 400;
+  TestCanvas canvas(static_cast<int>(kWidth), 4, 3, GetParam());
+  ASSERT_TRUE(canvas->BeginGroup({{0, 0, kWidth, 4}, true}));
+  canvas.FillRect({200, 0, 204, 4}, {0, 0, 0}, 0.5);
+  EndGroup(canvas);
+  for (const int x : {0, 150, 199, 250, 399}) EXPECT_TRUE(canvas.Has(x, 2, {1, 1, 1})) << x;
+  EXPECT_FALSE(canvas.Has(202, 2, {1, 1, 1}));
+}
+
 TEST_P(Transparency, WhatIsLeftOpenIsUnwound) {
   TestCanvas canvas(16, 16, 1, GetParam());
   canvas->EndGroup();

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "color/color_mgr.h"
-#include "color/recent_cache.h"
 #include "pdf/object/pdf_smart.h"
+#include "runtime/recent_cache.h"
 
 namespace veltrip {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "color/clr_pat.h"
+#include "color/color_mgr.h"
 #include "ps/core/context.h"
 #include "ps/graphics/gx_block.h"
 #include "ps/graphics/page_dev.h"
@@ -92,6 +93,10 @@ class PsGraphics final : public PsService {
   // The path that the rectangle operators last built, to build the next one in while nothing else
   // holds it.
   Ref<Pth> spare_rectangles;
+  // The space that the last device colour was set in, and the manager that made it: the next
+  // device colour of as many components is set in it again while only the current state holds it.
+  Ref<Clr> device_space;
+  Ref<ColorMgr> device_space_manager;
 
  private:
   friend class GsaveScope;

@@ -1,6 +1,7 @@
 #include "ps/graphics/ps_color.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "driver/transfer_tables.h"
 #include "ps/graphics/color/color_service.h"
@@ -27,9 +28,23 @@ void PSCOLOR_InitState(PsiContext&, GxBlock& block) {
   block.color = {};
 }
 
+// Held by the current state and the graphics alone, made by the manager in charge, and of as many
+// components: setting a colour in it changes nothing that a saved state or a driver holds.
+bool IsReusableDeviceSpace(const PsGraphics& graphics, const Clr& space, size_t components) {
+  constexpr int kHolders = 2;
+  return &space == graphics.device_space.get() && space.RefCount() == kHolders &&
+         graphics.device_space_manager.get() == ColorMgr::CurrentOrNull() &&
+         std::cmp_equal(space.GetNComponents(), components);
+}
+
 void PSCOLOR_SetDeviceColor(PsiContext& ctx, std::span<const double> values) {
-  GxBlock& block = PSGX_Block(ctx);
-  block.color_space = CLR_GetDeviceSpace(static_cast<int>(values.size()));
+  PsGraphics& graphics = PSGX(ctx);
+  GxBlock& block = graphics.Block();
+  if (!IsReusableDeviceSpace(graphics, *block.color_space, values.size())) {
+    block.color_space = CLR_GetDeviceSpace(static_cast<int>(values.size()));
+    graphics.device_space = block.color_space;
+    graphics.device_space_manager = &ColorMgr::Current();
+  }
   block.color_space->SetValues(values);
   block.color.space = {};
 }

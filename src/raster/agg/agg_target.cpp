@@ -185,12 +185,16 @@ void AggTarget::DrawPageGroup(const PackedColor& paper) {
   surface_.Touch(painted);
   surface_.RefillUnstored({}, paper);
   for (int y = box.y0; y < box.y1; ++y) {
-    if (!surface_.IsStored(y)) continue;
+    // A page's row may hold only some of its pixels, and the value of the fill stands for the rest.
+    const PendingFill::Stretch stored = surface_.StoredPart(y);
+    const auto fill = [&](int x0, int x1) {
+      if (x0 < x1) surface_.Fill({x0, y, x1, y + 1}, paper);
+    };
     if (area.IsEmpty() || y < area.y0 || y >= area.y1) {
-      surface_.Fill({box.x0, y, box.x1, y + 1}, paper);
+      fill(stored.x0, stored.x1);
     } else {
-      surface_.Fill({box.x0, y, area.x0, y + 1}, paper);
-      surface_.Fill({area.x1, y, box.x1, y + 1}, paper);
+      fill(stored.x0, std::min(area.x0, stored.x1));
+      fill(std::max(area.x1, stored.x0), stored.x1);
     }
   }
   CompositeInPlace(area, paper);

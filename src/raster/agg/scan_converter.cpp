@@ -376,10 +376,37 @@ size_t ScanConverter::Sweep(const CellRow& row) {
   return out - runs_.data();
 }
 
+// A row of a box, found from its edges alone: they fill the cells of the strip's first row as
+// drawing them would, and the row is swept as any row is.
+template <FillRule kRule>
+size_t ScanConverter::SweepBoxRow(int y) {
+  if (progress_) progress_->Step(0);
+  const CellRow row = {cells_.data(), marks_.data()};
+  const uint32_t width = area_.Width();
+  for (const Edge& edge : edges_) {
+    const int32_t height =
+        std::min(edge.y1, (y + 1) * kSubpixels) - std::max(edge.y0, y * kSubpixels);
+    if (height <= 0) continue;
+    const uint32_t rise = static_cast<uint32_t>(height) * static_cast<uint32_t>(edge.winding);
+    const int32_t x = edge.x0 - area_.x0 * kSubpixels;
+    const auto column = static_cast<uint32_t>(x >> kSubpixelShift);
+    if (column < width) {
+      row.Add(column, rise, 2 * (x & kSubpixelMask));
+    } else if (x < 0) {
+      row.Add(0, rise, 0);  // left of the area counts as on its border
+    }
+  }
+  return Sweep<kRule>(row);
+}
+
 bool ScanConverter::NextRow(RunRow& row) {
   while (next_y_ < area_.y1) {
-    if (is_box_ && next_y_ > area_.y0 + 1 && next_y_ < area_.y1 - 1) {
-      strip_y1_ = next_y_ + 1;  // between its first and last row, all rows of a box are alike
+    if (is_box_) {
+      // Between its first and last row, all rows of a box are alike.
+      if (next_y_ <= area_.y0 + 1 || next_y_ >= area_.y1 - 1) {
+        run_count_ = rule_ == FillRule::kNonZero ? SweepBoxRow<FillRule::kNonZero>(next_y_)
+                                                 : SweepBoxRow<FillRule::kEvenOdd>(next_y_);
+      }
     } else if (next_y_ == strip_y1_) {
       LoadStrip();
       continue;

@@ -114,6 +114,8 @@ class ScanConverter {
   CellRow RowOfStrip(int y);
   template <FillRule kRule>
   size_t Sweep(const CellRow& row);
+  template <FillRule kRule>
+  size_t SweepBoxRow(int y);
 
   GxIRect box_;
   GxIRect reach_;  // of the edges, in subpixels

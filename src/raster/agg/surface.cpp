@@ -217,8 +217,9 @@ void Surface::FlattenOnWhite() {
       }
     };
     for (int y = box().y0; y < box().y1; ++y) {
-      if (!page_ || page_->Pending().IsStored(y))
-        flatten(reinterpret_cast<Channel*>(pixels_.At(box().x0, y)), box().Width());
+      const PendingFill::Stretch stored = StoredPart(y);
+      if (!stored.IsEmpty())
+        flatten(reinterpret_cast<Channel*>(pixels_.At(stored.x0, y)), stored.x1 - stored.x0);
     }
     if (!page_ || !page_->Pending().IsActive()) return;
     std::array<Channel, kMaxPixelValues> value;

@@ -54,8 +54,12 @@ class Surface {
   // all of it before the first.
   const GxIRect& painted() const { return painted_; }
   const PackedColor& background() const { return background_; }
-  // Whether the row holds its pixels, where a page's buffer may hold only the value of a fill.
-  bool IsStored(int y) const { return !page_ || page_->Pending().IsStored(y); }
+  // The pixels of row `y` that hold what they show, where a page's buffer may hold only the value
+  // of a fill in the others.
+  PendingFill::Stretch StoredPart(int y) const {
+    if (!page_ || !page_->Pending().IsActive()) return {box_.x0, box_.x1};
+    return page_->Pending().StoredPart(y);
+  }
   // The pixels that a fill left unstored, if they are `from`, become `to`; any others are stored.
   void RefillUnstored(const PackedColor& from, const PackedColor& to);
   // Takes the pixels of a group that are to be composited onto the area, where this surface has
