@@ -21,9 +21,10 @@ void UniFunc4::Compute(const double* in, double* out) {
   for (int i = 0; i < NInput(); ++i) inputs[i] = GetDomain()[i].Clamp(in[i]);
 
   machine_.Clear();  // programs do leave values behind
-  if (machine_.PushReals(std::span(inputs).first(NInput())) != T4Status::kOk ||
-      machine_.Run(code_) != T4Status::kOk ||
-      machine_.PopReals(std::span(out, NOutput())) != T4Status::kOk) {
+  const bool ran = machine_.PushReals(std::span(inputs).first(NInput())) == T4Status::kOk &&
+                   machine_.Run(code_) == T4Status::kOk;
+  AddWork(machine_.StepsTaken());
+  if (!ran || machine_.PopReals(std::span(out, NOutput())) != T4Status::kOk) {
     ERR_Raise(Error::RangeCheck);
   }
   ClampToRange(out);

@@ -11,6 +11,8 @@ namespace {
 
 constexpr int kMaxSampleDimensions = 31;
 constexpr size_t kMaxSamples = size_t{1} << 28;
+// Samples read in the time of about a simple content operator.
+constexpr uint64_t kSamplesPerStep = 8;
 
 }  // namespace
 
@@ -69,6 +71,7 @@ void UniFunc0::Compute(const double* in, double* out) {
   }
 
   std::fill_n(out, NOutput(), 0.0);
+  AddWork((static_cast<uint64_t>(NOutput()) << n_between) / kSamplesPerStep);
   AddCorners(std::span(between).first(n_between), first, 1, out);
   const auto largest = static_cast<double>(LargestField(bits_));
   for (int i = 0; i < NOutput(); ++i) out[i] = decode_[i].At(out[i] / largest);

@@ -17,6 +17,8 @@ struct DvProgress {
   // What the page has cost so far, in steps weighed by their cost. The interpreter that starts
   // a page clears it.
   uint64_t work = 0;
+  // The work that the page may take, which the interpreter that starts it sets; 0 for no limit.
+  uint64_t work_limit = 0;
 
   // Counts one step, an operator run or a request sent, that costs `cost`. Raises Abort when the
   // callback asks for that.
@@ -24,6 +26,9 @@ struct DvProgress {
     work += cost;
     if (callback && interval != 0 && --countdown <= 0) Report();
   }
+  // Whether the page has taken more work than it may. Long work inside one operator or request,
+  // such as painting a shading, asks after each step and stops, keeping what it has drawn.
+  bool IsSpent() const { return work_limit != 0 && work > work_limit; }
 
  private:
   void Report();

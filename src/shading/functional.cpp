@@ -7,6 +7,9 @@
 namespace veltrip {
 namespace {
 
+// In steps of the page's work, beside the piece painted and the function evaluated.
+constexpr uint64_t kCellCost = 2;
+
 // One side of the domain, cut into equal cells.
 struct GridAxis {
   Interval domain;
@@ -38,14 +41,16 @@ void Functional::PaintPieces() {
   matrix_.TransformPoints(corners);
   const GridAxis x = {{domain_.x0, domain_.x1}, CountSteps(corners[0], corners[1])};
   const GridAxis y = {{domain_.y0, domain_.y1}, CountSteps(corners[0], corners[3])};
-  for (int row = y.CellAt(visible_.y0); row <= y.CellAt(visible_.y1); ++row) {
-    for (int column = x.CellAt(visible_.x0); column <= x.CellAt(visible_.x1); ++column) {
+  for (int row = y.CellAt(visible_.y0); row <= y.CellAt(visible_.y1) && !IsStopped(); ++row) {
+    for (int column = x.CellAt(visible_.x0); column <= x.CellAt(visible_.x1) && !IsStopped();
+         ++column) {
       PaintCell({x.Line(column), y.Line(row), x.Line(column + 1), y.Line(row + 1)});
     }
   }
 }
 
 void Functional::PaintCell(const GxRect& cell) {
+  if (!CountWork(kCellCost)) return;
   std::array<GxPoint, 4> corners = cell.Corners();
   matrix_.TransformPoints(corners);
   if (!MeetsExtent(GxRect::BBox(corners))) return;

@@ -19,7 +19,7 @@ void Mesh::PaintPieces() {
   color_tolerance_ = Output().Convergence(Spec().GetType());
   flatness_ = MeasureFlatness();
   Rewind();
-  while (ReadElement()) DrawElement();
+  while (ReadElement() && CountWork(kElementCost)) DrawElement();
 }
 
 // The length of one step in shading space, as the sum of its width and height.

@@ -26,6 +26,10 @@ class Mesh : public Shader {
   using Corners = std::initializer_list<const Corner*>;
 
   static constexpr int kMaxDepth = 13;
+  // In steps of the page's work, beside the pieces painted and the functions evaluated: an element
+  // read, and one split or looked at while it is subdivided.
+  static constexpr uint64_t kElementCost = 4;
+  static constexpr uint64_t kSplitCost = 4;
 
   explicit Mesh(ShaderSpec& spec);
 

@@ -4,12 +4,14 @@
 
 #include <array>
 #include <cstdio>
+#include <span>
 #include <thread>
 
 #include "api/test_host.h"
 #include "pdf/content/pdf_draw.h"
 #include "runtime/memory.h"
 #include "runtime/scope.h"
+#include "support/pdf_builder.h"
 #include "support/test_support.h"
 #include "veltrip/color.h"
 
@@ -210,12 +212,69 @@ std::vector<std::string> NestedForms(int fanout, int depth, const std::string& l
   return forms;
 }
 
+// Shadings, as object 3 and what follows it, whose painting alone is a great deal of work: a patch
+// mesh and a triangle mesh that cover the page thousands of times, and a function of many
+// operators evaluated in each cell of the page. What each paints last, if it gets so far, is
+// middle gray at the top of the page.
+std::vector<std::vector<std::string>> CostlyShadings() {
+  const auto repeated = [](std::string_view element, int count) {
+    std::string data;
+    for (int i = 0; i < count; ++i) data += element;
+    return data;
+  };
+  const std::string mesh_keys =
+      "/ColorSpace /DeviceGray /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 "
+      "/Decode [0 40 0 30 0 1]";
+  // Over the page, its lower curve bowed inward, and black to white across it; then in gray.
+  const std::string patch_points = BytesFromHex(
+      "00"
+      "0000"
+      "0055"
+      "00AA"
+      "00FF"
+      "55FF"
+      "AAFF"
+      "FFFF"
+      "FFAA"
+      "FF55"
+      "FF00"
+      "AA40"
+      "5540");
+  const std::string patch = patch_points + BytesFromHex("00FF00FF");
+  const std::string gray_patch = patch_points + BytesFromHex("80808080");
+  // Over the lower left half of the page; then over the whole page in gray.
+  const std::string triangle = BytesFromHex(
+      "00000000"
+      "00FF00FF"
+      "0000FF80");
+  const std::string gray_triangles = BytesFromHex(
+      "00000080"
+      "00FF0080"
+      "0000FF80"
+      "00FF0080"
+      "00FFFF80"
+      "0000FF80");
+  std::string program = "{ ";
+  for (int i = 0; i < 8000; ++i) program += "dup mul 0.5 add ";
+  program += "pop 0.5 }";
+  return {
+      {PdfStreamText("/ShadingType 6 " + mesh_keys, repeated(patch, 4000) + gray_patch)},
+      {PdfStreamText("/ShadingType 4 " + mesh_keys, repeated(triangle, 40000) + gray_triangles)},
+      {"<< /ShadingType 1 /ColorSpace /DeviceGray /Matrix [40 0 0 30 0 0] /Function 4 0 R >>",
+       PdfStreamText("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1]", program)}};
+}
+
 // Work that draws nothing must still reach the callback, so that the host can stop it.
 TEST_F(Documents, TheProgressCallbackHearsOfWorkThatDrawsNothing) {
   constexpr int kCallsBeforeStopping = 1000;
-  for (const std::string& text :
-       {PdfOf({"/X Do"}, "/XObject << /X 3 0 R >>", NestedForms(8, 8, "q Q")),
-        std::string("{ } loop"), std::string("/again { again } def { 1 pop } loop")}) {
+  std::vector<std::string> texts = {
+      PdfOf({"/X Do"}, "/XObject << /X 3 0 R >>", NestedForms(8, 8, "q Q")),
+      std::string("{ } loop"), std::string("/again { again } def { 1 pop } loop")};
+  // One operator that paints a long while: the meshes, whose pieces the driver may paint itself.
+  const std::vector<std::vector<std::string>> shadings = CostlyShadings();
+  for (const std::vector<std::string>& mesh : std::span(shadings).first(2))
+    texts.push_back(PdfOf({"/Sh sh"}, "/Shading << /Sh 3 0 R >>", mesh));
+  for (const std::string& text : texts) {
     int calls = 0;
     TargetSpec spec = SpecOf(40, 30);
     spec.ProgressInterval = 1;
@@ -242,6 +301,22 @@ TEST_F(Documents, ARunawayPageEndsAtItsWorkLimitAndKeepsWhatItDrew) {
   EXPECT_EQ(page.At(30, 20), kBlack);
   EXPECT_EQ(page.At(25, 5), kWhite);
   EXPECT_THAT(log.messages, testing::Contains(testing::HasSubstr("PdfPageWorkLimit")));
+}
+
+TEST_F(Documents, AShadingThatTakesTooMuchWorkEndsThePageAndKeepsWhatWasDrawn) {
+  ini_SetInt("PdfPageWorkLimit", 1000000);
+  const ScopeExit restore([] { ini_SetInt("PdfPageWorkLimit", PdfDraw::kDefaultPageWorkLimit); });
+  for (const std::vector<std::string>& shading : CostlyShadings()) {
+    const WarningLog log;
+    Job job(PdfOf({"1 0 0 rg 0 0 10 10 re f q 20 0 20 30 re W n /Sh sh Q 0 0 1 rg 0 20 10 10 re f"},
+                  "/Shading << /Sh 3 0 R >>", shading));
+    const Picture page = job.Draw();
+    EXPECT_EQ(page.At(5, 5), kRed) << shading[0].substr(0, 20);
+    EXPECT_NE(page.At(21, 8), kWhite);
+    EXPECT_NE(page.At(25, 28), (Pixel{128, 128, 128})) << "the shading is not cut short";
+    EXPECT_EQ(page.At(5, 25), kWhite);
+    EXPECT_THAT(log.messages, testing::Contains(testing::HasSubstr("PdfPageWorkLimit")));
+  }
 }
 
 // A seekable stream that gives the first `good` bytes of its text and then fails, as a connection

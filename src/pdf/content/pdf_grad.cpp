@@ -45,6 +45,13 @@ void PdfGrad::End() {
   if (in_group_) Target().EndGroup();
 }
 
+bool PdfGrad::Count(uint64_t steps) {
+  DvProgress* progress = spec_.GetProgress();
+  if (!progress) return true;
+  progress->Step(steps);
+  return !progress->IsSpent();
+}
+
 int PdfGrad::StepsFor(ShadingType type, GxPoint from, GxPoint to) {
   const double pixels = PsDvTk_TransformedLength(Target().GetMatrix(), to - from);
   const double pixels_per_point = PsDvTk_TransformedLength(Target().GetBaseMatrix(), {1, 0});
