@@ -15,7 +15,7 @@ namespace {
 // A stitching function may name itself, or name the same functions over and over.
 constexpr int kMaxNesting = 32;
 constexpr int kMaxFunctions = 65536;
-constexpr size_t kMaxSampleBytes = size_t{1} << 28;
+constexpr size_t kMaxSampleBytes = size_t{1} << 26;
 
 class FunctionFactory {
  public:

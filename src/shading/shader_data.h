@@ -17,7 +17,8 @@ class ShaderData {
   explicit ShaderData(std::vector<double> values) : values_(std::move(values)) {}
 
   // Decodes packed data by the description's bit widths and Decode array, up to the last complete
-  // vertex or patch. Bad widths or a short Decode raise the shading error "SyntaxError".
+  // vertex or patch, and at most some four million values. Bad widths or a short Decode raise the
+  // shading error "SyntaxError".
   static ShaderData Unpack(ShaderSpec& spec, std::span<const uint8_t> packed);
 
   std::span<const double> Values() const { return values_; }

@@ -56,6 +56,10 @@ class Probes final : public ShaderEx {
   }
 
   void End() override {}
+  bool Count(uint64_t steps) override {
+    counted += steps;
+    return counted <= budget;
+  }
   int StepsFor(ShadingType type, GxPoint from, GxPoint to) override {
     return Steps(type, from.Distance(to) / kUnitsPerInch);
   }
@@ -102,6 +106,8 @@ class Probes final : public ShaderEx {
 
   std::vector<std::pair<GxPoint, Gray>> probes;
   int n_pieces = 0;
+  uint64_t counted = 0;  // the work that the painter told of
+  uint64_t budget = UINT64_MAX;
 
  private:
   static bool IsInside(const ShadeCircle* circle, GxPoint p) {
@@ -129,8 +135,10 @@ class Probes final : public ShaderEx {
   GxRect clip_ = kPage;
 };
 
-Ref<Probes> Paint(const Ref<TestSpec>& spec, const GxRect& extent = kPage) {
+Ref<Probes> Paint(const Ref<TestSpec>& spec, const GxRect& extent = kPage,
+                  uint64_t budget = UINT64_MAX) {
   const Ref<Probes> output = Make<Probes>();
+  output->budget = budget;
   const Ref<Shader> painter = Shader::Create(*spec);
   painter->SetOutput(*output);
   spec->ResetExtent();
@@ -345,6 +353,54 @@ TEST(Painters, BadGeometryCostsLittle) {
             "SyntaxError");
 }
 
+// Each painter tells its output of its work as it goes, and stops once the output says so.
+TEST(Painters, CountTheirWorkAndStopWhenTold) {
+  Numbers triangles, patches, tensors;
+  for (int i = 0; i < 20; ++i) {
+    triangles.insert(triangles.end(), {0, 0, 0, 0, 0, 100, 0, 1, 0, 0, 100, 0.5});
+    const Numbers flag = {0};
+    const Numbers boundary = {0,   0,   0,   33, 0,   67, 0,   100, 33, 100, 67, 100,
+                              100, 100, 100, 67, 100, 33, 100, 0,   67, 0,   33, 0};
+    const Numbers inner = {33, 33, 33, 67, 67, 67, 67, 33};
+    const Numbers colors = {0, 1, 0, 1};
+    for (Numbers* data : {&patches, &tensors}) {
+      data->insert(data->end(), flag.begin(), flag.end());
+      data->insert(data->end(), boundary.begin(), boundary.end());
+      if (data == &tensors) data->insert(data->end(), inner.begin(), inner.end());
+      data->insert(data->end(), colors.begin(), colors.end());
+    }
+  }
+  Numbers lattice;
+  for (const double y : {0, 50, 100}) {
+    for (const double x : {0, 50, 100}) lattice.insert(lattice.end(), {x, y, x / 100});
+  }
+  const std::vector<Ref<Function>> program = {Calculator(2, 1, "{mul}")};
+  const std::vector<Ref<Function>> one_input = {Calculator(1, 1, "{dup mul}")};
+  const struct {
+    ShadingType type;
+    Keys keys;
+    std::vector<Ref<Function>> functions;
+  } cases[] = {
+      {kAxial, {{"Coords", {0, 0, 100, 0}}}, one_input},
+      {kRadial, {{"Coords", {50, 50, 0, 50, 50, 70}}}, one_input},
+      {kFunctional, {{"Matrix", {100, 0, 0, 100, 0, 0}}}, program},
+      {kFreeForm, {{"DataSource", triangles}}, {}},
+      {kLattice, {{"DataSource", lattice}, {"VerticesPerRow", {3}}}, {}},
+      {kCoons, {{"DataSource", patches}}, {}},
+      {kTensor, {{"DataSource", tensors}}, {}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(static_cast<int>(test.type));
+    const Ref<Probes> whole = Paint(Make<TestSpec>(test.type, test.keys, test.functions));
+    EXPECT_GT(whole->counted, static_cast<uint64_t>(whole->n_pieces));
+    const Ref<Probes> cut =
+        Paint(Make<TestSpec>(test.type, test.keys, test.functions), kPage, whole->counted / 2);
+    EXPECT_GT(cut->n_pieces, 0);
+    EXPECT_LT(cut->n_pieces, whole->n_pieces);
+    EXPECT_LE(cut->counted, whole->counted / 2 + 64);
+  }
+}
+
 TEST(ShaderData, UnpacksWholeVerticesFromByteBoundaries) {
   Keys keys = {{"BitsPerFlag", {4}},
                {"BitsPerCoordinate", {4}},
@@ -361,6 +417,18 @@ TEST(ShaderData, UnpacksWholeVerticesFromByteBoundaries) {
   keys.erase("BitsPerFlag");
   EXPECT_EQ(unpack(kLattice).size(), 6U);
   EXPECT_EQ(RaisedBy([&] { unpack(kFreeForm); }), "SyntaxError");
+
+  // A few bits of a vertex become four doubles, so a mesh of millions is cut to whole vertices.
+  const Keys tiny = {{"BitsPerFlag", {2}},
+                     {"BitsPerCoordinate", {1}},
+                     {"BitsPerComponent", {1}},
+                     {"Decode", {0, 1, 0, 1, 0, 1}}};
+  const std::vector<uint8_t> millions(4 << 20, 0x30);
+  const size_t n_values =
+      ShaderData::Unpack(*Make<TestSpec>(kFreeForm, tiny), millions).Values().size();
+  EXPECT_LE(n_values, size_t{1} << 22);
+  EXPECT_GT(n_values, size_t{1} << 21);
+  EXPECT_EQ(n_values % 4, 0U);
 }
 
 }  // namespace
