@@ -81,7 +81,7 @@ class NativeShading {
   // Counts a piece of this outline on the device, and answers whether painting may go on.
   bool Count(std::span<const GxPoint> outline) {
     const double pixels = std::min(AreaOf(outline), largest_area_) / dots_per_point_;
-    progress_.Step(static_cast<uint64_t>(kPieceCost + pixels * kStepsPerPixel));
+    progress_.StepWork(static_cast<uint64_t>(kPieceCost + pixels * kStepsPerPixel));
     return !progress_.IsSpent();
   }
 

@@ -7,9 +7,6 @@
 namespace veltrip {
 namespace {
 
-// A few packed bits become a double each, so a mesh is cut after so many values: some 32 MB.
-constexpr size_t kMaxValues = size_t{1} << 22;
-
 int ReadWidth(ShaderSpec& spec, std::string_view key) {
   const int bits = spec.GetInt(key);
   if (!IsFieldWidth(bits)) ERR_Raise(ShaderError::SyntaxError);
@@ -28,7 +25,7 @@ class MeshDecoder {
         decode_(spec.GetNumbersOr("Decode", 2 * (kFirstColorRange + values_per_color_))) {}
 
   std::vector<double> Decode() {
-    while (values_.size() < kMaxValues && DecodeElement()) {
+    while (values_.size() < ShaderData::kMaxValues && DecodeElement()) {
       position_ = DivideRoundingUp(position_, 8) * 8;
     }
     return std::move(values_);
@@ -42,7 +39,7 @@ class MeshDecoder {
     const int flag = static_cast<int>(Read(flag_bits_) & kMeshFlagMask);
     const MeshLayout layout = MeshLayout::Of(type_, flag);
     if (!Has(layout.Size(coordinate_bits_, values_per_color_ * component_bits_)) ||
-        values_.size() + 1 + layout.Size(1, values_per_color_) > kMaxValues) {
+        values_.size() + 1 + layout.Size(1, values_per_color_) > ShaderData::kMaxValues) {
       return false;
     }
 

@@ -48,7 +48,7 @@ void PdfGrad::End() {
 bool PdfGrad::Count(uint64_t steps) {
   DvProgress* progress = spec_.GetProgress();
   if (!progress) return true;
-  progress->Step(steps);
+  progress->StepWork(steps);
   return !progress->IsSpent();
 }
 

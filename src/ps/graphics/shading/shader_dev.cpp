@@ -60,7 +60,7 @@ bool ShaderDev::BeginGroup(const GxRect& area) {
 
 bool ShaderDev::Count(uint64_t steps) {
   DvProgress& progress = ctx_.device.progress;
-  progress.Step(steps);
+  progress.StepWork(steps);
   return !progress.IsSpent();
 }
 
