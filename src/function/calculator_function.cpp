@@ -6,6 +6,12 @@
 #include "runtime/error.h"
 
 namespace veltrip {
+namespace {
+
+// An operator of a program takes about as long as two simple content operators.
+constexpr uint64_t kStepsPerOperator = 2;
+
+}  // namespace
 
 Ref<UniFunc4> UniFunc4::New(UniDict& dict, std::string_view program) {
   std::optional<T4Code> code = T4Code::Compile(program);
@@ -23,7 +29,7 @@ void UniFunc4::Compute(const double* in, double* out) {
   machine_.Clear();  // programs do leave values behind
   const bool ran = machine_.PushReals(std::span(inputs).first(NInput())) == T4Status::kOk &&
                    machine_.Run(code_) == T4Status::kOk;
-  AddWork(machine_.StepsTaken());
+  AddWork(machine_.StepsTaken() * kStepsPerOperator);
   if (!ran || machine_.PopReals(std::span(out, NOutput())) != T4Status::kOk) {
     ERR_Raise(Error::RangeCheck);
   }

@@ -2,8 +2,10 @@
 // mesh data, and each is subdivided until its parts are small or even enough to fill flat.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <span>
+#include <vector>
 
 #include "shading/shader.h"
 
@@ -47,6 +49,9 @@ class Mesh : public Shader {
   void ReadCorner(Corner& corner);
 
   Corner Average(Corners corners) const;
+  // What the function makes of a parameter. Elements share vertices, and their halves share
+  // corners, so a mesh meets the same parameters again and again; each is evaluated once.
+  ShadeColor ColorAt(double parameter) const;
   // The summed difference of the values that the data gives.
   double Difference(const Corner& a, const Corner& b) const;
   bool AreClose(Corners corners) const;
@@ -63,6 +68,10 @@ class Mesh : public Shader {
   bool has_function_ = false;
   double flatness_ = 0;
   double color_tolerance_ = 0;
+  // The colours last made, each in the place that the bits of its parameter choose: the bits, then
+  // the colour's values.
+  mutable std::vector<uint64_t> known_parameters_;
+  mutable std::vector<double> known_colors_;
 };
 
 }  // namespace veltrip

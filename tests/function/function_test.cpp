@@ -172,7 +172,7 @@ TEST(Function, MeasuresTheWorkOfEachEvaluationAndBoundsIt) {
   for (int i = 0; i < 1000; ++i) long_body += "1 pop ";
   const Ref<Function> endless = Calculator(1, 1, "{ { " + long_body + "} loop }");
   EXPECT_EQ(RaisedBy([&] { endless->Evaluate(0); }), "RangeCheck");
-  EXPECT_LE(endless->WorkDone(), 3'000'000u);  // and not the 65536 turns that it asks for
+  EXPECT_LE(endless->WorkDone(), 5'000'000u);  // and not the 65536 turns that it asks for
   // A stitching function counts the work of its pieces.
   const Ref<Function> stitched = FunctionOf(Stitched({Power({0}, {1})}, {}));
   EXPECT_EQ(work_of(*stitched, {0.5}), 2u);
