@@ -15,7 +15,7 @@ constexpr double kShortestRamp = 1;
 
 // What a piece costs the page, in steps of about the time that a simple content operator takes:
 // so much for the piece, and more for each pixel that it covers, as at 72 dpi.
-constexpr double kPieceCost = 16;
+constexpr double kPieceCost = 48;
 constexpr double kStepsPerPixel = 1.0 / 8;
 constexpr double kPointsPerInch = 72;
 
