@@ -93,6 +93,23 @@ bool Clr::IsSameColor(const Clr& other) const {
                             TruncateToSample<uint8_t>);
 }
 
+ColorModel CLR_ModelOfColors(const Clr& space) {
+  switch (space.GetType()) {
+    case ClrType::kGray:
+    case ClrType::kRgb:
+    case ClrType::kCmyk:
+    case ClrType::kCalGray:
+    case ClrType::kCalRgb:
+    case ClrType::kIccBased:
+      return DeviceModelOf(space.GetNComponents());
+    case ClrType::kDeviceN:
+      return space.GetColorantNames().empty() ? DeviceModelOf(space.GetNComponents())
+                                              : ColorModel::kUnknown;
+    default:
+      return ColorModel::kUnknown;
+  }
+}
+
 Ref<Clr> CLR_Unshared(Ref<Clr> space) {
   return space && space->RefCount() != 1 ? space->Clone() : std::move(space);
 }

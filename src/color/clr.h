@@ -101,6 +101,10 @@ class Clr : public Generic {
   ColorValues values_ = {};
 };
 
+// The device model of a space of plain gray, RGB or CMYK colours, device, calibrated or managed:
+// that of its component count. kUnknown for a space of colorants, indices, patterns or Lab.
+ColorModel CLR_ModelOfColors(const Clr& space);
+
 // The space itself when nothing else holds it, otherwise a clone: one that can be changed freely.
 Ref<Clr> CLR_Unshared(Ref<Clr> space);
 

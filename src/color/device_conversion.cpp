@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "color/samples.h"
@@ -160,6 +161,58 @@ RgbColor CLR_CmykToRgb(const CmykColor& cmyk) {
   constexpr double kMax = kMaxSample<uint8_t>;
   return {CubeChannel<0>(c, m, y, k) / kMax, CubeChannel<1>(c, m, y, k) / kMax,
           CubeChannel<2>(c, m, y, k) / kMax};
+}
+
+// Newton's method from the plain inverse, each step shortened until it comes nearer.
+CmykColor CLR_RgbToCmykByCube(const RgbColor& rgb) {
+  constexpr int kSteps = 24;
+  constexpr int kHalvings = 6;
+  constexpr double kClose = 1e-7;
+  constexpr double kDelta = 1e-4;
+  using Inks = std::array<double, 3>;
+  const auto miss = [&](const Inks& inks) {
+    const RgbColor made = CLR_CmykToRgb({inks[0], inks[1], inks[2], 0});
+    return Inks{made[0] - rgb[0], made[1] - rgb[1], made[2] - rgb[2]};
+  };
+  const auto size = [](const Inks& v) { return v[0] * v[0] + v[1] * v[1] + v[2] * v[2]; };
+  Inks inks = {ClampUnit(1 - rgb[0]), ClampUnit(1 - rgb[1]), ClampUnit(1 - rgb[2])};
+  Inks error = miss(inks);
+  for (int step = 0; step < kSteps && size(error) > kClose; ++step) {
+    std::array<Inks, 3> slope;  // slope[ink][channel]
+    for (int ink = 0; ink < 3; ++ink) {
+      Inks moved = inks;
+      const double delta = moved[ink] > 0.5 ? -kDelta : kDelta;
+      moved[ink] += delta;
+      const Inks there = miss(moved);
+      for (int channel = 0; channel < 3; ++channel)
+        slope[ink][channel] = (there[channel] - error[channel]) / delta;
+    }
+    // Cramer's rule for slope * change = -error.
+    const auto det = [&](const Inks& a, const Inks& b, const Inks& c) {
+      return a[0] * (b[1] * c[2] - b[2] * c[1]) - b[0] * (a[1] * c[2] - a[2] * c[1]) +
+             c[0] * (a[1] * b[2] - a[2] * b[1]);
+    };
+    const double whole = det(slope[0], slope[1], slope[2]);
+    if (std::fabs(whole) < kClose) break;
+    const Inks target = {-error[0], -error[1], -error[2]};
+    const Inks change = {det(target, slope[1], slope[2]) / whole,
+                         det(slope[0], target, slope[2]) / whole,
+                         det(slope[0], slope[1], target) / whole};
+    bool nearer = false;
+    for (double share = 1; !nearer && share > 1.0 / (1 << kHalvings); share /= 2) {
+      const Inks tried = {ClampUnit(inks[0] + share * change[0]),
+                          ClampUnit(inks[1] + share * change[1]),
+                          ClampUnit(inks[2] + share * change[2])};
+      const Inks tried_error = miss(tried);
+      if (size(tried_error) < size(error)) {
+        inks = tried;
+        error = tried_error;
+        nearer = true;
+      }
+    }
+    if (!nearer) break;
+  }
+  return {inks[0], inks[1], inks[2], 0};
 }
 
 RgbColor CLR_CmykToRgbFast(const CmykColor& cmyk) {

@@ -16,6 +16,9 @@ CmykColor CLR_RgbToCmyk(const RgbColor& rgb);
 double CLR_CmykToGray(const CmykColor& cmyk);
 RgbColor CLR_CmykToRgb(const CmykColor& cmyk);
 RgbColor CLR_CmykToRgbFast(const CmykColor& cmyk);
+// The inks without black that CLR_CmykToRgb takes nearest to `rgb`: its inverse where the cube of
+// printed colours reaches.
+CmykColor CLR_RgbToCmykByCube(const RgbColor& rgb);
 
 // Converts `count` pixels. 16-bit samples have their high byte first. The rows must not overlap.
 using RowConverter = void (*)(const uint8_t* in, uint8_t* out, int count);

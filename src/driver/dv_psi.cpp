@@ -186,6 +186,7 @@ int DvPsi::Query(DvQuery what) {
     case DvQuery::kCachesGlyphs:     return caps.device_glyphs;
     case DvQuery::kAllTextModes:     return caps.want_textmode;
     case DvQuery::kDiscardsMarks:    return caps.discards_marks;
+    case DvQuery::kColorModel:       return static_cast<int>(caps.native_color);
   }
   // clang-format on
   return 0;
@@ -442,12 +443,11 @@ void DvPsi::SetSoftMask(DvSoftMask* mask) {
   Paint(DvRequest::kSetSoftMask, &args);
 }
 
-bool DvPsi::BeginGroup(const GxRect& box, int components, uint32_t flags) {
+bool DvPsi::BeginGroup(const GxRect& box, Clr* space, uint32_t flags) {
   if (!caps().transparency) return false;
-  const Ref<Clr> space = CLR_NewDeviceSpace(components);
   DvGroupArgs args;
   args.box = box;
-  args.color_space = space.get();
+  args.color_space = space;
   args.flags = flags;
   return Paint(DvRequest::kBeginXpcGroup, &args) == DvAnswer::kDone;
 }

@@ -57,7 +57,7 @@ class DvPsi final : public Dv {
   bool BeginSoftMask(const GxRect& box, const SoftMaskParams& params) override;
   Ref<DvSoftMask> EndSoftMask() override;
   void SetSoftMask(DvSoftMask* mask) override;
-  bool BeginGroup(const GxRect& box, int components, uint32_t flags) override;
+  bool BeginGroup(const GxRect& box, Clr* space, uint32_t flags) override;
   void EndGroup() override;
 
   bool LayerEnter(std::string_view name, uint32_t flags, Generic* content) override;

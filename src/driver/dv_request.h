@@ -283,7 +283,7 @@ inline constexpr uint32_t kDvGroupKnockout = 2;
 
 struct DvGroupArgs : DvArgs {
   GxRect box;
-  Clr* color_space = nullptr;
+  Clr* color_space = nullptr;  // in which the group blends; null for that of the raster below
   uint32_t flags = 0;
 };
 

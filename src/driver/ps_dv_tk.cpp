@@ -150,6 +150,7 @@ DvAnswer PsDvTk::Close() {
 }
 
 void PsDvTk::Unwind() {
+  models_below_groups_.clear();
   canvas_->Unwind();
   AdoptCanvasModel();
 }
@@ -157,9 +158,12 @@ void PsDvTk::Unwind() {
 // Has colours sent in the model of the raster being drawn.
 void PsDvTk::AdoptCanvasModel() {
   const tk_ImageCaps raster = canvas_->GetImageCaps();
-  if (std::exchange(model_, raster.color_model) == raster.color_model) return;
-  paint_space_ =
-      model_ == ModelOf(*device_space_) ? device_space_ : CLR_NewDeviceSpace(raster.n_components);
+  AdoptModel(raster.color_model, raster.n_components);
+}
+
+void PsDvTk::AdoptModel(ColorModel model, int components) {
+  if (std::exchange(model_, model) == model) return;
+  paint_space_ = model_ == ModelOf(*device_space_) ? device_space_ : CLR_NewDeviceSpace(components);
   context().caps.native_color = context().caps.img_native_color = model_;
 }
 
@@ -354,16 +358,27 @@ DvAnswer PsDvTk::ImageObject(const DvImageArgs& args) {
 
 // Transparency. The end of a group or mask brings back the clip of its beginning.
 
+// A group may blend in a model of its own, in which its colours are then sent. It is painted by
+// the rules of the model below it.
 DvAnswer PsDvTk::BeginGroup(const DvGroupArgs& args) {
-  const bool begun = canvas_->BeginGroup(
-      {args.box, (args.flags & kDvGroupIsolated) != 0, (args.flags & kDvGroupKnockout) != 0});
-  return begun ? DvAnswer::kDone : DvAnswer::kRefused;
+  const bool begun = canvas_->BeginGroup({args.box, (args.flags & kDvGroupIsolated) != 0,
+                                          (args.flags & kDvGroupKnockout) != 0, args.color_space});
+  if (!begun) return DvAnswer::kRefused;
+  models_below_groups_.push_back(model_);
+  AdoptCanvasModel();
+  return DvAnswer::kDone;
 }
 
 DvAnswer PsDvTk::EndGroup() {
+  if (!models_below_groups_.empty()) {
+    const ColorModel below = models_below_groups_.back();
+    models_below_groups_.pop_back();
+    AdoptModel(below, ComponentsOf(below));
+  }
   PreparePaint(OverprintMode::kHonoured);
   context().ForgetClip();
   canvas_->EndGroup();
+  AdoptCanvasModel();
   return DvAnswer::kDone;
 }
 

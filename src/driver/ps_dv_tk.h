@@ -76,6 +76,7 @@ class PsDvTk final : public PsDv {
 
   void DescribeCapabilities(DvCaps& caps) const;
   void AdoptCanvasModel();
+  void AdoptModel(ColorModel model, int components);
   void BeginPage();
 
   void PreparePaint(OverprintMode mode);
@@ -101,6 +102,7 @@ class PsDvTk final : public PsDv {
   // Of the raster being drawn: while a soft mask is open, not always the device's.
   ColorModel model_ = ColorModel::kUnknown;
   Ref<Clr> paint_space_;
+  std::vector<ColorModel> models_below_groups_;  // of the groups that are open
 
   bool simulate_overprint_ = true;
   bool overprint_darkens_ = false;

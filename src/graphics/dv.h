@@ -49,6 +49,7 @@ enum class DvQuery {
   kCachesGlyphs = 28,   // each glyph is to be bracketed by BeginChar and EndChar
   kAllTextModes = 29,   // it takes text in every rendering mode
   kDiscardsMarks = 31,  // nothing painted is kept, so nothing need be prepared
+  kColorModel = 32,     // the ColorModel in which colours are sent now
 };
 
 // Where an image lies: the start and the end of its first row, then those of its last.
@@ -208,8 +209,9 @@ class Dv : public Generic {
   }
   virtual Ref<DvSoftMask> EndSoftMask() { return nullptr; }
   virtual void SetSoftMask(DvSoftMask* /*mask*/) {}
-  // Bit 0 of the flags: isolated; bit 1: knockout.
-  virtual bool BeginGroup(const GxRect& /*box*/, int /*components*/, uint32_t /*flags*/) {
+  // Bit 0 of the flags: isolated; bit 1: knockout. The group blends in `space`, or without one in
+  // the space of what lies below.
+  virtual bool BeginGroup(const GxRect& /*box*/, Clr* /*space*/, uint32_t /*flags*/) {
     return false;
   }
   virtual void EndGroup() {}

@@ -73,8 +73,8 @@ class DvFilter : public Dv {
   }
   Ref<DvSoftMask> EndSoftMask() override { return target_->EndSoftMask(); }
   void SetSoftMask(DvSoftMask* mask) override { target_->SetSoftMask(mask); }
-  bool BeginGroup(const GxRect& box, int components, uint32_t flags) override {
-    return target_->BeginGroup(box, components, flags);
+  bool BeginGroup(const GxRect& box, Clr* space, uint32_t flags) override {
+    return target_->BeginGroup(box, space, flags);
   }
   void EndGroup() override { target_->EndGroup(); }
   bool LayerEnter(std::string_view name, uint32_t flags, Generic* content) override {

@@ -149,7 +149,8 @@ class Gfx : public Generic {
   virtual void SetSoftMask(Ref<DvSoftMask> mask) = 0;
   virtual void ClearSoftMask() = 0;
   virtual DvSoftMask* GetSoftMask() const = 0;
-  virtual bool BeginGroup(const GxRect& box, int components, uint32_t flags) = 0;
+  // `space` is the colour space in which the group blends; null for that of what lies below.
+  virtual bool BeginGroup(const GxRect& box, Clr* space, uint32_t flags) = 0;
   virtual void EndGroup() = 0;
 
   // As Dv::LayerEnter and Dv::LayerExit.
@@ -223,7 +224,7 @@ class GfxImpl : public Gfx {
   void SetSoftMask(Ref<DvSoftMask>) override {}
   void ClearSoftMask() override {}
   DvSoftMask* GetSoftMask() const override { return nullptr; }
-  bool BeginGroup(const GxRect&, int, uint32_t) override { return false; }
+  bool BeginGroup(const GxRect&, Clr*, uint32_t) override { return false; }
   void EndGroup() override {}
   bool OCVisible(std::string_view, uint32_t flags, Generic*) override { return (flags & 1) != 0; }
   void EndOC(std::string_view) override {}

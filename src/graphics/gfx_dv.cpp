@@ -346,9 +346,9 @@ void GfxDv::ClearSoftMask() {
   if (masking_.soft_mask) SetSoftMask(nullptr);
 }
 
-bool GfxDv::BeginGroup(const GxRect& box, int components, uint32_t flags) {
+bool GfxDv::BeginGroup(const GxRect& box, Clr* space, uint32_t flags) {
   Push(kPaintBits);
-  if (!device_->BeginGroup(GetCTM().TransformBBox(box), components, flags)) return false;
+  if (!device_->BeginGroup(GetCTM().TransformBBox(box), space, flags)) return false;
   ++group_depth_;
   return true;
 }

@@ -50,7 +50,7 @@ class GfxDv final : public GfxImpl {
   void SetSoftMask(Ref<DvSoftMask> mask) override;
   void ClearSoftMask() override;
   DvSoftMask* GetSoftMask() const override { return masking_.soft_mask.get(); }
-  bool BeginGroup(const GxRect& box, int components, uint32_t flags) override;
+  bool BeginGroup(const GxRect& box, Clr* space, uint32_t flags) override;
   void EndGroup() override;
 
   bool OCVisible(std::string_view name, uint32_t flags, Generic* content) override {

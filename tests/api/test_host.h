@@ -73,7 +73,7 @@ inline TargetSpec SpecOf(int width, int height, int colors = 3, int bits = 8) {
 // from 3. It has no cross-reference table, so the reader builds one.
 inline std::string PdfOf(const std::vector<std::string>& pages, const std::string& resources = "",
                          const std::vector<std::string>& objects = {},
-                         const std::string& catalog = "") {
+                         const std::string& catalog = "", const std::string& page_entries = "") {
   std::vector<std::string> all = {"<< /Type /Catalog /Pages 2 0 R " + catalog + " >>", ""};
   all.insert(all.end(), objects.begin(), objects.end());
   std::string kids;
@@ -81,7 +81,7 @@ inline std::string PdfOf(const std::vector<std::string>& pages, const std::strin
     all.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
                   "\nendstream");
     all.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 40 30] /Resources << " + resources +
-                  " >> /Contents " + std::to_string(all.size()) + " 0 R >>");
+                  " >> /Contents " + std::to_string(all.size()) + " 0 R " + page_entries + " >>");
     kids += std::to_string(all.size()) + " 0 R ";
   }
   all[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";

@@ -38,6 +38,20 @@ TEST_F(Spaces, DeviceColorsConvertByFormula) {
   EXPECT_EQ(RaisedBy([] { CLR_GetDeviceSpace(2); }), "RangeCheck");
 }
 
+// Inks without black come back from RGB as they were; colours beyond the cube take its edge.
+TEST_F(Spaces, TheCubeOfPrintedColorsCanBeUndone) {
+  for (const double c : {0.0, 0.3, 1.0}) {
+    for (const double m : {0.0, 0.55, 1.0}) {
+      for (const double y : {0.0, 0.8, 1.0}) {
+        const CmykColor back = CLR_RgbToCmykByCube(CLR_CmykToRgb({c, m, y, 0}));
+        EXPECT_THAT(Numbers(back.begin(), back.end()), Near({c, m, y, 0}, 1e-3)) << c << m << y;
+      }
+    }
+  }
+  const CmykColor black = CLR_RgbToCmykByCube({0, 0, 0});
+  EXPECT_THAT(Numbers(black.begin(), black.end()), Near({1, 1, 1, 0}, 1e-3));
+}
+
 TEST_F(Spaces, RowConvertersAgreeWithSingleColors) {
   constexpr int kPixels = 700;
   for (const bool fast : {false, true}) {

@@ -103,7 +103,7 @@ TEST_F(DvPsiTest, PaintsWithItsOwnStateInForce) {
 
 TEST_F(DvPsiTest, SendsNothingThatTheDriverDidNotInvite) {
   EXPECT_FALSE(device->LayerEnter("hidden", 0, nullptr));
-  EXPECT_FALSE(device->BeginGroup({}, 3, 0));
+  EXPECT_FALSE(device->BeginGroup({}, nullptr, 0));
   EXPECT_FALSE(device->DrawAnnotation(nullptr));
   device->BeginText();
   device->SetFont(Fnt::New().get());

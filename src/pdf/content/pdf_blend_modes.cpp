@@ -1,5 +1,6 @@
 #include "pdf/content/pdf_blend_modes.h"
 
+#include <span>
 #include <unordered_set>
 #include <vector>
 
@@ -19,30 +20,47 @@ struct BlendUse final : Generic {
   const bool blends;
 };
 
-// Whether a graphics state of the resources, or of a form among them (and of a pattern, with
-// `with_patterns`), has a mode of which `blends` is true.
-template <typename Predicate>
-bool AnyBlends(PdfDictionary& outermost, Predicate blends, bool with_patterns) {
-  std::unordered_set<const PdfDictionary*> seen = {&outermost};
-  std::vector<PdfDictionary*> pending = {&outermost};
-  const auto visit = [&](PdfDictionary* inner) {
+// Walks resource dictionaries: the given ones, and those of the forms among them (with `deep`,
+// also of patterns and Type 3 fonts), each once. `visit` sees each dictionary and answers whether
+// the walk is over.
+template <typename Visit>
+void WalkResources(std::span<PdfDictionary* const> roots, bool deep, Visit visit) {
+  std::unordered_set<const PdfDictionary*> seen;
+  std::vector<PdfDictionary*> pending;
+  const auto add = [&](PdfDictionary* inner) {
     if (inner && seen.insert(inner).second) pending.push_back(inner);
   };
+  for (PdfDictionary* root : roots) add(root);
   while (!pending.empty()) {
     PdfDictionary& resources = *pending.back();
     pending.pop_back();
-    for (PdfDictionary* state : PDF_ListResources(resources, "/ExtGState")) {
-      if (blends(PDF_ReadBlendMode(*state).value_or(BlendMode::kNormal))) return true;
-    }
+    if (visit(resources)) return;
     for (PdfDictionary* object : PDF_ListResources(resources, "/XObject")) {
-      visit(object->GetDictionary("/Resources"));
+      add(object->GetDictionary("/Resources"));
     }
-    if (!with_patterns) continue;
+    if (!deep) continue;
     for (PdfDictionary* pattern : PDF_ListResources(resources, "/Pattern")) {
-      visit(pattern->GetDictionary("/Resources"));
+      add(pattern->GetDictionary("/Resources"));
+    }
+    for (PdfDictionary* font : PDF_ListResources(resources, "/Font")) {
+      if (font->GetName("/Subtype") == "/Type3") add(font->GetDictionary("/Resources"));
     }
   }
-  return false;
+}
+
+// Whether a graphics state of the resources, or of a form among them, has a mode of which
+// `blends` is true.
+template <typename Predicate>
+bool AnyBlends(PdfDictionary& outermost, Predicate blends) {
+  bool found = false;
+  PdfDictionary* const roots[] = {&outermost};
+  WalkResources(roots, false, [&](PdfDictionary& resources) {
+    for (PdfDictionary* state : PDF_ListResources(resources, "/ExtGState")) {
+      found = found || blends(PDF_ReadBlendMode(*state).value_or(BlendMode::kNormal));
+    }
+    return found;
+  });
+  return found;
 }
 
 bool IsNotNormal(BlendMode mode) { return mode != BlendMode::kNormal; }
@@ -50,6 +68,17 @@ bool IsNotNormal(BlendMode mode) { return mode != BlendMode::kNormal; }
 // Over white these give the colour painted, as they do over nothing.
 bool ChangesOverPaper(BlendMode mode) {
   return mode != BlendMode::kNormal && mode != BlendMode::kMultiply && mode != BlendMode::kDarken;
+}
+
+bool IsTranslucent(PdfDictionary& state, std::string_view key) {
+  return state.GetNumber(key, 1) < 1;
+}
+
+// Whether what a graphics state sets makes objects mix with what lies beneath them.
+bool MixesColors(PdfDictionary& state) {
+  return IsNotNormal(PDF_ReadBlendMode(state).value_or(BlendMode::kNormal)) ||
+         IsTranslucent(state, "/CA") || IsTranslucent(state, "/ca") ||
+         state.GetDictionary("/SMask");
 }
 
 }  // namespace
@@ -72,13 +101,25 @@ bool PDF_FormBlends(PdfStream& form) {
   PdfDictionary* resources = form.GetDictionary("/Resources");
   if (!resources) return false;
   if (const auto* known = resources->GetCompanion<BlendUse>()) return known->blends;
-  const bool blends = AnyBlends(*resources, IsNotNormal, false);
+  const bool blends = AnyBlends(*resources, IsNotNormal);
   resources->SetCompanion(Make<BlendUse>(blends));
   return blends;
 }
 
-bool PDF_BlendsWithPaper(PdfDictionary& resources) {
-  return AnyBlends(resources, ChangesOverPaper, true);
+TransparencyUse PDF_FindTransparency(std::span<PdfDictionary* const> resources) {
+  TransparencyUse use;
+  WalkResources(resources, true, [&](PdfDictionary& dictionary) {
+    for (PdfDictionary* state : PDF_ListResources(dictionary, "/ExtGState")) {
+      use.changes_paper = use.changes_paper ||
+                          ChangesOverPaper(PDF_ReadBlendMode(*state).value_or(BlendMode::kNormal));
+      use.mixes = use.mixes || MixesColors(*state);
+    }
+    for (PdfDictionary* object : PDF_ListResources(dictionary, "/XObject")) {
+      use.mixes = use.mixes || object->GetStream("/SMask");
+    }
+    return use.changes_paper && use.mixes;
+  });
+  return use;
 }
 
 }  // namespace veltrip

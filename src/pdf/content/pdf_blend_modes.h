@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 
 #include "graphics/gx_attr.h"
 #include "pdf/object/pdf_stream.h"
@@ -14,8 +15,15 @@ std::optional<BlendMode> PDF_ReadBlendMode(PdfDictionary& state);
 // Whether the resources of the form, or of a form among them, hold a mode other than Normal.
 bool PDF_FormBlends(PdfStream& form);
 
-// Whether the resources, or those of a form or pattern among them, hold a mode whose result white
-// paper below would change: any but Normal, Multiply and Darken.
-bool PDF_BlendsWithPaper(PdfDictionary& resources);
+// What the graphics states and images of some resources, and those of the forms, patterns and
+// Type 3 fonts among them, ask for.
+struct TransparencyUse {
+  // A mode whose result white paper below would change: any but Normal, Multiply and Darken.
+  bool changes_paper = false;
+  // Anything that mixes an object with what lies beneath it: a mode other than Normal, an alpha
+  // below 1, a soft mask.
+  bool mixes = false;
+};
+TransparencyUse PDF_FindTransparency(std::span<PdfDictionary* const> resources);
 
 }  // namespace veltrip

@@ -68,46 +68,70 @@ void PdfDraw::DrawPage(int /*index*/, PdfPage& page, Ref<FFs> contents) {
   progress_->work_limit = work_limit > 0 ? static_cast<uint64_t>(work_limit) : 0;
   const ScopeExit no_limit([this] { progress_->work_limit = 0; });
   page_ended_ = false;
-  RunThenFinish(
-      [&] {
-        DrawPageContent(page, std::move(contents));
-        if (ini_GetBool("PdfAnnotations", true)) DrawAnnotations(page);
-      },
-      [&] { pdi_->EndPage(); });
+  RunThenFinish([&] { DrawPageContent(page, std::move(contents)); }, [&] { pdi_->EndPage(); });
 }
 
+// The annotations are drawn after the content, inside the page's group when it has one.
 void PdfDraw::DrawPageContent(PdfPage& page, Ref<FFs> contents) {
   if (!contents) contents = page.OpenContents();
+  const bool annotations = ini_GetBool("PdfAnnotations", true);
+  bool annotations_drawn = false;
+  const auto draw_contents = [&] {
+    if (!contents) return;
+    pdi_->Concat(unit_matrix_);
+    Run(nullptr, *contents);
+  };
   RunThenFinish(
       [&] {
         pdi_->WithSavedState([&] {
           pdi_->BeginPage({page_box_.x1, page_box_.y1});
           pdi_->ClipToRect(page_box_);
-          if (!contents) return;
-          DrawPageGroup(page, [&] {
-            pdi_->Concat(unit_matrix_);
-            Run(nullptr, *contents);
-          });
+          const Ref<Clr> space = PageGroupSpace(page);
+          if (!NeedsPageGroup(page, annotations, space.get()) ||
+              !pdi_->BeginGroup(page_box_, space.get(), kGroupIsolated))
+            return draw_contents();
+          RunThenFinish(
+              [&] {
+                pdi_->WithSavedState(draw_contents);
+                marks_.EndLayers(*pdi_);
+                if (annotations) DrawAnnotations(page);
+                annotations_drawn = true;
+              },
+              [&] { pdi_->EndGroup(); });
         });
       },
       [&] { marks_.EndLayers(*pdi_); });
+  if (annotations && !annotations_drawn) DrawAnnotations(page);
 }
 
 // The page's objects blend with a transparent backdrop, and the result goes onto the white paper.
 // That is the same as blending with the paper for most modes, so only a page that uses others is
-// drawn into a group of its own.
-void PdfDraw::DrawPageGroup(PdfPage& page, FunctionRef<void()> draw) {
-  PdfDictionary* resources = page.GetResources();
-  const bool grouped = resources && PDF_BlendsWithPaper(*resources) &&
-                       pdi_->BeginGroup(page_box_, PageGroupComponents(page), kGroupIsolated);
-  if (!grouped) return draw();
-  RunThenFinish(draw, [&] { pdi_->EndGroup(); });
+// drawn into a group of its own; and one whose group blends in a model other than the target's,
+// where anything mixes colours. Appearances that are generated mix colours only by their alpha,
+// so they are made for this only when that counts.
+bool PdfDraw::NeedsPageGroup(PdfPage& page, bool annotations, const Clr* space) {
+  const bool apart = BlendsApart(space);
+  std::vector<PdfDictionary*> resources = {page.GetResources()};
+  std::vector<Ref<PdfStream>> appearances;
+  PdfAnnots* list = annotations ? PdfAnnots::New(page) : nullptr;
+  for (int i = 0; list && i < list->Count(); ++i) {
+    PdfAnnot* annotation = list->Get(i);
+    if (!annotation || !annotation->IsViewable()) continue;
+    Ref<PdfStream> appearance =
+        apart ? annotation->GetAppearance() : Ref<PdfStream>(annotation->GetStoredAppearance());
+    if (!appearance) continue;
+    std::ignore = DamageIn([&] { resources.push_back(appearance->GetDictionary("/Resources")); });
+    appearances.push_back(std::move(appearance));
+  }
+  std::erase(resources, nullptr);
+  const TransparencyUse use = PDF_FindTransparency(resources);
+  return use.changes_paper || (use.mixes && apart);
 }
 
-int PdfDraw::PageGroupComponents(PdfPage& page) const {
+Ref<Clr> PdfDraw::PageGroupSpace(PdfPage& page) const {
   PdfDictionary* page_dictionary = page.GetDictionary();
   PdfDictionary* group = page_dictionary ? page_dictionary->GetDictionary("/Group") : nullptr;
-  return group ? GroupComponents(*group, 0) : kDefaultGroupComponents;
+  return group ? GroupSpace(*group) : nullptr;
 }
 
 // A fault in one annotation costs only that one.

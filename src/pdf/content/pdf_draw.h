@@ -98,8 +98,8 @@ class PdfDraw final : public Generic, public GlyphDrawer {
   };
 
   void DrawPageContent(PdfPage& page, Ref<FFs> contents);
-  void DrawPageGroup(PdfPage& page, FunctionRef<void()> draw);
-  int PageGroupComponents(PdfPage& page) const;
+  bool NeedsPageGroup(PdfPage& page, bool annotations, const Clr* space);
+  Ref<Clr> PageGroupSpace(PdfPage& page) const;
   void DrawAnnotation(PdfAnnot& annotation);
   void DrawAppearance(PdfStream& appearance, const GxRect& rect);
 
@@ -115,7 +115,7 @@ class PdfDraw final : public Generic, public GlyphDrawer {
   void DoImage(std::string_view name, PdfStream& stream);
   void DoInlineImage();
   void DoForm(std::string_view name, PdfStream& form);
-  bool NeedsGroup(PdfStream& form, uint32_t flags) const;
+  bool NeedsGroup(PdfStream& form, uint32_t flags, const Clr* space) const;
   void DoShading(std::string_view name);
   void SelectFont(std::string_view name, Ref<Fnt> font, double size);
 
@@ -123,6 +123,8 @@ class PdfDraw final : public Generic, public GlyphDrawer {
   void ApplyTransparency(PdfDictionary& state);
   void DefineSoftMask(PdfDictionary& mask);
   int GroupComponents(PdfDictionary& group, int fallback) const;
+  Ref<Clr> GroupSpace(PdfDictionary& group) const;
+  bool BlendsApart(const Clr* space) const;
 
   // The part of the user space that can be painted.
   GxRect VisibleBox() const;

@@ -79,9 +79,10 @@ void PdfDraw::DoForm(std::string_view name, PdfStream& form) {
   if (const auto box = PlacedBox(form); box && pdi_->CanSkip(*box)) return;
   PdfDictionary* group = form.GetDictionary("/Group");
   const uint32_t flags = group ? ReadGroupFlags(*group) : 0;
-  if (!group || !NeedsGroup(form, flags)) return DrawForm(form);
+  const Ref<Clr> space = group ? GroupSpace(*group) : nullptr;
+  if (!group || !NeedsGroup(form, flags, space.get())) return DrawForm(form);
   const GxRect box = VisiblePartOf(form);
-  if (!box.IsEmpty() && pdi_->BeginGroup(box, GroupComponents(*group, 0), flags)) {
+  if (!box.IsEmpty() && pdi_->BeginGroup(box, space.get(), flags)) {
     RunThenFinish([&] { DrawFormGroup(form); }, [&] { pdi_->EndGroup(); });
   } else {
     const ScopedValue flattened(flattened_alpha_, pdi_->GetAlpha().value_or(AlphaState()));
@@ -89,12 +90,17 @@ void PdfDraw::DoForm(std::string_view name, PdfStream& form) {
   }
 }
 
-// Most groups look the same when their content is painted straight onto what lies below.
-bool PdfDraw::NeedsGroup(PdfStream& form, uint32_t flags) const {
+// Most groups look the same when their content is painted straight onto what lies below. One that
+// blends in another colour model differs where its content mixes colours.
+bool PdfDraw::NeedsGroup(PdfStream& form, uint32_t flags, const Clr* space) const {
   const auto alpha = pdi_->GetAlpha();
   if (!alpha) return false;
-  return pdi_->PaintsTransparently() || alpha->stroke < kNearlyOpaque || (flags & kGroupKnockout) ||
-         ((flags & kGroupIsolated) && PDF_FormBlends(form));
+  if (pdi_->PaintsTransparently() || alpha->stroke < kNearlyOpaque || (flags & kGroupKnockout) ||
+      ((flags & kGroupIsolated) && PDF_FormBlends(form)))
+    return true;
+  PdfDictionary* resources = form.GetDictionary("/Resources");
+  PdfDictionary* const roots[] = {resources};
+  return resources && BlendsApart(space) && PDF_FindTransparency(roots).mixes;
 }
 
 // That of the group's colour space, or else `fallback`, if it is the count of a device model.
@@ -106,6 +112,25 @@ int PdfDraw::GroupComponents(PdfDictionary& group, int fallback) const {
     });
   }
   return IsDeviceModel(DeviceModelOf(components)) ? components : kDefaultGroupComponents;
+}
+
+// Null for the space of what lies below, and for one that a group cannot blend in.
+Ref<Clr> PdfDraw::GroupSpace(PdfDictionary& group) const {
+  PdfItem* object = group.Find("/CS");
+  if (!object) return nullptr;
+  Ref<Clr> space;
+  std::ignore =
+      rt_seh_filter([&] { space = PdfRes::ColorSpaceFromObject(stream_.resources, *object); });
+  return space && IsDeviceModel(CLR_ModelOfColors(*space)) ? space : nullptr;
+}
+
+// Whether a group in the space blends in a model other than that of what lies below. A CMYK group
+// on a target of more inks blends in those.
+bool PdfDraw::BlendsApart(const Clr* space) const {
+  const ColorModel below = pdi_->PaintModel();
+  if (!space || below == ColorModel::kUnknown) return false;
+  const ColorModel model = CLR_ModelOfColors(*space);
+  return model != below && !(model == ColorModel::kCmyk && !IsDeviceModel(below));
 }
 
 // All zeros when nothing of the form can be seen.

@@ -12,7 +12,6 @@ namespace {
 constexpr double kPointsPerInch = 72;
 constexpr double kFullTurn = 2 * std::numbers::pi;
 constexpr double kQuarterTurn = kFullTurn / 4;
-constexpr int kGroupComponents = 4;
 
 // How far a control point lies from its end toward the point where the two tangents meet.
 constexpr double kControlShare = 0.55f;
@@ -28,7 +27,7 @@ PDi& PdfGrad::Target() const { return *spec_.GetPDi(); }
 void PdfGrad::Begin(const GxRect& area) {
   ShaderEx::Begin(area);
   PDi& pdi = Target();
-  in_group_ = pdi.PaintsTransparently() && pdi.BeginGroup(area, kGroupComponents, kGroupIsolated);
+  in_group_ = pdi.PaintsTransparently() && pdi.BeginGroup(area, nullptr, kGroupIsolated);
   pdi.Save();
   ScopeExit after_error([&] { End(); });
   if (in_group_) {

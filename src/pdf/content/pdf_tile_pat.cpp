@@ -16,7 +16,6 @@ constexpr double kDefaultTrapThreshold = 3.1;
 // The operators of a cell whose x step is no larger than this are counted, and cut off.
 constexpr double kMaxCountedStep = 32;
 constexpr int64_t kMaxCells = int64_t{1} << 24;  // in one fill
-constexpr int kGroupComponents = 3;
 
 // The whole multiples of a step at which a cell reaches into an interval.
 struct CellRange {
@@ -93,7 +92,7 @@ void PdfTilePat::FillPath(const PatternFill& fill) {
   PaintInPatternSpace(fill, [&](const GxRect& area) {
     // Transparency applies once, to all the cells together.
     const bool transparent = !fill.unclipped && pdi.PaintsTransparently();
-    const bool grouped = transparent && pdi.BeginGroup(area, kGroupComponents, kGroupIsolated);
+    const bool grouped = transparent && pdi.BeginGroup(area, nullptr, kGroupIsolated);
     RunThenFinish(
         [&] { pdi.WithSavedState([&] { PaintCells(fill, area, transparent && !grouped); }); },
         [&] {

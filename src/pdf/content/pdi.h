@@ -172,7 +172,8 @@ class PDi : public Generic {
   virtual void SetSoftMask(Ref<DvSoftMask> mask) = 0;
   virtual bool BeginSoftMask(const GxRect& box, const SoftMaskParams& params) = 0;
   virtual void EndSoftMask() = 0;
-  virtual bool BeginGroup(const GxRect& box, int components, uint32_t flags) = 0;
+  // The group blends in `space`, or without one in the space of what lies below.
+  virtual bool BeginGroup(const GxRect& box, Clr* space, uint32_t flags) = 0;
   virtual void EndGroup() = 0;
 
   // True when the annotation was handled. EndAnnotation follows in either case.
@@ -185,6 +186,8 @@ class PDi : public Generic {
   virtual DvSoftMask* GetSoftMask() const = 0;
   // Whether nothing within a box in user space can leave a trace, so that it need not be drawn.
   virtual bool CanSkip(const GxRect& box) const = 0;
+  // The model in which colours are painted where the content now goes.
+  virtual ColorModel PaintModel() const { return ColorModel::kUnknown; }
 
   // Runs `work` between Save and Restore, or between their forms that keep the path.
   void WithSavedState(FunctionRef<void()> work);

@@ -165,11 +165,15 @@ bool PDiGfx::BeginSoftMask(const GxRect& box, const SoftMaskParams& params) {
   return gfx_->BeginSoftMask(box, params);
 }
 
-bool PDiGfx::BeginGroup(const GxRect& box, int components, uint32_t flags) {
-  return gfx_->BeginGroup(box, components, flags);
+bool PDiGfx::BeginGroup(const GxRect& box, Clr* space, uint32_t flags) {
+  return gfx_->BeginGroup(box, space, flags);
 }
 
 bool PDiGfx::DrawAnnotation(PdfAnnot& annotation) { return gfx_->DrawAnnotation(&annotation); }
+
+ColorModel PDiGfx::PaintModel() const {
+  return static_cast<ColorModel>(gfx_->Query(DvQuery::kColorModel));
+}
 
 std::optional<AlphaState> PDiGfx::GetAlpha() const {
   const GxAttr& attributes = gfx_->GetAttributes();

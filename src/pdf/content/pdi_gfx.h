@@ -90,7 +90,8 @@ class PDiGfx final : public PDiImpl {
   void SetSoftMask(Ref<DvSoftMask> mask) override { gfx_->SetSoftMask(std::move(mask)); }
   bool BeginSoftMask(const GxRect& box, const SoftMaskParams& params) override;
   void EndSoftMask() override { gfx_->EndSoftMask(); }
-  bool BeginGroup(const GxRect& box, int components, uint32_t flags) override;
+  bool BeginGroup(const GxRect& box, Clr* space, uint32_t flags) override;
+  ColorModel PaintModel() const override;
   void EndGroup() override { gfx_->EndGroup(); }
   bool DrawAnnotation(PdfAnnot& annotation) override;
   void EndAnnotation() override { gfx_->EndAnnotation(); }

@@ -96,7 +96,7 @@ class PDiImpl : public PDi {
   void SetSoftMask(Ref<DvSoftMask>) override {}
   bool BeginSoftMask(const GxRect&, const SoftMaskParams&) override { return false; }
   void EndSoftMask() override {}
-  bool BeginGroup(const GxRect&, int, uint32_t) override { return false; }
+  bool BeginGroup(const GxRect&, Clr*, uint32_t) override { return false; }
   void EndGroup() override {}
   bool DrawAnnotation(PdfAnnot&) override { return false; }
   void EndAnnotation() override {}

@@ -109,6 +109,8 @@ bool AggTarget::Prepare(const GxIRect& area) {
   surface_.Touch(area);
   if (workspace_.covers.size() < static_cast<size_t>(area.Width()))
     workspace_.covers.resize(area.Width());
+  if (soft_mask_ && surface_.shape() && workspace_.shape_covers.size() < workspace_.covers.size())
+    workspace_.shape_covers.resize(workspace_.covers.size());
   if (carving_ && !carved_) {
     carved_ = carving_storage_.Allocate(surface_.box(), 1);
     std::memset(carved_.data, kFullCover, carved_.stride * carved_.box.Height());
@@ -205,8 +207,14 @@ void AggTarget::PaintStretch(int y, std::span<const CoverRun> runs, SpanSource& 
     uint8_t* const covers = workspace_.covers.data();
     for (const CoverRun& run : runs) std::memset(covers + (run.x0 - x), run.cover, run.x1 - run.x0);
     if (span.covers) MaskCovers(covers, span.covers, count);
+    // Groups that keep the shape of their objects need the covers without the mask.
+    uint8_t* const shape = workspace_.shape_covers.data();
+    const bool keeps_shape = soft_mask_ && !soft_mask_->IsDeep() && surface_.shape();
+    if (keeps_shape) std::memcpy(shape, covers, count);
     if (soft_mask_ && !soft_mask_->IsDeep()) soft_mask_->Apply(x, y, count, covers);
     if (carved_) MaskCovers(covers, carved_.At(x, y), count);
+    if (carved_ && keeps_shape) MaskCovers(shape, carved_.At(x, y), count);
+    if (keeps_shape) span.shape = shape;
     for (int i = 0; carving_ && i < count; ++i)
       if (covers[i] != 0) *carved_.At(x + i, y) = 0;
     span.covers = covers;

@@ -30,6 +30,7 @@ struct AggWorkspace {
   ScanConverter clip_rasterizer;
   std::vector<CoverRun> runs;
   std::vector<uint8_t> covers;
+  std::vector<uint8_t> shape_covers;
   std::vector<uint8_t> pixels;
   std::vector<uint8_t> masked_pixels;  // a span under a soft mask deeper than the covers
 };

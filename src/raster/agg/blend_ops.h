@@ -74,6 +74,10 @@ struct SourceSpan {
   bool solid = false;               // one pixel stands for all
   const uint8_t* covers = nullptr;  // one for each pixel; null for full coverage
   bool opaque = false;              // every pixel is known to have full alpha
+  // A soft mask is opacity, not shape. Where it has lowered the covers, these are the covers
+  // without it; where it has lowered the alpha of a solid colour's pixels, that alpha is opacity.
+  const uint8_t* shape = nullptr;
+  bool masked_solid = false;
 };
 
 // Blends `count` pixels in place. A subtractive target is blended on complemented values.

@@ -10,6 +10,10 @@ namespace {
 
 uint8_t CoverAt(const uint8_t* covers, int index) { return covers ? covers[index] : kFullCover; }
 
+const uint8_t* ShapeOf(const SourceSpan& source) {
+  return source.shape ? source.shape : source.covers;
+}
+
 bool IsTransparent(const PixelFormat& format, const uint8_t* pixel) {
   return WithChannelType(format, [&]<typename Channel>(Channel) {
     return reinterpret_cast<const Channel*>(pixel)[format.channels] == 0;
@@ -49,13 +53,14 @@ void Blender::PaintCoverage(const GxIRect& area, const RasterView& coverage,
 void Blender::Blend(int x, int y, int count, const SourceSpan& source) const {
   if (surface_.IsKnockout()) return KnockOut(x, y, count, source);
   Combine(surface_.pixels().At(x, y), count, source);
-  if (surface_.shape()) RecordShape(x, y, count, source.covers);
+  if (surface_.shape()) RecordShape(x, y, count, ShapeOf(source));
   if (surface_.group_alpha()) RecordAlpha(x, y, count, source);
 }
 
 SourceSpan Blender::Advanced(SourceSpan source, int pixels) const {
   if (!source.solid) source.pixels += pixels * settings_.format.PixelBytes();
   if (source.covers) source.covers += pixels;
+  if (source.shape) source.shape += pixels;
   return source;
 }
 
@@ -63,9 +68,10 @@ SourceSpan Blender::Advanced(SourceSpan source, int pixels) const {
 // picture may lie outside the picture's shape, unless the whole object has no alpha.
 void Blender::KnockOut(int x, int y, int count, const SourceSpan& source) const {
   const uint8_t* const shape = surface_.shape().At(x, y);
-  const bool alpha_is_opacity = source.solid || invisible_object_;
+  const bool alpha_is_opacity = source.solid || source.masked_solid || invisible_object_;
+  const uint8_t* const covers = ShapeOf(source);
   const auto takes = [&](int i) {
-    const uint8_t cover = CoverAt(source.covers, i);
+    const uint8_t cover = CoverAt(covers, i);
     return cover != 0 && cover >= shape[i] &&
            (alpha_is_opacity || !IsTransparent(settings_.format, Advanced(source, i).pixels));
   };
@@ -75,10 +81,13 @@ void Blender::KnockOut(int x, int y, int count, const SourceSpan& source) const 
     const int taken = end - first, left = x + first;
     const SourceSpan part = Advanced(source, first);
     uint8_t* const pixels = surface_.pixels().At(left, y);
+    // Replacing with covers that hold a soft mask would keep some of what was there before.
     if (const RasterView* backdrop = surface_.KnockoutBackdrop())
       std::memcpy(pixels, backdrop->At(left, y), taken * backdrop->pixel_bytes);
+    else if (part.shape)
+      std::memset(pixels, 0, taken * settings_.format.PixelBytes());
     Combine(pixels, taken, part);
-    RecordShape(left, y, taken, part.covers);
+    RecordShape(left, y, taken, ShapeOf(part));
     if (surface_.group_alpha()) RecordAlpha(left, y, taken, part);
   }
 }

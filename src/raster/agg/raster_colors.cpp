@@ -22,6 +22,10 @@ RasterColors::RasterColors(const Clr* space, int channels, int bits)
     format_.black_channel = kCmykBlack;
 }
 
+Ref<Clr> RasterColors::NewChannelSpace() const {
+  return IsDeviceModel(model_) ? CLR_GetDeviceSpace(format_.channels) : space_->Clone();
+}
+
 void RasterColors::ConvertColor(Clr& space, std::span<const double> values,
                                 std::span<double> channels) {
   const bool own =

@@ -14,6 +14,9 @@ class RasterColors final : public RGBConverter {
   RasterColors(const Clr* space, int channels, int bits);
 
   const PixelFormat& format() const { return format_; }
+  ColorModel model() const { return model_; }
+  // A space that reads the raster's channels as a colour, to be converted elsewhere.
+  Ref<Clr> NewChannelSpace() const;
   tk_ImageCaps ImageCaps() const { return {model_, format_.channels, format_.bits}; }
   // What the blend modes need to get to RGB; null when the channels are that already.
   RGBConverter* Converter() { return model_ == ColorModel::kRgb ? nullptr : this; }

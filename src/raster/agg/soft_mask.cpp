@@ -156,7 +156,8 @@ SourceSpan tk_AggSoftMask::Apply(const PixelFormat& format, int x, int y, int co
     for (int k = 0; k < values; ++k)
       out[k] = static_cast<uint16_t>((in[k] * mask + kFull16 / 2) / kFull16);
   }
-  return {scratch.data(), false, source.covers, false};
+  return {scratch.data(), false,        source.covers,
+          false,          source.shape, source.solid || source.masked_solid};
 }
 
 }  // namespace veltrip

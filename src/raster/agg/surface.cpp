@@ -65,9 +65,9 @@ Surface::Surface(const PixelFormat& format, const GxIRect& box, const PackedColo
   pixels_ = pixel_storage_.Allocate(box, format.PixelBytes());
 }
 
-void Surface::BecomeGroup(Surface& parent, bool isolated, bool knockout) {
+void Surface::BecomeGroup(Surface& parent, bool isolated, bool knockout, Surface* converted) {
   // What a knockout group has painted so far does not show through its next object.
-  if (!isolated) backdrop_ = parent.knockout_ ? parent.backdrop_ : &parent;
+  if (!isolated) backdrop_ = converted ? converted : parent.BackdropOfGroups();
   knockout_ = knockout;
   if (knockout || parent.shape_) shape_ = shape_storage_.Allocate(box(), 1);
   if (knockout) NeedBackdrop();

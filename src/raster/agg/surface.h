@@ -18,8 +18,20 @@ class Surface {
   Surface(const PixelFormat& format, const GxIRect& box, const PackedColor& background,
           RasterPool& pool);
 
-  // Makes a new surface that of a transparency group on `parent`, whose box holds its own.
-  void BecomeGroup(Surface& parent, bool isolated, bool knockout);
+  // Makes a new surface that of a transparency group on `parent`, whose box holds its own. A group
+  // in another colour model blends with `converted`, what lies beneath taken into its model.
+  void BecomeGroup(Surface& parent, bool isolated, bool knockout, Surface* converted = nullptr);
+  // What a group on this surface blends with; null for nothing.
+  Surface* BackdropOfGroups() { return knockout_ ? backdrop_ : this; }
+  // Makes this the result of a group, `group` taken into the model of this surface's pixels by
+  // `convert` (a row of pixels of the one, a row of the other, a count).
+  template <typename Convert>
+  void TakeConverted(const Surface& group, Convert convert) {
+    Touch(group.touched());
+    for (int y = touched_.y0; y < touched_.y1; ++y)
+      convert(group.pixels().At(touched_.x0, y), pixels_.At(touched_.x0, y), touched_.Width());
+    shape_ = group.shape_;
+  }
 
   // Makes the area ready to be painted or read.
   void Touch(const GxIRect& area) {

@@ -53,9 +53,11 @@ class tk_AggVAL final : public tk_VAL {
   // raises Failure, before the page has a size and after Close.
   AggTarget& Target() const;
   RasterColors& Colors() { return layers_.empty() ? page_colors_ : *layers_.back().colors; }
+  const PixelFormat& PageFormat() const { return page_colors_.format(); }
   const GxIRect& PageBox() const { return page_box_ ? *page_box_ : RasterBox(); }
   const GxIRect& RasterBox() const { return layers_.front().target->surface().box(); }
   const Curves& curves() const { return curves_; }
+  RasterPool& Pool() { return workspace_.pool; }
   const CoverageCurve& FillCurve(const tk_GState& state) const {
     return state.draft_fill ? curves_.draft_fill : curves_.fill;
   }

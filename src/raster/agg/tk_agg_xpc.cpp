@@ -2,6 +2,7 @@
 
 #include "color/color_mgr_icc.h"
 #include "function/function.h"
+#include "raster/agg/group_colors.h"
 #include "runtime/scope.h"
 #include "runtime/settings.h"
 
@@ -23,25 +24,63 @@ bool tk_AggXPC::BeginGroup(const tk_GroupSpec& spec) {
   if (IsFull() || !tk_RectIntersect(spec.box, val_.PageBox().ToRect())) return false;
   const GxIRect box = GxIRect::Enclosing(spec.box).Intersect(below.ClipBox());
   const bool replaces = spec.isolated && spec.knockout;
-  AggTarget& group =
-      val_.PushLayer(val_.Colors(), box, {}, replaces ? BlendOp::kReplace : BlendOp::kSrcOver);
+  std::optional<ForeignGroup> foreign = ForeignModelOf(spec);
+  Surface* const beneath = below.surface().BackdropOfGroups();
+  if (foreign && !spec.isolated && beneath) ConvertBackdrop(*foreign, *beneath, box);
+  AggTarget& group = val_.PushLayer(foreign ? *foreign->colors : val_.Colors(), box, {},
+                                    replaces ? BlendOp::kReplace : BlendOp::kSrcOver);
   ScopeExit abandon([this] { val_.PopLayer(); });
-  group.surface().BecomeGroup(below.surface(), spec.isolated, spec.knockout);
+  group.surface().BecomeGroup(below.surface(), spec.isolated || (foreign && !beneath),
+                              spec.knockout, foreign ? foreign->backdrop.get() : nullptr);
+  groups_.push_back(std::move(foreign));
   abandon.Cancel();
-  ++open_groups_;
   return true;
 }
 
+// Where the group's space has the model of the raster below, it blends in that raster's colours,
+// and so does a CMYK group on inks of another kind, which have plates for it.
+std::optional<tk_AggXPC::ForeignGroup> tk_AggXPC::ForeignModelOf(const tk_GroupSpec& spec) {
+  const ColorModel model = spec.space ? CLR_ModelOfColors(*spec.space) : ColorModel::kUnknown;
+  const RasterColors& below = val_.Colors();
+  if (!IsDeviceModel(model) || model == below.model() ||
+      (model == ColorModel::kCmyk && !IsDeviceModel(below.model())))
+    return std::nullopt;
+  Ref<Clr> space = spec.space->Clone();
+  return ForeignGroup{
+      std::make_unique<RasterColors>(nullptr, ComponentsOf(model), below.format().bits), nullptr,
+      std::move(space)};
+}
+
+void tk_AggXPC::ConvertBackdrop(ForeignGroup& group, Surface& below, const GxIRect& box) {
+  below.NeedBackdrop();
+  group.backdrop =
+      std::make_unique<Surface>(group.colors->format(), box, PackedColor(), val_.Pool());
+  const GxIRect area = box.Intersect(below.box());
+  GroupColorConverter(val_.Colors().NewChannelSpace(), below.format(), *group.colors,
+                      int64_t{area.Width()} * area.Height())
+      .ConvertArea(below, *group.backdrop, area);
+}
+
 void tk_AggXPC::EndGroup(const tk_GState& state) {
-  --open_groups_;
+  const std::optional<ForeignGroup> foreign = std::move(groups_.back());
+  groups_.pop_back();
   const std::unique_ptr<AggTarget> group = val_.PopLayer();
   group->surface().RemoveBackdrop();
-  val_.ApplyCompositing(state).DrawGroup(group->surface());
+  AggTarget& below = val_.ApplyCompositing(state);
+  if (!foreign) return below.DrawGroup(group->surface());
+  Surface result(below.format(), group->surface().box(), PackedColor(), val_.Pool());
+  const GxIRect& area = group->surface().touched();
+  GroupColorConverter converter(foreign->space, group->format(), val_.Colors(),
+                                int64_t{area.Width()} * area.Height());
+  result.TakeConverted(group->surface(), [&](const uint8_t* in, uint8_t* out, int count) {
+    converter.ConvertRow(in, out, count);
+  });
+  below.DrawGroup(result);
 }
 
 RasterColors& tk_AggXPC::MaskColors() {
   if (!mask_colors_) {
-    const PixelFormat& page = val_.Colors().format();
+    const PixelFormat& page = val_.PageFormat();
     const bool cmyk = page.channels == ComponentsOf(ColorModel::kCmyk);
     mask_colors_.emplace(nullptr, ComponentsOf(cmyk ? ColorModel::kCmyk : ColorModel::kRgb),
                          page.bits);

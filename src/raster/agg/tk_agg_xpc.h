@@ -2,6 +2,7 @@
 // own, which in the end is composited, or turned into the values of the mask.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -27,13 +28,23 @@ class tk_AggXPC final : public tk_XPC {
   Ref<tk_SoftMask> EndSoftMask() override;
 
  private:
+  // A group that blends in a colour model other than that of the raster below: its colours, what
+  // lies beneath it in them, and the space in which its result is read.
+  struct ForeignGroup {
+    std::unique_ptr<RasterColors> colors;
+    std::unique_ptr<Surface> backdrop;
+    Ref<Clr> space;
+  };
+
   struct OpenMask {
     bool luminosity = false;
     PackedColor backdrop;
     SoftMaskMap map{};
   };
 
-  bool IsFull() const { return open_groups_ + masks_.size() >= kMaxDepth; }
+  bool IsFull() const { return groups_.size() + masks_.size() >= kMaxDepth; }
+  std::optional<ForeignGroup> ForeignModelOf(const tk_GroupSpec& spec);
+  void ConvertBackdrop(ForeignGroup& group, Surface& below, const GxIRect& box);
   RasterColors& MaskColors();
   PackedColor MaskBackdrop(const tk_SoftMaskSpec& spec);
   SoftMaskMap MaskMap(Function* transfer) const;
@@ -42,7 +53,7 @@ class tk_AggXPC final : public tk_XPC {
   tk_AggVAL& val_;
   const double gamma_;  // of every soft mask
   const SoftMaskMap gamma_map_;
-  size_t open_groups_ = 0;
+  std::vector<std::optional<ForeignGroup>> groups_;
   std::vector<OpenMask> masks_;
   std::optional<RasterColors> mask_colors_;
   Ref<ColorMgr> mask_color_mgr_;

@@ -42,6 +42,8 @@ struct tk_GroupSpec {
   GxRect box;
   bool isolated = false;
   bool knockout = false;
+  // The colour space in which the group blends; null for that of the raster below.
+  const Clr* space = nullptr;
 };
 
 struct tk_SoftMaskSpec {

@@ -48,10 +48,8 @@ bool ShaderDev::BeginGroup(const GxRect& area) {
   const bool opaque =
       !has_alpha_ && block.fill_alpha >= 1 && block.blend_mode == BlendMode{} && !block.soft_mask;
   if (opaque || !ctx_.device.caps.transparency) return false;
-  const Ref<Clr> space = CLR_NewDeviceSpace(ComponentsOf(ColorModel::kRgb));
   DvGroupArgs group;
   group.box = block.ctm.TransformBBox(area);
-  group.color_space = space.get();
   group.flags = kDvGroupIsolated | (has_alpha_ ? kDvGroupKnockout : 0);
   const DvAnswer answer = PSGX(ctx_).Send(DvRequest::kBeginXpcGroup, group);
   ctx_.device.ForgetClip();
