@@ -19,7 +19,8 @@ Mesh::Mesh(ShaderSpec& spec)
 
 void Mesh::PaintPieces() {
   color_tolerance_ = Output().Convergence(Spec().GetType());
-  flatness_ = MeasureFlatness();
+  pixel_length_ = MeasurePixel();
+  flatness_ = std::max(MeasureFlatness(), pixel_length_);
   Rewind();
   while (ReadElement() && CountWork(kElementCost)) DrawElement();
 }
@@ -36,6 +37,13 @@ double Mesh::MeasureFlatness() const {
   if (steps == 0) side *= kRescale;
   if (steps == std::numeric_limits<int>::max()) side /= kRescale;
   return 2 * side / std::max(steps_for(side), 1);
+}
+
+// The same for a device pixel; 0 when the output does not say.
+double Mesh::MeasurePixel() const {
+  constexpr double kProbe = 10000;
+  const double pixels = Output().PixelsFor({}, {kProbe, kProbe});
+  return pixels > 0 && std::isfinite(pixels) ? 2 * kProbe / pixels : 0;
 }
 
 int Mesh::ReadFlag() { return SaturateCast<int>(data_[position_++]) & kMeshFlagMask; }
@@ -106,6 +114,10 @@ bool Mesh::AreClose(Corners corners) const {
 
 bool Mesh::IsNear(GxPoint a, GxPoint b) const {
   return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) <= flatness_;
+}
+
+bool Mesh::IsVisible(GxPoint a, GxPoint b) const {
+  return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) > pixel_length_;
 }
 
 }  // namespace veltrip

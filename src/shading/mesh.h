@@ -55,18 +55,23 @@ class Mesh : public Shader {
   // The summed difference of the values that the data gives.
   double Difference(const Corner& a, const Corner& b) const;
   bool AreClose(Corners corners) const;
+  // Whether the points are nearer than a step of the pieces, or than a device pixel.
   bool IsNear(GxPoint a, GxPoint b) const;
+  // Whether a change of colour along the segment could show on the device.
+  bool IsVisible(GxPoint a, GxPoint b) const;
 
  private:
   bool Prepare() override { return !data_.empty(); }
   void PaintPieces() override;
   double MeasureFlatness() const;
+  double MeasurePixel() const;
 
   std::span<const double> data_;
   size_t position_ = 0;
   size_t n_components_ = 0;
   bool has_function_ = false;
-  double flatness_ = 0;
+  double flatness_ = 0;     // a step, as the sum of its width and height in shading space
+  double pixel_length_ = 0;  // a device pixel, likewise
   double color_tolerance_ = 0;
   // The colours last made, each in the place that the bits of its parameter choose: the bits, then
   // the colour's values.

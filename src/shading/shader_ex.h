@@ -33,6 +33,8 @@ class ShaderEx : public Generic {
 
   // Steps() for the length of the segment on the device.
   virtual int StepsFor(ShadingType type, GxPoint from, GxPoint to) = 0;
+  // The length of the segment on the device, in pixels; 0 where the output does not know it.
+  virtual double PixelsFor(GxPoint /*from*/, GxPoint /*to*/) { return 0; }
   virtual void ClipRect(const GxRect& rect) = 0;
 
   // When curved, the points after the first come in threes, as Bezier segments.

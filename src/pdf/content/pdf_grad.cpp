@@ -57,6 +57,10 @@ int PdfGrad::StepsFor(ShadingType type, GxPoint from, GxPoint to) {
   return Steps(type, pixels / pixels_per_point / kPointsPerInch);
 }
 
+double PdfGrad::PixelsFor(GxPoint from, GxPoint to) {
+  return PsDvTk_TransformedLength(Target().GetMatrix(), to - from);
+}
+
 void PdfGrad::ClipRect(const GxRect& rect) { Target().ClipToRect(rect, FillRule::kEvenOdd); }
 
 void PdfGrad::FillPolygon(std::span<const GxPoint> points, std::span<const double> color,

@@ -67,6 +67,10 @@ int ShaderDev::StepsFor(ShadingType type, GxPoint from, GxPoint to) {
                          std::max(ctx_.device.caps.xdpi, 1));
 }
 
+double ShaderDev::PixelsFor(GxPoint from, GxPoint to) {
+  return PSGX_Block(ctx_).ctm.DTransform(to - from).Length();
+}
+
 void ShaderDev::ClipRect(const GxRect& rect) {
   const Ref<Pth> outline = Pth::New();
   PATH_Rectangle(*outline, PSGX_Block(ctx_).ctm, rect);
