@@ -31,10 +31,14 @@ int SnapToGlyphGrid(double value, int grid, int dpi) {
 constexpr uint64_t kRequestCost = 64;
 constexpr uint64_t kImageCost = 1024;  // for the pipeline that it sets up
 constexpr double kStepsPerPixel = 1.0 / 64;
-constexpr double kStepsPerComputedPixel = 1.0 / 8;  // shaded or composed, not merely filled
+constexpr double kStepsPerComputedPixel = 1.0 / 8;   // shaded or composed, not merely filled
+constexpr double kStepsPerKnockoutPixel = 1.0 / 32;  // filled on the backdrop of a knockout group
 constexpr double kStepsPerSample = 1.0 / 16;
 constexpr double kStepsPerPoint = 4;
 constexpr double kStepsPerDash = 8;
+// For each point of a stroke and each pixel of its width: the outline of a wide stroke crosses
+// as many rows for each of its pieces.
+constexpr double kStepsPerStrokeRow = 1;
 constexpr double kPointsPerInch = 72;
 
 // Where a request paints, in device space; nothing for a request that paints nothing itself.
@@ -72,7 +76,8 @@ std::optional<GxRect> PaintedBox(DvRequest request, const DvArgs& args) {
   }
 }
 
-double StepsPerPixel(DvRequest request) {
+// In a knockout group every object is painted afresh on what lies beneath the group.
+double StepsPerPixel(DvRequest request, bool knocks_out) {
   switch (request) {
     case DvRequest::kShade:
     case DvRequest::kTilePattern:
@@ -80,7 +85,7 @@ double StepsPerPixel(DvRequest request) {
     case DvRequest::kBeginSoftMask:
       return kStepsPerComputedPixel;
     default:
-      return kStepsPerPixel;
+      return knocks_out ? kStepsPerKnockoutPixel : kStepsPerPixel;
   }
 }
 
@@ -111,15 +116,24 @@ double DashCount(const DvLineArgs& line, const GxRect& box) {
   return period > 0 ? length / period * static_cast<double>(dashes.size()) : 0;
 }
 
+// The rows that the outlines of a stroke's pieces cross, as at 72 dpi: each is as wide as the
+// stroke, within the box.
+double StrokeRows(const DvLineArgs& line, const GxRect& box, int ydpi) {
+  if (!line.path || box.IsEmpty()) return 0;
+  const double width = std::min<double>(std::max<double>(line.width, line.width_f), box.Height());
+  return static_cast<double>(line.path->Count()) * width * kPointsPerInch / std::max(ydpi, 1);
+}
+
 double SamplesRead(DvRequest request, const DvArgs& args) {
   if (request != DvRequest::kImgStr && request != DvRequest::kImageObject) return 0;
   const auto& image = static_cast<const DvImageArgs&>(args);
   return static_cast<double>(image.width) * image.height;
 }
 
-// `clip` is the box of the clip in force, if there is one.
+// `clip` is the box of the clip in force, if there is one; `knocks_out` tells whether the request
+// paints in a knockout group.
 uint64_t RequestCost(DvRequest request, const DvArgs* args, const DvContext& context,
-                     const std::optional<GxRect>& clip) {
+                     const std::optional<GxRect>& clip, bool knocks_out) {
   if (!args) return kRequestCost;
   const double samples = SamplesRead(request, *args);
   double steps = samples > 0 ? kImageCost + samples * kStepsPerSample : 0;
@@ -136,9 +150,12 @@ uint64_t RequestCost(DvRequest request, const DvArgs* args, const DvContext& con
     const double dots_per_point = std::max(context.caps.xdpi, 1) * std::max(context.caps.ydpi, 1) /
                                   (kPointsPerInch * kPointsPerInch);
     const double pixels = box->IsEmpty() ? 0 : box->Width() * box->Height() / dots_per_point;
-    steps += pixels * StepsPerPixel(request);
-    if (request == DvRequest::kLine)
-      steps += DashCount(static_cast<const DvLineArgs&>(*args), *box) * kStepsPerDash;
+    steps += pixels * StepsPerPixel(request, knocks_out);
+    if (request == DvRequest::kLine) {
+      const auto& line = static_cast<const DvLineArgs&>(*args);
+      steps += DashCount(line, *box) * kStepsPerDash;
+      steps += StrokeRows(line, *box, context.caps.ydpi) * kStepsPerStrokeRow;
+    }
   }
   return kRequestCost + static_cast<uint64_t>(std::min(steps, 1e15));
 }
@@ -216,7 +233,8 @@ DvAnswer DvPsi::Paint(DvRequest request, DvArgs* args, Clr* space) {
     answer = args ? context_.Send(request, *args) : context_.Send(request);
   }
   if (answer == DvAnswer::kDone) ++context_.page_marks;
-  context_.progress.Step(RequestCost(request, args, context_, clip_box_));
+  const bool knocks_out = !knockout_groups_.empty() && knockout_groups_.back();
+  context_.progress.Step(RequestCost(request, args, context_, clip_box_, knocks_out));
   return answer;
 }
 
@@ -271,6 +289,7 @@ const DvColor& DvPsi::StrokeColor(std::optional<ColorMode> mode) {
 // Pages and paths.
 
 bool DvPsi::BeginPage(const GxRect* box) {
+  knockout_groups_.clear();  // a page that failed may have left some open
   if (!box) return false;
   DvPageArgs args;
   args.width = RoundToPixel(box->Width());
@@ -449,11 +468,15 @@ bool DvPsi::BeginGroup(const GxRect& box, Clr* space, uint32_t flags) {
   args.box = box;
   args.color_space = space;
   args.flags = flags;
-  return Paint(DvRequest::kBeginXpcGroup, &args) == DvAnswer::kDone;
+  if (Paint(DvRequest::kBeginXpcGroup, &args) != DvAnswer::kDone) return false;
+  knockout_groups_.push_back((flags & kDvGroupKnockout) != 0);
+  return true;
 }
 
 void DvPsi::EndGroup() {
-  if (caps().transparency) Paint(DvRequest::kEndXpcGroup);
+  if (!caps().transparency) return;
+  if (!knockout_groups_.empty()) knockout_groups_.pop_back();
+  Paint(DvRequest::kEndXpcGroup);
 }
 
 // Layers and annotations.

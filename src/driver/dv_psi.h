@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "driver/device_font.h"
 #include "driver/dv_context.h"
@@ -108,6 +109,8 @@ class DvPsi final : public Dv {
   std::optional<GxMatrix> stroke_ctm_;
   std::optional<GxRect> clip_box_;  // of the clip last set, which limits what a request costs
   bool in_pattern_fill_ = false;
+  // For each group open, whether it knocks out, which makes what is painted in it cost more.
+  std::vector<bool> knockout_groups_;
   int glyph_depth_ = 0;
   DvGlyphArgs open_glyph_;
 };

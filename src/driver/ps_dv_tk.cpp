@@ -38,6 +38,7 @@ decltype(tk_Overprint::colorants) ColorantsOf(const Clr& space, const Clr& devic
 Ref<PsDvTk> PsDvTk::New(DvContext& context, ImageBuffer& buffer, int x_resolution,
                         int y_resolution) {
   Ref<PsDvTk> driver = Make<PsDvTk>(buffer, x_resolution, y_resolution);
+  driver->canvas_->SetProgress(&context.progress);
   ColorMgr::Current().SetOutputModel(driver->model_);
   context.driver = driver;
   return driver;

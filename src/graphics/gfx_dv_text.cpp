@@ -13,6 +13,9 @@ namespace veltrip {
 namespace {
 
 constexpr double kDefaultGlyphWidth = 0.6;
+// What finding and placing a glyph costs, in steps of about the time that a content operator
+// takes; its painting costs more where it reaches the device.
+constexpr uint64_t kGlyphCost = 6;
 
 bool AttachProgram(Fnt& font, std::string_view name) {
   Ref<Fnt> program = FntFiles::New(name);
@@ -251,7 +254,9 @@ bool GfxDv::DrawGlyphs(std::span<const Glyph> glyphs, const TextPaint& paint) {
 
   const GlyphRaster raster = PrepareGlyphs(paint);
   pattern_text_ = nullptr;
+  DvProgress* const progress = device_->GetProgress();
   for (const Glyph& glyph : glyphs) {
+    if (progress) progress->Step(kGlyphCost);
     if (paint.brackets) {
       DrawBracketedGlyph(glyph, paint, raster);
     } else {

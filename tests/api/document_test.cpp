@@ -226,34 +226,14 @@ std::vector<std::vector<std::string>> CostlyShadings() {
       "/ColorSpace /DeviceGray /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 "
       "/Decode [0 40 0 30 0 1]";
   // Over the page, its lower curve bowed inward, and black to white across it; then in gray.
-  const std::string patch_points = BytesFromHex(
-      "00"
-      "0000"
-      "0055"
-      "00AA"
-      "00FF"
-      "55FF"
-      "AAFF"
-      "FFFF"
-      "FFAA"
-      "FF55"
-      "FF00"
-      "AA40"
-      "5540");
+  const std::string patch_points =
+      BytesFromHex("000000005500AA00FF55FFAAFFFFFFFFAAFF55FF00AA405540");
   const std::string patch = patch_points + BytesFromHex("00FF00FF");
   const std::string gray_patch = patch_points + BytesFromHex("80808080");
   // Over the lower left half of the page; then over the whole page in gray.
-  const std::string triangle = BytesFromHex(
-      "00000000"
-      "00FF00FF"
-      "0000FF80");
-  const std::string gray_triangles = BytesFromHex(
-      "00000080"
-      "00FF0080"
-      "0000FF80"
-      "00FF0080"
-      "00FFFF80"
-      "0000FF80");
+  const std::string triangle = BytesFromHex("0000000000FF00FF0000FF80");
+  const std::string gray_triangles =
+      BytesFromHex("0000008000FF00800000FF8000FF008000FFFF800000FF80");
   std::string program = "{ ";
   for (int i = 0; i < 8000; ++i) program += "dup mul 0.5 add ";
   program += "pop 0.5 }";
@@ -264,13 +244,16 @@ std::vector<std::vector<std::string>> CostlyShadings() {
        PdfStreamText("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1]", program)}};
 }
 
-// Work that draws nothing must still reach the callback, so that the host can stop it.
+// Work that draws nothing, or draws thousands of glyphs or shading pieces in one operator, must
+// still reach the callback, so that the host can stop it.
 TEST_F(Documents, TheProgressCallbackHearsOfWorkThatDrawsNothing) {
   constexpr int kCallsBeforeStopping = 1000;
   std::vector<std::string> texts = {
       PdfOf({"/X Do"}, "/XObject << /X 3 0 R >>", NestedForms(8, 8, "q Q")),
+      PdfOf({"BT /F 1 Tf (" + std::string(2000, 'a') + ") Tj ET"},
+            "/Font << /F << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>"),
       std::string("{ } loop"), std::string("/again { again } def { 1 pop } loop")};
-  // One operator that paints a long while: the meshes, whose pieces the driver may paint itself.
+  // The meshes, whose pieces the driver may paint itself.
   const std::vector<std::vector<std::string>> shadings = CostlyShadings();
   for (const std::vector<std::string>& mesh : std::span(shadings).first(2))
     texts.push_back(PdfOf({"/Sh sh"}, "/Shading << /Sh 3 0 R >>", mesh));
@@ -286,6 +269,27 @@ TEST_F(Documents, TheProgressCallbackHearsOfWorkThatDrawsNothing) {
     EXPECT_EQ(job.DrawNext(), VELTRIP_ERROR_ABORTED) << text;
     EXPECT_EQ(calls, kCallsBeforeStopping);
   }
+}
+
+// A shape that takes long to draw is heard of strip by strip as its rows are drawn: a triangle over
+// a page of 400 by 300 pixels is many strips.
+TEST_F(Documents, TheProgressCallbackHearsOfAShapeWhileItIsDrawn) {
+  const auto calls = [](const std::string& content) {
+    int count = 0;
+    TargetSpec spec = SpecOf(400, 300);
+    spec.XResolution = spec.YResolution = 720;
+    spec.ProgressInterval = 1;
+    spec.ProgressData = &count;
+    spec.ProgressCallback = [](int32_t, void* data, RipDocument*) -> int32_t {
+      ++*static_cast<int*>(data);
+      return 0;
+    };
+    Job job(PdfOf({content}), spec);
+    EXPECT_EQ(job.DrawNext(), VELTRIP_OK) << content;
+    return count;
+  };
+  constexpr int kStrips = 10;
+  EXPECT_GT(calls("0 0 m 40 0 l 20 30 l f"), calls("0 0 m 40 0 l 20 30 l n") + kStrips);
 }
 
 TEST_F(Documents, ARunawayPageEndsAtItsWorkLimitAndKeepsWhatItDrew) {
@@ -316,6 +320,21 @@ TEST_F(Documents, AShadingThatTakesTooMuchWorkEndsThePageAndKeepsWhatWasDrawn) {
     EXPECT_NE(page.At(25, 28), (Pixel{128, 128, 128})) << "the shading is not cut short";
     EXPECT_EQ(page.At(5, 25), kWhite);
     EXPECT_THAT(log.messages, testing::Contains(testing::HasSubstr("PdfPageWorkLimit")));
+  }
+}
+
+// A stroke's outline crosses as many rows for each of its pieces as the stroke is wide, so the
+// width counts: a thick one of many points ends a page that a thin one does not.
+TEST_F(Documents, AStrokeCostsForItsWidth) {
+  std::string zigzag = "0 0 m";
+  for (int i = 0; i < 1000; ++i) zigzag += Format(" %d %d l", i % 40, i % 2 * 30);
+  ini_SetInt("PdfPageWorkLimit", 20000);
+  const ScopeExit restore([] { ini_SetInt("PdfPageWorkLimit", PdfDraw::kDefaultPageWorkLimit); });
+  for (const auto& [width, ends] : {std::pair{"1", false}, {"30", true}}) {
+    const WarningLog log;
+    Job job(PdfOf({std::string(width) + " w " + zigzag + " S 1 0 0 rg 0 0 40 30 re f"}));
+    EXPECT_EQ(job.Draw().At(20, 15), ends ? kBlack : kRed) << width;
+    EXPECT_EQ(log.messages.empty(), !ends) << width;
   }
 }
 

@@ -5,6 +5,7 @@
 #include "pdf/content/pdf_draw.h"
 #include "pdf/content/pdi_out.h"
 #include "pdf/pdf.h"
+#include "runtime/scope.h"
 #include "support/pdf_builder.h"
 #include "support/test_support.h"
 #include "support/tiny_fonts.h"
@@ -18,6 +19,8 @@ using testing::ElementsAre;
 
 constexpr const char* kAll = " 0 0 40 30 re f ";
 const Pixel kHalfRed = {255, 128, 128};
+
+MATCHER(WithinOne, "") { return std::abs(std::get<0>(arg) - std::get<1>(arg)) <= 1; }
 
 MATCHER_P(IsNear, expected, "") {
   return std::ranges::equal(arg, expected, [](int a, int b) { return std::abs(a - b) <= 3; });
@@ -234,6 +237,42 @@ TEST_F(PdfPages, ASmallCellIsCutAfterTooManyOperators) {
   EXPECT_EQ(center(""), kWhite);
   EXPECT_EQ(center("/XStep 40"), kBlack);
   EXPECT_THAT(log.messages, ElementsAre("MAX_PDF_PATTERN_OPERATORS EXCEEDED"));
+}
+
+// Cells of a little more than a pixel, red on the left and blue on the right, are drawn once in a
+// block whose pixels are repeated. That gives what drawing each cell gives, but for rounding, and
+// costs far less. A cell shifted by a whole number of steps is drawn cell by cell where translated
+// patterns are refused.
+TEST_F(PdfPages, CellsOfAFewPixelsAreRepeatedInBlocks) {
+  const auto draw = [](const std::string& matrix) {
+    TargetSpec fine = SpecOf(200, 150);
+    fine.XResolution = fine.YResolution = 360;
+    return Job(PdfOf({std::string("/Pattern cs /P scn") + kAll}, "/Pattern <</P 3 0 R>>",
+                     {PdfStreamText("/PatternType 1 /PaintType 1 /BBox [0 0 .25 .25] /XStep .25 "
+                                    "/YStep .25 /Matrix [" +
+                                        matrix + "]",
+                                    "1 0 0 rg 0 0 .1 .25 re f 0 0 1 rg .1 0 .15 .25 re f")}),
+               fine)
+        .Draw();
+  };
+  const auto expect_near = [](const Picture& tiled, const Picture& cell_by_cell) {
+    ASSERT_EQ(tiled.rows.size(), cell_by_cell.rows.size());
+    for (size_t y = 0; y < tiled.rows.size(); ++y) {
+      ASSERT_THAT(tiled.rows[y], testing::Pointwise(WithinOne(), cell_by_cell.rows[y])) << y;
+    }
+  };
+  ini_SetBool("RIPTranslatedPatterns", false);
+  const Picture cell_by_cell = draw("1 0 0 1 1 1");
+  ini_SetBool("RIPTranslatedPatterns", true);
+  EXPECT_NE(cell_by_cell.At(100, 75), kWhite);
+  expect_near(draw("1 0 0 1 0 0"), cell_by_cell);
+
+  // The 19,200 cells would take more than this, a block of 256 far less.
+  ini_SetInt("PdfPageWorkLimit", 3000000);
+  const ScopeExit restore([] { ini_SetInt("PdfPageWorkLimit", PdfDraw::kDefaultPageWorkLimit); });
+  const WarningLog log;
+  expect_near(draw("1 0 0 1 0 0"), cell_by_cell);
+  EXPECT_THAT(log.messages, testing::IsEmpty());
 }
 
 TEST_F(PdfPages, ShadingsFillTheClipOrThePath) {

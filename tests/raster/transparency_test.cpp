@@ -52,6 +52,42 @@ TEST_P(Transparency, GroupsBlendByTheirKind) {
   }
 }
 
+// In a knockout group a soft-edged opaque disc of 0.2 is painted, then half-transparent 0.6 over
+// the left, up to x = 7.5, on a backdrop of 0.8. The second takes what it covers wholly, and
+// where it covers half it takes only what nothing covered more.
+TEST_P(Transparency, KnockoutKeepsWhatAnEarlierObjectCoveredMore) {
+  const struct {
+    int x, y;
+    double gray;
+  } kPixels[] = {{3, 8, 0.7}, {11, 8, 0.2}, {7, 8, 0.2}, {2, 1, 0.7}, {14, 1, 0.8}};
+  for (const bool isolated : {false, true}) {
+    for (const int channels : {1, 3, 4}) {
+      TestCanvas canvas(16, 16, channels, GetParam());
+      canvas.FillRect(kAll, {0.8});
+      ASSERT_TRUE(canvas->BeginGroup({kAll, isolated, true}));
+      canvas->SetFillColorSpace(CLR_NewDeviceSpace(1));
+      const double disc[] = {0.2};
+      canvas->SetFillColor(disc);
+      canvas->GetPath().AddCircle({8, 8}, 5);
+      canvas->Fill(FillRule::kNonZero);
+      canvas.FillRect({0, 0, 7.5, 16}, {0.6}, 0.5);
+      EndGroup(canvas);
+      const auto gray = [&](int x, int y) {
+        return channels == 4 ? 1 - canvas.At(x, y)[3] : canvas.At(x, y)[0];
+      };
+      for (const auto& [x, y, expected] : kPixels) {
+        EXPECT_NEAR(gray(x, y), expected, GetParam() == 8 ? 0.01 : 0.0002)
+            << isolated << " at " << x << ", " << y << " of " << channels;
+      }
+      // Partly covered by the disc alone, and by the second alone.
+      for (const auto& [x, y, low, high] : {std::tuple{11, 11, 0.25, 0.75}, {7, 1, 0.71, 0.79}}) {
+        EXPECT_GT(gray(x, y), low) << isolated << " at " << x << ", " << y << " of " << channels;
+        EXPECT_LT(gray(x, y), high) << isolated << " at " << x << ", " << y << " of " << channels;
+      }
+    }
+  }
+}
+
 TEST_P(Transparency, BlendingReachesThroughNestedGroupsThatAreNotIsolated) {
   TestCanvas canvas(16, 16, 3, GetParam());
   canvas.FillRect(kAll, {0.8});

@@ -32,7 +32,8 @@ class PdfDraw final : public Generic, public GlyphDrawer {
   static constexpr int kMaxPatternOperators = 768;
   // The work of a page: each operator is a step of this cost, and each stream started one of
   // kStreamCost, about what each takes; painting costs as the driver weighs it. The default limit
-  // lets a page take about half a second of work, ten times what the most demanding pages take.
+  // lets a page take at most about a second and a half of work, ten times what the most demanding
+  // pages take.
   static constexpr uint64_t kOperatorCost = 1;
   static constexpr uint64_t kStreamCost = 256;
   static constexpr int32_t kDefaultPageWorkLimit = 50'000'000;
@@ -70,6 +71,8 @@ class PdfDraw final : public Generic, public GlyphDrawer {
   void RunUncounted(PdfDictionary* resources, PdfStream& content);
   // Positive inside counted cells, -1 inside an uncounted run, otherwise 0.
   int InPattern() const { return pattern_state_; }
+  // Whether the page has taken more work than its limit allows, so that nothing more is drawn.
+  bool PageEnded() const { return page_ended_; }
 
   // Runs `work` for content that stands on its own, as a pattern cell or a soft mask does: what
   // hides or restricts the enclosing stream does not reach into it.

@@ -16,6 +16,26 @@ constexpr double kDefaultTrapThreshold = 3.1;
 // The operators of a cell whose x step is no larger than this are counted, and cut off.
 constexpr double kMaxCountedStep = 32;
 constexpr int64_t kMaxCells = int64_t{1} << 24;  // in one fill
+// A device repeats the pixels of a cell whose steps take at least this many of its pixels. Smaller
+// cells are offered to it in blocks of whole cells, which each take at least kLeastBlockSide.
+constexpr double kLeastRepeatedStep = 2;
+constexpr double kLeastBlockSide = 16;
+
+// How many steps of `side` pixels make one side of a block: of those that reach kLeastBlockSide,
+// up to twice as many, the count that comes nearest to a whole number of pixels, which the device
+// rounds the block to.
+int StepsInBlock(double side) {
+  if (!(side > 0) || side >= kLeastRepeatedStep) return 1;
+  const int least = CeilCast<int>(kLeastBlockSide / side);
+  int best = least;
+  double best_error = HUGE_VAL;
+  for (int count = least; count <= 2 * least; ++count) {
+    const double length = count * side;
+    const double error = std::fabs(length - std::round(length)) / length;
+    if (error < best_error) best = count, best_error = error;
+  }
+  return best;
+}
 
 // The whole multiples of a step at which a cell reaches into an interval.
 struct CellRange {
@@ -77,8 +97,11 @@ bool PdfTilePat::IsPaintable() const {
   return size.x >= kMinCellSize && size.y >= kMinCellSize && !box_.IsEmpty();
 }
 
+// A block of cells is painted as the cells are, each of them, so only its steps differ.
 PdfTileInfo PdfTilePat::GetTileInfo(const GxMatrix& to_device) {
-  return {this, box_, step_.x, step_.y, GetMatrix(), to_device, paint_type_};
+  const double columns = StepsInBlock(PsDvTk_TransformedLength(to_device, {step_.x, 0}));
+  const double rows = StepsInBlock(PsDvTk_TransformedLength(to_device, {0, step_.y}));
+  return {this, box_, step_.x * columns, step_.y * rows, GetMatrix(), to_device, paint_type_};
 }
 
 Ref<ImageSource> PdfTilePat::GetCellImage(GxMatrix& to_pattern) {
@@ -137,7 +160,8 @@ void PdfTilePat::PaintCells(const PatternFill& fill, const GxRect& area, bool ke
   ResetLineAndTextState(pdi);
   SetCellColor(pdi, fill.underlying);
   fill.draw.Detached(paint_type_ == PatternPaintType::kUncolored && fill.underlying, [&] {
-    for (int64_t row = rows.first; row < rows.end && columns.Count() > 0; ++row) {
+    for (int64_t row = rows.first; row < rows.end && columns.Count() > 0 && !fill.draw.PageEnded();
+         ++row) {
       for (int64_t column = columns.first; column < columns.end; ++column) {
         PaintCell(fill.draw, {column * step_.x, row * step_.y});
       }

@@ -10,6 +10,19 @@ namespace {
 
 uint8_t CoverAt(const uint8_t* covers, int index) { return covers ? covers[index] : kFullCover; }
 
+// The end of the run of full coverage that starts at `first`, looked at eight pixels at a time.
+int FullCoverEnd(const uint8_t* covers, int first, int count) {
+  constexpr uint64_t kAllFull = ~uint64_t{0};
+  static_assert(kFullCover == 0xff);
+  int end = first;
+  for (uint64_t word = 0; end + 8 <= count; end += 8) {
+    std::memcpy(&word, covers + end, sizeof word);
+    if (word != kAllFull) break;
+  }
+  while (end < count && covers[end] == kFullCover) ++end;
+  return end;
+}
+
 const uint8_t* ShapeOf(const SourceSpan& source) {
   return source.shape ? source.shape : source.covers;
 }
@@ -70,25 +83,73 @@ void Blender::KnockOut(int x, int y, int count, const SourceSpan& source) const 
   const uint8_t* const shape = surface_.shape().At(x, y);
   const bool alpha_is_opacity = source.solid || source.masked_solid || invisible_object_;
   const uint8_t* const covers = ShapeOf(source);
-  const auto takes = [&](int i) {
+  // Full coverage is never less than what an earlier object covered.
+  if (alpha_is_opacity && !covers) return KnockOutRun(x, y, count, source);
+  const auto covered = [&](int i) {
     const uint8_t cover = CoverAt(covers, i);
-    return cover != 0 && cover >= shape[i] &&
-           (alpha_is_opacity || !IsTransparent(settings_.format, Advanced(source, i).pixels));
+    return cover != 0 && cover >= shape[i];
+  };
+  if (alpha_is_opacity) {
+    for (int first = 0, end = 0; first < count; first = end + 1) {
+      for (end = first; end < count;) {
+        if (const int full = FullCoverEnd(covers, end, count); full > end) {
+          end = full;
+        } else if (covers[end] != 0 && covers[end] >= shape[end]) {
+          ++end;
+        } else {
+          break;
+        }
+      }
+      if (end > first) KnockOutRun(x + first, y, end - first, Advanced(source, first));
+    }
+    return;
+  }
+  const auto takes = [&](int i) {
+    return covered(i) && !IsTransparent(settings_.format, Advanced(source, i).pixels);
   };
   for (int first = 0, end = 0; first < count; first = end + 1) {
     for (end = first; end < count && takes(end);) ++end;
-    if (end == first) continue;
-    const int taken = end - first, left = x + first;
-    const SourceSpan part = Advanced(source, first);
-    uint8_t* const pixels = surface_.pixels().At(left, y);
-    // Replacing with covers that hold a soft mask would keep some of what was there before.
-    if (const RasterView* backdrop = surface_.KnockoutBackdrop())
-      std::memcpy(pixels, backdrop->At(left, y), taken * backdrop->pixel_bytes);
-    else if (part.shape)
-      std::memset(pixels, 0, taken * settings_.format.PixelBytes());
-    Combine(pixels, taken, part);
-    RecordShape(left, y, taken, ShapeOf(part));
-    if (surface_.group_alpha()) RecordAlpha(left, y, taken, part);
+    if (end > first) KnockOutRun(x + first, y, end - first, Advanced(source, first));
+  }
+}
+
+// Paints pixels that the object takes from those painted before it.
+void Blender::KnockOutRun(int x, int y, int count, const SourceSpan& source) const {
+  uint8_t* const pixels = surface_.pixels().At(x, y);
+  // Replacing with covers that hold a soft mask would keep some of what was there before.
+  if (const RasterView* backdrop = surface_.KnockoutBackdrop())
+    std::memcpy(pixels, backdrop->At(x, y), count * backdrop->pixel_bytes);
+  else if (source.shape)
+    std::memset(pixels, 0, count * settings_.format.PixelBytes());
+  if (settings_.op == BlendOp::kReplace) {
+    Replace(pixels, count, source);
+  } else {
+    Combine(pixels, count, source);
+  }
+  RecordShape(x, y, count, ShapeOf(source));
+  if (surface_.group_alpha()) RecordAlpha(x, y, count, source);
+}
+
+// Where the object covers a pixel wholly, replacing stores its own value; elsewhere the formula
+// fades one into the other.
+void Blender::Replace(uint8_t* pixels, int count, const SourceSpan& source) const {
+  const int pixel_bytes = settings_.format.PixelBytes();
+  const auto store = [&](int first, int end) {
+    if (source.solid) {
+      kernels_.store(pixels + first * pixel_bytes, end - first, source.pixels, values_);
+    } else {
+      std::memcpy(pixels + first * pixel_bytes, source.pixels + first * pixel_bytes,
+                  (end - first) * pixel_bytes);
+    }
+  };
+  if (!source.covers) return store(0, count);
+  for (int first = 0, end = 0; first < count; first = end) {
+    end = FullCoverEnd(source.covers, first, count);
+    if (end > first) store(first, end);
+    for (first = end; end < count && source.covers[end] != kFullCover;) ++end;
+    if (end > first) {
+      ApplyBlendOp(settings_, pixels + first * pixel_bytes, Advanced(source, first), end - first);
+    }
   }
 }
 
@@ -114,7 +175,8 @@ void Blender::PaintOver(uint8_t* pixels, int count, const SourceSpan& source) co
 
 void Blender::RecordShape(int x, int y, int count, const uint8_t* covers) const {
   uint8_t* const shape = surface_.shape().At(x, y);
-  for (int i = 0; i < count; ++i) shape[i] = std::max(shape[i], CoverAt(covers, i));
+  if (!covers) return static_cast<void>(std::memset(shape, kFullCover, count));
+  for (int i = 0; i < count; ++i) shape[i] = std::max(shape[i], covers[i]);
 }
 
 void Blender::RecordAlpha(int x, int y, int count, const SourceSpan& source) const {
@@ -126,10 +188,26 @@ void Blender::RecordAlpha(int x, int y, int count, const SourceSpan& source) con
   WithChannelType(settings_.format, [&]<typename Channel>(Channel) {
     auto* const group = reinterpret_cast<Channel*>(surface_.group_alpha().At(x, y));
     const auto* const alphas = reinterpret_cast<const Channel*>(source.pixels) + values_ - 1;
-    for (int i = done; i < count; ++i) {
-      const uint32_t painted = ApplyCover(alphas[i * step], CoverAt(source.covers, i));
-      const uint32_t before = replace ? 0 : group[i];
-      group[i] = static_cast<Channel>(painted + before - MulChannels<Channel>(painted, before));
+    if (replace && source.solid && !source.covers) {
+      std::fill_n(group, count, alphas[0]);
+    } else if (replace) {
+      const uint8_t* const covers = source.covers;
+      if (source.solid) {
+        const uint32_t alpha = alphas[0];
+        for (int i = 0; i < count; ++i)
+          group[i] = static_cast<Channel>(ApplyCover(alpha, covers[i]));
+      } else if (!covers) {
+        for (int i = 0; i < count; ++i) group[i] = alphas[i * step];
+      } else {
+        for (int i = 0; i < count; ++i)
+          group[i] = static_cast<Channel>(ApplyCover(alphas[i * step], covers[i]));
+      }
+    } else {
+      for (int i = done; i < count; ++i) {
+        const uint32_t painted = ApplyCover(alphas[i * step], CoverAt(source.covers, i));
+        group[i] =
+            static_cast<Channel>(painted + group[i] - MulChannels<Channel>(painted, group[i]));
+      }
     }
   });
 }

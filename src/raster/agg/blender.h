@@ -41,6 +41,8 @@ class Blender {
  private:
   SourceSpan Advanced(SourceSpan source, int pixels) const;
   void KnockOut(int x, int y, int count, const SourceSpan& source) const;
+  void KnockOutRun(int x, int y, int count, const SourceSpan& source) const;
+  void Replace(uint8_t* pixels, int count, const SourceSpan& source) const;
   void Combine(uint8_t* pixels, int count, const SourceSpan& source) const;
   void PaintOver(uint8_t* pixels, int count, const SourceSpan& source) const;
   void RecordShape(int x, int y, int count, const uint8_t* covers) const;

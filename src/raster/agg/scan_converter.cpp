@@ -21,7 +21,8 @@ constexpr double kNear = 1 << 21;
 constexpr int kSlopeShift = 30;
 constexpr int64_t kSlopeHalf = int64_t{1} << (kSlopeShift - 1);
 
-constexpr size_t kMaxEdges = size_t{1} << 24;
+// Of one shape: 40 MB of them, far more than a page needs, and as many as memory can spare.
+constexpr size_t kMaxEdges = size_t{1} << 21;
 constexpr uint32_t kStripCells = 1 << 13;
 constexpr int kMinStripShift = 3;
 constexpr uint32_t kMarkBits = 64;
@@ -226,6 +227,7 @@ void ScanConverter::SortEdgesIntoStrips() {
 }
 
 void ScanConverter::LoadStrip() {
+  if (progress_) progress_->Step(0);  // the cost is the request's, counted by its sender
   strip_y0_ = next_y_;
   strip_y1_ = std::min(area_.y1, strip_y0_ + (1 << strip_shift_));
   if (!has_strips_) {

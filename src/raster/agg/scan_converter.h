@@ -8,6 +8,7 @@
 
 #include "geometry/paint_style.h"
 #include "geometry/rect.h"
+#include "graphics/dv_progress.h"
 #include "raster/agg/pixel.h"
 #include "runtime/memory.h"
 
@@ -54,6 +55,10 @@ class ScanConverter {
   GxIRect Rewind(FillRule rule, const CoverageCurve& curve);
   // The next row that has runs, valid until the next call.
   bool NextRow(RunRow& row);
+
+  // Where a step is counted for each strip of rows drawn, so that the host hears of a shape that
+  // takes long to draw, and may stop it; borrowed. Null for none.
+  void SetProgress(DvProgress* progress) { progress_ = progress; }
 
  private:
   // From top to bottom, in subpixels.
@@ -122,6 +127,7 @@ class ScanConverter {
   std::vector<uint64_t> marks_;
   std::vector<CoverRun> runs_;
   size_t run_count_ = 0;
+  DvProgress* progress_ = nullptr;
 };
 
 }  // namespace veltrip

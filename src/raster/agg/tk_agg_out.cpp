@@ -28,6 +28,7 @@ tk_AggOut::tk_AggOut(Ref<ImageBuffer> target, int x_resolution, int y_resolution
 tk_AggVAL& tk_AggOut::val() const { return static_cast<tk_AggVAL&>(back_end()); }
 ImageBuffer* tk_AggOut::GetImageBuffer() const { return val().GetImageBuffer(); }
 void tk_AggOut::SetDraftMode(bool draft) { val().SetDraftMode(draft); }
+void tk_AggOut::SetProgress(DvProgress* progress) { val().SetProgress(progress); }
 void tk_AggOut::SetPageBox(const GxIRect& page) { val().SetPageBox(page); }
 void tk_AggOut::SetDeviceOrigin(GxIPt origin) { val().SetDeviceOrigin(origin); }
 

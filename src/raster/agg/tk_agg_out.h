@@ -6,6 +6,7 @@
 
 namespace veltrip {
 
+struct DvProgress;
 class ImageBuffer;
 class tk_AggVAL;
 
@@ -18,6 +19,8 @@ class tk_AggOut final : public tk_BaseCanvas {
   ImageBuffer* GetImageBuffer() const;
   // Turns anti-aliasing off. Open sets this from the settings.
   void SetDraftMode(bool draft);
+  // Where the rows of large shapes are counted as they are drawn; borrowed, null for none.
+  void SetProgress(DvProgress* progress);
   // Says where the page lies, in the raster's pixels, when the raster is only a part of it.
   void SetPageBox(const GxIRect& page);
   // Where the origin of device space lies, y upward from the raster's bottom, from the next

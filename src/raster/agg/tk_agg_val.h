@@ -43,6 +43,10 @@ class tk_AggVAL final : public tk_VAL {
   ImageBuffer* GetImageBuffer() const { return buffer_.get(); }
   void SetDeviceResolution(int x, int y) { resolution_ = {x, y}; }
   void SetDraftMode(bool draft) { workspace_.draft = draft; }
+  void SetProgress(DvProgress* progress) {
+    workspace_.rasterizer.SetProgress(progress);
+    workspace_.clip_rasterizer.SetProgress(progress);
+  }
   // Says where the page lies when the raster is only a part of it.
   void SetPageBox(const GxIRect& page);
   // Where the origin of the canvas's device space lies, y upward from the raster's bottom. Takes
