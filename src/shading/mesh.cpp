@@ -19,8 +19,8 @@ Mesh::Mesh(ShaderSpec& spec)
 
 void Mesh::PaintPieces() {
   color_tolerance_ = Output().Convergence(Spec().GetType());
-  pixel_length_ = MeasurePixel();
-  flatness_ = std::max(MeasureFlatness(), pixel_length_);
+  // A piece smaller than a pixel could not show its own colour.
+  flatness_ = std::max(MeasureFlatness(), MeasurePixel());
   Rewind();
   while (ReadElement() && CountWork(kElementCost)) DrawElement();
 }
@@ -114,10 +114,6 @@ bool Mesh::AreClose(Corners corners) const {
 
 bool Mesh::IsNear(GxPoint a, GxPoint b) const {
   return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) <= flatness_;
-}
-
-bool Mesh::IsVisible(GxPoint a, GxPoint b) const {
-  return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) > pixel_length_;
 }
 
 }  // namespace veltrip

@@ -57,8 +57,6 @@ class Mesh : public Shader {
   bool AreClose(Corners corners) const;
   // Whether the points are nearer than a step of the pieces, or than a device pixel.
   bool IsNear(GxPoint a, GxPoint b) const;
-  // Whether a change of colour along the segment could show on the device.
-  bool IsVisible(GxPoint a, GxPoint b) const;
 
  private:
   bool Prepare() override { return !data_.empty(); }
@@ -70,8 +68,7 @@ class Mesh : public Shader {
   size_t position_ = 0;
   size_t n_components_ = 0;
   bool has_function_ = false;
-  double flatness_ = 0;     // a step, as the sum of its width and height in shading space
-  double pixel_length_ = 0;  // a device pixel, likewise
+  double flatness_ = 0;  // a step, as the sum of its width and height in shading space
   double color_tolerance_ = 0;
   // The colours last made, each in the place that the bits of its parameter choose: the bits, then
   // the colour's values.

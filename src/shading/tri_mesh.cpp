@@ -53,16 +53,11 @@ void TriMesh::Subdivide(const Vertex& a, const Vertex& b, const Vertex& c, int d
     Output().FillPolygon(points, Used(Average({&a.corner, &b.corner, &c.corner}).color), false);
     return;
   }
-  // The edge along which the colour changes most is halved, unless it is too short to show that.
-  const auto change = [this](const Vertex& from, const Vertex& to) {
-    return IsVisible(from.point, to.point) ? Difference(from.corner, to.corner) : 0;
-  };
-  const double ab = change(a, b);
-  const double bc = change(b, c);
-  const double ca = change(c, a);
-  if (ab == 0 && bc == 0 && ca == 0) {
-    Output().FillPolygon(points, Used(Average({&a.corner, &b.corner, &c.corner}).color), false);
-  } else if (ab > bc && ab > ca) {
+  // The edge along which the colour changes most is halved.
+  const double ab = Difference(a.corner, b.corner);
+  const double bc = Difference(b.corner, c.corner);
+  const double ca = Difference(c.corner, a.corner);
+  if (ab > bc && ab > ca) {
     Split(c, a, b, depth);
   } else if (ab <= bc && bc > ca) {
     Split(a, b, c, depth);

@@ -9,6 +9,8 @@
 #include "color/clr_separation.h"
 #include "color/device_spaces.h"
 #include "geometry/arc.h"
+#include "runtime/scope.h"
+#include "runtime/settings.h"
 #include "shading/axial.h"
 #include "support/test_functions.h"
 
@@ -63,6 +65,7 @@ class Probes final : public ShaderEx {
   int StepsFor(ShadingType type, GxPoint from, GxPoint to) override {
     return Steps(type, from.Distance(to) / kUnitsPerInch);
   }
+  double PixelsFor(GxPoint from, GxPoint to) override { return from.Distance(to); }
   void ClipRect(const GxRect& rect) override { clip_ = rect; }
 
   void FillPolygon(std::span<const GxPoint> points, std::span<const double> color,
@@ -351,6 +354,15 @@ TEST(Painters, BadGeometryCostsLittle) {
               Paint(Make<TestSpec>(kAxial, Keys{{"Coords", {0, 0, 1, 1}}}));
             }),
             "SyntaxError");
+}
+
+// However fine the settings ask for pieces, none is much smaller than a device pixel.
+TEST(Painters, MeshesAreNotCutBelowAPixel) {
+  ini_SetInt("ShaderPPI6", 100000);
+  const ScopeExit restore([] { ini_SetInt("ShaderPPI6", 24); });
+  const Numbers small_patch = {0,  0, 0,  0, 3,  0, 7, 0, 10, 3, 10, 7, 10, 10, 10,
+                               10, 7, 10, 3, 10, 0, 7, 0, 3,  0, 0,  1, 0,  1};
+  EXPECT_LE(Paint(Make<TestSpec>(kCoons, Keys{{"DataSource", small_patch}}))->n_pieces, 512);
 }
 
 // Each painter tells its output of its work as it goes, and stops once the output says so.
