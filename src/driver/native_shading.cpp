@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "runtime/scope.h"
 #include "shading/axial.h"
@@ -78,10 +79,13 @@ class NativeShading {
     return box.IsEmpty() ? HUGE_VAL : box.Width() * box.Height();
   }
 
-  // Counts a piece of this outline on the device, and answers whether painting may go on.
+  // Counts a piece of this outline on the device, with what the functions took for its colours,
+  // and answers whether painting may go on.
   bool Count(std::span<const GxPoint> outline) {
     const double pixels = std::min(AreaOf(outline), largest_area_) / dots_per_point_;
-    progress_.StepWork(static_cast<uint64_t>(kPieceCost + pixels * kStepsPerPixel));
+    const uint64_t function_work = spec_.FunctionWork();
+    const uint64_t colors = function_work - std::exchange(function_work_, function_work);
+    progress_.StepWork(static_cast<uint64_t>(kPieceCost + pixels * kStepsPerPixel) + colors);
     return !progress_.IsSpent();
   }
 
@@ -165,7 +169,8 @@ class NativeShading {
   DvProgress& progress_;
   const double dots_per_point_;
   const double largest_area_;
-  double alpha_ = args_.alpha;  // of the pieces
+  uint64_t function_work_ = spec_.FunctionWork();  // counted so far
+  double alpha_ = args_.alpha;                     // of the pieces
 };
 
 }  // namespace

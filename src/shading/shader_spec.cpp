@@ -43,7 +43,7 @@ std::vector<double> ShaderSpec::GetNumbersOr(std::string_view key, size_t count)
 }
 
 uint64_t ShaderSpec::FunctionWork() const {
-  uint64_t work = 0;
+  uint64_t work = color_space_->FunctionWork();
   for (const Ref<Function>& function : functions_) work += function->WorkDone();
   return work;
 }

@@ -214,7 +214,8 @@ std::vector<std::string> NestedForms(int fanout, int depth, const std::string& l
 
 // Shadings, as object 3 and what follows it, whose painting alone is a great deal of work: a patch
 // mesh and a triangle mesh that cover the page thousands of times, and a function of many
-// operators evaluated in each cell of the page. What each paints last, if it gets so far, is
+// operators evaluated in each cell of the page, in the shading's function or in the tint transform
+// of its colour space. What each paints last, if it gets so far, is
 // middle gray at the top of the page.
 std::vector<std::vector<std::string>> CostlyShadings() {
   const auto repeated = [](std::string_view element, int count) {
@@ -241,7 +242,10 @@ std::vector<std::vector<std::string>> CostlyShadings() {
       {PdfStreamText("/ShadingType 6 " + mesh_keys, repeated(patch, 4000) + gray_patch)},
       {PdfStreamText("/ShadingType 4 " + mesh_keys, repeated(triangle, 40000) + gray_triangles)},
       {"<< /ShadingType 1 /ColorSpace /DeviceGray /Matrix [40 0 0 30 0 0] /Function 4 0 R >>",
-       PdfStreamText("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1]", program)}};
+       PdfStreamText("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1]", program)},
+      {"<< /ShadingType 1 /ColorSpace [/DeviceN [/A] /DeviceGray 4 0 R] /Matrix [40 0 0 30 0 0] "
+       "/Function << /FunctionType 2 /Domain [0 1] /N 1 >> >>",
+       PdfStreamText("/FunctionType 4 /Domain [0 1] /Range [0 1]", program)}};
 }
 
 // Work that draws nothing, or draws thousands of glyphs or shading pieces in one operator, must
