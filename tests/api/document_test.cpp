@@ -257,10 +257,16 @@ TEST_F(Documents, TheProgressCallbackHearsOfWorkThatDrawsNothing) {
       PdfOf({"BT /F 1 Tf (" + std::string(2000, 'a') + ") Tj ET"},
             "/Font << /F << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>"),
       std::string("{ } loop"), std::string("/again { again } def { 1 pop } loop")};
-  // The meshes, whose pieces the driver may paint itself.
+  // The meshes, whose pieces the driver may paint itself, in PDF and in PostScript.
   const std::vector<std::vector<std::string>> shadings = CostlyShadings();
   for (const std::vector<std::string>& mesh : std::span(shadings).first(2))
     texts.push_back(PdfOf({"/Sh sh"}, "/Shading << /Sh 3 0 R >>", mesh));
+  std::string triangles;
+  for (int i = 0; i < 5000; ++i) triangles += "0000000000FF00FF0000FF80";
+  texts.push_back(
+      "<< /ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 8 /BitsPerComponent 8 "
+      "/BitsPerFlag 8 /Decode [0 40 0 30 0 1] /DataSource <" +
+      triangles + "> >> shfill");
   for (const std::string& text : texts) {
     int calls = 0;
     TargetSpec spec = SpecOf(40, 30);
