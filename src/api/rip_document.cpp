@@ -12,6 +12,7 @@
 #include "runtime/scope.h"
 #include "runtime/settings.h"
 #include "runtime/text.h"
+#include "stream/progress.h"
 
 using namespace veltrip;
 
@@ -41,6 +42,17 @@ GxRect VisiblePart(const PagePlacement& band, const ImageBuffer& raster) {
   return GxRect{0, 0, static_cast<double>(raster.Width()), static_cast<double>(raster.Height())}
       .Translated({-band.page.x0, -band.page.y0});
 }
+
+// The work of a long decode counts as steps toward the progress callback, and not toward the
+// page's work limit.
+class DecodeWatch final : public WorkWatch {
+ public:
+  explicit DecodeWatch(DvProgress& progress) : progress_(progress) {}
+  void Step() override { progress_.Step(0); }
+
+ private:
+  DvProgress& progress_;
+};
 
 // A PDF document tells the host how much of a page it has read, in place of the interval.
 int32_t ReportReading(int32_t percent, void* data) {
@@ -108,6 +120,8 @@ int RipDocument::PreparePage(RipTarget& target) {
 }
 
 int RipDocument::DrawPage(RipTarget& target) {
+  DecodeWatch watch(context_.device.progress);
+  const ScopedWorkWatch watching(watch);
   if (const int result = OpenDevice(target); result != VELTRIP_OK) return result;
   target.EraseWith(*page_driver_);
   if (recorded_ && recorded_->page == next_page_) return ReplayPage();

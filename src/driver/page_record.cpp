@@ -412,6 +412,12 @@ PageRecord::~PageRecord() = default;
 
 void PageRecord::AddEntry(const Entry& entry) {
   static_assert(std::is_trivially_copyable_v<Entry>);
+  // A clip replaces the whole clip, so one that nothing used before the next need not be played.
+  if (entry.request == DvRequest::kClip && !entries_.empty() &&
+      entries_.back().request == DvRequest::kClip) {
+    entries_.back() = entry;
+    return;
+  }
   entries_.push_back(entry);
   if (entries_.size() < kChunkEntries) return;
   const auto* bytes = reinterpret_cast<const uint8_t*>(entries_.data());

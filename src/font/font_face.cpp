@@ -15,7 +15,8 @@ namespace veltrip {
 namespace {
 
 constexpr size_t kOutlineBudget = 1 << 20;
-constexpr size_t kBitmapBudget = 4 << 20;
+// Glyphs drawn at a printer's resolution are large, and every face of a job keeps its own.
+constexpr size_t kBitmapBudget = 2 << 20;
 constexpr int kMaxPixelSize = 65535;
 constexpr int kMaxNamedGlyphs = 5120;
 constexpr size_t kMaxGlyphNameSize = 256;

@@ -20,8 +20,13 @@ GxPoint Direction(GxPoint from, GxPoint to) { return (to - from) * (1 / from.Dis
 // Walks along subpaths, drawing every second stretch of a dash pattern.
 class Dasher {
  public:
-  Dasher(std::span<const double> lengths, double period, double phase, Pth& out)
-      : lengths_(lengths), out_(out) {
+  Dasher(std::span<const double> lengths, double period, double phase,
+         const std::optional<GxRect>& visible, Pth& out)
+      : lengths_(lengths),
+        period_(period),
+        cycle_(lengths.size() % 2 == 0 ? lengths.size() : 2 * lengths.size()),
+        visible_(visible),
+        out_(out) {
     phase = std::isfinite(phase) ? std::fmod(phase, period) : 0;
     if (phase < 0) phase += period;
     for (; phase > 0 && phase >= Length(first_stretch_); ++first_stretch_) {
@@ -37,6 +42,13 @@ class Dasher {
       if (++stretches_ > kMaxDashStretches) ERR_Raise(GXE::LimitCheck);
       const bool drawn = stretch % 2 == 0;
       double left = stretch == first_stretch_ ? first_length_ : Length(stretch);
+      // A line far longer than the page would be cut into dashes that cannot be seen.
+      if (const double hidden = HiddenAhead(pen, vertices.front()); hidden > left + period_) {
+        const double periods = std::floor((hidden - left) / period_);
+        pen = pen + Direction(pen, vertices.front()) * (left + periods * period_);
+        stretch += static_cast<size_t>(periods) * cycle_;
+        continue;
+      }
       if (drawn) out_.MoveTo(pen);
       if (drawn && left == 0 && pen.Distance(vertices.front()) > 0) {
         out_.LineTo(pen + Direction(pen, vertices.front()) * kDotLength);
@@ -59,7 +71,31 @@ class Dasher {
  private:
   double Length(size_t stretch) const { return lengths_[stretch % lengths_.size()]; }
 
+  // How far the line from `from` to `to` runs outside the visible box before it enters it, or to
+  // its end when it never does.
+  double HiddenAhead(GxPoint from, GxPoint to) const {
+    if (!visible_) return 0;
+    const GxPoint along = to - from;
+    double enter = 0, leave = 1;
+    const auto narrow = [&](double origin, double speed, double low, double high) {
+      if (speed == 0) {
+        if (origin < low || origin > high) leave = -1;
+        return;
+      }
+      const double at_low = (low - origin) / speed, at_high = (high - origin) / speed;
+      enter = std::max(enter, std::min(at_low, at_high));
+      leave = std::min(leave, std::max(at_low, at_high));
+    };
+    narrow(from.x, along.x, visible_->x0, visible_->x1);
+    narrow(from.y, along.y, visible_->y0, visible_->y1);
+    const double length = from.Distance(to);
+    return enter <= leave ? enter * length : length;
+  }
+
   std::span<const double> lengths_;
+  double period_;
+  size_t cycle_;  // the stretches in a period
+  std::optional<GxRect> visible_;
   Pth& out_;
   size_t first_stretch_ = 0;
   double first_length_ = 0;
@@ -154,14 +190,15 @@ class Outliner {
 
 }  // namespace
 
-Ref<Pth> Pth_Dash(const Pth& path, std::span<const double> lengths, double phase) {
+Ref<Pth> Pth_Dash(const Pth& path, std::span<const double> lengths, double phase,
+                  const std::optional<GxRect>& visible) {
   // After an odd number of entries dashes and gaps have changed places.
   const double period =
       std::accumulate(lengths.begin(), lengths.end(), 0.0) * (lengths.size() % 2 == 0 ? 1 : 2);
   if (!(period > 0) || std::ranges::min(lengths) < 0) return path.Copy();
 
   Ref<Pth> dashes = Pth::New();
-  Dasher dasher(lengths, period, phase, *dashes);
+  Dasher dasher(lengths, period, phase, visible, *dashes);
   path.ForEachSubpath(
       [&](size_t first, size_t count) { dasher.DashSubpath(path.Points().subspan(first, count)); });
   return dashes;

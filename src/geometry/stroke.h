@@ -2,6 +2,7 @@
 // Both take a path without curves, and work in whatever space it is in.
 #pragma once
 
+#include <optional>
 #include <span>
 
 #include "geometry/paint_style.h"
@@ -15,7 +16,9 @@ inline constexpr double kOutlineSamePoint = 1.0 / 64;
 
 // The dashes as open subpaths. The pattern starts anew on each subpath. One that is empty, all
 // zeros or has a negative entry gives the path unchanged. Raises LimitCheck for too many dashes.
-Ref<Pth> Pth_Dash(const Pth& path, std::span<const double> lengths, double phase);
+// Whole periods of the pattern that lie outside `visible`, if given, are left out.
+Ref<Pth> Pth_Dash(const Pth& path, std::span<const double> lengths, double phase,
+                  const std::optional<GxRect>& visible = std::nullopt);
 
 // One closed patch for each segment. They overlap at the joins and all turn the same way, so they
 // paint the stroke when filled together by the nonzero rule, or one by one by either.

@@ -169,11 +169,21 @@ Ref<Pth> Gfx::OutlineStroke(const Pth& path) const {
   const GxAttr& attrs = state_.attrs;
   Ref<Pth> centre_line = FlattenToUserSpace(path);
   if (attrs.dash.count > 0) {
-    centre_line = Pth_Dash(*centre_line, attrs.dash.Lengths(), attrs.dash.phase);
+    centre_line = Pth_Dash(*centre_line, attrs.dash.Lengths(), attrs.dash.phase, DashesSeen());
   }
   Ref<Pth> outline = Pth_StrokeOutline(*centre_line, attrs.line);
   outline->Transform(state_.ctm);
   return outline;
+}
+
+std::optional<GxRect> Gfx::DashesSeen() const {
+  constexpr double kPixelMargin = 2;  // clips are rounded outward to whole pixels
+  const std::optional<GxRect> clip = GetClipBBox();
+  const std::optional<GxMatrix> to_user = state_.ctm.TryInverse();
+  if (!clip || clip->IsEmpty() || !to_user) return std::nullopt;
+  const StrokeStyle& line = state_.attrs.line;
+  const double reach = std::fabs(line.width) / 2 * std::max(line.miter_limit, 2.0);
+  return to_user->TransformBBox(clip->Inflated(kPixelMargin)).Inflated(reach);
 }
 
 void Gfx::SetFont(Ref<Fnt> font) { SetAttribute(state_.attrs.font, std::move(font), dirty::kFont); }

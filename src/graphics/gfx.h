@@ -172,6 +172,8 @@ class Gfx : public Generic {
   // UndefinedResult for a singular matrix.
   Ref<Pth> FlattenToUserSpace(const Pth& path) const;
   Ref<Pth> OutlineStroke(const Pth& path) const;
+  // In user space, what a stroke's dashes can reach of the clip; nothing when that is unknown.
+  std::optional<GxRect> DashesSeen() const;
   // Text space to device space, as GetTextRenderMatrix, with no other effect.
   GxMatrix ComputeTextRenderMatrix() const;
   // The move in text space that AdvanceText makes.

@@ -23,16 +23,23 @@ double DiagonalScale(const GxMatrix& matrix) {
 
 bool IsPattern(const Clr& color) { return color.GetType() == ClrType::kPattern; }
 
-// Makes the last clip stand for the next one too, where one path can say both.
-bool MergeClips(ClipPath& last, const ClipPath& next) {
+bool ClipsAlike(const ClipPath& a, const ClipPath& b) {
+  return a.rule == b.rule && std::ranges::equal(a.path->Points(), b.path->Points()) &&
+         std::ranges::equal(a.path->Kinds(), b.path->Kinds());
+}
+
+// Makes the last clip stand for the next one too where one rectangle can say both.
+bool MergeRectangles(ClipPath& last, const ClipPath& next) {
   const std::optional<GxRect> last_rect = last.path->GetRect();
   const std::optional<GxRect> next_rect = next.path->GetRect();
-  if (last_rect && next_rect) {
-    last = {Pth::FromRect(tk_RectIntersect(*last_rect, *next_rect).value_or(GxRect()))};
-    return true;
-  }
-  return last.rule == next.rule && std::ranges::equal(last.path->Points(), next.path->Points()) &&
-         std::ranges::equal(last.path->Kinds(), next.path->Kinds());
+  if (!last_rect || !next_rect) return false;
+  last = {Pth::FromRect(tk_RectIntersect(*last_rect, *next_rect).value_or(GxRect()))};
+  return true;
+}
+
+bool Holds(const GxRect& outer, const GxRect& inner) {
+  return outer.x0 <= inner.x0 && outer.y0 <= inner.y0 && outer.x1 >= inner.x1 &&
+         outer.y1 >= inner.y1;
 }
 
 // Each point at the nearest corner of a pixel, the same on either side of the origin.
@@ -255,7 +262,7 @@ Ref<Pth> GfxDv::DashForDevice(const Pth& path) const {
   for (double& length : dash.lengths) {
     if (length > 0) length = std::max(length, shortest);
   }
-  Ref<Pth> dashes = Pth_Dash(*FlattenToUserSpace(path), dash.Lengths(), dash.phase);
+  Ref<Pth> dashes = Pth_Dash(*FlattenToUserSpace(path), dash.Lengths(), dash.phase, DashesSeen());
   dashes->Transform(GetCTM());
   return dashes;
 }
@@ -272,12 +279,19 @@ std::shared_ptr<const GfxDv::ClipList> GfxDv::BaseClip() const {
 }
 
 void GfxDv::AddClip(ClipPath entry) {
-  // Some pages clip again and again and never restore. Paths that follow each other are merged
-  // where one can say both, and beyond the longest list all become one outline of whole pixels,
-  // so that the device and every copy of the list stay small.
+  // Some pages clip again and again and never restore. A rectangle that holds the whole clip
+  // changes nothing, nor does any path once nothing is left, nor, in a long list, the path that
+  // came last again. A rectangle after a rectangle becomes their common part. Beyond the longest
+  // list all paths become one outline of whole pixels, so that the device and every copy of the
+  // list stay small.
   constexpr size_t kLongList = 16;
   constexpr size_t kLongestList = 256;
   const ClipList& old = *masking_.clip;
+  if (old.box) {
+    const std::optional<GxRect> rect = entry.path->GetRect();
+    if (old.box->IsEmpty() || (rect && Holds(*rect, *old.box))) return;
+  }
+  if (old.paths.size() >= kLongList && ClipsAlike(old.paths.back(), entry)) return;
   auto clip = std::make_shared<ClipList>();
   // An empty path leaves nothing to paint.
   const GxRect box = entry.path->IsEmpty() ? GxRect() : entry.path->GetBBox();
@@ -285,12 +299,16 @@ void GfxDv::AddClip(ClipPath entry) {
   clip->paths.reserve(old.paths.size() + 1);
   clip->paths = old.paths;
   clip->merged = old.merged;
-  if (old.paths.size() < kLongList || !MergeClips(clip->paths.back(), entry)) {
+  if (clip->paths.empty() || !MergeRectangles(clip->paths.back(), entry)) {
     clip->paths.push_back(std::move(entry));
+  } else if (clip->paths.size() == 1) {
+    clip->merged.reset();  // the first path is no longer the outline that was merged
   }
   if (clip->paths.size() > kLongestList) {
     const Rgn pixels = PixelsInside(clip->paths, clip->merged);
-    clip->paths = {{Pth::FromOutline(pixels.ToSquares())}};
+    Ref<Pth> outline = Pth::FromOutline(pixels.ToSquares());
+    if (!outline->IsEmpty()) outline->ExtendBBox(pixels.GetBounds().ToRect());  // found once
+    clip->paths = {{std::move(outline)}};
     clip->merged = pixels;
   }
   masking_.clip = std::move(clip);

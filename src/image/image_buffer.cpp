@@ -5,6 +5,7 @@
 
 #include "image/buffer_target.h"
 #include "image/packed_samples.h"
+#include "stream/progress.h"
 
 namespace veltrip {
 
@@ -137,11 +138,14 @@ int ImageBufferSource::ReadRows(uint8_t* rows, int count) {
   for (int i = 0; i < count; ++i) {
     std::copy_n(buffer_->ReadRow(first + i), RowSize(), rows + i * RowSize());
   }
+  FFS_CountWork(uint64_t{static_cast<uint32_t>(Width())} * count);  // drawing rows takes as long
   return count;
 }
 
 const uint8_t* ImageBufferSource::BorrowRow(uint8_t* /*scratch*/) {
-  return rows_read_ < Height() ? buffer_->ReadRow(rows_read_++) : nullptr;
+  if (rows_read_ >= Height()) return nullptr;
+  FFS_CountWork(static_cast<uint32_t>(Width()));
+  return buffer_->ReadRow(rows_read_++);
 }
 
 int ImageBufferSource::SkipRows(int count) {

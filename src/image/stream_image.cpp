@@ -5,6 +5,7 @@
 
 #include "codec/format/ffs_jpeg.h"
 #include "color/color_types.h"
+#include "stream/progress.h"
 #include "stream/services.h"
 
 namespace veltrip {
@@ -42,6 +43,7 @@ int FFsImageSource::ReadRows(uint8_t* rows, int count) {
     }
   }
   rows_read_ = done < count ? Height() : rows_read_ + done;
+  FFS_CountWork(uint64_t{static_cast<uint32_t>(Width())} * done);  // drawing rows takes as long
   return done;
 }
 

@@ -1,24 +1,16 @@
 #include "jbig2/ffs_jbig2.h"
 
-#include "image/image_buffer.h"
+#include <algorithm>
+#include <optional>
+
 #include "jbig2/jbig2_decoder.h"
 #include "stream/services.h"
 
 namespace veltrip {
-namespace {
-
-Ref<ImageBuffer> ToImage(const Jb2Bitmap& page) {
-  if (page.width() == 0 || page.height() == 0) return nullptr;
-  Ref<ImageBuffer> image = ImageBuffer::New(MakeImageInfo(page.width(), page.height(), 1, 1));
-  std::transform(page.Row(0), page.Row(page.height()), image->Data(),
-                 [](uint8_t bits) { return static_cast<uint8_t>(~bits); });
-  return image;
-}
-
-}  // namespace
 
 struct FFsJBig2::Decoding {
   JBig2Decoder decoder;
+  std::optional<Jb2Bitmap> page;  // with 1 for white, as delivered
   veltrip::Buffer<uint8_t> data;
   Bio reader;
 };
@@ -43,14 +35,19 @@ FFsJBig2::FFsJBig2(Ref<FFs> file, FFs* globals, uint64_t bytes_read)
 
 FFsJBig2::~FFsJBig2() = default;
 
+// The page's rows are delivered where they lie, so that a large page is not held twice.
 bool FFsJBig2::NextPage() {
   EndOfData();
-  page_.reset();
+  std::optional<Jb2Bitmap>& page = decoding_->page;
+  page.reset();
   decoding_->decoder.Run(decoding_->reader);
-  const std::optional<Jb2Bitmap> page = decoding_->decoder.TakePage();
-  if (page) page_ = ToImage(*page);
-  if (page_) Deliver(ByteView(page_->Data(), page_->DataSize()));
-  return page.has_value();
+  page = decoding_->decoder.TakePage();
+  if (!page) return false;
+  uint8_t* const rows = page->Row(0);
+  const size_t size = page->stride() * static_cast<size_t>(page->height());
+  std::transform(rows, rows + size, rows, [](uint8_t bits) { return static_cast<uint8_t>(~bits); });
+  Deliver(ByteView(rows, size));
+  return true;
 }
 
 }  // namespace veltrip

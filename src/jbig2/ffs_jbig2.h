@@ -9,8 +9,6 @@
 
 namespace veltrip {
 
-class ImageBuffer;
-
 class FFsJBig2 final : public FFs {
   GCO_CLASS(FFsJBig2, FFs);
 
@@ -21,8 +19,6 @@ class FFsJBig2 final : public FFs {
   static Ref<FFsJBig2> Open(Ref<FFs> file, FFs* globals, uint64_t bytes_read = UINT64_MAX);
   ~FFsJBig2() override;
 
-  // The page as a 1-bit image; null when there is none.
-  Ref<ImageBuffer> GetImage() const { return page_; }
   // Moves on to the next page of the data, and answers whether there is one.
   bool NextPage();
 
@@ -37,7 +33,6 @@ class FFsJBig2 final : public FFs {
 
   Ref<FFs> file_;
   std::unique_ptr<Decoding> decoding_;
-  Ref<ImageBuffer> page_;
 };
 
 }  // namespace veltrip

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/bytes.h"
+#include "stream/progress.h"
 
 namespace veltrip {
 namespace {
@@ -74,6 +75,7 @@ void Jb2Bitmap::Compose(const Jb2Bitmap& source, int64_t x, int64_t y, Jb2Operat
     for (int row = y0; row < y1; ++row) {
       ComposeRow(Row(row), x0, x1, {source.Row(static_cast<int>(row - y)), source.stride()},
                  static_cast<int>(x), combine);
+      FFS_CountWork(x1 - x0);
     }
   };
   switch (op) {

@@ -4,6 +4,7 @@
 
 #include "codec/filter/fax_decoder.h"
 #include "stream/ffs_buf.h"
+#include "stream/progress.h"
 
 namespace veltrip {
 namespace {
@@ -139,6 +140,7 @@ void Jb2GenericCoder::DecodeRows(Jb2MQ& decoder, Jb2Bitmap& bitmap, bool typical
   uint32_t repeats = 0;
   int64_t past_end = 0;
   for (int y = 0; y < bitmap.height(); ++y) {
+    FFS_CountWork(bitmap.width());  // a large region takes long, and the page's watch hears it
     if (typical_prediction)
       repeats ^= decoder.DecodeBit(contexts_[kTemplates[kTemplate].typical_context]);
     if (repeats != 0) {
@@ -182,6 +184,7 @@ void Jb2RefinementCoder::Decode(Jb2MQ& decoder, Jb2Bitmap& bitmap, const Jb2Bitm
   uint32_t typical = 0;
   int64_t past_end = 0;
   for (int y = 0; y < bitmap.height() && MayGoOn(decoder, bitmap.width(), past_end, budget); ++y) {
+    FFS_CountWork(bitmap.width());
     if (typical_prediction) typical ^= decoder.DecodeBit(contexts_[typical_context]);
     DecodeRow(decoder, bitmap, y, reference, -dx, y - dy, typical != 0);
   }
@@ -227,8 +230,10 @@ void Jb2_DecodeMMR(Bio& reader, Jb2Bitmap& bitmap) {
   const Ref<FFs> source = FFsBuf::New(data);
   FaxDecoder decoder({.K = -1, .Columns = bitmap.width(), .BlackIs1 = 1});
   for (int y = 0;
-       y < bitmap.height() && decoder.DecodeRow(*source, {bitmap.Row(y), bitmap.stride()}); ++y)
+       y < bitmap.height() && decoder.DecodeRow(*source, {bitmap.Row(y), bitmap.stride()}); ++y) {
     bitmap.ClearPadding(y);
+    FFS_CountWork(bitmap.width());
+  }
   decoder.SkipEndOfBlock(*source);
   reader.ReadBytes(data.size() - source->Available().size());
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "runtime/error.h"
+#include "stream/progress.h"
 
 namespace veltrip {
 
@@ -51,6 +52,7 @@ class Jb2Budget {
   void Take(uint64_t cost) {
     if (cost > left_) Jb2_RaiseRangeError();
     left_ -= cost;
+    FFS_CountWork(cost);
   }
 
   uint64_t left_ = kPerPage;

@@ -189,6 +189,7 @@ void JBig2Decoder::BeginPage(Bio& reader) {
   page_grows_ = height == kUnknown;
   const int64_t rows = page_grows_ ? stripe_size : height;
   page_ = Jb2Bitmap({width, std::min(rows, RowsRead(width))}, budget_, page_is_black_);
+  page_is_blank_ = !page_is_black_;
 }
 
 int64_t JBig2Decoder::RowsRead(uint32_t width) const {
@@ -226,16 +227,27 @@ void JBig2Decoder::DecodeRegion(const Header& header, Jb2SegmentInput& input) {
   if (header.immediate && header.type != SegmentType::kHalftoneRegion)
     rows = std::clamp<int64_t>(Page().height() - y, 0, rows);
   const Jb2Size size(width, rows);
+  // A region that is all of a blank page becomes the page, so that a large one is not held twice.
+  const bool is_page =
+      header.immediate && page_is_blank_ && !page_grows_ && x == 0 && y == 0 &&
+      size.width() == Page().width() && size.height() == Page().height() &&
+      header.type != SegmentType::kRefinementRegion &&
+      (op == Jb2Operator::kOr || op == Jb2Operator::kXor || op == Jb2Operator::kReplace);
+  if (is_page) page_.reset();
 
   Jb2Bitmap region = header.type == SegmentType::kTextRegion       ? Jb2_TextRegion(input, size)
                      : header.type == SegmentType::kHalftoneRegion ? Jb2_HalftoneRegion(input, size)
                      : header.type == SegmentType::kGenericRegion
                          ? GenericRegion(input, size)
                          : RefinementRegion(input, size, x, y);
-  if (header.immediate)
+  if (is_page) {
+    page_ = std::move(region);
+  } else if (header.immediate) {
     Page().Compose(region, x, y, op, budget_);
-  else
+  } else {
     segments_.insert_or_assign(header.number, std::move(region));
+  }
+  if (header.immediate) page_is_blank_ = false;
 }
 
 // Refines an intermediate region, or without one the page's own pixels at that place.

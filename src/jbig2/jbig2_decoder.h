@@ -46,6 +46,7 @@ class JBig2Decoder {
   std::optional<Jb2Bitmap> page_;
   bool page_is_black_ = false;  // where nothing is composed
   bool page_grows_ = false;     // its height was not known at its beginning
+  bool page_is_blank_ = false;  // white, with nothing composed into it yet
 };
 
 }  // namespace veltrip

@@ -1,6 +1,8 @@
 #include "shading/functional.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 #include "runtime/numeric.h"
 
@@ -42,11 +44,56 @@ void Functional::PaintPieces() {
   const GridAxis x = {{domain_.x0, domain_.x1}, CountSteps(corners[0], corners[1])};
   const GridAxis y = {{domain_.y0, domain_.y1}, CountSteps(corners[0], corners[3])};
   for (int row = y.CellAt(visible_.y0); row <= y.CellAt(visible_.y1) && !IsStopped(); ++row) {
-    for (int column = x.CellAt(visible_.x0); column <= x.CellAt(visible_.x1) && !IsStopped();
-         ++column) {
-      PaintCell({x.Line(column), y.Line(row), x.Line(column + 1), y.Line(row + 1)});
-    }
+    const double y0 = y.Line(row), y1 = y.Line(row + 1);
+    const int first = x.CellAt(visible_.x0);
+    const auto [from, to] =
+        ColumnsToPaint({x.Line(first), y0, x.Line(first + 1), y1}, x.CellAt(visible_.x1) - first);
+    for (int column = first + from; column <= first + to && !IsStopped(); ++column)
+      PaintCell({x.Line(column), y0, x.Line(column + 1), y1});
   }
+}
+
+// Under a matrix that all but folds the domain, what can be seen is a long thin band of it, which
+// crosses each row in a few cells, while the extent's box may hold them all. Along a row, the box
+// of a cell moves by the same step from one cell to the next, so those whose boxes meet the extent,
+// and the area seen on the device, are a run that a few divisions find. A cell more at either end
+// allows for rounding, and PaintCell still tests each.
+std::pair<int, int> Functional::ColumnsToPaint(const GxRect& cell, int count) const {
+  const ShadeExtent& extent = Spec().GetExtent();
+  if (!extent.IsBounded()) return {0, count};
+  double low = 0, high = count;
+  // Narrows the run to the cells whose boxes, moving by `step` from `box`, meet `area`.
+  const auto narrow_to = [&](const GxRect& box, GxPoint step, const GxRect& area) {
+    // Where start + cells * speed lies on the side of `bound` that `above` says.
+    const auto narrow = [&](double start, double speed, double bound, bool above) {
+      if (speed == 0) {
+        if (above ? start < bound : start > bound) high = -1;
+        return;
+      }
+      const double cells = (bound - start) / speed;
+      if ((speed > 0) == above) {
+        low = std::max(low, cells);
+      } else {
+        high = std::min(high, cells);
+      }
+    };
+    narrow(box.x1, step.x, area.x0, true);
+    narrow(box.x0, step.x, area.x1, false);
+    narrow(box.y1, step.y, area.y0, true);
+    narrow(box.y0, step.y, area.y1, false);
+  };
+  std::array<GxPoint, 4> corners = cell.Corners();
+  matrix_.TransformPoints(corners);
+  const GxPoint step = matrix_.DTransform({cell.Width(), 0});
+  narrow_to(GxRect::BBox(corners), step, extent.rect);
+  if (extent.device) {
+    const GxMatrix to_device = Spec().GetMatrix();
+    to_device.TransformPoints(corners);
+    narrow_to(GxRect::BBox(corners), to_device.DTransform(step), *extent.device);
+  }
+  if (!(low <= high)) return {0, -1};
+  return {static_cast<int>(std::max(std::floor(low) - 1, 0.0)),
+          static_cast<int>(std::min(std::ceil(high) + 1, static_cast<double>(count)))};
 }
 
 void Functional::PaintCell(const GxRect& cell) {

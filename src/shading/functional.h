@@ -2,6 +2,8 @@
 // It paints a grid of flat cells over the domain.
 #pragma once
 
+#include <utility>
+
 #include "shading/shader.h"
 
 namespace veltrip {
@@ -15,6 +17,9 @@ class Functional final : public Shader {
  private:
   bool Prepare() override;
   void PaintPieces() override;
+  // Of the `count` cells after `cell` in its row, the first and the last that may meet the extent,
+  // counted from `cell`; the last is before the first when there are none.
+  std::pair<int, int> ColumnsToPaint(const GxRect& cell, int count) const;
   void PaintCell(const GxRect& cell);
 
   GxRect domain_;

@@ -78,13 +78,21 @@ bool ShaderSpec::ClipExtent(const GxRect& rect) {
   const GxRect left =
       extent_.IsBounded() ? extent_.rect.Intersect(rect.Normalized()) : rect.Normalized();
   extent_ = left.IsEmpty() ? ShadeExtent{ShadeExtent::State::kEmpty, {}}
-                           : ShadeExtent{ShadeExtent::State::kBounded, left};
+                           : ShadeExtent{ShadeExtent::State::kBounded, left, extent_.device};
   return extent_.IsBounded();
 }
 
 bool ShaderSpec::ClipExtentDevice(const GxRect& device_rect) {
   const std::optional<GxMatrix> from_device = GetMatrix().TryInverse();
-  return ClipExtent(from_device ? from_device->TransformBBox(device_rect) : GxRect{});
+  if (!ClipExtent(from_device ? from_device->TransformBBox(device_rect) : GxRect{})) return false;
+  NoteDeviceArea(device_rect);
+  return true;
+}
+
+void ShaderSpec::NoteDeviceArea(const GxRect& device_rect) {
+  if (!extent_.IsBounded()) return;
+  const GxRect rect = device_rect.Normalized();
+  extent_.device = extent_.device ? extent_.device->Intersect(rect) : rect;
 }
 
 std::optional<std::array<GxPoint, 4>> ShaderSpec::GetDeviceCorners() const {

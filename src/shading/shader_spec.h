@@ -39,6 +39,9 @@ struct ShadeExtent {
 
   State state = State::kUnbounded;
   GxRect rect;  // normalised when bounded, otherwise zeros
+  // What can be seen in device space, where that is known: under a matrix that all but folds
+  // shading space, far less than `rect` shows.
+  std::optional<GxRect> device;
 
   bool IsEmpty() const { return state == State::kEmpty; }
   bool IsBounded() const { return state == State::kBounded; }
@@ -87,7 +90,11 @@ class ShaderSpec : public Generic {
   void ResetExtent();
   // These narrow the extent, and answer whether anything is left of it.
   bool ClipExtent(const GxRect& rect);
+  // Also keeps the device rectangle, as NoteDeviceArea does.
   bool ClipExtentDevice(const GxRect& device_rect);
+  // Keeps a rectangle in device space outside which nothing can be seen, for painters that can
+  // make use of it.
+  void NoteDeviceArea(const GxRect& device_rect);
   const ShadeExtent& GetExtent() const { return extent_; }
   // Puts back what GetExtent answered.
   void SetExtent(const ShadeExtent& extent) { extent_ = extent; }

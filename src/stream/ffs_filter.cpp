@@ -1,5 +1,7 @@
 #include "stream/ffs_filter.h"
 
+#include "stream/progress.h"
+
 namespace veltrip {
 namespace {
 
@@ -65,6 +67,7 @@ int FFswEOD::DeliverDecoded(FunctionRef<void(size_t& count)> decode) {
   size_t count = 0;
   if (!deferred_error_) deferred_error_ = rt_seh_filter([&] { decode(count); });
   if (deferred_error_ && count == 0) rt_RethrowException(*std::exchange(deferred_error_, {}));
+  FFS_CountWork(count);
   return Deliver(count);
 }
 

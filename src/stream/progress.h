@@ -1,4 +1,5 @@
-// Tells a host's callback how far the reading of a stream has come.
+// Tells a host's callback how far the reading of a stream has come, and lets decoders that may run
+// long tell the watch over the page of the work they do.
 #pragma once
 
 #include <cstdint>
@@ -24,5 +25,34 @@ class ProgressReporter {
   void* user_data_ = nullptr;
   int last_percent_ = -1;
 };
+
+// What hears of the work of long decodes: the host's watch over the page being drawn, which can
+// then be asked to stop while one image decodes.
+class WorkWatch {
+ public:
+  // Called for each kWorkPerStep units of work. May raise "Abort".
+  virtual void Step() = 0;
+
+ protected:
+  ~WorkWatch() = default;
+};
+
+// A unit is about one byte or pixel decoded, a few nanoseconds of work.
+inline constexpr uint64_t kWorkPerStep = uint64_t{1} << 16;
+
+// Makes a watch the one of this thread while it lives.
+class ScopedWorkWatch {
+ public:
+  explicit ScopedWorkWatch(WorkWatch& watch);
+  ~ScopedWorkWatch();
+  ScopedWorkWatch(const ScopedWorkWatch&) = delete;
+  ScopedWorkWatch& operator=(const ScopedWorkWatch&) = delete;
+
+ private:
+  WorkWatch* outer_;
+};
+
+// Counts work for the watch of this thread, if there is one. May raise "Abort".
+void FFS_CountWork(uint64_t units);
 
 }  // namespace veltrip

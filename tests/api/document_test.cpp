@@ -281,6 +281,29 @@ TEST_F(Documents, TheProgressCallbackHearsOfWorkThatDrawsNothing) {
   }
 }
 
+// One image whose data takes long to decode reaches the callback as it decodes.
+TEST_F(Documents, TheProgressCallbackHearsOfALongDecode) {
+  constexpr int kSide = 2048;
+  constexpr int kCallsBeforeStopping = 50;
+  std::string runs;  // of 128 white samples each, in hexadecimal
+  for (int i = 0; i < kSide * kSide / 128; ++i) runs += "81FF";
+  const std::string image = "<< /Subtype /Image /Width " + std::to_string(kSide) + " /Height " +
+                            std::to_string(kSide) +
+                            " /ColorSpace /DeviceGray /BitsPerComponent 8"
+                            " /Filter [/ASCIIHexDecode /RunLengthDecode] /Length " +
+                            std::to_string(runs.size()) + " >>\nstream\n" + runs + "\nendstream";
+  int calls = 0;
+  TargetSpec spec = SpecOf(40, 30);
+  spec.ProgressInterval = 1;
+  spec.ProgressData = &calls;
+  spec.ProgressCallback = [](int32_t, void* data, RipDocument*) -> int32_t {
+    return ++*static_cast<int*>(data) >= kCallsBeforeStopping;
+  };
+  Job job(PdfOf({"40 0 0 30 0 0 cm /X Do"}, "/XObject << /X 3 0 R >>", {image}), spec);
+  EXPECT_EQ(job.DrawNext(), VELTRIP_ERROR_ABORTED);
+  EXPECT_EQ(calls, kCallsBeforeStopping);
+}
+
 // A shape that takes long to draw is heard of strip by strip as its rows are drawn: a triangle over
 // a page of 400 by 300 pixels is many strips.
 TEST_F(Documents, TheProgressCallbackHearsOfAShapeWhileItIsDrawn) {

@@ -145,11 +145,13 @@ TEST_F(Targets, BandsDrawnFromTheRecordOfThePageMatchIt) {
        " q 1 0 0 RG 3 w 1 J [4 2] 0 d 2 2 m 38 27 l S Q"
        " q /Soft gs 0 0 1 rg 4 4 30 20 re f Q"
        " q /Half gs /K Do Q"
-       " q 20 0 0 13 18 9 cm /I Do Q"},
+       " q 20 0 0 13 18 9 cm /I Do Q"
+       " q /Light gs 1 1 0 rg 10 3 24 12 re f Q"},
       "/Font << /F << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>"
       " /Shading << /S << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 30 17] /Extend [true "
       "true] /Function << /FunctionType 2 /Domain [0 1] /N 1 /C0 [1 0 0] /C1 [0 1 0] >> >> >>"
-      " /ExtGState << /Soft << /SMask << /S /Luminosity /G 3 0 R >> >> /Half << /ca .5 >> >>"
+      " /ExtGState << /Soft << /SMask << /S /Luminosity /G 3 0 R >> >> /Half << /ca .5 >>"
+      " /Light << /BM /Screen >> >>"
       " /XObject << /K 4 0 R /I 5 0 R >>",
       {PdfStreamText(form + "/Group << /S /Transparency /CS /DeviceGray >>",
                      ".8 g 0 0 20 30 re f .3 g 20 0 20 30 re f"),
@@ -201,17 +203,24 @@ TEST_F(Targets, ALargePageIsWholeAfterSkippedOnes) {
 }
 
 TEST_F(Targets, DrawIntoTheHostsBufferAndIntoAFile) {
-  const Picture expected = Job(kPages[0]).Draw();
+  // The first page screens, so that it is drawn as a group of its own.
+  const std::string screened =
+      PdfOf({"1 0 0 rg 0 0 40 8 re f q /Light gs 0 0 1 rg 10 5 20 20 re f Q"},
+            "/ExtGState << /Light << /BM /Screen >> >>");
   TargetSpec spec = SpecOf(40, 30);
   std::vector<uint8_t> memory(40 * 30 * 4);
   ClassRecord* buffers = GCO_FindClass("ImageBuffer");
   using Over = ObjectHeader* (*)(ClassRecord*, ImageInfo*, uint8_t*, size_t);
-  spec.Buffer = GCO_CLASS_METHOD(Over, buffers, IMAGE_OVER)(buffers, &spec.Info, memory.data(),
-                                                            memory.size());
-  EXPECT_EQ(Job(kPages[0], spec).Draw(), expected);
-  EXPECT_TRUE(std::ranges::equal(std::span(memory).last(160), expected.rows.back()));
-  EXPECT_EQ(GCO_RefCount(spec.Buffer), 1);
-  GCO_Discard(std::exchange(spec.Buffer, nullptr));
+  Picture expected;
+  for (const std::string* text : {&screened, &kPages[0]}) {
+    expected = Job(*text).Draw();
+    spec.Buffer = GCO_CLASS_METHOD(Over, buffers, IMAGE_OVER)(buffers, &spec.Info, memory.data(),
+                                                              memory.size());
+    EXPECT_EQ(Job(*text, spec).Draw(), expected);
+    EXPECT_TRUE(std::ranges::equal(std::span(memory).last(160), expected.rows.back()));
+    EXPECT_EQ(GCO_RefCount(spec.Buffer), 1);
+    GCO_Discard(std::exchange(spec.Buffer, nullptr));
+  }
 
   const ScratchDirectory directory;
   {

@@ -194,6 +194,18 @@ TEST(Filters, LeaveTheSourceRightBehindTheEndMarker) {
   }
 }
 
+// Decoding much data takes long, so the watch over the page hears of it as it goes.
+TEST(Filters, LetTheWatchOverThePageHearLongDecodes) {
+  const std::string data(size_t{1} << 23, '\0');
+  for (const FilterOpener& open :
+       {Lzw(), RunLength(), FilterOpener(FFsFlate::Open), Fax({.K = -1, .Columns = 4096})}) {
+    const std::string coded = Encoded(open, data, 1 << 20);
+    const CountingWatch watch;
+    EXPECT_EQ(Decoded(open, coded).size(), data.size());
+    EXPECT_GT(watch.steps, 100);
+  }
+}
+
 TEST(Filters, FlateCloneGoesOnIndependently) {
   const std::string data = SampleData(20000);
   const Ref<FFs> filter = FFsFlate::Open(StreamOf(Encoded(FFsFlate::Open, data)), FFS_READ);

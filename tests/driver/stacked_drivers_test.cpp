@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/device_defaults.h"
+#include "driver/page_record.h"
 #include "driver/ps_dv_dump.h"
 #include "driver/ps_dv_layer.h"
 #include "driver/ps_dv_null.h"
@@ -61,6 +62,55 @@ TEST_F(DriverStack, TheLayerFilterFollowsNesting) {
   EXPECT_TRUE(Paints());
   Exit();
   EXPECT_FALSE(Paints());
+}
+
+// Counts the clips and fills that reach it.
+class CountingDriver final : public PsDv {
+  GCO_CLASS(CountingDriver, PsDv);
+
+ public:
+  DvAnswer Open(DvCaps&) override { return DvAnswer::kDone; }
+  DvAnswer Page(const DvPageArgs&) override { return DvAnswer::kDone; }
+  DvAnswer Close() override { return DvAnswer::kDone; }
+  DvAnswer Clip(const DvClipArgs&) override { return Count('c'); }
+  DvAnswer Line(const DvLineArgs&) override { return Count('l'); }
+  DvAnswer Poly(const DvPolyArgs&) override { return Count('p'); }
+  void EraseWhite() override {}
+  void EraseClear() override {}
+
+  std::string seen;
+
+ private:
+  DvAnswer Count(char request) {
+    seen += request;
+    return DvAnswer::kDone;
+  }
+};
+
+// A clip replaces the whole clip, so of clips that follow each other only the last is played again.
+TEST_F(DriverStack, TheRecordPlaysOnlyTheLastOfClipsInARow) {
+  const Ref<CountingDriver> counting = Make<CountingDriver>();
+  context_.driver = counting;
+  const std::vector<ClipPath> outer = {{square_}},
+                              inner = {{square_}, {Pth::FromRect({2, 2, 3, 3})}};
+  const auto clip = [&](const std::vector<ClipPath>& paths) {
+    DvClipArgs args;
+    args.paths = paths;
+    context_.Send(DvRequest::kClip, args);
+  };
+  const Ref<PageRecorder> recorder = PageRecorder::New(1 << 20, {0, 0, 10, 10});
+  {
+    const PushedDriver recording(recorder, context_);
+    for (int i = 0; i < 1000; ++i) clip(outer);
+    clip(inner);
+    DvPolyArgs fill;
+    fill.path = square_.get();
+    context_.Send(DvRequest::kPoly, fill);
+    clip(outer);
+  }
+  EXPECT_EQ(std::exchange(counting->seen, ""), std::string(1001, 'c') + "pc");
+  recorder->Take()->Replay(*counting, context_, std::nullopt);
+  EXPECT_EQ(counting->seen, "cpc");
 }
 
 TEST_F(DriverStack, DriversMayBePoppedInAnyOrder) {

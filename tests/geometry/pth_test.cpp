@@ -115,6 +115,31 @@ TEST(DashTest, Patterns) {
   EXPECT_EQ(RaisedBy([&] { Pth_Dash(*line, tiny, 0); }), "LimitCheck");
 }
 
+// Whole periods outside what can be seen are left out, so a line far longer than the page costs
+// the dashes that the page shows, and those fall where they would.
+TEST(DashTest, LeavesOutWhatCannotBeSeen) {
+  const std::vector<double> lengths = {3, 2, 1};
+  const GxRect visible = {100, -10, 120, 10};
+  for (const Ref<Pth>& line :
+       {Polyline({{0, 0}, {1000, 0}}), Polyline({{1000, 0}, {0, 0}}),
+        Polyline({{0, 0}, {110, 0}, {110, 1e5}}), Polyline({{-1e5, -1e5}, {1e5, 1e5}, {115, 0}})}) {
+    const Ref<Pth> all = Pth_Dash(*line, lengths, 1.5);
+    const Ref<Pth> seen = Pth_Dash(*line, lengths, 1.5, visible);
+    EXPECT_LT(seen->Count(), 40U);
+    const auto dashes_seen = [&](const Pth& dashes) {
+      std::vector<GxPoint> points;
+      for (size_t i = 0; i < dashes.Count(); ++i)
+        if (visible.Contains(dashes.Points()[i])) points.push_back(dashes.Points()[i]);
+      return points;
+    };
+    EXPECT_FALSE(dashes_seen(*seen).empty());
+    EXPECT_TRUE(std::ranges::equal(dashes_seen(*seen), dashes_seen(*all),
+                                   [](GxPoint a, GxPoint b) { return a.IsNear(b, 1e-6); }));
+  }
+  EXPECT_LT(Pth_Dash(*Polyline({{0, 0}, {2e9, 0}}), lengths, 0, visible)->Count(), 40U);
+  EXPECT_LE(Pth_Dash(*Polyline({{0, 50}, {2e9, 50}}), lengths, 0, visible)->Count(), 4U);
+}
+
 TEST(StrokeOutlineTest, CapsAndJoins) {
   // A right angle at (1000, 0), stroked 200 wide.
   const struct {

@@ -126,23 +126,59 @@ TEST_F(GfxDvTest, ClipListGrowsAndComesBack) {
 
   gfx->Save();
   for (int i = 0; i < 200; ++i) {
-    Line({0, 60}, {9, 70.0 + i});
+    Line({20, 20}, {30, 30.0 + i});
     gfx->Clip(FillRule::kNonZero);
   }
-  EXPECT_EQ(device->clip.size(), 202U);
-  EXPECT_EQ(gfx->GetClipBBox(), GxRect());
+  EXPECT_EQ(device->clip.size(), 201U);
+  EXPECT_EQ(gfx->GetClipBBox(), (GxRect{20, 20, 30, 30}));
   gfx->ResetClip();
   ClipTo({1, 1, 2, 2});
   gfx->Restore();
   EXPECT_EQ(device->clip, outer);
 }
 
+// A rectangle is cut to the last clip when that is one too, and clips that cannot narrow the clip
+// are never sent: a rectangle that holds it, and any path once nothing is left.
+TEST_F(GfxDvTest, SendsOnlyClipsThatNarrow) {
+  device->clip_rect = {0, 0, 100, 100};
+  gfx = GfxDv::New(device);
+  const auto clip_path = [&](std::initializer_list<GxPoint> points) {
+    gfx->NewPath();
+    gfx->MoveTo(*points.begin());
+    for (const GxPoint point : std::span(points).subspan(1)) gfx->LineTo(point);
+    gfx->ClosePath();
+    gfx->Clip(FillRule::kNonZero);
+    gfx->NewPath();
+  };
+  for (int i = 0; i < 1000; ++i) ClipTo({0, 0, 100, 100});
+  ClipTo({-5, -5, 120, 100});
+  EXPECT_EQ(device->Take(), Calls{});
+  ClipTo({10, 0, 120, 90});
+  ClipTo({0, 20, 80, 100});
+  EXPECT_EQ(device->Take(), (Calls{"clip 1", "clip 1"}));
+  EXPECT_EQ(device->clip[0].path->GetRect(), (GxRect{10, 20, 80, 90}));
+
+  clip_path({{10, 20}, {80, 20}, {10, 90}});
+  ClipTo({10, 20, 80, 90});
+  ClipTo({10, 20, 70, 90});
+  EXPECT_EQ(device->Take(), (Calls{"clip 2", "clip 3"}));
+  EXPECT_EQ(gfx->GetClipBBox(), (GxRect{10, 20, 70, 90}));
+
+  ClipTo({200, 200, 300, 300});
+  clip_path({{0, 0}, {50, 0}, {0, 50}});
+  ClipTo({0, 0, 100, 100});
+  EXPECT_EQ(device->Take(), Calls{"clip 3"});
+  EXPECT_EQ(gfx->GetClipBBox(), GxRect());
+}
+
 TEST_F(GfxDvTest, EndlessClipsAndSavesStayBounded) {
   for (double i = 0; i < 2000; ++i) ClipTo({i, 0, 3000, 3000 - i});
   EXPECT_EQ(device->clip.back().path->GetRect(), (GxRect{1999, 0, 3000, 1001}));
-  Line({0, 0}, {9, 9});
+  Line({2000, 10}, {2900, 900});
+  device->Take();
   for (int i = 0; i < 2000; ++i) gfx->Clip(FillRule::kEvenOdd);
-  EXPECT_EQ(device->clip.size(), 17U);
+  EXPECT_EQ(device->clip.size(), 16U);
+  EXPECT_EQ(device->Take().size(), 15U);  // then the same path again changes nothing
 
   const auto save_for_ever = [&] {
     for (;;) gfx->Save();
@@ -177,7 +213,7 @@ TEST_F(GfxDvTest, GlyphsAreCulledByTheirOwnBounds) {
   gfx->ShowText("a");
   gfx->SetTextRender(TextRender::kFill);
   gfx->EndText();
-  EXPECT_EQ(device->Take(), Calls{"clip 2"});
+  EXPECT_EQ(device->Take(), Calls{"clip 1"});  // the square glyph and the rectangle in one
   EXPECT_EQ(gfx->GetClipBBox(), GxRect());
 }
 

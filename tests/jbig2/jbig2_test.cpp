@@ -196,6 +196,24 @@ TEST(FFsJBig2, DecodesNoMoreThanTheDataAndThePageHold) {
   EXPECT_EQ(ReadToEnd(*cut).size(), 2 * 4);
 }
 
+// A large region takes long to decode, so the page's watch hears of it as it goes, and can stop it.
+TEST(FFsJBig2, LetsTheWatchOverThePageHearALongDecode) {
+  constexpr uint32_t kSide = 8000;
+  const std::string white_rows = "\1"s + std::string(kSide / 8, '\xFF');  // in MMR
+  const std::string data = Page(kSide, kSide) + Segment(2, 38, Region(kSide, kSide) + white_rows);
+  for (const int stop_at : {0, 10}) {
+    const CountingWatch watch(stop_at);
+    const std::string page = Decode(data);
+    if (stop_at == 0) {
+      EXPECT_EQ(page.size(), size_t{kSide} * kSide / 8);
+      EXPECT_GT(watch.steps, 500);
+    } else {
+      EXPECT_EQ(page, Error::Abort.definition());
+      EXPECT_EQ(watch.steps, stop_at);
+    }
+  }
+}
+
 TEST(FFsJBig2, GoesOnToTheNextPage) {
   const Ref<FFsJBig2> filter =
       FFsJBig2::Open(StreamOf(Page(8, 1, 4) + Segment(2, 49, "") + Page(16, 1)), nullptr);

@@ -149,8 +149,35 @@ TEST(Interpreter, LongTextArraysArriveWhole) {
   EXPECT_EQ(std::ranges::count(Content().Rewritten(array + "] TJ"), 'x'), 600);
 }
 
-TEST(Interpreter, InlineDataMayHoldItsEndMarker) {
-  EXPECT_EQ(Content().Rewritten("BI /W 4 /H 1 /BPC 8 /CS /G ID  EI \nEI n"), "% /Image n");
+// Data that decodes may hold the end marker; data that does not, or that is not followed by one,
+// ends at the first "EI" that stands as a word after white space, however far its decoder read,
+// and costs only its image.
+TEST(Interpreter, InlineImagesEndWhereTheirDataEnds) {
+  const std::string junk = "\xff\xd8\xff\xe0 \x13 E EIx xEI \x80\x05";
+  struct Case {
+    std::string content;
+    const char* rewritten;
+    std::vector<std::string> warnings = {};
+  };
+  const Case kCases[] = {
+      {"BI /W 4 /H 1 /BPC 8 /CS /G ID  EI \nEI n", "% /Image n"},
+      {"BI /W 8 /H 8 /BPC 8 /CS /G /F /DCT ID " + junk + " EI 1 0 0 rg 1 2 m EI n",
+       "% /Image 1 0 0 rg 1 2 m n",
+       {"JPEG datastream contains no image", "inline image data cut at the first EI",
+        "Syntax error on page"}},
+      {"BI /W 100 /H 100 /BPC 8 /CS /G ID abc EI 1 2 m",
+       "% /Image 1 2 m",
+       {"inline image data cut at the first EI"}},
+      {"BI /W 100 /H 100 /BPC 8 /CS /G ID abc 1 2 m",
+       "% /Image",
+       {"ignored exception IOError:IOError"}},
+  };
+  Content content;
+  for (const Case& test : kCases) {
+    const WarningLog log;
+    EXPECT_EQ(content.Rewritten(test.content), test.rewritten) << test.content;
+    EXPECT_EQ(log.messages, test.warnings) << test.content;
+  }
 }
 
 TEST(ColorSpaces, AreReadOrRefused) {

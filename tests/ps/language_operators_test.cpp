@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ps/ps_machine.h"
 
 namespace veltrip {
@@ -169,6 +171,50 @@ TEST(Operators, Relations) {
       {"(ab) (abc) lt (\\377) (a) gt", "true true"},
       {"(abc) 1 lt", "(abc) 1 !typecheck"},
   });
+}
+
+// Inside a procedure the commonest operators run in place when their operands allow. That must
+// not show in results, in errors or in what either leaves on the stacks.
+TEST(Operators, GiveTheSameResultsInsideProcedures) {
+  constexpr PsCase kCases[] = {
+      {"1 2 add 1 2.5 sub 2 3 mul 1 2 div 7 2 div", "3 -1.5 6 0.5 3.5"},
+      {"2147483647 1 add -2147483648 1 sub 65536 dup mul 0.5 0.25 add",
+       "2147483648.000000 -2147483648.000000 4294967296.000000 0.75"},
+      {"1e30 1e30 mul", "... !undefinedresult"},
+      {"1 0 div", "1 0 !undefinedresult"},
+      {"1 (a) add", "1 (a) !typecheck"},
+      {"/a 1 sub", "/a 1 !typecheck"},
+      {"1 add", "1 !stackunderflow"},
+      {"add", "!stackunderflow"},
+      {"1 2 lt 2.5 2 gt 1 1.0 ge 3 2 le 16777217 16777216 gt (a) (b) lt",
+       "true true true false true true"},
+      {"(a) 1 lt", "(a) 1 !typecheck"},
+      {"1 1.0 eq /a (a) eq 1 2 ne [1] [1] eq null null ne", "true true true false false"},
+      {"true false or 12 10 and 12 10 xor true true xor", "true 8 6 false"},
+      {"1 true and", "1 true !typecheck"},
+      {"1 2 exch dup 3 1 index pop", "2 1 1 3"},
+      {"1 1 index", "1 !stackunderflow"},
+      {"1 -1 index", "1 -1 !rangecheck"},
+      {"1 1.0 index", "1 1.0 !typecheck"},
+      {"exch", "!stackunderflow"},
+      {"1 { dup } loop", "... !stackoverflow"},
+      {"true {1} if false {2} if true {3} {4} ifelse false {5} {6} ifelse true {} if", "1 3 6"},
+      {"1 {2} if", "1 {2} !typecheck"},
+      {"true {1} 2 ifelse", "true {1} 2 !typecheck"},
+      {"{1} if true {1} ifelse", "{1} !stackunderflow"},
+      {"{1} {2} ifelse", "{1} {2} !stackunderflow"},
+      {"/r { true { r } if } def r", "... !execstackoverflow"},
+      {"/a 1 def a pop /a 2 def a", "2"},
+      {"/a 1 def a pop /a def", "/a !stackunderflow"},
+      {"/a 1 def a pop 1 dict begin /a 2 def a end a", "2 1"},
+      {"/a 0 def /s save def a pop /a 1 def /a 2 def s restore a", "0"},
+      {"true setglobal /g 1 dict def false setglobal g begin /k 0 def k pop /k 1 array def end",
+       "... !invalidaccess"},
+  };
+  for (const PsCase& test : kCases) {
+    const std::string procedure = "{ " + std::string(test.program) + " } bind exec";
+    ExpectResults({test, {procedure, test.expected}});
+  }
 }
 
 TEST(Operators, TypesAndConversions) {

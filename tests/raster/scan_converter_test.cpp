@@ -4,7 +4,11 @@
 #include <agg_scanline_u.h>
 #include <gtest/gtest.h>
 
+#include <numbers>
 #include <random>
+
+#include "geometry/arc.h"
+#include "raster/agg/path_flattening.h"
 
 namespace veltrip {
 namespace {
@@ -107,6 +111,44 @@ TEST(ScanConverter, PaintsRepeatedFarLinesAsOften) {
     Convert(repeated(1000, forward, backward), rule, kWhole, near);
     EXPECT_TRUE(far == near) << forward << " forward, " << backward << " backward";
     EXPECT_EQ(std::ranges::count(near, 0) < kSide * kSide, forward != backward) << forward;
+  }
+}
+
+// A curve is flattened into the same lines wherever it passes the box, and runs of lines outside
+// the box become one line each: the pixels stay the same, and an ellipse far larger than the page,
+// such as a circle under an absurd matrix, costs lines only where it crosses the page.
+TEST(ScanConverter, FlattensCurvesOnlyWhereTheyAreSeen) {
+  constexpr GxRect kEverywhere = {-HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL};
+  const auto flatten = [](const BezierArc& arc, const GxRect& visible) {
+    std::vector<GxPoint> polygon = {arc.start};
+    for (const Bezier& curve : arc.segments)
+      FlattenCurve(
+          curve, visible, [&](GxPoint point) { polygon.push_back(point); }, true);
+    return polygon;
+  };
+  const struct {
+    GxMatrix ellipse;
+    size_t most_lines;  // when seen only within the box
+  } cases[] = {
+      {{100, 0, 0, 80, 150, 150}, 1000},                 // wholly seen
+      {{400, 0, 0, 120, 150, 0}, 1000},                  // partly seen
+      {{2147483647.0 * 100, 0, 0, 100, 150, 150}, 200},  // crosses the page twice
+      {{3e9, 3e6, -0.1, 100, 150, 150}, 200},            // turned a little
+      {{1e5, 0, 0, 1e5, 1e5 + 150, 60}, 200},            // crosses it once, all but straight
+  };
+  for (const auto& [ellipse, most_lines] : cases) {
+    const BezierArc arc = GxMatrix_ArcToBeziers(ellipse, 0.3, 2 * std::numbers::pi);
+    const std::vector<GxPoint> seen = flatten(arc, kWhole.ToRect());
+    const std::vector<GxPoint> all = flatten(arc, kEverywhere);
+    EXPECT_LE(seen.size(), most_lines) << ellipse.a;
+    for (const FillRule rule : {FillRule::kNonZero, FillRule::kEvenOdd}) {
+      Covers from_seen(kSide * kSide), from_all(kSide * kSide);
+      Convert(seen, rule, kWhole, from_seen);
+      Convert(all, rule, kWhole, from_all);
+      EXPECT_TRUE(from_seen == from_all) << ellipse.a;
+      EXPECT_GT(std::ranges::count(from_all, 0), 0) << ellipse.a;
+      EXPECT_LT(std::ranges::count(from_all, 0), kSide * kSide) << ellipse.a;
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include "canvas_fixture.h"
 #include "color/color_mgr.h"
 #include "function/function.h"
+#include "raster/agg/surface.h"
 
 namespace veltrip {
 namespace {
@@ -155,6 +156,46 @@ TEST_P(Transparency, AMaskAndAClipApplyToAGroupOnce) {
   }
 }
 
+// An isolated group over all of a blank page is painted on the page itself, and must come out as
+// it does from a raster of its own, which it gets once anything is on the page.
+TEST_P(Transparency, AGroupOverABlankPageLooksAsOneOfItsOwn) {
+  const struct {
+    BlendMode mode;
+    double alpha;
+    bool masked;
+  } kCases[] = {{BlendMode::kScreen, 1, false},
+                {BlendMode::kDifference, 0.5, false},
+                {BlendMode::kNormal, 1, true}};
+  for (const auto& test : kCases) {
+    for (const int channels : {1, 3, 4}) {
+      std::vector<std::vector<uint8_t>> pages;
+      for (const bool blank : {true, false}) {
+        TestCanvas canvas(16, 16, channels, GetParam());
+        if (!blank) canvas.FillRect({0, 0, 1, 1}, {1});
+        if (test.masked) {
+          ASSERT_TRUE(canvas->BeginSoftMask({kLeft, false}));
+          canvas.FillRect({0, 0, 8, 16}, {0}, 0.6);
+          ASSERT_TRUE(canvas->EndSoftMask());
+        }
+        ASSERT_TRUE(canvas->BeginGroup({kAll, true}));
+        canvas.FillRect({2, 4, 10, 12}, {0.6}, 0.5);
+        canvas->SetBlendMode(test.mode);
+        canvas.FillRect({6, 4, 14, 12}, {0.3});
+        EndGroup(canvas, test.alpha);
+        canvas->ClearSoftMask();
+        canvas.FillRect({15, 15, 16, 16}, {0});
+        if (test.mode == BlendMode::kScreen && channels != 4) {
+          EXPECT_TRUE(canvas.Has(12, 8, {0.3}));
+          EXPECT_TRUE(canvas.Has(12, 2, {1}));
+        }
+        const uint8_t* const data = canvas.buffer().Data();
+        pages.emplace_back(data, data + canvas.buffer().DataSize());
+      }
+      EXPECT_EQ(pages[0], pages[1]) << &test - kCases << " with " << channels << " channels";
+    }
+  }
+}
+
 TEST_P(Transparency, WhatIsLeftOpenIsUnwound) {
   TestCanvas canvas(16, 16, 1, GetParam());
   canvas->EndGroup();
@@ -186,6 +227,23 @@ TEST_P(Transparency, AFlattenedPageEndsOnWhite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, Transparency, testing::Values(8, 16));
+
+// The raster of a group as wide as a page at any resolution costs what is painted of it.
+TEST(Surfaces, HoldWhatIsTouchedAndKeepItAsTheyGrow) {
+  const PixelFormat format;
+  const double white[] = {1, 1, 1};
+  constexpr int kVast = 1 << 20;
+  Surface surface(format, {0, 0, kVast, kVast}, PackedColor(format, white, 1));
+  surface.Touch({10, 10, 20, 20});
+  *surface.pixels().At(15, 15) = 7;
+  for (const GxIRect& area : {GxIRect{30, 30, 40, 40}, GxIRect{0, 0, 5, 60}}) {
+    surface.Touch(area);
+    EXPECT_EQ(*surface.pixels().At(15, 15), 7);
+    EXPECT_EQ(*surface.pixels().At(area.x0, area.y1 - 1), UINT8_MAX);
+    EXPECT_EQ(*surface.pixels().At(19, 35), UINT8_MAX);
+  }
+  EXPECT_EQ(surface.touched(), (GxIRect{0, 0, 40, 60}));
+}
 
 }  // namespace
 }  // namespace veltrip

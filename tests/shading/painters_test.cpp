@@ -40,7 +40,9 @@ class TestSpec final : public ShaderSpec {
   int GetInt(std::string_view key) override {
     return static_cast<int>(GetNumbers(key).value_or(Numbers{0})[0]);
   }
-  GxMatrix GetMatrix() const override { return {}; }
+  GxMatrix GetMatrix() const override { return to_device; }
+
+  GxMatrix to_device;
 
  private:
   Keys keys_;
@@ -411,6 +413,23 @@ TEST(Painters, CountTheirWorkAndStopWhenTold) {
     EXPECT_LT(cut->n_pieces, whole->n_pieces);
     EXPECT_LE(cut->counted, whole->counted / 2 + 64);
   }
+}
+
+// A device matrix that all but folds shading space onto a line shows a thin band of the domain,
+// whose box holds it all: only the few cells of each row that lie near the band are painted.
+TEST(Painters, AFoldingMatrixCostsWhatCanBeSeen) {
+  const Ref<TestSpec> spec = Make<TestSpec>(kFunctional, Keys{{"Domain", {0, 10000, 0, 10000}}},
+                                            std::vector{Calculator(2, 1, "{add}")});
+  spec->to_device = {2147483647, 2147483647, -2147483647, -2147483646.99, 0, 0};
+  const Ref<Probes> output = Make<Probes>();
+  const Ref<Shader> painter = Shader::Create(*spec);
+  painter->SetOutput(*output);
+  spec->ResetExtent();
+  ASSERT_TRUE(spec->ClipExtentDevice(kPage));
+  EXPECT_TRUE(tk_RectIntersect(spec->GetExtent().rect, {0, 0, 10000, 10000}));
+  painter->Paint();
+  EXPECT_GT(output->n_pieces, 0);
+  EXPECT_LT(output->n_pieces, 8 * 4096);  // of 4096 by 4096 cells
 }
 
 TEST(ShaderData, UnpacksWholeVerticesFromByteBoundaries) {

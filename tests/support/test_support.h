@@ -11,6 +11,7 @@
 #include "runtime/bytes.h"
 #include "runtime/error.h"
 #include "stream/ffs_buf.h"
+#include "stream/progress.h"
 #include "stream/services.h"
 
 namespace veltrip {
@@ -71,6 +72,22 @@ class ScratchDirectory {
 
  private:
   std::string path_ = std::filesystem::temp_directory_path() / "veltrip-XXXXXX";
+};
+
+// Watches over this thread's long decodes while it lives: counts the steps of work that it hears,
+// and asks to stop at the one given, if any.
+class CountingWatch final : public WorkWatch {
+ public:
+  explicit CountingWatch(int stop_at = 0) : stop_at_(stop_at) {}
+  void Step() override {
+    if (++steps == stop_at_) ERR_Raise(Error::Abort);
+  }
+
+  int steps = 0;
+
+ private:
+  int stop_at_;
+  ScopedWorkWatch watching_{*this};
 };
 
 }  // namespace veltrip

@@ -6,6 +6,7 @@
 #include "codec/format/jpeg_codec.h"
 #include "runtime/method_tables.h"
 #include "runtime/settings.h"
+#include "stream/progress.h"
 
 namespace veltrip {
 namespace {
@@ -80,6 +81,7 @@ FFs* FFsJpeg::Source() {
 size_t FFsJpeg::DecodeRows(ByteSpan out) {
   const size_t count = decoder_->ReadRows(out);
   if (decoder_->Complete()) EndDecoding();
+  FFS_CountWork(count);
   return count;
 }
 

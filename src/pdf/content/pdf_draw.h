@@ -91,6 +91,7 @@ class PdfDraw final : public Generic, public GlyphDrawer {
   // What each running stream has for itself.
   struct StreamState {
     FFs* content = nullptr;
+    Ref<FFs> resumed;  // the content after an inline image, when that is read from a copy
     PdfRes* resources = nullptr;
     GxMatrix matrix;
     int open_saves = 0;

@@ -1,5 +1,6 @@
 // The operators that paint whole objects: images, forms with their groups, and shadings.
 
+#include "pdf/content/inline_image_data.h"
 #include "pdf/content/pdf_blend_modes.h"
 #include "pdf/content/pdf_draw.h"
 #include "pdf/content/pdf_image.h"
@@ -59,19 +60,33 @@ void PdfDraw::DoImage(std::string_view name, PdfStream& stream) {
   });
 }
 
-// Whatever becomes of the image, its data is passed over.
+// Whatever becomes of the image, its data is passed over. Data that cannot be decoded, or that
+// is not followed by "EI", ends at the first "EI" that stands as a word, however far its decoder
+// read.
 void PdfDraw::DoInlineImage() {
   FFs& content = *stream_.content;
-  const Ref<PdfImage> image =
-      ReadImage([&] { return PdfImage::NewInline(doc_, stream_.resources, content); });
+  const Ref<InlineImageData> data = Make<InlineImageData>(Ref<FFs>(&content));
+  Ref<PdfImage> image =
+      ReadImage([&] { return PdfImage::NewInline(doc_, stream_.resources, content, data); });
+  bool damaged = false;
   if (image) {
     const auto damage = DamageIn([&] {
       if (marks_.IsPainting() && !pdi_->CanSkip(kUnitSquare)) pdi_->DrawImage(*image);
     });
     if (damage) Warn("exception raised during image processing");
-    std::ignore = DamageIn([&] { image->SkipRest(); });
+    const auto skip_damage = DamageIn([&] { image->SkipRest(); });
+    damaged = damage || skip_damage;
+    image = nullptr;
   }
-  PdfImage::SkipPastInlineEnd(content);
+  const bool ended = !DamageIn([&] { PdfImage::SkipPastInlineEnd(*data); });
+  const bool cut = (damaged || !ended) && data->HasEnd();
+  if (cut) Warn("inline image data cut at the first EI");
+  Ref<FFs> rest = data->Rest(cut);
+  if (rest.get() != &content) {
+    stream_.resumed = rest;
+    stream_.content = rest.get();
+  }
+  if (!cut && !ended) ERR_Raise(PDE::IOError);
 }
 
 void PdfDraw::DoForm(std::string_view name, PdfStream& form) {

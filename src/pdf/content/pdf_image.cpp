@@ -110,8 +110,9 @@ Ref<PdfImage> PdfImage::New(const PdfRes* resources, PdfStream& stream) {
   return Read(resources, stream, 0);
 }
 
-Ref<PdfImage> PdfImage::NewInline(PdfStore* doc, const PdfRes* resources, FFs& content) {
-  return New(resources, *PdfStream::ParseInline(doc, content));
+Ref<PdfImage> PdfImage::NewInline(PdfStore* doc, const PdfRes* resources, FFs& content,
+                                  Ref<FFs> data) {
+  return New(resources, *PdfStream::ParseInline(doc, content, std::move(data)));
 }
 
 void PdfImage::SkipPastInlineEnd(FFs& content) {

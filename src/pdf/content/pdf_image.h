@@ -13,9 +13,10 @@ class PdfImage final : public FFsImageSource {
  public:
   // Null, after a warning, when the data cannot be opened. A faulty description raises.
   static Ref<PdfImage> New(const PdfRes* resources, PdfStream& stream);
-  // Reads the dictionary after "BI". The rows come out of `content`: when done with the image,
-  // call SkipRest, release it, and call SkipPastInlineEnd.
-  static Ref<PdfImage> NewInline(PdfStore* doc, const PdfRes* resources, FFs& content);
+  // Reads the dictionary after "BI". The rows come out of `content`, through `data` when that is
+  // given: when done with the image, call SkipRest, release it, and call SkipPastInlineEnd.
+  static Ref<PdfImage> NewInline(PdfStore* doc, const PdfRes* resources, FFs& content,
+                                 Ref<FFs> data = nullptr);
   // Reads past "EI"; raises IOError when there is none.
   static void SkipPastInlineEnd(FFs& content);
 

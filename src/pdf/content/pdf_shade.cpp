@@ -108,6 +108,8 @@ void PdfShade::PaintArea(const GxRect& area, const Pth* path, FillRule rule) {
   const ScopeExit reset([&] { spec_->ResetExtent(); });
   if (area.IsEmpty() || !spec_->ClipExtent(area)) return;
   PDi& pdi = *spec_->GetPDi();
+  // Clips are rounded outward to whole pixels.
+  if (const auto clip = pdi.GetClipBBox()) spec_->NoteDeviceArea(clip->Inflated(1));
   pdi.WithSavedStateAndPath([&] {
     pdi.EndPath();
     if (spec_->GetBBox()) pdi.ClipToRect(*spec_->GetBBox());

@@ -170,8 +170,8 @@ Ref<PdfStream> PdfParser::ReadStream(PdfDictionary& dictionary) {
   return stream;
 }
 
-Ref<PdfStream> PdfParser::ReadInlineImage(PdfStore* doc, FFs& content) {
-  Ref<PdfStream> image = Make<PdfStream>(doc, &content);
+Ref<PdfStream> PdfParser::ReadInlineImage(PdfStore* doc, FFs& content, Ref<FFs> data) {
+  Ref<PdfStream> image = Make<PdfStream>(doc, data ? std::move(data) : Ref<FFs>(&content));
   image->inline_ = true;
   PdfParser(doc, content, Source::kText).ReadEntries(*image);
   content.GetC();
@@ -214,8 +214,8 @@ Ref<PdfDictionary> PdfDictionary::Parse(PdfStore* doc, PdfItem* parent, FFs& str
   return PdfParser::WithParent(PdfParser(doc, stream).ReadDictionary(), parent);
 }
 
-Ref<PdfStream> PdfStream::ParseInline(PdfStore* doc, FFs& content) {
-  return PdfParser::ReadInlineImage(doc, content);
+Ref<PdfStream> PdfStream::ParseInline(PdfStore* doc, FFs& content, Ref<FFs> data) {
+  return PdfParser::ReadInlineImage(doc, content, std::move(data));
 }
 
 Ref<PdfItem> PDF_ParseString(PdfStore* doc, PdfItem* parent, std::string_view text) {

@@ -53,7 +53,7 @@ class PdfParser {
     if (object) object->parent_ = parent;
     return object;
   }
-  static Ref<PdfStream> ReadInlineImage(PdfStore* doc, FFs& content);
+  static Ref<PdfStream> ReadInlineImage(PdfStore* doc, FFs& content, Ref<FFs> data);
 
  private:
   struct Token {

@@ -37,8 +37,8 @@ class PdfStream : public PdfDictionary {
   static Ref<PdfStream> New(PdfStore* doc);
   static Ref<PdfStream> NewNumbered(PdfStore* doc, PdfObjectId id);
   // Reads an inline image's dictionary, after "BI", up to and including "ID" and one more byte.
-  // Its data is whatever follows in `content`.
-  static Ref<PdfStream> ParseInline(PdfStore* doc, FFs& content);
+  // Its data is whatever follows in `content`, read through `data` when that is given.
+  static Ref<PdfStream> ParseInline(PdfStore* doc, FFs& content, Ref<FFs> data = nullptr);
 
   // Of the data as stored.
   int64_t GetLength() const { return range_.length; }

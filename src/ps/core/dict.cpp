@@ -166,17 +166,11 @@ void PsDict::Put(std::string_view key, PsObject value) { Put(vm_->Name(key), val
 void PsDict::Put(const PsObject& key, PsObject value) {
   if (key.IsString()) return Put(key.AsText(), value);
 
-  const PsLevel level = vm_->Level();
   if (PsDictEntry* entry = key.IsName() ? Locate(key.AsName()) : Locate(key)) {
-    if (entry->value.IsSameObject(value)) return;
-    const bool must_log = home_->global ? value.Level() > 0
-                                        : IsOlderThanLevel() && entry->value.StoreLevel() != level;
-    if (must_log) Log(UndoKind::kDictValue, key, entry->value);
-    entry->value = value.StoredAt(level);
-    ++serial_;
-    return;
+    return Replace(key, entry->value, value);
   }
 
+  const PsLevel level = vm_->Level();
   const bool must_log = home_->global ? key.Level() > 0 || value.Level() > 0 : IsOlderThanLevel();
   if (must_log) Log(UndoKind::kDictInsert, key, {});
   if (count_ >= capacity_) capacity_ = std::min<size_t>((count_ + size_t{1}) * 2, kPsMaxLength);

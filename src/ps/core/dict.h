@@ -60,6 +60,12 @@ class PsDict {
   // Accepts a local value in a global dictionary; `restore` then takes it out again.
   void Put(const PsObject& key, PsObject value);
   void Put(std::string_view key, PsObject value);
+  // Put for a key that the dictionary holds, given the value that Find answered for it. These two
+  // are defined in ps/core/vm.h, which they need.
+  inline void Replace(const PsObject& key, const PsObject& found, PsObject value);
+  // The same, unless `restore` would need a record of the old value: then false, having done
+  // nothing. It never raises an error.
+  inline bool ReplaceUnrecorded(const PsObject& found, PsObject value);
   // False when the key was absent.
   bool Undef(const PsObject& key);
   bool Undef(std::string_view key);
@@ -100,6 +106,7 @@ class PsDict {
   PsDictEntry* Locate(const PsName& key) const;
   PsDictEntry* Locate(const PsObject& key) const;
   bool IsOlderThanLevel() const;
+  inline bool MustRecordReplacement(const PsObject& found, const PsObject& value) const;
   void Log(UndoKind kind, const PsObject& key, const PsObject& old_value);
   void Insert(const PsObject& key, const PsObject& value);
   void Remove(PsDictEntry& entry);

@@ -56,11 +56,14 @@ const PsObject* PsDictStack::Where(const PsObject& key) {
 const PsObject* PsDictStack::Search(const PsName& name) {
   const std::span<const PsObject> dicts = Entries();
   const PsObject* value = nullptr;
+  const PsDict* holder = nullptr;
   for (auto dict = dicts.rbegin(); dict != dicts.rend() && !value; ++dict) {
-    value = dict->AsDict().Find(name);
+    holder = &dict->AsDict();
+    value = holder->Find(name);
   }
   name.lookup_stamp = stamp_;
   name.lookup_value = value;
+  name.lookup_dict = holder;
   return value;
 }
 

@@ -34,8 +34,18 @@ class PsDictStack {
     return name.lookup_stamp == stamp_ ? name.lookup_value : Search(name);
   }
   // The same, but null too when that would take a search.
-  const PsObject* Remembered(const PsName& name) const {
-    return name.lookup_stamp == stamp_ ? name.lookup_value : nullptr;
+  const PsObject* Remembered(const PsName& name) const { return Remembered(name, stamp_); }
+  // The same with the stamp that Stamp() gave. It changes only when Begin or End forgets many
+  // names at once, and not at all while no operator's handler runs.
+  uint64_t Stamp() const { return stamp_; }
+  static const PsObject* Remembered(const PsName& name, uint64_t stamp) {
+    return name.lookup_stamp == stamp ? name.lookup_value : nullptr;
+  }
+  // The remembered value of a name, if `dict` is where it was found; else null. Given the
+  // current dictionary, this is the value that `def` of the name would replace.
+  const PsObject* RememberedIn(const PsName& name, const PsObject& dict) const {
+    const PsObject* value = Remembered(name);
+    return value && name.lookup_dict == &dict.AsDict() ? value : nullptr;
   }
   const PsObject* Load(const PsObject& key);
   const PsObject* Load(std::string_view key);

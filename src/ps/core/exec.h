@@ -99,8 +99,17 @@ class Exec {
   template <bool kCountSteps>
   Outcome Interpret(int32_t showpage_count);
   template <bool kSingleStep>
+  const PsObject* RunInPlace(const PsObject*& next, const PsObject* end, PsObject*& top,
+                             PsObject& chosen, bool& scheduled);
+  template <bool kSingleStep>
   void StepProcedure(PsObject& entry);
   void CallOperator(const PsObject& object);
+  enum class InlineOutcome : uint8_t { kDeclined, kDone, kScheduled };
+  InlineOutcome RunInline(PsInlineOp op, PsObject*& top, const PsObject* bottom,
+                          const PsObject* limit, PsObject& chosen);
+  InlineOutcome InlineChoice(const PsObject& procedure, size_t operand_count, PsObject*& top,
+                             PsObject& chosen) const;
+  InlineOutcome InlineDef(PsObject*& top);
   void Dispatch(const PsObject& object);
   void Invoke(const PsObject& object);
   void StepEntry(PsObject& entry);

@@ -1,4 +1,9 @@
 // The executive's run loop, and the handing of errors to errordict.
+#include <functional>
+#include <optional>
+#include <utility>
+
+#include "ps/core/arithmetic.h"
 #include "ps/core/calling_stream.h"
 #include "ps/core/context.h"
 #include "ps/core/exec.h"
@@ -44,6 +49,119 @@ Exec::Outcome Exec::RunToBase() {
   PushProcedure(static_cast<const PsProcedureOperator&>(op).body);
 }
 
+// Runs an operator in place, as its handler would, when its operands are of the usual kinds; `top`
+// is the operand stack's, which holds from `bottom` up to `limit`. Declines, having changed
+// nothing, for any others. When `if` or `ifelse` chose a procedure that is not empty, it is left in
+// `chosen`, and there is room for it on the execution stack. It never raises an error, since the
+// stacks are not up to date while it runs.
+[[gnu::always_inline]] inline Exec::InlineOutcome Exec::RunInline(PsInlineOp op, PsObject*& top,
+                                                                  const PsObject* bottom,
+                                                                  const PsObject* limit,
+                                                                  PsObject& chosen) {
+  // Below the bottom lie nulls, which every test of a type refuses; other operators count.
+  static_assert(OStack::kGuardEntries >= 3);
+  const auto holds = [&](ptrdiff_t count) { return top - bottom >= count; };
+  const auto replace_two = [&](const std::optional<PsObject>& result) {
+    if (!result) return InlineOutcome::kDeclined;
+    top[-2] = *result;
+    --top;
+    return InlineOutcome::kDone;
+  };
+  constexpr InlineOutcome kDeclined = InlineOutcome::kDeclined;
+  constexpr InlineOutcome kDone = InlineOutcome::kDone;
+
+  switch (op) {
+    case PsInlineOp::kNone:
+      return kDeclined;
+    case PsInlineOp::kAdd:
+      return replace_two(PS_Arithmetic<std::plus<>>(top[-2], top[-1]));
+    case PsInlineOp::kSub:
+      return replace_two(PS_Arithmetic<std::minus<>>(top[-2], top[-1]));
+    case PsInlineOp::kMul:
+      return replace_two(PS_Arithmetic<std::multiplies<>>(top[-2], top[-1]));
+    case PsInlineOp::kDiv:
+      return replace_two(PS_Quotient(top[-2], top[-1]));
+    case PsInlineOp::kEq:
+      return !holds(2) ? kDeclined : replace_two(PsObject::Boolean(top[-2].Equals(top[-1])));
+    case PsInlineOp::kNe:
+      return !holds(2) ? kDeclined : replace_two(PsObject::Boolean(!top[-2].Equals(top[-1])));
+    case PsInlineOp::kGt:
+      return replace_two(PS_Compare<std::greater<>>(top[-2], top[-1]));
+    case PsInlineOp::kGe:
+      return replace_two(PS_Compare<std::greater_equal<>>(top[-2], top[-1]));
+    case PsInlineOp::kLt:
+      return replace_two(PS_Compare<std::less<>>(top[-2], top[-1]));
+    case PsInlineOp::kLe:
+      return replace_two(PS_Compare<std::less_equal<>>(top[-2], top[-1]));
+    case PsInlineOp::kAnd:
+      return replace_two(PS_Bitwise<std::bit_and<>>(top[-2], top[-1]));
+    case PsInlineOp::kOr:
+      return replace_two(PS_Bitwise<std::bit_or<>>(top[-2], top[-1]));
+    case PsInlineOp::kXor:
+      return replace_two(PS_Bitwise<std::bit_xor<>>(top[-2], top[-1]));
+    case PsInlineOp::kPop:
+      if (!holds(1)) return kDeclined;
+      --top;
+      return kDone;
+    case PsInlineOp::kDup:
+      if (!holds(1) || top >= limit) return kDeclined;
+      *top = top[-1];
+      ++top;
+      return kDone;
+    case PsInlineOp::kExch:
+      if (!holds(2)) return kDeclined;
+      std::swap(top[-2], top[-1]);
+      return kDone;
+    case PsInlineOp::kIndex: {
+      if (!top[-1].IsInteger()) return kDeclined;
+      // A negative index becomes one beyond any stack.
+      const auto index = static_cast<ptrdiff_t>(static_cast<uint32_t>(top[-1].AsInt()));
+      if (!holds(index + 2)) return kDeclined;
+      top[-1] = top[-2 - index];
+      return kDone;
+    }
+    case PsInlineOp::kIf:
+      if (!top[-2].IsBoolean() || !top[-1].IsProcedure()) return kDeclined;
+      return InlineChoice(top[-2].AsBool() ? top[-1] : PsObject(), 2, top, chosen);
+    case PsInlineOp::kIfElse:
+      if (!top[-3].IsBoolean() || !top[-2].IsProcedure() || !top[-1].IsProcedure())
+        return kDeclined;
+      return InlineChoice(top[-3].AsBool() ? top[-2] : top[-1], 3, top, chosen);
+    case PsInlineOp::kDef:
+      return InlineDef(top);
+  }
+  return kDeclined;
+}
+
+// The end of an inline `if` or `ifelse` that chose `procedure`.
+[[gnu::always_inline]] inline Exec::InlineOutcome Exec::InlineChoice(const PsObject& procedure,
+                                                                     size_t operand_count,
+                                                                     PsObject*& top,
+                                                                     PsObject& chosen) const {
+  if (procedure.Length() == 0) {
+    top -= operand_count;
+    return InlineOutcome::kDone;
+  }
+  if (stack_.top_ >= stack_.limit_) return InlineOutcome::kDeclined;
+  chosen = procedure;
+  top -= operand_count;
+  return InlineOutcome::kScheduled;
+}
+
+// `def` in place of a value that the current dictionary holds, when the lookup of the key is
+// remembered.
+[[gnu::always_inline]] inline Exec::InlineOutcome Exec::InlineDef(PsObject*& top) {
+  if (!top[-2].IsName()) return InlineOutcome::kDeclined;
+  const PsObject& dict = ctx_.dicts.Entries().back();
+  const PsObject* found = ctx_.dicts.RememberedIn(*top[-2].Body<const PsName>(), dict);
+  if (!found || (!top[-1].IsGlobal() && dict.IsGlobal() && ctx_.vm.access_limit >= 0))
+    return InlineOutcome::kDeclined;
+  // Recording the old value for `restore` takes memory, which may run out: the handler's part.
+  if (!dict.Body<PsDict>()->ReplaceUnrecorded(*found, top[-1])) return InlineOutcome::kDeclined;
+  top -= 2;
+  return InlineOutcome::kDone;
+}
+
 // Executes an object that was met indirectly: as a name's value, or on the execution stack.
 [[gnu::always_inline]] inline void Exec::Invoke(const PsObject& object) {
   if (object.IsExecutable()) {
@@ -65,6 +183,66 @@ Exec::Outcome Exec::RunToBase() {
   Invoke(*value);
 }
 
+// Runs the elements of a procedure from `next` on for as long as each can be done in place: data
+// is pushed at `top`, and operators run inline. Answers what needs more, the element or a name's
+// value, with `next` past it; null at `end`. When `scheduled`, that is an inline `if` or `ifelse`
+// whose choice, in `chosen`, is yet to be pushed; in single steps, any operator run inline.
+template <bool kSingleStep>
+[[gnu::always_inline]] inline const PsObject* Exec::RunInPlace(const PsObject*& next,
+                                                               const PsObject* end, PsObject*& top,
+                                                               PsObject& chosen, bool& scheduled) {
+  constexpr uint64_t kExecutableName = static_cast<uint64_t>(PsType::kName) | PsObject::kExecutable;
+  constexpr uint64_t kExecutableOperator =
+      static_cast<uint64_t>(PsType::kOperator) | PsObject::kExecutable;
+  // Nothing that runs in place changes these.
+  const uint64_t lookup_stamp = ctx_.dicts.Stamp();
+  PsObject* const limit = ctx_.operands.limit_;
+  PsObject* const bottom = ctx_.operands.bottom_;
+
+  const PsObject* object = nullptr;
+  const PsObject* inline_command = nullptr;  // the last operator run in place
+  while (next != end) {
+    const PsObject& element = *next++;
+    object = &element;
+    uint64_t kind = element.Kind();
+    if (kind == kExecutableName) {
+      // A name is looked up here only when the dictionary stack remembers it, and only data and
+      // operators are taken from it.
+      const PsObject* value = PsDictStack::Remembered(*element.Body<const PsName>(), lookup_stamp);
+      if (!value) break;
+      kind = value->Kind();
+      if ((kind & PsObject::kExecutable) == 0) {  // the commonest: a variable
+        object = value;
+        if (top >= limit) break;
+        *top++ = *value;
+        object = nullptr;
+        continue;
+      }
+      if (kind != kExecutableOperator) break;
+      object = value;
+    }
+    if (kind != kExecutableOperator) {
+      const bool is_data = (kind & PsObject::kExecutable) == 0 ||
+                           (kind & PsObject::kTypeMask) == static_cast<uint64_t>(PsType::kArray);
+      if (!is_data || top >= limit) break;
+      *top++ = *object;
+      object = nullptr;
+      continue;
+    }
+    const InlineOutcome outcome =
+        RunInline(object->Body<const PsOperator>()->inline_op, top, bottom, limit, chosen);
+    if (outcome == InlineOutcome::kDeclined) break;
+    inline_command = object;
+    if (kSingleStep || outcome == InlineOutcome::kScheduled) {
+      scheduled = true;
+      break;
+    }
+    object = nullptr;
+  }
+  if (inline_command) command_ = *inline_command;
+  return object;
+}
+
 // Runs the procedure on top of the stack until it ends, or an element of it changes that stack or
 // shows a page. It stays there while its last element runs, so that endless recursion overflows.
 template <bool kSingleStep>
@@ -73,24 +251,22 @@ template <bool kSingleStep>
   const int32_t showpage_count = ctx_.job.showpage_count;
   const uint64_t bare_header = entry.WithLength(0).header_;
   const PsObject* next = entry.Body<const PsObject>();
-  PsObject* top = operands.top_;  // the stack's own is updated only for those who will look
+  const PsObject* const end = next + entry.Length();
+  // What the stacks hold is kept here, and given back only to those who will look.
+  PsObject* top = operands.top_;
 
-  for (uint64_t left = entry.Length(); left-- > 0;) {
-    const PsObject& element = *next++;
-    const PsObject* object = &element;
-    if (element.Is(PsType::kName, true)) {
-      const PsObject* value = ctx_.dicts.Remembered(*element.Body<const PsName>());
-      if (value && (value->IsOperator() || !value->IsExecutable())) object = value;
-    }
-    if ((!object->IsExecutable() || object->IsArray()) && top < operands.limit_) {
-      *top++ = *object;
-      continue;
-    }
+  while (next != end) {
+    PsObject chosen;
+    bool scheduled = false;
+    const PsObject* object = RunInPlace<kSingleStep>(next, end, top, chosen, scheduled);
+    if (!object) break;
 
     operands.top_ = top;
-    entry.header_ = bare_header | left << PsObject::kLengthShift;
+    entry.header_ = bare_header | static_cast<uint64_t>(end - next) << PsObject::kLengthShift;
     entry.value_ = reinterpret_cast<uintptr_t>(next);
-    if (object->Is(PsType::kOperator, true)) {
+    if (scheduled) {
+      PushProcedure(chosen);
+    } else if (object->Is(PsType::kOperator, true)) {
       CallOperator(*object);
     } else {
       Dispatch(*object);
@@ -118,6 +294,10 @@ Exec::Outcome Exec::Interpret(int32_t showpage_count) {
     PsObject& entry = stack_.top_[-1];
     if (entry.Type() == PsType::kRunningProcedure) {
       StepProcedure<kCountSteps>(entry);
+    } else if (entry.Type() == PsType::kContinuation) {
+      const PsContinuation& continuation = *entry.Body<const PsContinuation>();
+      command_ = PsObject::Operator(continuation.op);
+      continuation.resume(ctx_);
     } else {
       StepEntry(entry);
     }
@@ -125,10 +305,6 @@ Exec::Outcome Exec::Interpret(int32_t showpage_count) {
 }
 
 void Exec::StepEntry(PsObject& entry) {
-  if (const PsContinuation* continuation = ContinuationOf(entry)) {
-    command_ = PsObject::Operator(continuation->op);
-    return continuation->resume(ctx_);
-  }
   if (entry.IsExecutable() && entry.IsFile()) return StepFile(entry);
   if (entry.IsExecutable() && entry.IsString()) return StepString(entry);
 

@@ -175,6 +175,8 @@ class PsObject {
   PsObject StoredAt(PsLevel level) const { return WithField(kStoreLevelShift, level); }
   PsLevel StoreLevel() const { return static_cast<PsLevel>(header_ >> kStoreLevelShift); }
 
+  // The type and the executable attribute.
+  uint64_t Kind() const { return header_ & (kTypeMask | kExecutable); }
   bool Is(PsType type, bool executable) const {
     return (header_ & (kTypeMask | kExecutable)) ==
            (static_cast<uint64_t>(type) | (executable ? kExecutable : 0));
@@ -192,9 +194,10 @@ class PsObject {
 struct PsName {
   std::string_view text;
   uint32_t hash = 0;
-  // What the dictionary stack last found for this name; see PsDictStack.
+  // What the dictionary stack last found for this name, and where; see PsDictStack.
   mutable uint64_t lookup_stamp = 0;
   mutable const PsObject* lookup_value = nullptr;
+  mutable const PsDict* lookup_dict = nullptr;
 };
 
 inline PsObject PsObject::Integer(int32_t value) {

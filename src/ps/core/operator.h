@@ -22,9 +22,38 @@ class PsiContext;
 
 using PsOpProc = void (*)(PsiContext&);
 
+// The commonest operators, which the executive runs in place, without calling their handlers,
+// when their operands are of the usual kinds. Their results are the handlers' to the bit: both
+// compute them with ps/core/arithmetic.h. On any other operands the handler is called, and raises
+// the error or deals with the rarer kind.
+enum class PsInlineOp : uint8_t {
+  kNone,
+  kAdd,
+  kSub,
+  kMul,
+  kDiv,
+  kEq,
+  kNe,
+  kGt,
+  kGe,
+  kLt,
+  kLe,
+  kAnd,
+  kOr,
+  kXor,
+  kPop,
+  kDup,
+  kExch,
+  kIndex,
+  kIf,
+  kIfElse,
+  kDef,
+};
+
 struct PsOperator {
   std::string_view name;
   PsOpProc proc = nullptr;  // null only in a PsProcedureOperator
+  PsInlineOp inline_op = PsInlineOp::kNone;
 };
 
 struct PsProcedureOperator : PsOperator {

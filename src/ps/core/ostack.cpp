@@ -1,15 +1,18 @@
 #include "ps/core/ostack.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "runtime/pse.h"
 
 namespace veltrip {
 
 void OStack::Init(size_t maximum, size_t reserve, ErrorCode overflow) {
-  // Left uninitialised, so that only the pages in use are ever touched.
-  memory_ = Buffer<std::byte>::Uninitialized(maximum * sizeof(PsObject));
-  top_ = bottom_ = reinterpret_cast<PsObject*>(memory_.data());
+  // Left uninitialised but for the guard, so that only the pages in use are ever touched.
+  memory_ = Buffer<std::byte>::Uninitialized((kGuardEntries + maximum) * sizeof(PsObject));
+  auto* guard = reinterpret_cast<PsObject*>(memory_.data());
+  std::uninitialized_fill_n(guard, kGuardEntries, PsObject());
+  top_ = bottom_ = guard + kGuardEntries;
   maximum_ = maximum;
   reserve_ = reserve;
   overflow_ = overflow;

@@ -1,5 +1,7 @@
 // A stack of PostScript objects. Its memory is reserved whole, so a reference to an entry stays
-// valid until that entry is popped. Depth 0 is the top.
+// valid until that entry is popped. Depth 0 is the top. Beneath the bottom lie kGuardEntries
+// nulls, which are never written: code that checks the types of the top few entries may read
+// them before it knows that the stack holds so many.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +15,8 @@ namespace veltrip {
 
 class OStack {
  public:
+  static constexpr size_t kGuardEntries = 3;
+
   // Empties the stack and gives it room for `maximum` entries. The last `reserve` of them are
   // opened only while an error is being handled.
   void Init(size_t maximum, size_t reserve, ErrorCode overflow);

@@ -126,4 +126,24 @@ class PsVm {
   uint32_t save_count_ = 0;
 };
 
+inline bool PsDict::MustRecordReplacement(const PsObject& found, const PsObject& value) const {
+  const PsLevel level = vm_->Level();
+  return home_->global ? value.Level() > 0 : home_->level < level && found.StoreLevel() != level;
+}
+
+inline void PsDict::Replace(const PsObject& key, const PsObject& found, PsObject value) {
+  if (found.IsSameObject(value)) return;
+  if (MustRecordReplacement(found, value)) Log(UndoKind::kDictValue, key, found);
+  const_cast<PsObject&>(found) = value.StoredAt(vm_->Level());  // the entry is the dictionary's
+  ++serial_;
+}
+
+inline bool PsDict::ReplaceUnrecorded(const PsObject& found, PsObject value) {
+  if (found.IsSameObject(value)) return true;
+  if (MustRecordReplacement(found, value)) return false;
+  const_cast<PsObject&>(found) = value.StoredAt(vm_->Level());  // the entry is the dictionary's
+  ++serial_;
+  return true;
+}
+
 }  // namespace veltrip

@@ -137,8 +137,8 @@ void InsideMacro(PsiContext& ctx) { ctx.operands.PushBool(ctx.exec.InsideProcedu
 
 constexpr PsOperator kOperators[] = {
     {"exec", ExecObject},
-    {"if", If},
-    {"ifelse", IfElse},
+    {"if", If, PsInlineOp::kIf},
+    {"ifelse", IfElse, PsInlineOp::kIfElse},
     {"loop", Loop},
     {"repeat", Repeat},
     {"for", For},

@@ -86,7 +86,7 @@ constexpr PsOperator kOperators[] = {
     {"maxlength", MaxLength},
     {"begin", Begin},
     {"end", End},
-    {"def", Def},
+    {"def", Def, PsInlineOp::kDef},
     {"store", Store},
     {"load", Load},
     {"undef", Undef},

@@ -3,6 +3,7 @@
 #include <limits>
 #include <utility>
 
+#include "ps/core/arithmetic.h"
 #include "ps/core/context.h"
 #include "ps/operators/operators.h"
 
@@ -16,16 +17,20 @@ constexpr int32_t kRandomModulus = 2147483647;
 constexpr int64_t kRandomMultiplier = 16807;
 
 PsObject RealResult(float value) {
-  if (!std::isfinite(value)) ERR_Raise(PSE::undefinedresult);
-  return PsObject::Real(value);
+  const std::optional<PsObject> result = PS_FiniteReal(value);
+  if (!result) ERR_Raise(PSE::undefinedresult);
+  return *result;
 }
 
 PsObject RealResult(double value) { return RealResult(static_cast<float>(value)); }
 
-// An integer when it fits, else a real.
-PsObject ExactResult(int64_t value) {
-  if (!std::in_range<int32_t>(value)) return PsObject::Real(static_cast<double>(value));
-  return PsObject::Integer(static_cast<int32_t>(value));
+// What a shared kernel answers, or the error of operands that it refused: typecheck unless both
+// are numbers, and undefinedresult for a result that is not finite.
+PsObject NumericResult(const std::optional<PsObject>& result, const PsObject& a,
+                       const PsObject& b) {
+  if (result) return *result;
+  if (!a.IsNumber() || !b.IsNumber()) ERR_Raise(PSE::typecheck);
+  ERR_Raise(PSE::undefinedresult);
 }
 
 // The two shapes of nearly all these operators.
@@ -42,26 +47,24 @@ void Binary(PsiContext& ctx) {
 
 template <typename Operation>
 PsObject Arithmetic(const PsObject& a, const PsObject& b) {
-  if (a.IsInteger() && b.IsInteger())
-    return ExactResult(Operation()(int64_t{a.AsInt()}, b.AsInt()));
-  return RealResult(Operation()(a.AsNumber(), b.AsNumber()));
+  return NumericResult(PS_Arithmetic<Operation>(a, b), a, b);
 }
 
 PsObject Div(const PsObject& a, const PsObject& b) {
-  return RealResult(a.AsNumber() / b.AsNumber());
+  return NumericResult(PS_Quotient(a, b), a, b);
 }
 
 template <typename Operation>
 PsObject IntegerDivision(const PsObject& a, const PsObject& b) {
   const int64_t dividend = a.AsInt();
   if (b.AsInt() == 0) ERR_Raise(PSE::undefinedresult);
-  const PsObject result = ExactResult(Operation()(dividend, b.AsInt()));
+  const PsObject result = PS_ExactResult(Operation()(dividend, b.AsInt()));
   if (!result.IsInteger()) ERR_Raise(PSE::undefinedresult);
   return result;
 }
 
 PsObject Neg(const PsObject& a) {
-  return a.IsInteger() ? ExactResult(-int64_t{a.AsInt()}) : PsObject::Real(-a.AsNumber());
+  return a.IsInteger() ? PS_ExactResult(-int64_t{a.AsInt()}) : PsObject::Real(-a.AsNumber());
 }
 
 PsObject Abs(const PsObject& a) { return a.AsNumber() < 0 ? Neg(a) : a; }
@@ -115,15 +118,15 @@ PsObject Ne(const PsObject& a, const PsObject& b) { return PsObject::Boolean(!a.
 
 template <typename Relation>
 PsObject Compare(const PsObject& a, const PsObject& b) {
-  if (a.IsInteger() && b.IsInteger()) return PsObject::Boolean(Relation()(a.AsInt(), b.AsInt()));
-  if (a.IsString() && b.IsString()) return PsObject::Boolean(Relation()(a.AsText(), b.AsText()));
-  return PsObject::Boolean(Relation()(a.AsNumber(), b.AsNumber()));
+  if (const std::optional<PsObject> result = PS_Compare<Relation>(a, b)) return *result;
+  if (!a.IsString() || !b.IsString()) ERR_Raise(PSE::typecheck);
+  return PsObject::Boolean(Relation()(a.AsText(), b.AsText()));
 }
 
 template <typename Operation>
 PsObject Bitwise(const PsObject& a, const PsObject& b) {
-  if (a.IsBoolean()) return PsObject::Boolean(Operation()(a.AsBool(), b.AsBool()) != 0);
-  return PsObject::Integer(Operation()(a.AsInt(), b.AsInt()));
+  if (const std::optional<PsObject> result = PS_Bitwise<Operation>(a, b)) return *result;
+  ERR_Raise(PSE::typecheck);
 }
 
 PsObject Not(const PsObject& a) {
@@ -158,10 +161,10 @@ void SRand(PsiContext& ctx) {
 }
 
 constexpr PsOperator kOperators[] = {
-    {"add", Binary<Arithmetic<std::plus<>>>},
-    {"sub", Binary<Arithmetic<std::minus<>>>},
-    {"mul", Binary<Arithmetic<std::multiplies<>>>},
-    {"div", Binary<Div>},
+    {"add", Binary<Arithmetic<std::plus<>>>, PsInlineOp::kAdd},
+    {"sub", Binary<Arithmetic<std::minus<>>>, PsInlineOp::kSub},
+    {"mul", Binary<Arithmetic<std::multiplies<>>>, PsInlineOp::kMul},
+    {"div", Binary<Div>, PsInlineOp::kDiv},
     {"idiv", Binary<IntegerDivision<std::divides<>>>},
     {"mod", Binary<IntegerDivision<std::modulus<>>>},
     {"neg", Unary<Neg>},
@@ -177,15 +180,15 @@ constexpr PsOperator kOperators[] = {
     {"sin", Unary<Sin>},
     {"cos", Unary<Cos>},
     {"atan", Binary<Atan>},
-    {"eq", Binary<Eq>},
-    {"ne", Binary<Ne>},
-    {"lt", Binary<Compare<std::less<>>>},
-    {"le", Binary<Compare<std::less_equal<>>>},
-    {"gt", Binary<Compare<std::greater<>>>},
-    {"ge", Binary<Compare<std::greater_equal<>>>},
-    {"and", Binary<Bitwise<std::bit_and<>>>},
-    {"or", Binary<Bitwise<std::bit_or<>>>},
-    {"xor", Binary<Bitwise<std::bit_xor<>>>},
+    {"eq", Binary<Eq>, PsInlineOp::kEq},
+    {"ne", Binary<Ne>, PsInlineOp::kNe},
+    {"lt", Binary<Compare<std::less<>>>, PsInlineOp::kLt},
+    {"le", Binary<Compare<std::less_equal<>>>, PsInlineOp::kLe},
+    {"gt", Binary<Compare<std::greater<>>>, PsInlineOp::kGt},
+    {"ge", Binary<Compare<std::greater_equal<>>>, PsInlineOp::kGe},
+    {"and", Binary<Bitwise<std::bit_and<>>>, PsInlineOp::kAnd},
+    {"or", Binary<Bitwise<std::bit_or<>>>, PsInlineOp::kOr},
+    {"xor", Binary<Bitwise<std::bit_xor<>>>, PsInlineOp::kXor},
     {"not", Unary<Not>},
     {"bitshift", Binary<BitShift>},
     {"true", Constant<true>},

@@ -49,10 +49,10 @@ void CountToMark(PsiContext& ctx) {
 }
 
 constexpr PsOperator kOperators[] = {
-    {"pop", Pop},
-    {"dup", Dup},
-    {"exch", Exch},
-    {"index", Index},
+    {"pop", Pop, PsInlineOp::kPop},
+    {"dup", Dup, PsInlineOp::kDup},
+    {"exch", Exch, PsInlineOp::kExch},
+    {"index", Index, PsInlineOp::kIndex},
     {"roll", Roll},
     {"clear", Clear},
     {"count", Count},

@@ -23,24 +23,26 @@ class SolidSource final : public SpanSource {
 class GroupSource final : public SpanSource {
  public:
   // The group's shape matters only to a surface that keeps one; its alpha already includes it.
-  GroupSource(const Surface& group, bool with_shape, uint32_t alpha, std::vector<uint8_t>& scratch)
-      : group_(group), with_shape_(with_shape), alpha_(alpha), scratch_(scratch) {
-    scratch.resize(group.touched().Width() * group.format().PixelBytes());
+  GroupSource(const RasterView& pixels, const RasterView* shape, const PixelFormat& format,
+              uint32_t alpha, std::vector<uint8_t>& scratch)
+      : pixels_(pixels), shape_(shape), format_(format), alpha_(alpha), scratch_(scratch) {
+    scratch.resize(pixels.box.Width() * format.PixelBytes());
   }
 
   SourceSpan Generate(int x, int y, int count) override {
-    SourceSpan span = {group_.pixels().At(x, y)};
-    if (with_shape_) span.covers = group_.shape().At(x, y);
-    if (alpha_ != static_cast<uint32_t>(group_.format().Maximum())) {
-      ScalePixels(group_.format(), span.pixels, count, alpha_, scratch_.data());
+    SourceSpan span = {pixels_.At(x, y)};
+    if (shape_) span.covers = shape_->At(x, y);
+    if (alpha_ != static_cast<uint32_t>(format_.Maximum())) {
+      ScalePixels(format_, span.pixels, count, alpha_, scratch_.data());
       span.pixels = scratch_.data();
     }
     return span;
   }
 
  private:
-  const Surface& group_;
-  const bool with_shape_;
+  const RasterView pixels_;
+  const RasterView* const shape_;
+  const PixelFormat& format_;
   const uint32_t alpha_;
   std::vector<uint8_t>& scratch_;
 };
@@ -166,11 +168,46 @@ void AggTarget::DrawCoverage(const tk_Coverage& coverage, GxIPt corner) {
   PaintBox(area, source);
 }
 
-void AggTarget::DrawGroup(const Surface& group) {
+void AggTarget::DrawGroup(Surface& group) {
   const GxIRect area = group.touched().Intersect(VisibleBox());
+  if (surface_.TakePixels(group, area)) return CompositeInPlace(area, surface_.background());
   if (!Prepare(area)) return;
-  GroupSource source(group, bool{surface_.shape()}, ImageAlpha(), workspace_.pixels);
+  GroupSource source(group.pixels(), surface_.shape() ? &group.shape() : nullptr, group.format(),
+                     ImageAlpha(), workspace_.pixels);
   PaintBox(area, source);
+}
+
+// What was not painted is the paper already, or becomes it.
+void AggTarget::DrawPageGroup(const PackedColor& paper) {
+  const GxIRect box = surface_.box();
+  const GxIRect painted = surface_.painted().Intersect(box);
+  const GxIRect area = painted.Intersect(VisibleBox());
+  surface_.Touch(painted);
+  surface_.RefillUnstored({}, paper);
+  for (int y = box.y0; y < box.y1; ++y) {
+    if (!surface_.IsStored(y)) continue;
+    if (area.IsEmpty() || y < area.y0 || y >= area.y1) {
+      surface_.Fill({box.x0, y, box.x1, y + 1}, paper);
+    } else {
+      surface_.Fill({box.x0, y, area.x0, y + 1}, paper);
+      surface_.Fill({area.x1, y, box.x1, y + 1}, paper);
+    }
+  }
+  CompositeInPlace(area, paper);
+}
+
+// Each row of the area is moved aside, and the paper put in its place to be composited onto.
+void AggTarget::CompositeInPlace(const GxIRect& area, const PackedColor& paper) {
+  if (!Prepare(area)) return;
+  std::vector<uint8_t> own(area.Width() * format().PixelBytes());
+  const RasterView moved = {own.data(), 0, format().PixelBytes(), area};  // one row for all
+  GroupSource source(moved, nullptr, format(), ImageAlpha(), workspace_.pixels);
+  const CoverRun whole = {area.x0, area.x1, kFullCover};
+  for (int y = area.y0; y < area.y1; ++y) {
+    std::memcpy(own.data(), surface_.pixels().At(area.x0, y), own.size());
+    surface_.Fill({area.x0, y, area.x1, y + 1}, paper);
+    PaintRow({y, {&whole, 1}}, source);
+  }
 }
 
 void AggTarget::PaintShape(SpanSource& source) {

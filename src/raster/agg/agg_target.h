@@ -25,7 +25,6 @@ struct AggWorkspace {
   double gradient_dilation = 0;
   GxIPt page_origin;  // in the raster, which may be a band of the page
 
-  RasterPool pool;
   ScanConverter rasterizer;
   ScanConverter clip_rasterizer;
   std::vector<CoverRun> runs;
@@ -37,16 +36,16 @@ struct AggWorkspace {
 
 class AggTarget {
  public:
-  // Takes the arguments of a Surface, but for its pool. The converter may be null for RGB.
+  // Takes the arguments of a Surface. The converter may be null for RGB.
   template <typename... Arguments>
   AggTarget(AggWorkspace& workspace, RGBConverter* converter, Arguments&&... arguments)
       : workspace_(workspace),
-        surface_(std::forward<Arguments>(arguments)..., workspace.pool),
+        surface_(std::forward<Arguments>(arguments)...),
         blender_(surface_, converter),
-        clip_(surface_.box()),
-        carving_storage_(workspace.pool) {}
+        clip_(surface_.box()) {}
 
   Surface& surface() { return surface_; }
+  const Surface& surface() const { return surface_; }
   const PixelFormat& format() const { return surface_.format(); }
 
   // What is painted is always seen through the clip and the soft mask, each once.
@@ -58,6 +57,7 @@ class AggTarget {
   // until that is reset.
   void SetMaskCarving(bool on) { carving_ = on; }
   const GxIRect& ClipBox() const { return clip_.box(); }
+  bool ClipsNothing() const { return clip_.IsWhole(); }
   // The same, narrowed to where the soft mask lets anything show.
   GxIRect VisibleBox() const { return soft_mask_ ? soft_mask_->Narrow(clip_.box()) : clip_.box(); }
   // Whether the path has a segment, and comes within the distance of the visible box.
@@ -83,8 +83,12 @@ class AggTarget {
 
   // Paints the fill colour through coverage that lies pixel on pixel.
   void DrawCoverage(const tk_Coverage& coverage, GxIPt corner);
-  // Composites what has been painted on a group's surface.
-  void DrawGroup(const Surface& group);
+  // Composites what has been painted on a group's surface. Onto a surface that has nothing yet,
+  // the group's pixels become its own, composited where they lie.
+  void DrawGroup(Surface& group);
+  // A page that was blank, as `paper`, and was then cleared to be painted on as an isolated group:
+  // composites what was painted onto the paper, just as DrawGroup would from a surface of its own.
+  void DrawPageGroup(const PackedColor& paper);
 
   // An upright image is stretched to whole pixels, at least one each way; the curve shapes the
   // edges of any other. Samples have the target's channels and depth, with or without alpha.
@@ -104,6 +108,7 @@ class AggTarget {
   // Each paint begins here, with the area it can reach. False when none of that can show.
   bool Prepare(const GxIRect& area);
   GxIRect RewindShape(FillRule rule, const CoverageCurve& curve);
+  void CompositeInPlace(const GxIRect& area, const PackedColor& paper);
   void PaintShape(SpanSource& source);
   void PaintBox(const GxIRect& box, SpanSource& source, bool bottom_up = false);
   std::span<const CoverRun> Clipped(const RunRow& row);
@@ -127,7 +132,7 @@ class AggTarget {
   double alpha_ = 1;
 
   bool carving_ = false;
-  PooledRaster carving_storage_;
+  RasterStorage carving_storage_;
   RasterView carved_;                                   // 0 where the clip has been carved out
   CoverageCurve binary_curve_ = workspace_.clip_curve;  // what a curve became in draft mode
 };

@@ -2,6 +2,7 @@
 // Masks are built on first use, and survive a reset for as long as the same paths come again.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <span>
 #include <vector>
@@ -45,6 +46,12 @@ class ClipStack {
   void ClipToPath(const Ref<tk_Path>& path);
 
   const GxIRect& box() const { return depth_ == 0 ? bounds_ : steps_[depth_ - 1].box; }
+  // Whether all of the bounds show through.
+  bool IsWhole() const {
+    return box() == bounds_ &&
+           std::ranges::none_of(std::span(steps_).first(depth_),
+                                [](const Step& step) { return bool{step.shape}; });
+  }
   // Null when the box is all. May use the rasterizer.
   const RunMask* Mask(ScanConverter& rasterizer, const CoverageCurve& curve);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "raster/agg/rgba_kernels.h"
 
@@ -38,38 +39,51 @@ void ForEachGroupPixel(const Surface& group, const Surface& backdrop, VectorForm
   });
 }
 
+// A plane moved to storage of its own for a larger area, with what was touched in it.
+void MovePlane(RasterStorage& storage, RasterView& plane, const GxIRect& area,
+               const GxIRect& touched, size_t pixel_bytes) {
+  RasterStorage fresh;
+  const RasterView moved = fresh.Allocate(area, pixel_bytes);
+  for (int y = touched.y0; plane && y < touched.y1; ++y)
+    std::memcpy(moved.At(touched.x0, y), plane.At(touched.x0, y), touched.Width() * pixel_bytes);
+  storage = std::move(fresh);
+  plane = moved;
+}
+
+// How far storage reaches beyond what is asked on a side where it grows, so that a surface that
+// is touched a little at a time is moved only a few times.
+int Reach(int length) { return length / 2; }
+
 }  // namespace
 
-Surface::Surface(const PixelFormat& format, const RasterView& pixels, RasterPool& pool)
+Surface::Surface(const PixelFormat& format, const RasterView& pixels)
     : format_(format),
+      box_(pixels.box),
       touched_(pixels.box),
-      pixel_storage_(pool),
-      alpha_storage_(pool),
-      shape_storage_(pool),
+      painted_(pixels.box),
       pixels_(pixels) {}
 
-Surface::Surface(const PixelFormat& format, ImageBuffer& page, RasterPool& pool)
-    : Surface(format,
-              {page.Unrevealed(),
-               page.Stride(),
-               format.PixelBytes(),
-               {0, 0, page.Width(), page.Height()}},
-              pool) {
+Surface::Surface(const PixelFormat& format, ImageBuffer& page)
+    : Surface(format, {page.Unrevealed(),
+                       page.Stride(),
+                       format.PixelBytes(),
+                       {0, 0, page.Width(), page.Height()}}) {
   page_ = &page;
 }
 
-Surface::Surface(const PixelFormat& format, const GxIRect& box, const PackedColor& background,
-                 RasterPool& pool)
-    : Surface(format, RasterView{}, pool) {
+Surface::Surface(const PixelFormat& format, const GxIRect& box, const PackedColor& background)
+    : Surface(format, RasterView{}) {
+  box_ = box;
   background_ = background;
-  pixels_ = pixel_storage_.Allocate(box, format.PixelBytes());
+  stores_ = true;
 }
 
 void Surface::BecomeGroup(Surface& parent, bool isolated, bool knockout, Surface* converted) {
   // What a knockout group has painted so far does not show through its next object.
   if (!isolated) backdrop_ = converted ? converted : parent.BackdropOfGroups();
   knockout_ = knockout;
-  if (knockout || parent.shape_) shape_ = shape_storage_.Allocate(box(), 1);
+  keeps_shape_ = knockout || parent.keeps_shape_;
+  if (keeps_shape_) shape_ = shape_storage_.Allocate(pixels_.box, 1);
   if (knockout) NeedBackdrop();
 }
 
@@ -77,6 +91,8 @@ void Surface::Grow(const GxIRect& area) {
   const GxIRect wanted = area.Intersect(box());
   if (wanted.IsEmpty()) return;
   const GxIRect old = touched_;
+  const GxIRect needed = old.IsEmpty() ? wanted : old.Union(wanted);
+  if (stores_ && !pixels_.box.Contains(needed)) Store(needed);
   if (old.IsEmpty()) return Initialize(touched_ = wanted);
   touched_ = old.Union(wanted);
   Initialize({touched_.x0, touched_.y0, touched_.x1, old.y0});
@@ -85,10 +101,25 @@ void Surface::Grow(const GxIRect& area) {
   Initialize({touched_.x0, old.y1, touched_.x1, touched_.y1});
 }
 
+// The first storage is just what is asked for: most groups touch one area and are done.
+void Surface::Store(const GxIRect& area) {
+  GxIRect stored = area;
+  if (const GxIRect& old = pixels_.box; !old.IsEmpty()) {
+    if (area.x0 < old.x0) stored.x0 -= Reach(area.Width());
+    if (area.y0 < old.y0) stored.y0 -= Reach(area.Height());
+    if (area.x1 > old.x1) stored.x1 += Reach(area.Width());
+    if (area.y1 > old.y1) stored.y1 += Reach(area.Height());
+    stored = stored.Intersect(box_);
+  }
+  MovePlane(pixel_storage_, pixels_, stored, touched_, format_.PixelBytes());
+  if (keeps_alpha_) MovePlane(alpha_storage_, group_alpha_, stored, touched_, format_.ValueBytes());
+  if (keeps_shape_) MovePlane(shape_storage_, shape_, stored, touched_, 1);
+}
+
 void Surface::Initialize(const GxIRect& area) {
   if (area.IsEmpty()) return;
   Clear(shape_, area);
-  if (!group_alpha_) return Fill(area, background_);
+  if (!keeps_alpha_) return Fill(area, background_);
   Clear(group_alpha_, area);
   backdrop_->Touch(area);
   for (int y = area.y0; y < area.y1; ++y) {
@@ -111,15 +142,37 @@ void Surface::Fill(const GxIRect& area, const PackedColor& color) {
 
 void Surface::FillAll(const PackedColor& color) {
   background_ = color;
+  painted_ = {};
   if (page_) return page_->FillLater({color.bytes(), format_.PixelBytes()});
   Fill(touched_, color);
 }
 
+bool Surface::TakePixels(Surface& group, const GxIRect& area) {
+  if (!stores_ || !touched_.IsEmpty() || keeps_alpha_ || keeps_shape_ || area.IsEmpty() ||
+      group.format_ != format_ || !group.stores_ || !group.pixels_.box.Contains(area) ||
+      !box_.Contains(area))
+    return false;
+  pixel_storage_ = std::move(group.pixel_storage_);
+  pixels_ = std::exchange(group.pixels_, {});
+  group.touched_ = {};
+  touched_ = area;
+  return true;
+}
+
+void Surface::RefillUnstored(const PackedColor& from, const PackedColor& to) {
+  if (!page_ || !page_->Pending().IsActive()) return;
+  const size_t size = format_.PixelBytes();
+  const std::span<const uint8_t> value = page_->Pending().Value();
+  if (std::memcmp(value.data(), from.bytes(), size) != 0) return Touch(box());
+  page_->Pending().ChangeValue({to.bytes(), size});
+}
+
 void Surface::NeedBackdrop() {
-  if (!backdrop_ || group_alpha_) return;
+  if (!backdrop_ || keeps_alpha_) return;
   backdrop_->NeedBackdrop();
   backdrop_->Touch(touched_);
-  group_alpha_ = alpha_storage_.Allocate(box(), format_.ValueBytes());
+  keeps_alpha_ = true;
+  group_alpha_ = alpha_storage_.Allocate(pixels_.box, format_.ValueBytes());
   const int channels = format_.channels;
   ForEachGroupPixel(*this, *backdrop_, AddRgbaBackdrop,
                     [=]<typename Channel>(Channel* pixel, const Channel* beneath, Channel& alpha) {
@@ -132,7 +185,7 @@ void Surface::NeedBackdrop() {
 
 // A pixel is the group's own, composited over the backdrop; premultiplied, that is one subtraction.
 void Surface::RemoveBackdrop() {
-  if (!group_alpha_) return;
+  if (!keeps_alpha_) return;
   const int channels = format_.channels;
   ForEachGroupPixel(*this, *backdrop_, RemoveRgbaBackdrop,
                     [=]<typename Channel>(Channel* pixel, const Channel* beneath, Channel& alpha) {
@@ -146,6 +199,7 @@ void Surface::RemoveBackdrop() {
                       pixel[channels] = alpha;
                     });
   group_alpha_ = {};
+  keeps_alpha_ = false;
   backdrop_ = nullptr;
 }
 

@@ -1,22 +1,22 @@
 // The pixels that a target paints: the page's, or those of a group, soft mask or pattern cell with
-// the planes that transparency needs. Only the part that is touched is ever initialised or read.
+// the planes that transparency needs. Only the part that is touched is ever initialised or read,
+// and a surface with pixels of its own holds memory only for about that part.
 #pragma once
 
 #include "image/image_buffer.h"
 #include "raster/agg/pixel.h"
-#include "raster/agg/raster_pool.h"
+#include "raster/agg/raster_storage.h"
 
 namespace veltrip {
 
 class Surface {
  public:
   // Over the caller's pixels, which count as touched.
-  Surface(const PixelFormat& format, const RasterView& pixels, RasterPool& pool);
+  Surface(const PixelFormat& format, const RasterView& pixels);
   // Over a page's buffer, which a fill leaves to be stored where it is touched.
-  Surface(const PixelFormat& format, ImageBuffer& page, RasterPool& pool);
-  // With pixels of its own, which start as `background`.
-  Surface(const PixelFormat& format, const GxIRect& box, const PackedColor& background,
-          RasterPool& pool);
+  Surface(const PixelFormat& format, ImageBuffer& page);
+  // With pixels of its own, which start as `background`, and are stored as they are touched.
+  Surface(const PixelFormat& format, const GxIRect& box, const PackedColor& background);
 
   // Makes a new surface that of a transparency group on `parent`, whose box holds its own. A group
   // in another colour model blends with `converted`, what lies beneath taken into its model.
@@ -35,7 +35,10 @@ class Surface {
 
   // Makes the area ready to be painted or read.
   void Touch(const GxIRect& area) {
-    if (page_) return page_->Reveal(area);
+    if (page_) {
+      if (!area.IsEmpty()) painted_ = painted_.IsEmpty() ? area : painted_.Union(area);
+      return page_->Reveal(area);
+    }
     if (!touched_.Contains(area)) Grow(area);
   }
 
@@ -47,12 +50,26 @@ class Surface {
 
   // Stores a colour in all pixels.
   void FillAll(const PackedColor& color);
+  // On a page, the box of what has been touched since the last FillAll, which was `background`;
+  // all of it before the first.
+  const GxIRect& painted() const { return painted_; }
+  const PackedColor& background() const { return background_; }
+  // Whether the row holds its pixels, where a page's buffer may hold only the value of a fill.
+  bool IsStored(int y) const { return !page_ || page_->Pending().IsStored(y); }
+  // The pixels that a fill left unstored, if they are `from`, become `to`; any others are stored.
+  void RefillUnstored(const PackedColor& from, const PackedColor& to);
+  // Takes the pixels of a group that are to be composited onto the area, where this surface has
+  // nothing yet that it would lose. They are then to be composited onto the background in place.
+  bool TakePixels(Surface& group, const GxIRect& area);
+  // Stores a colour in a stored area.
+  void Fill(const GxIRect& area, const PackedColor& color);
   // Composites all pixels over white.
   void FlattenOnWhite();
 
   const PixelFormat& format() const { return format_; }
-  const GxIRect& box() const { return pixels_.box; }
+  const GxIRect& box() const { return box_; }
   const GxIRect& touched() const { return touched_; }
+  // The planes hold at least the touched part of the box; read them only there.
   const RasterView& pixels() const { return pixels_; }
   // The alpha of the group alone; there while the pixels include the backdrop.
   const RasterView& group_alpha() const { return group_alpha_; }
@@ -66,18 +83,23 @@ class Surface {
 
  private:
   void Grow(const GxIRect& area);
+  void Store(const GxIRect& area);
   void Initialize(const GxIRect& area);
-  void Fill(const GxIRect& area, const PackedColor& color);
 
   PixelFormat format_;
+  GxIRect box_;
   ImageBuffer* page_ = nullptr;  // the buffer that holds the pixels
+  bool stores_ = false;          // the pixels are this surface's own
+  bool keeps_alpha_ = false;
+  bool keeps_shape_ = false;
   PackedColor background_;
   Surface* backdrop_ = nullptr;  // of a group that is not isolated
   bool knockout_ = false;
   GxIRect touched_;
-  PooledRaster pixel_storage_;
-  PooledRaster alpha_storage_;
-  PooledRaster shape_storage_;
+  GxIRect painted_;
+  RasterStorage pixel_storage_;
+  RasterStorage alpha_storage_;
+  RasterStorage shape_storage_;
   RasterView pixels_;
   RasterView group_alpha_;
   RasterView shape_;

@@ -60,8 +60,9 @@ class tk_AggVAL final : public tk_VAL {
   const PixelFormat& PageFormat() const { return page_colors_.format(); }
   const GxIRect& PageBox() const { return page_box_ ? *page_box_ : RasterBox(); }
   const GxIRect& RasterBox() const { return layers_.front().target->surface().box(); }
+  // Whether what is painted goes straight onto the page.
+  bool IsOnPage() const { return layers_.size() == 1; }
   const Curves& curves() const { return curves_; }
-  RasterPool& Pool() { return workspace_.pool; }
   const CoverageCurve& FillCurve(const tk_GState& state) const {
     return state.draft_fill ? curves_.draft_fill : curves_.fill;
   }

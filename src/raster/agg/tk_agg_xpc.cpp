@@ -23,8 +23,13 @@ bool tk_AggXPC::BeginGroup(const tk_GroupSpec& spec) {
   AggTarget& below = val_.Target();
   if (IsFull() || !tk_RectIntersect(spec.box, val_.PageBox().ToRect())) return false;
   const GxIRect box = GxIRect::Enclosing(spec.box).Intersect(below.ClipBox());
-  const bool replaces = spec.isolated && spec.knockout;
   std::optional<ForeignGroup> foreign = ForeignModelOf(spec);
+  if (!foreign && PaintsOnPage(spec, box)) {
+    groups_.push_back({std::nullopt, below.surface().background()});
+    below.surface().FillAll({});
+    return true;
+  }
+  const bool replaces = spec.isolated && spec.knockout;
   Surface* const beneath = below.surface().BackdropOfGroups();
   if (foreign && !spec.isolated && beneath) ConvertBackdrop(*foreign, *beneath, box);
   AggTarget& group = val_.PushLayer(foreign ? *foreign->colors : val_.Colors(), box, {},
@@ -32,9 +37,17 @@ bool tk_AggXPC::BeginGroup(const tk_GroupSpec& spec) {
   ScopeExit abandon([this] { val_.PopLayer(); });
   group.surface().BecomeGroup(below.surface(), spec.isolated || (foreign && !beneath),
                               spec.knockout, foreign ? foreign->backdrop.get() : nullptr);
-  groups_.push_back(std::move(foreign));
+  groups_.push_back({std::move(foreign), std::nullopt});
   abandon.Cancel();
   return true;
+}
+
+// An isolated group over all of a blank page needs no raster of its own: the page, cleared, is
+// that raster, and its old colour what the group composites onto.
+bool tk_AggXPC::PaintsOnPage(const tk_GroupSpec& spec, const GxIRect& box) const {
+  const AggTarget& below = val_.Target();
+  return spec.isolated && !spec.knockout && val_.IsOnPage() && below.ClipsNothing() &&
+         box == below.surface().box() && below.surface().painted().IsEmpty();
 }
 
 // Where the group's space has the model of the raster below, it blends in that raster's colours,
@@ -53,8 +66,7 @@ std::optional<tk_AggXPC::ForeignGroup> tk_AggXPC::ForeignModelOf(const tk_GroupS
 
 void tk_AggXPC::ConvertBackdrop(ForeignGroup& group, Surface& below, const GxIRect& box) {
   below.NeedBackdrop();
-  group.backdrop =
-      std::make_unique<Surface>(group.colors->format(), box, PackedColor(), val_.Pool());
+  group.backdrop = std::make_unique<Surface>(group.colors->format(), box, PackedColor());
   const GxIRect area = box.Intersect(below.box());
   GroupColorConverter(val_.Colors().NewChannelSpace(), below.format(), *group.colors,
                       int64_t{area.Width()} * area.Height())
@@ -62,15 +74,19 @@ void tk_AggXPC::ConvertBackdrop(ForeignGroup& group, Surface& below, const GxIRe
 }
 
 void tk_AggXPC::EndGroup(const tk_GState& state) {
-  const std::optional<ForeignGroup> foreign = std::move(groups_.back());
+  const OpenGroup open = std::move(groups_.back());
   groups_.pop_back();
+  if (open.paper) {
+    val_.Target().ResetClip();
+    return val_.ApplyCompositing(state).DrawPageGroup(*open.paper);
+  }
   const std::unique_ptr<AggTarget> group = val_.PopLayer();
   group->surface().RemoveBackdrop();
   AggTarget& below = val_.ApplyCompositing(state);
-  if (!foreign) return below.DrawGroup(group->surface());
-  Surface result(below.format(), group->surface().box(), PackedColor(), val_.Pool());
+  if (!open.foreign) return below.DrawGroup(group->surface());
+  Surface result(below.format(), group->surface().box(), PackedColor());
   const GxIRect& area = group->surface().touched();
-  GroupColorConverter converter(foreign->space, group->format(), val_.Colors(),
+  GroupColorConverter converter(open.foreign->space, group->format(), val_.Colors(),
                                 int64_t{area.Width()} * area.Height());
   result.TakeConverted(group->surface(), [&](const uint8_t* in, uint8_t* out, int count) {
     converter.ConvertRow(in, out, count);

@@ -42,7 +42,15 @@ class tk_AggXPC final : public tk_XPC {
     SoftMaskMap map{};
   };
 
+  // An open group: one in another colour model, or one painted on the page itself, which was
+  // `paper` before.
+  struct OpenGroup {
+    std::optional<ForeignGroup> foreign;
+    std::optional<PackedColor> paper;
+  };
+
   bool IsFull() const { return groups_.size() + masks_.size() >= kMaxDepth; }
+  bool PaintsOnPage(const tk_GroupSpec& spec, const GxIRect& box) const;
   std::optional<ForeignGroup> ForeignModelOf(const tk_GroupSpec& spec);
   void ConvertBackdrop(ForeignGroup& group, Surface& below, const GxIRect& box);
   RasterColors& MaskColors();
@@ -53,7 +61,7 @@ class tk_AggXPC final : public tk_XPC {
   tk_AggVAL& val_;
   const double gamma_;  // of every soft mask
   const SoftMaskMap gamma_map_;
-  std::vector<std::optional<ForeignGroup>> groups_;
+  std::vector<OpenGroup> groups_;
   std::vector<OpenMask> masks_;
   std::optional<RasterColors> mask_colors_;
   Ref<ColorMgr> mask_color_mgr_;
