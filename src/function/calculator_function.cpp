@@ -4,12 +4,15 @@
 #include <utility>
 
 #include "runtime/error.h"
+#include "stream/progress.h"
 
 namespace veltrip {
 namespace {
 
-// An operator of a program takes about as long as two simple content operators.
+// An operator of a program takes about as long as two simple content operators, or as decoding
+// some sixteen bytes.
 constexpr uint64_t kStepsPerOperator = 2;
+constexpr uint64_t kDecodedBytesPerOperator = 16;
 
 }  // namespace
 
@@ -30,6 +33,8 @@ void UniFunc4::Compute(const double* in, double* out) {
   const bool ran = machine_.PushReals(std::span(inputs).first(NInput())) == T4Status::kOk &&
                    machine_.Run(code_) == T4Status::kOk;
   AddWork(machine_.StepsTaken() * kStepsPerOperator);
+  // Wherever a program runs for each sample, as a tint transform does, the host hears of it.
+  FFS_CountWork(machine_.StepsTaken() * kDecodedBytesPerOperator);
   if (!ran || machine_.PopReals(std::span(out, NOutput())) != T4Status::kOk) {
     ERR_Raise(Error::RangeCheck);
   }

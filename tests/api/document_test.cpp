@@ -261,6 +261,15 @@ TEST_F(Documents, TheProgressCallbackHearsOfWorkThatDrawsNothing) {
   const std::vector<std::vector<std::string>> shadings = CostlyShadings();
   for (const std::vector<std::string>& mesh : std::span(shadings).first(2))
     texts.push_back(PdfOf({"/Sh sh"}, "/Shading << /Sh 3 0 R >>", mesh));
+  // An image whose every pixel runs a long tint transform.
+  std::string pixels;
+  for (int i = 0; i < 40 * 40; ++i)
+    pixels += {static_cast<char>(i % 256), static_cast<char>(i / 256)};
+  texts.push_back(PdfOf({"q 40 0 0 30 0 0 cm /I Do Q"}, "/XObject << /I 3 0 R >>",
+                        {PdfStreamText("/Subtype /Image /Width 40 /Height 40 /BitsPerComponent 8 "
+                                       "/ColorSpace [/DeviceN [/A /B] /DeviceGray 4 0 R]",
+                                       pixels),
+                         shadings[2][1]}));
   std::string triangles;
   for (int i = 0; i < 5000; ++i) triangles += "0000000000FF00FF0000FF80";
   texts.push_back(
