@@ -81,6 +81,54 @@ Ref<ImageSource> AsCoverage(const Ref<ImageSource>& levels) {
 
 }  // namespace
 
+// Passes the rows of a source on, and keeps a copy of each in a buffer of the same description.
+class RecordedImageSource final : public ImageSource {
+  GCO_CLASS(RecordedImageSource, ImageSource);
+
+ public:
+  explicit RecordedImageSource(Ref<ImageSource> source)
+      : ImageSource(source->GetInfo()),
+        source_(std::move(source)),
+        copy_(ImageBuffer::New(source_->GetInfo())) {}
+
+  int ReadRows(uint8_t* rows, int count) override {
+    const int read = source_->ReadRows(rows, count);
+    for (int i = 0; i < read; ++i) Record(rows + RowSize() * static_cast<size_t>(i));
+    return read;
+  }
+  const uint8_t* BorrowRow(uint8_t* scratch) override {
+    const uint8_t* row = source_->BorrowRow(scratch);
+    if (row) Record(row);
+    return row;
+  }
+  // The rows are read all the same, into the copy.
+  int SkipRows(int count) override {
+    int done = 0;
+    while (done < count && rows_ < Height() && source_->ReadRows(copy_->Row(rows_), 1) == 1) {
+      ++rows_;
+      ++done;
+    }
+    return done;
+  }
+
+  // Reads the rows that were not asked for, and answers the copy if the source delivered them all.
+  Ref<ImageBuffer> Finish() {
+    SkipRows(Height() - rows_);
+    return rows_ == Height() ? copy_ : nullptr;
+  }
+
+ private:
+  void Record(const uint8_t* row) {
+    if (rows_ < Height()) std::copy_n(row, RowSize(), copy_->Row(rows_++));
+  }
+
+  Ref<ImageSource> source_;
+  Ref<ImageBuffer> copy_;
+  int rows_ = 0;
+};
+
+ImageSender::~ImageSender() = default;
+
 ImageSender::ImageSender(DvPsi& device, Image& image, const ImageQuad& quad)
     : device_(device), caps_(device.caps()), source_(image.OpenSource()) {
   RT_ASSERT(source_);
@@ -122,6 +170,8 @@ void ImageSender::SeparateMask() {
   if (mask->NComponents() != 1) ERR_RaiseMsg(Error::SyntaxError, "invalid mask");
   mask_ = mask->OpenSource();
   soft_mask_ = source_->GetInfo().MaskType == kSoftMask;
+  // A mask made of a colour key has the number of the image.
+  if (!Cast<ImageExplicitFromChromaKey>(source_)) mask_object_ = mask->GetInfo().ObjectId;
 }
 
 // An image of the fill colour all over, with the stencil as its mask.
@@ -335,8 +385,44 @@ Ref<ImageSource> ImageSender::ConvertMask(const Ref<ImageSource>& mask) const {
   return Make<ImageDecoder>(mask, 8, false, mask->GetDecode());
 }
 
+// A mask that is reduced is read from what the page kept of it, where it can be, and else kept
+// for the next time, when it is drawn for the second time at that size.
+Ref<ImageSource> ImageSender::FitMask() {
+  const bool levels = args_.mask_kind == DvMaskKind::kAlpha && !soft_mask_;
+  const auto convert = [&](const Ref<ImageSource>& rows) { return ConvertMask(rows); };
+  if (mask_object_ <= 0 || size_ == ImageSize{mask_->Width(), mask_->Height()}) {
+    return Fit(mask_, levels, convert);
+  }
+  mask_key_ = {.object = mask_object_,
+               .width = size_.width,
+               .height = size_.height,
+               .form = (levels ? 1 : 0) | (soft_mask_ ? 2 : 0) |
+                       (args_.mask_kind == DvMaskKind::kAlpha ? 4 : 0)};
+  ReducedMasks& kept = device_.reduced_masks_;
+  Ref<ImageSource> whole = kept.Find(mask_key_);
+  if (!whole) {
+    const Ref<ImageSource> converted = convert(mask_);
+    whole = levels ? Make<BitLevelSizer>(converted, size_.width, size_.height)
+                   : SizeImageSource::New(converted, size_.width, size_.height);
+    if (kept.WantsToKeep(mask_key_, whole->RowSize() * static_cast<size_t>(whole->Height()))) {
+      recorded_mask_ = Make<RecordedImageSource>(whole);
+      whole = recorded_mask_;
+    }
+  }
+  if (visible_ == GxIRect{0, 0, size_.width, size_.height}) return whole;
+  return CropImageSource::New(whole, visible_);
+}
+
+void ImageSender::KeepReducedMask() {
+  if (!recorded_mask_) return;
+  if (Ref<ImageBuffer> mask = recorded_mask_->Finish()) {
+    device_.reduced_masks_.Keep(mask_key_, std::move(mask));
+  }
+  recorded_mask_ = nullptr;
+}
+
 // The source, with its mask, exactly as `args_` describes it.
-Ref<ImageSource> ImageSender::Prepare() const {
+Ref<ImageSource> ImageSender::Prepare() {
   Ref<ImageSource> samples =
       Fit(source_, bit_levels_, [&](auto& rows) { return ConvertColors(rows); });
   if (IsStencil() && bit_levels_) samples = AsCoverage(samples);
@@ -351,11 +437,8 @@ Ref<ImageSource> ImageSender::Prepare() const {
   }
   prepared->SetMask(kNoMask, nullptr);
   if (mask_) {
-    prepared->SetMask(
-        args_.mask_kind == DvMaskKind::kAlpha ? kSoftMask : kExplicitMask,
-        Fit(mask_, args_.mask_kind == DvMaskKind::kAlpha && !soft_mask_, [&](auto& rows) {
-          return ConvertMask(rows);
-        }).get());
+    prepared->SetMask(args_.mask_kind == DvMaskKind::kAlpha ? kSoftMask : kExplicitMask,
+                      FitMask().get());
   }
   return prepared;
 }
@@ -370,6 +453,7 @@ void ImageSender::SendSamples() {
   }
   end_after_error.Cancel();
   if (device_.Paint(DvRequest::kImgEnd) != DvAnswer::kDone) ERR_Raise(PSE::unregistered);
+  KeepReducedMask();
 }
 
 void ImageSender::SendRows(ImageSource& source) {
@@ -409,6 +493,7 @@ void ImageSender::SendPolygons() {
   ForEachImageRun(*prepared, from_samples,
                   [&](const Pth& outline, ByteView pixel) { SendRun(outline, pixel); });
   if (const ImageClipper& clipper = device_.GetAttributes().image_clipper) clipper({}, {});
+  KeepReducedMask();
 }
 
 void ImageSender::SendRun(const Pth& outline, ByteView pixel) {

@@ -8,9 +8,12 @@
 
 namespace veltrip {
 
+class RecordedImageSource;
+
 class ImageSender {
  public:
   ImageSender(DvPsi& device, Image& image, const ImageQuad& quad);
+  ~ImageSender();
 
   void Draw();
 
@@ -36,11 +39,13 @@ class ImageSender {
   void DescribeBitLevels();
   bool PassCompressed();
 
-  Ref<ImageSource> Prepare() const;
+  Ref<ImageSource> Prepare();
   Ref<ImageSource> ConvertColors(const Ref<ImageSource>& source) const;
   Ref<ImageSource> ConvertMask(const Ref<ImageSource>& mask) const;
   Ref<ImageSource> Fit(Ref<ImageSource> source, bool levels,
                        FunctionRef<Ref<ImageSource>(const Ref<ImageSource>&)> convert) const;
+  Ref<ImageSource> FitMask();
+  void KeepReducedMask();
 
   void SendSamples();
   void SendRows(ImageSource& source);
@@ -53,7 +58,10 @@ class ImageSender {
   Ref<ImageSource> source_;
   Ref<ImageSource> mask_;
   bool soft_mask_ = false;
-  Ref<Clr> space_;  // of the samples, or a stencil's colour
+  int32_t mask_object_ = 0;  // the number of the mask's object, where it has one
+  ReducedMasks::Key mask_key_;
+  Ref<RecordedImageSource> recorded_mask_;  // to be kept once it has been read whole
+  Ref<Clr> space_;                          // of the samples, or a stencil's colour
   DriverConverts converts_ = DriverConverts::kNothing;
 
   ImageSize size_;   // of the whole image as it is sent

@@ -248,6 +248,42 @@ std::vector<std::vector<std::string>> CostlyShadings() {
        PdfStreamText("/FunctionType 4 /Domain [0 1] /Range [0 1]", program)}};
 }
 
+// Run-length data of `rows` rows, each of bytes 0xFF and then 0x00, `opaque` and `clear` of them.
+std::string StripedRows(int rows, int opaque, int clear) {
+  constexpr int kLongestRun = 128;
+  std::string row;
+  for (const auto& [byte, count] : {std::pair{'\xff', opaque}, {'\0', clear}}) {
+    for (int left = count; left > 0; left -= kLongestRun) {
+      row += static_cast<char>(257 - std::min(left, kLongestRun));
+      row += byte;
+    }
+  }
+  std::string data;
+  for (int i = 0; i < rows; ++i) data += row;
+  return data + "\x80";
+}
+
+// Red images of one sample, each with a soft mask of bits `width` by `height`, whose left half
+// shows: the objects from number 3 on, an image and its mask in turn. `image_names` lists their
+// names for the resources.
+std::vector<std::string> MaskedImages(int count, int width, int height, std::string& image_names) {
+  const std::string mask = StripedRows(height, width / 16, width / 16);
+  std::vector<std::string> objects;
+  for (int i = 0; i < count; ++i) {
+    const int number = 3 + 2 * i;
+    image_names += Format("/I%d %d 0 R ", i, number);
+    objects.push_back(Format("<< /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceRGB "
+                             "/BitsPerComponent 8 /SMask %d 0 R /Length 3 >>\nstream\n",
+                             number + 1) +
+                      std::string("\xff\0\0", 3) + "\nendstream");
+    objects.push_back(Format("<< /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray "
+                             "/BitsPerComponent 1 /Filter /RunLengthDecode /Length %d >>\nstream\n",
+                             width, height, static_cast<int>(mask.size())) +
+                      mask + "\nendstream");
+  }
+  return objects;
+}
+
 // Work that draws nothing, or draws thousands of glyphs or shading pieces in one operator, must
 // still reach the callback, so that the host can stop it.
 TEST_F(Documents, TheProgressCallbackHearsOfWorkThatDrawsNothing) {
@@ -287,6 +323,35 @@ TEST_F(Documents, TheProgressCallbackHearsOfWorkThatDrawsNothing) {
     Job job(text, spec);
     EXPECT_EQ(job.DrawNext(), VELTRIP_ERROR_ABORTED) << text;
     EXPECT_EQ(calls, kCallsBeforeStopping);
+  }
+}
+
+// An image drawn again at the same size on a page is drawn as at first, from its mask decoded and
+// reduced once; as many distinct masks are decoded each, and end the page at its limit.
+TEST_F(Documents, AMaskDrawnAgainIsDecodedOnce) {
+  constexpr int kCopies = 3;
+  constexpr int kDraws = 40;
+  ini_SetInt("PdfPageWorkLimit", 2000000);
+  const ScopeExit restore([] { ini_SetInt("PdfPageWorkLimit", PdfDraw::kDefaultPageWorkLimit); });
+  for (const auto& [masks, ends] : {std::pair{1, false}, {10, true}}) {
+    std::string names;
+    const std::vector<std::string> images = MaskedImages(masks, 4000, 1000, names);
+    std::string drawn;
+    for (int i = 0; i < kDraws; ++i) {
+      drawn += Format("q 12 0 0 10 %d 10 cm /I%d Do Q ", i % kCopies * 14, i % masks);
+    }
+    drawn += "0 0 1 rg 39 29 1 1 re f";
+    const WarningLog log;
+    Job job(PdfOf({drawn}, "/XObject << " + names + ">>", images));
+    const Picture page = job.Draw();
+    EXPECT_EQ(page.At(39, 29), ends ? kWhite : kBlue) << masks;
+    EXPECT_EQ(log.messages.empty(), !ends) << masks;
+    if (ends) continue;
+    for (int copy = 0; copy < kCopies; ++copy) {
+      for (int x = 0; x < 12; ++x) EXPECT_EQ(page.At(copy * 14 + x, 15), page.At(x, 15)) << x;
+    }
+    EXPECT_EQ(page.At(2, 15), kRed);
+    EXPECT_EQ(page.At(10, 15), kWhite);
   }
 }
 

@@ -51,7 +51,8 @@ Ref<PdfImage> PdfDraw::ReadImage(FunctionRef<Ref<PdfImage>()> read) {
 
 void PdfDraw::DoImage(std::string_view name, PdfStream& stream) {
   if (pdi_->DoImageXObject(name, stream) || pdi_->CanSkip(kUnitSquare)) return;
-  const Ref<PdfImage> image = ReadImage([&] { return PdfImage::New(stream_.resources, stream); });
+  const Ref<PdfImage> image =
+      ReadImage([&] { return PdfImage::New(stream_.resources, stream, progress_); });
   if (!image) return;
   pdi_->WithSavedStateAndPath([&] {
     if (stream.GetStream("/SMask")) pdi_->ClearSoftMask();
@@ -66,8 +67,8 @@ void PdfDraw::DoImage(std::string_view name, PdfStream& stream) {
 void PdfDraw::DoInlineImage() {
   FFs& content = *stream_.content;
   const Ref<InlineImageData> data = Make<InlineImageData>(Ref<FFs>(&content));
-  Ref<PdfImage> image =
-      ReadImage([&] { return PdfImage::NewInline(doc_, stream_.resources, content, data); });
+  Ref<PdfImage> image = ReadImage(
+      [&] { return PdfImage::NewInline(doc_, stream_.resources, content, data, progress_); });
   bool damaged = false;
   if (image) {
     const auto damage = DamageIn([&] {

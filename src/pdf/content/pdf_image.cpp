@@ -11,6 +11,8 @@ namespace veltrip {
 namespace {
 
 constexpr int kMaxMaskNesting = 4;
+// Decoding and reducing a sample costs about as much as a thirty-second of an operator.
+constexpr uint64_t kSamplesPerStep = 32;
 constexpr int kDepths[] = {1, 2, 4, 8, 12, 16};
 
 // Inline images may abbreviate their keys.
@@ -106,13 +108,23 @@ ImageInfo Describe(PdfStream& image, FFs& data, const PdfRes* resources, Ref<Clr
 
 }  // namespace
 
-Ref<PdfImage> PdfImage::New(const PdfRes* resources, PdfStream& stream) {
-  return Read(resources, stream, 0);
+Ref<PdfImage> PdfImage::New(const PdfRes* resources, PdfStream& stream, DvProgress* progress) {
+  return Read(resources, stream, 0, progress);
 }
 
 Ref<PdfImage> PdfImage::NewInline(PdfStore* doc, const PdfRes* resources, FFs& content,
-                                  Ref<FFs> data) {
-  return New(resources, *PdfStream::ParseInline(doc, content, std::move(data)));
+                                  Ref<FFs> data, DvProgress* progress) {
+  return New(resources, *PdfStream::ParseInline(doc, content, std::move(data)), progress);
+}
+
+int PdfImage::ReadRows(uint8_t* rows, int count) {
+  const int read = FFsImageSource::ReadRows(rows, count);
+  if (!progress_) return read;
+  uncounted_samples_ += static_cast<uint64_t>(read) * static_cast<uint64_t>(Width()) *
+                        static_cast<uint64_t>(NComponents());
+  progress_->Step(uncounted_samples_ / kSamplesPerStep);
+  uncounted_samples_ %= kSamplesPerStep;
+  return read;
 }
 
 void PdfImage::SkipPastInlineEnd(FFs& content) {
@@ -127,13 +139,15 @@ void PdfImage::SkipPastInlineEnd(FFs& content) {
 PdfImage::PdfImage(const ImageInfo& info, Ref<FFs> data, bool is_inline)
     : FFsImageSource(info, std::move(data)), is_inline_(is_inline) {}
 
-Ref<PdfImage> PdfImage::Read(const PdfRes* resources, PdfStream& stream, int depth) {
+Ref<PdfImage> PdfImage::Read(const PdfRes* resources, PdfStream& stream, int depth,
+                             DvProgress* progress) {
   if (depth > kMaxMaskNesting) ERR_Raise(PDE::LimitCheck);
   const Ref<FFs> data = OpenData(stream);
   if (!data) return nullptr;
   Ref<Clr> space;
   const ImageInfo info = Describe(stream, *data, resources, space);
   Ref<PdfImage> image = Make<PdfImage>(info, data, stream.IsInline());
+  image->progress_ = progress;
   if (info.MaskType != kStencilMask) image->ReadMasks(resources, stream, depth + 1);
   return image;
 }
@@ -141,7 +155,7 @@ Ref<PdfImage> PdfImage::Read(const PdfRes* resources, PdfStream& stream, int dep
 void PdfImage::ReadMasks(const PdfRes* resources, PdfStream& stream, int depth) {
   PdfStream* soft = stream.GetStream("/SMask");
   PdfStream* source = soft ? soft : stream.GetStream("/Mask");
-  const Ref<PdfImage> mask = source ? Read(resources, *source, depth) : nullptr;
+  const Ref<PdfImage> mask = source ? Read(resources, *source, depth, progress_) : nullptr;
   if (!mask) return;
   SetMask(soft && !mask->TryAsExplicitMask() ? kSoftMask : kExplicitMask, mask.get());
 }

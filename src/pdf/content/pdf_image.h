@@ -2,6 +2,7 @@
 // decoded rows. It serves for one drawing.
 #pragma once
 
+#include "graphics/dv_progress.h"
 #include "image/stream_image.h"
 #include "pdf/content/pdf_res.h"
 
@@ -11,12 +12,16 @@ class PdfImage final : public FFsImageSource {
   GCO_CLASS(PdfImage, FFsImageSource);
 
  public:
-  // Null, after a warning, when the data cannot be opened. A faulty description raises.
-  static Ref<PdfImage> New(const PdfRes* resources, PdfStream& stream);
+  // Null, after a warning, when the data cannot be opened. A faulty description raises. The
+  // samples that the image and its masks decode count towards `progress`, where there is one.
+  static Ref<PdfImage> New(const PdfRes* resources, PdfStream& stream,
+                           DvProgress* progress = nullptr);
   // Reads the dictionary after "BI". The rows come out of `content`, through `data` when that is
   // given: when done with the image, call SkipRest, release it, and call SkipPastInlineEnd.
   static Ref<PdfImage> NewInline(PdfStore* doc, const PdfRes* resources, FFs& content,
-                                 Ref<FFs> data = nullptr);
+                                 Ref<FFs> data = nullptr, DvProgress* progress = nullptr);
+
+  int ReadRows(uint8_t* rows, int count) override;
   // Reads past "EI"; raises IOError when there is none.
   static void SkipPastInlineEnd(FFs& content);
 
@@ -26,11 +31,14 @@ class PdfImage final : public FFsImageSource {
  private:
   PdfImage(const ImageInfo& info, Ref<FFs> data, bool is_inline);
 
-  static Ref<PdfImage> Read(const PdfRes* resources, PdfStream& stream, int depth);
+  static Ref<PdfImage> Read(const PdfRes* resources, PdfStream& stream, int depth,
+                            DvProgress* progress);
   void ReadMasks(const PdfRes* resources, PdfStream& stream, int depth);
   bool TryAsExplicitMask();
 
   bool is_inline_ = false;
+  DvProgress* progress_ = nullptr;
+  uint64_t uncounted_samples_ = 0;  // decoded, but fewer than one step's worth
 };
 
 }  // namespace veltrip
