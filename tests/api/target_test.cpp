@@ -188,6 +188,44 @@ TEST_F(Targets, BandsDrawnFromTheRecordOfThePageMatchIt) {
   ini_SetInt("RIPBandRecordMB", 16);
 }
 
+// A band draws a stroke as the whole page does, to the last level: where a curve of it lies outside
+// the band, and joins a line that crosses into it; and where the page's coordinates of a curve
+// round otherwise than the band's would.
+TEST_F(Targets, BandsStrokeCurvesAsThePageDoes) {
+  const auto TallPage = [](const std::string& content) {
+    std::string file = PdfOf({content});
+    const std::string box = "/MediaBox [0 0 40 30]";
+    return file.replace(file.find(box), box.size(), "/MediaBox [0 0 248.4 595.44]");
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    TargetSpec spec;
+  };
+  TargetSpec tall = SpecOf(345, 827);
+  tall.XResolution = tall.YResolution = 100;
+  const Case cases[] = {
+      {"a curve beyond the band",
+       PdfOf({"0.5 g 0 0 40 30 re f 1 g 0.659 w 10 M 9.893 28.303 m"
+              " 15.469 29.113 10.722 28.731 6.426 28.966 c 22.941 2.850 l S"}),
+       SpecOf(40, 30)},
+      {"a curve in the band",
+       TallPage("0.72 0 0 0.72 0 0 cm 0.5 g 0 0 345 827 re f 1 g 4.107222080230713 w 3.8637 M"
+                " 335.33236111111108 234.71347222222221 m 337.29472222222222 231.47611111111109"
+                " 338.40125 229.64833333333334 340.36361111111108 226.4109722222222 c S"),
+       tall},
+  };
+  for (const auto& [name, text, spec] : cases) {
+    SCOPED_TRACE(name);
+    const Picture whole = Job(text, spec).Draw();
+    for (const int rows : {7, 64, 400}) {
+      TargetSpec band = spec;
+      band.Info.Height = rows;
+      EXPECT_EQ(Job(text, band).DrawBands(), whole) << rows << " rows";
+    }
+  }
+}
+
 TEST_F(Targets, ARectangleMustFitTheTargetAndMeetThePage) {
   Job job(kPages[0]);
   for (const BandRect rect : {BandRect{0, 0, 39, 30}, BandRect{40, 0, 80, 30},

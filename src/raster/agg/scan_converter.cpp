@@ -88,6 +88,7 @@ void ScanConverter::Reset(const GxIRect& box) {
   start_ = current_ = {};
   current_fixed_ = {};
   current_is_near_ = true;
+  frame_ = {};
 }
 
 // A sweep that an error cut short leaves cells behind.
@@ -98,20 +99,35 @@ void ScanConverter::ClearUnswept() {
   next_y_ = strip_y1_;
 }
 
+GxRect ScanConverter::FramedBox() const {
+  const GxPoint origin = frame_.ToPoint();
+  return box_.ToRect().Translated({-origin.x, -origin.y});
+}
+
+GxPoint ScanConverter::InRaster(GxPoint point) const {
+  return {point.x + frame_.x, point.y + frame_.y};
+}
+
+// The point is rounded where it lies in its frame, and moved by whole subpixels.
+GxIPt ScanConverter::Fixed(GxPoint point) const {
+  const GxIPt fixed = ToSubpixels(point);
+  return {fixed.x + frame_.x * kSubpixels, fixed.y + frame_.y * kSubpixels};
+}
+
 void ScanConverter::MoveTo(GxPoint point) {
   Close();
   start_ = current_ = point;
-  current_is_near_ = IsNear(point);
-  if (current_is_near_) current_fixed_ = ToSubpixels(point);
+  current_is_near_ = IsNear(InRaster(point));
+  if (current_is_near_) current_fixed_ = Fixed(point);
 }
 
 void ScanConverter::LineTo(GxPoint point) {
-  const bool near = IsNear(point);
-  const GxIPt fixed = near ? ToSubpixels(point) : GxIPt{};
+  const bool near = IsNear(InRaster(point));
+  const GxIPt fixed = near ? Fixed(point) : GxIPt{};
   if (near && current_is_near_) [[likely]]
     AddEdge(current_fixed_, fixed, edges_);
   else
-    AddFarLine(current_, point);
+    AddFarLine(InRaster(current_), InRaster(point));
   current_ = point;
   current_fixed_ = fixed;
   current_is_near_ = near;

@@ -41,8 +41,20 @@ struct RunRow {
 // Add the polygons after Reset; then Rewind, and take the rows top to bottom.
 class ScanConverter {
  public:
-  // Forgets all polygons. Only pixels within the box will be reported.
+  // Forgets all polygons. Only pixels within the box will be reported. Points are in the raster's
+  // frame again.
   void Reset(const GxIRect& box);
+
+  // Where the page's origin lies in the raster, which may be a band of the page.
+  void SetPageOrigin(GxIPt origin) { page_origin_ = origin; }
+  GxIPt page_origin() const { return page_origin_; }
+  // Until the next Reset, points are measured from the page's origin. Floating point rounds alike
+  // only at alike offsets, so a path is best walked where the page has it, and moved onto the
+  // raster once its points are whole subpixels: then each band of a page draws it as the whole page
+  // does.
+  void UsePageFrame() { frame_ = page_origin_; }
+  // The box, in the frame of the points.
+  GxRect FramedBox() const;
 
   // Starts a polygon and closes the one before. Raises LimitCheck for too many edges.
   void MoveTo(GxPoint point);
@@ -61,6 +73,9 @@ class ScanConverter {
   void SetProgress(DvProgress* progress) { progress_ = progress; }
 
  private:
+  GxPoint InRaster(GxPoint point) const;
+  GxIPt Fixed(GxPoint point) const;
+
   // From top to bottom, in subpixels.
   struct Edge {
     int32_t x0 = 0;
@@ -107,6 +122,8 @@ class ScanConverter {
   GxPoint start_;
   GxPoint current_;
   GxIPt current_fixed_;
+  GxIPt page_origin_;
+  GxIPt frame_;  // the origin of the points, in the raster
   bool current_is_near_ = true;
 
   // The sweep takes a strip of rows at a time, so that its cells stay in the processor's cache.

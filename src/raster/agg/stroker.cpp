@@ -229,20 +229,21 @@ class Dasher {
   int count_ = 0;
 };
 
-// Flattens the subpath that starts at `nodes[first]` and answers its last node. Segments that
-// follow a close are a subpath of their own, which starts at that close.
-size_t FlattenSubpath(std::span<const tk_PathNode> nodes, size_t first, const GxRect& visible,
-                      std::vector<GxPoint>& points) {
+// Flattens the subpath that starts at `nodes[first]`, moved back by `shift`, and answers its last
+// node. Segments that follow a close are a subpath of their own, which starts at that close.
+size_t FlattenSubpath(std::span<const tk_PathNode> nodes, size_t first, GxPoint shift,
+                      const GxRect& visible, std::vector<GxPoint>& points) {
   const auto line_to = [&](GxPoint point) { AppendDistinct(points, point); };
   points.clear();
-  line_to(nodes[first].point);
+  line_to(nodes[first].point - shift);
   size_t last = first;
   while (last + 1 < nodes.size() && nodes[last + 1].kind != PthKind::kMove) {
     if (nodes[++last].kind == PthKind::kCurve) {
-      FlattenCurve(CurveAt(nodes, last), visible, line_to);
+      FlattenCurve(CurveAt(nodes, last, shift), visible, line_to, /*cut_runs=*/false,
+                   /*keep_ends=*/true);
       last += 2;
     } else {
-      line_to(nodes[last].point);
+      line_to(nodes[last].point - shift);
     }
     if (nodes[last].kind == PthKind::kClose) break;
   }
@@ -260,14 +261,18 @@ void Stroker::AddStroke(ScanConverter& rasterizer, std::span<const tk_PathNode> 
                         const StrokePen& pen) {
   constexpr GxRect kEverywhere = {-HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL};
   constexpr size_t kFewestClosedPoints = 3;
-  const GxRect visible = rasterizer.box().ToRect().Inflated(pen.Reach());
+  // The outline is drawn in the page's frame.
+  rasterizer.UsePageFrame();
+  const GxPoint shift = rasterizer.page_origin().ToPoint();
+  const GxRect visible = rasterizer.FramedBox().Inflated(pen.Reach());
   Outliner outliner(rasterizer, pen.style, lengths_);
   Dasher dasher(pen, visible, outliner, dash_);
   const bool solid = dasher.IsSolid();
 
   for (size_t first = 0; first + 1 < nodes.size();) {
     // Hidden curves still count toward the length along which dashes are laid.
-    const size_t last = FlattenSubpath(nodes, first, solid ? visible : kEverywhere, subpath_);
+    const size_t last =
+        FlattenSubpath(nodes, first, shift, solid ? visible : kEverywhere, subpath_);
     if (last == first) {
       ++first;
       continue;
