@@ -2,6 +2,7 @@
 // done for the page, which they count as they go so that no page can hold a thread for long.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "veltrip/veltrip.h"
@@ -9,6 +10,8 @@
 namespace veltrip {
 
 struct DvProgress {
+  static constexpr uint64_t kWorkPerStep = 256;
+
   RipProgressCallback callback = nullptr;
   void* data = nullptr;
   RipDocument* handle = nullptr;
@@ -17,6 +20,8 @@ struct DvProgress {
   // What the page has cost so far, in steps weighed by their cost. The interpreter that starts
   // a page clears it.
   uint64_t work = 0;
+  // The work that the page may take, which the interpreter that starts it sets; 0 for no limit.
+  uint64_t work_limit = 0;
 
   // Counts one step, an operator run or a request sent, that costs `cost`. Raises Abort when the
   // callback asks for that.
@@ -24,6 +29,19 @@ struct DvProgress {
     work += cost;
     if (callback && interval != 0 && --countdown <= 0) Report();
   }
+  // Counts work that one of a long run of small tasks did in one go, such as a piece of a shading
+  // with its functions: as a step for each kWorkPerStep of its cost, and at least one, so that the
+  // callback hears as soon after long tasks as after short ones.
+  void StepWork(uint64_t cost) {
+    work += cost;
+    if (!callback || interval == 0) return;
+    const uint64_t steps = std::max<uint64_t>(cost / kWorkPerStep, 1);
+    countdown -= static_cast<int>(std::min<uint64_t>(steps, interval));
+    if (countdown <= 0) Report();
+  }
+  // Whether the page has taken more work than it may. Long work inside one operator or request,
+  // such as painting a shading, asks after each step and stops, keeping what it has drawn.
+  bool IsSpent() const { return work_limit != 0 && work > work_limit; }
 
  private:
   void Report();
