@@ -32,6 +32,9 @@ class Clr : public Generic {
   int GetNComponents() const { return n_components_; }
   // The space that an indirect space converts into; otherwise the space itself. Borrowed.
   virtual Clr* GetBase() { return this; }
+  // What the functions that convert its colours, such as a tint transform, have taken so far, as
+  // Function::WorkDone. Copies share it.
+  virtual uint64_t FunctionWork() const { return 0; }
   const Clr* GetBase() const { return const_cast<Clr*>(this)->GetBase(); }
   // The device model that the colour ends in; kUnknown when it is none of the three.
   virtual ColorModel GetDeviceFamily() const;

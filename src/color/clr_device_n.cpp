@@ -46,6 +46,10 @@ ClrDev::ClrDev(const ColorantNames& names, Ref<Clr> alternate, Ref<Function> tin
 
 Ref<Clr> ClrDev::Clone() const { return Make<ClrDev>(*this); }
 
+uint64_t ClrDev::FunctionWork() const {
+  return ClrIndirect::FunctionWork() + (tint_ ? tint_->WorkDone() : 0);
+}
+
 ColorValues ClrDev::InitialValues() const {
   ColorValues tints;
   tints.fill(1);

@@ -26,6 +26,7 @@ class ClrDev : public ClrIndirect {
   ClrDev(const ColorantNames& names, Ref<Clr> alternate, Ref<Function> tint);
 
   Ref<Clr> Clone() const override;
+  uint64_t FunctionWork() const override;
   // True when no colorant paints.
   bool IsNone() const override { return is_none_; }
   std::span<const char* const> GetColorantNames() const override { return names_.Pointers(); }

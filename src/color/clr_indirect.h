@@ -25,6 +25,7 @@ class ClrIndirect : public Clr {
 
   using Clr::GetBase;
   Clr* GetBase() override { return base_.get(); }
+  uint64_t FunctionWork() const override { return base_->FunctionWork(); }
   ColorModel GetDeviceFamily() const override { return base_->GetDeviceFamily(); }
   bool IsSubtractive() const override { return base_->IsSubtractive(); }
   void SetRgb(const RgbColor& rgb) override { base_->SetRgb(rgb); }

@@ -1,6 +1,8 @@
 #include "driver/native_shading.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "runtime/scope.h"
 #include "shading/axial.h"
@@ -12,10 +14,33 @@ namespace {
 // Ramps shorter than this many pixels are joined.
 constexpr double kShortestRamp = 1;
 
+// What a piece costs the page, in steps of about the time that a simple content operator takes:
+// so much for the piece, and more for each pixel that it covers, as at 72 dpi.
+constexpr double kPieceCost = 48;
+constexpr double kStepsPerPixel = 1.0 / 8;
+constexpr double kPointsPerInch = 72;
+
+double AreaOf(std::span<const GxPoint> polygon) {
+  double twice = 0;
+  for (size_t i = 0; i < polygon.size(); ++i) {
+    const GxPoint a = polygon[i];
+    const GxPoint b = polygon[(i + 1) % polygon.size()];
+    twice += a.x * b.y - a.y * b.x;
+  }
+  return std::fabs(twice) / 2;
+}
+
 class NativeShading {
  public:
-  NativeShading(tk_Canvas& canvas, const DvShadeArgs& args)
-      : canvas_(canvas), args_(args), spec_(*args.spec), raster_(canvas.GetImageCaps()) {}
+  NativeShading(tk_Canvas& canvas, const DvShadeArgs& args, DvContext& context)
+      : canvas_(canvas),
+        args_(args),
+        spec_(*args.spec),
+        raster_(canvas.GetImageCaps()),
+        progress_(context.progress),
+        dots_per_point_(std::max(context.caps.xdpi, 1) * std::max(context.caps.ydpi, 1) /
+                        (kPointsPerInch * kPointsPerInch)),
+        largest_area_(LargestArea(context)) {}
 
   DvAnswer PaintAxial() {
     const Ref<Axial> axial = Axial::New(spec_);
@@ -24,6 +49,7 @@ class NativeShading {
     return Paint([&] {
       FillExtension(axial->GetDeviceExtendPolygon(0));
       for (const AxialRamp& ramp : axial->GetDeviceRamps(kShortestRamp)) {
+        if (!Count(std::array{ramp.a0, ramp.a1, ramp.b1, ramp.b0})) return;
         canvas_.ShadeQuad({Vertex(ramp.a0, ramp.color0), Vertex(ramp.a1, ramp.color1),
                            Vertex(ramp.b1, ramp.color1), Vertex(ramp.b0, ramp.color0)});
       }
@@ -38,6 +64,7 @@ class NativeShading {
     return Paint([&] {
       while (mesh->ReadElement()) {
         const ShadeTriangle triangle = mesh->CopyTriangle(raster_.color_model);
+        if (!Count(triangle.points)) return;
         const auto corner = [&](int i) { return Vertex(triangle.points[i], triangle.colors[i]); };
         canvas_.ShadeTriangle({corner(0), corner(1), corner(2)});
       }
@@ -45,6 +72,23 @@ class NativeShading {
   }
 
  private:
+  // The most that one piece can cover, in device pixels: the clip's box, or the page.
+  static double LargestArea(const DvContext& context) {
+    const std::optional<GxRect> page = context.page_rect;
+    const GxRect box = page ? *page : context.caps.clip_rect;
+    return box.IsEmpty() ? HUGE_VAL : box.Width() * box.Height();
+  }
+
+  // Counts a piece of this outline on the device, with what the functions took for its colours,
+  // and answers whether painting may go on.
+  bool Count(std::span<const GxPoint> outline) {
+    const double pixels = std::min(AreaOf(outline), largest_area_) / dots_per_point_;
+    const uint64_t function_work = spec_.FunctionWork();
+    const uint64_t colors = function_work - std::exchange(function_work_, function_work);
+    progress_.StepWork(static_cast<uint64_t>(kPieceCost + pixels * kStepsPerPixel) + colors);
+    return !progress_.IsSpent();
+  }
+
   DvAnswer Paint(FunctionRef<void()> pieces) {
     canvas_.NewPath();
     canvas_.GSave();
@@ -122,15 +166,19 @@ class NativeShading {
   const DvShadeArgs& args_;
   ShaderSpec& spec_;
   const tk_ImageCaps raster_;
-  double alpha_ = args_.alpha;  // of the pieces
+  DvProgress& progress_;
+  const double dots_per_point_;
+  const double largest_area_;
+  uint64_t function_work_ = spec_.FunctionWork();  // counted so far
+  double alpha_ = args_.alpha;                     // of the pieces
 };
 
 }  // namespace
 
-DvAnswer PaintNativeShading(tk_Canvas& canvas, const DvShadeArgs& args) {
+DvAnswer PaintNativeShading(tk_Canvas& canvas, const DvShadeArgs& args, DvContext& context) {
   const ShadingType type = args.spec->GetType();
   if (!canvas.Shade(type)) return DvAnswer::kFailed;
-  NativeShading shading(canvas, args);
+  NativeShading shading(canvas, args, context);
   return type == ShadingType::kAxial ? shading.PaintAxial() : shading.PaintTriangles();
 }
 

@@ -318,7 +318,7 @@ DvAnswer PsDvTk::Shade(const DvShadeArgs& args) {
   if (!args.spec) return DvAnswer::kFailed;
   PreparePaint(OverprintMode::kIgnored);
   SetFill(args.color, args.alpha);
-  return PaintNativeShading(*canvas_, args);
+  return PaintNativeShading(*canvas_, args, context());
 }
 
 // Text and images.

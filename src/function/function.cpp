@@ -23,6 +23,7 @@ void Function::SetNOutput(int n_outputs) {
 }
 
 void Function::Evaluate(std::span<const double> in, std::span<double> out) {
+  ++work_done_;
   if (std::ssize(in) >= n_inputs_ && std::ssize(out) >= n_outputs_) {
     Compute(in.data(), out.data());
     std::ranges::fill(out.subspan(n_outputs_), 0.0);
@@ -33,6 +34,12 @@ void Function::Evaluate(std::span<const double> in, std::span<double> out) {
   std::copy_n(in.begin(), std::min(in.size(), inputs.size()), inputs.begin());
   Compute(inputs.data(), outputs.data());
   for (size_t i = 0; i < out.size(); ++i) out[i] = i < outputs.size() ? outputs[i] : 0;
+}
+
+void Function::EvaluatePart(Function& part, std::span<const double> in, std::span<double> out) {
+  const uint64_t before = part.WorkDone();
+  part.Evaluate(in, out);
+  AddWork(part.WorkDone() - before);
 }
 
 double Function::Evaluate(double in) {
@@ -49,7 +56,7 @@ FunctionAdapterNiM::FunctionAdapterNiM(Ref<Function> wrapped, int input)
 void FunctionAdapterNiM::Compute(const double* in, double* out) {
   std::array<double, kMaxFunctionInputs> inputs = {};
   inputs[input_] = in[0];
-  wrapped_->Evaluate(inputs, std::span(out, NOutput()));
+  EvaluatePart(*wrapped_, inputs, std::span(out, NOutput()));
 }
 
 void DropperFunc::Compute(const double* in, double* out) {

@@ -2,6 +2,7 @@
 // all functions, whether a dictionary or a procedure defines them.
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 #include "runtime/object.h"
@@ -31,10 +32,20 @@ class Function : public Generic {
   // The first output for a single input.
   double Evaluate(double in);
 
+  // The work that the evaluations of this function have taken so far, with that of the functions
+  // that it calls, in steps of about the time that a simple content operator takes: one for each
+  // evaluation, and more for each operator that a program runs and each sample interpolated.
+  // It only grows, so that a caller measures what it asked for by the difference.
+  uint64_t WorkDone() const { return work_done_; }
+
  protected:
   // Counts beyond the limits above raise "invalidobject".
   Function(int n_inputs, int n_outputs);
   void SetNOutput(int n_outputs);
+  // For work beyond the step that each evaluation costs.
+  void AddWork(uint64_t steps) { work_done_ += steps; }
+  // Evaluates a function that is part of this one, and adds its work.
+  void EvaluatePart(Function& part, std::span<const double> in, std::span<double> out);
 
   // Reads NInput() values and writes NOutput().
   virtual void Compute(const double* in, double* out) = 0;
@@ -44,6 +55,7 @@ class Function : public Generic {
 
   int n_inputs_ = 0;
   int n_outputs_ = 0;
+  uint64_t work_done_ = 0;
 };
 
 // Presents one input of a function as a function of its own; the other inputs are 0.

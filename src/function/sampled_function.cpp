@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "function/bit_field.h"
 #include "stream/ffs.h"
@@ -11,6 +12,12 @@ namespace {
 
 constexpr int kMaxSampleDimensions = 31;
 constexpr size_t kMaxSamples = size_t{1} << 28;
+constexpr size_t kMaxSampleBytes = size_t{1} << 26;
+// Interpolation reads two samples for each input that falls between grid lines, and so twice as
+// many for each such input. Beyond this many such inputs, the others take the nearer line.
+constexpr size_t kMaxInterpolatedInputs = 12;
+// Samples read in the time of about a simple content operator.
+constexpr uint64_t kSamplesPerStep = 1;
 
 }  // namespace
 
@@ -44,6 +51,7 @@ size_t UniFunc0::ReadAxes(UniDict& dict) {
 void UniFunc0::ReadSamples(UniDict& dict, size_t n_samples) {
   const Ref<FFs> stream = dict.GetStream();
   const size_t size = PackedRowBytes(n_samples, 1, bits_);
+  if (size > kMaxSampleBytes) ERR_Raise(FunctionError::invalidobject);
   // Room is taken as the data comes, since the sizes may promise more than there is.
   while (samples_.size() < size) {
     ByteView data = stream ? stream->Available() : ByteView();
@@ -76,12 +84,17 @@ void UniFunc0::Compute(const double* in, double* out) {
     const Interval domain = GetDomain()[i];
     const double position =
         Interval{0, axis.size - 1.0}.Clamp(Interpolate(domain.Clamp(in[i]), domain, axis.encode));
-    const auto line = static_cast<int>(position);
+    auto line = static_cast<int>(position);
+    if (position > line && n_between == kMaxInterpolatedInputs) {
+      line = static_cast<int>(std::lround(position));
+    } else if (position > line) {
+      between[n_between++] = {axis.stride, position - line};
+    }
     first += line * axis.stride;
-    if (position > line) between[n_between++] = {axis.stride, position - line};
   }
 
   std::fill_n(out, NOutput(), 0.0);
+  AddWork((static_cast<uint64_t>(NOutput()) << n_between) / kSamplesPerStep);
   AddCorners(std::span(between).first(n_between), first, 1, out);
   const auto largest = static_cast<double>(LargestField(bits_));
   for (int i = 0; i < NOutput(); ++i) out[i] = decode_[i].At(out[i] / largest);

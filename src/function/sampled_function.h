@@ -1,5 +1,6 @@
 // The sampled function (FunctionType 0): a grid of packed samples, interpolated linearly
-// whatever its Order.
+// whatever its Order, between the grid lines of at most 12 inputs; any further inputs take the
+// nearer line.
 #pragma once
 
 #include <cstdint>

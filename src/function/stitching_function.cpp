@@ -47,7 +47,7 @@ void UniFunc3::Compute(const double* in, double* out) {
   const Piece& piece = *std::partition_point(pieces_.begin(), pieces_.end() - 1,
                                              [x](const Piece& p) { return p.subdomain.high <= x; });
   const double encoded = Interpolate(x, piece.subdomain, piece.encode);
-  piece.function->Evaluate(std::span(&encoded, 1), std::span(out, NOutput()));
+  EvaluatePart(*piece.function, std::span(&encoded, 1), std::span(out, NOutput()));
   ClampToRange(out);
 }
 

@@ -15,6 +15,9 @@ constexpr size_t kStackCapacity = 1024;
 constexpr size_t kCallCapacity = 256;
 // Calls and loop turns in one run. Procedures that call one another can multiply like loops.
 constexpr int kMaxCalls = 65536;
+// Operators in one run, with the stack entries that copy and roll move, so that a run ends within
+// some hundredths of a second whatever its loops.
+constexpr uint64_t kMaxSteps = uint64_t{1} << 21;
 
 size_t OperandsNeeded(T4Op op) {
   switch (op) {
@@ -83,8 +86,10 @@ T4Status T4vm::Run(const T4Code& code) {
   frames_.clear();
   at_ = {};
   calls_left_ = kMaxCalls;
+  steps_taken_ = 0;
   running_ = true;
   while (running_) {
+    if (++steps_taken_ > kMaxSteps) return T4Status::kStackOverflow;
     if (const T4Status status = Step(code, code.ops[at_.op++]); status != T4Status::kOk) {
       return status;
     }
@@ -217,6 +222,7 @@ T4Status T4vm::Copy() {
   }
   const auto count = static_cast<size_t>(operand.value);
   if (stack_.size() + count > kStackCapacity) return T4Status::kStackOverflow;
+  steps_taken_ += count;
   for (size_t i = 0; i < count; ++i) stack_.push_back(Top(count - 1));
   return T4Status::kOk;
 }
@@ -236,6 +242,7 @@ T4Status T4vm::Roll() {
   if (status != T4Status::kOk || operand.value == 0) return status;
   const auto count = static_cast<int>(operand.value);
   const int upward = (static_cast<int>(shift.value) % count + count) % count;
+  steps_taken_ += count;
   std::rotate(stack_.end() - count, stack_.end() - upward, stack_.end());
   return T4Status::kOk;
 }

@@ -27,6 +27,8 @@ class T4vm {
   // The operand stack is kept: it brings the inputs and holds the results.
   T4Status Run(const T4Code& code);
   void Clear() { stack_.clear(); }
+  // The operators that the last run took, with the stack entries that it moved in bulk.
+  uint64_t StepsTaken() const { return steps_taken_; }
 
   // Bottom first.
   std::span<const T4Operand> Stack() const { return stack_; }
@@ -56,6 +58,7 @@ class T4vm {
   std::vector<Frame> frames_;
   T4Position at_;
   int calls_left_ = 0;
+  uint64_t steps_taken_ = 0;
   bool running_ = false;
 };
 

@@ -17,7 +17,7 @@ namespace {
 // A stitching function may name itself, or name the same functions over and over.
 constexpr int kMaxNesting = 32;
 constexpr int kMaxFunctions = 65536;
-constexpr size_t kMaxSampleBytes = size_t{1} << 28;
+constexpr size_t kMaxSampleBytes = size_t{1} << 26;
 
 // Documents repeat one gradient in many shadings, each with a function of its own, so the forms of
 // recent functions are kept by their definitions. A long definition is not worth keeping, and it

@@ -14,6 +14,8 @@ namespace {
 constexpr int kConvertedParts = 3;
 constexpr int kMaxHalvings = 5;
 constexpr double kRampTolerance = 1.5 / 255;
+// In steps of the page's work, beside the pieces painted and the functions evaluated.
+constexpr uint64_t kBandCost = 1;
 
 ShadeColor Mix(const ShadeColor& from, const ShadeColor& to, double fraction) {
   ShadeColor mixed;
@@ -90,6 +92,7 @@ void Axial::PaintPieces() {
   };
   paint_end(0);
   for (const FuncDigEntry& slice : slices_->Entries()) {
+    if (!CountWork(kBandCost)) return;
     if (Visible(slice.t).Width() > 0) PaintSlice(slice);
   }
   paint_end(1);
@@ -107,7 +110,7 @@ void Axial::PaintSlice(const FuncDigEntry& slice) {
 
   double run_start = whole.low;
   ShadeColor run_color = ColorAt(slice, whole.low);
-  for (int next = 1; next <= n_bands && run_start < along_.high; ++next) {
+  for (int next = 1; next <= n_bands && run_start < along_.high && CountWork(kBandCost); ++next) {
     const bool is_last = next == n_bands;
     const ShadeColor color = is_last ? run_color : ColorAt(slice, whole.At(next / (n_bands - 1.0)));
     if (!is_last && SHADE_ColorsClose(Used(run_color), Used(color), tolerance)) continue;

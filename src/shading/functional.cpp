@@ -9,6 +9,9 @@
 namespace veltrip {
 namespace {
 
+// In steps of the page's work, beside the piece painted and the function evaluated.
+constexpr uint64_t kCellCost = 2;
+
 // One side of the domain, cut into equal cells.
 struct GridAxis {
   Interval domain;
@@ -40,12 +43,12 @@ void Functional::PaintPieces() {
   matrix_.TransformPoints(corners);
   const GridAxis x = {{domain_.x0, domain_.x1}, CountSteps(corners[0], corners[1])};
   const GridAxis y = {{domain_.y0, domain_.y1}, CountSteps(corners[0], corners[3])};
-  for (int row = y.CellAt(visible_.y0); row <= y.CellAt(visible_.y1); ++row) {
+  for (int row = y.CellAt(visible_.y0); row <= y.CellAt(visible_.y1) && !IsStopped(); ++row) {
     const double y0 = y.Line(row), y1 = y.Line(row + 1);
     const int first = x.CellAt(visible_.x0);
     const auto [from, to] =
         ColumnsToPaint({x.Line(first), y0, x.Line(first + 1), y1}, x.CellAt(visible_.x1) - first);
-    for (int column = first + from; column <= first + to; ++column)
+    for (int column = first + from; column <= first + to && !IsStopped(); ++column)
       PaintCell({x.Line(column), y0, x.Line(column + 1), y1});
   }
 }
@@ -94,6 +97,7 @@ std::pair<int, int> Functional::ColumnsToPaint(const GxRect& cell, int count) co
 }
 
 void Functional::PaintCell(const GxRect& cell) {
+  if (!CountWork(kCellCost)) return;
   std::array<GxPoint, 4> corners = cell.Corners();
   matrix_.TransformPoints(corners);
   if (!MeetsExtent(GxRect::BBox(corners))) return;

@@ -1,8 +1,10 @@
 #include "shading/mesh.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "runtime/numeric.h"
 #include "shading/mesh_layout.h"
@@ -17,9 +19,10 @@ Mesh::Mesh(ShaderSpec& spec)
 
 void Mesh::PaintPieces() {
   color_tolerance_ = Output().Convergence(Spec().GetType());
-  flatness_ = MeasureFlatness();
+  // A piece smaller than a pixel could not show its own colour.
+  flatness_ = std::max(MeasureFlatness(), MeasurePixel());
   Rewind();
-  while (ReadElement()) DrawElement();
+  while (ReadElement() && CountWork(kElementCost)) DrawElement();
 }
 
 // The length of one step in shading space, as the sum of its width and height.
@@ -36,6 +39,13 @@ double Mesh::MeasureFlatness() const {
   return 2 * side / std::max(steps_for(side), 1);
 }
 
+// The same for a device pixel; 0 when the output does not say.
+double Mesh::MeasurePixel() const {
+  constexpr double kProbe = 10000;
+  const double pixels = Output().PixelsFor({}, {kProbe, kProbe});
+  return pixels > 0 && std::isfinite(pixels) ? 2 * kProbe / pixels : 0;
+}
+
 int Mesh::ReadFlag() { return SaturateCast<int>(data_[position_++]) & kMeshFlagMask; }
 
 GxPoint Mesh::ReadPoint() {
@@ -46,7 +56,7 @@ GxPoint Mesh::ReadPoint() {
 void Mesh::ReadCorner(Corner& corner) {
   if (has_function_) {
     corner.parameter = data_[position_];
-    corner.color = Spec().EvaluateColor(corner.parameter);
+    corner.color = ColorAt(corner.parameter);
   } else {
     std::ranges::copy(data_.subspan(position_, n_components_), corner.color.begin());
   }
@@ -60,8 +70,31 @@ Mesh::Corner Mesh::Average(Corners corners) const {
     average.parameter += corner->parameter * share;
     for (size_t i = 0; i < n_components_; ++i) average.color[i] += corner->color[i] * share;
   }
-  if (has_function_) average.color = Spec().EvaluateColor(average.parameter);
+  if (has_function_) average.color = ColorAt(average.parameter);
   return average;
+}
+
+ShadeColor Mesh::ColorAt(double parameter) const {
+  constexpr size_t kKnownColors = 65536;
+  constexpr uint64_t kNone = ~uint64_t{0};  // the bits of no parameter that the data can give
+  constexpr uint64_t kSpread = 0x9E3779B97F4A7C15;
+  const size_t n_values = Spec().NColorValues();
+  if (known_parameters_.empty()) {
+    known_parameters_.assign(kKnownColors, kNone);
+    known_colors_.resize(kKnownColors * n_values);
+  }
+  const auto bits = std::bit_cast<uint64_t>(parameter);
+  const size_t slot = (bits * kSpread) >> 48;
+  const std::span<double> known = std::span(known_colors_).subspan(slot * n_values, n_values);
+  ShadeColor color = {};
+  if (known_parameters_[slot] == bits && bits != kNone) {
+    std::ranges::copy(known, color.begin());
+    return color;
+  }
+  color = Spec().EvaluateColor(parameter);
+  known_parameters_[slot] = bits;
+  std::copy_n(color.begin(), n_values, known.begin());
+  return color;
 }
 
 double Mesh::Difference(const Corner& a, const Corner& b) const {

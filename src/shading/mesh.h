@@ -2,8 +2,10 @@
 // mesh data, and each is subdivided until its parts are small or even enough to fill flat.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <span>
+#include <vector>
 
 #include "shading/shader.h"
 
@@ -26,6 +28,10 @@ class Mesh : public Shader {
   using Corners = std::initializer_list<const Corner*>;
 
   static constexpr int kMaxDepth = 13;
+  // In steps of the page's work, beside the pieces painted and the functions evaluated: an element
+  // read, and one split or looked at while it is subdivided.
+  static constexpr uint64_t kElementCost = 4;
+  static constexpr uint64_t kSplitCost = 4;
 
   explicit Mesh(ShaderSpec& spec);
 
@@ -43,22 +49,31 @@ class Mesh : public Shader {
   void ReadCorner(Corner& corner);
 
   Corner Average(Corners corners) const;
+  // What the function makes of a parameter. Elements share vertices, and their halves share
+  // corners, so a mesh meets the same parameters again and again; each is evaluated once.
+  ShadeColor ColorAt(double parameter) const;
   // The summed difference of the values that the data gives.
   double Difference(const Corner& a, const Corner& b) const;
   bool AreClose(Corners corners) const;
+  // Whether the points are nearer than a step of the pieces, or than a device pixel.
   bool IsNear(GxPoint a, GxPoint b) const;
 
  private:
   bool Prepare() override { return !data_.empty(); }
   void PaintPieces() override;
   double MeasureFlatness() const;
+  double MeasurePixel() const;
 
   std::span<const double> data_;
   size_t position_ = 0;
   size_t n_components_ = 0;
   bool has_function_ = false;
-  double flatness_ = 0;
+  double flatness_ = 0;  // a step, as the sum of its width and height in shading space
   double color_tolerance_ = 0;
+  // The colours last made, each in the place that the bits of its parameter choose: the bits, then
+  // the colour's values.
+  mutable std::vector<uint64_t> known_parameters_;
+  mutable std::vector<double> known_colors_;
 };
 
 }  // namespace veltrip

@@ -11,6 +11,8 @@ constexpr double kCoincident = 1e-8;
 // How near, as a share of the larger radius, one circle must come to the other's side from inside
 // to be taken as touching it.
 constexpr double kTouching = 1e-5;
+// In steps of the page's work, beside the piece painted and the function evaluated.
+constexpr uint64_t kRingCost = 1;
 
 double NearestDistance(GxPoint point, const GxRect& rect) {
   return point.Distance(
@@ -47,7 +49,7 @@ bool Radial::Prepare() {
 void Radial::PaintPieces() {
   if (extend_[0]) PaintExtension(0);
   PaintRings();
-  if (extend_[1]) PaintExtension(1);
+  if (extend_[1] && CountWork(0)) PaintExtension(1);
 }
 
 ShadeCircle Radial::CircleAt(double fraction) const {
@@ -89,7 +91,7 @@ void Radial::PaintRings() {
   const Interval fractions = CountRings({}) < kMaxSteps ? Interval{} : VisibleFractions();
   const int n_rings = CountRings(fractions);
   ShadeCircle previous = CircleAt(fractions.low);
-  for (int ring = 0; ring < n_rings; ++ring) {
+  for (int ring = 0; ring < n_rings && CountWork(kRingCost); ++ring) {
     const ShadeCircle circle = CircleAt(fractions.At((ring + 1.0) / n_rings));
     if (IsVisible(previous, circle)) {
       const double middle = fractions.At((ring + 0.5) / n_rings);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "runtime/scope.h"
 #include "shading/axial.h"
@@ -36,6 +37,8 @@ void Shader::SetOutput(ShaderEx& output) {
 
 void Shader::Paint() {
   RT_ASSERT(output_);
+  function_work_ = spec_.FunctionWork();
+  stopped_ = false;
   if (spec_.GetExtent().IsEmpty() || !Prepare()) return;
   output_->Begin(spec_.GetExtent().rect);
   ScopeExit end_after_error([this] { output_->End(); });
@@ -57,6 +60,14 @@ bool Shader::MeetsExtent(const GxRect& box) const {
 
 int Shader::CountSteps(GxPoint from, GxPoint to) const {
   return std::clamp(output_->StepsFor(spec_.GetType(), from, to), 1, kMaxSteps);
+}
+
+bool Shader::CountWork(uint64_t steps) {
+  if (stopped_) return false;
+  const uint64_t function_work = spec_.FunctionWork();
+  steps += function_work - std::exchange(function_work_, function_work);
+  stopped_ = !output_->Count(steps);
+  return !stopped_;
 }
 
 double SHADE_AngleSweep(double from, double to, bool full) {

@@ -40,10 +40,16 @@ class Shader : public Generic {
   bool MeetsExtent(const GxRect& box) const;
   // The pieces that the output wants along a segment, from 1 to kMaxSteps.
   int CountSteps(GxPoint from, GxPoint to) const;
+  // Counts work done towards the page's progress, with what the functions have taken since the
+  // last count. Answers false when the painter is to stop, and goes on answering so.
+  bool CountWork(uint64_t steps);
+  bool IsStopped() const { return stopped_; }
 
  private:
   ShaderSpec& spec_;
   ShaderEx* output_ = nullptr;
+  uint64_t function_work_ = 0;  // counted so far
+  bool stopped_ = false;
 };
 
 // The turn from one angle to another, in radians: anticlockwise when `full`, else the shorter way.

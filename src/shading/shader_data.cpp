@@ -7,9 +7,6 @@
 namespace veltrip {
 namespace {
 
-// A few packed bits become a double each.
-constexpr size_t kMaxValues = size_t{1} << 26;
-
 int ReadWidth(ShaderSpec& spec, std::string_view key) {
   const int bits = spec.GetInt(key);
   if (!IsFieldWidth(bits)) ERR_Raise(ShaderError::SyntaxError);
@@ -28,8 +25,7 @@ class MeshDecoder {
         decode_(spec.GetNumbersOr("Decode", 2 * (kFirstColorRange + values_per_color_))) {}
 
   std::vector<double> Decode() {
-    while (DecodeElement()) {
-      if (values_.size() > kMaxValues) ERR_Raise(Error::LimitCheck);
+    while (values_.size() < ShaderData::kMaxValues && DecodeElement()) {
       position_ = DivideRoundingUp(position_, 8) * 8;
     }
     return std::move(values_);
@@ -42,7 +38,10 @@ class MeshDecoder {
     if (!Has(flag_bits_)) return false;
     const int flag = static_cast<int>(Read(flag_bits_) & kMeshFlagMask);
     const MeshLayout layout = MeshLayout::Of(type_, flag);
-    if (!Has(layout.Size(coordinate_bits_, values_per_color_ * component_bits_))) return false;
+    if (!Has(layout.Size(coordinate_bits_, values_per_color_ * component_bits_)) ||
+        values_.size() + 1 + layout.Size(1, values_per_color_) > ShaderData::kMaxValues) {
+      return false;
+    }
 
     if (flag_bits_ > 0) values_.push_back(flag);
     for (size_t i = 0; i < 2 * layout.n_points; ++i) DecodeValue(coordinate_bits_, i % 2);

@@ -45,6 +45,8 @@ void ShaderEx::Begin(const GxRect&) {
 
 void ShaderEx::SetAlpha(bool) {}
 
+bool ShaderEx::Count(uint64_t) { return true; }
+
 double ShaderEx::Convergence(ShadingType type) const { return fineness_[Index(type)].convergence; }
 
 int ShaderEx::Steps(ShadingType type, double inches) const {

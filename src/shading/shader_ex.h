@@ -26,8 +26,15 @@ class ShaderEx : public Generic {
   // Says whether colours will end with an alpha value.
   virtual void SetAlpha(bool has_alpha);
 
+  // Counts work that the painter has done, in steps of about the time that a simple content
+  // operator takes, towards the page's progress. Answers false when the page has no work left,
+  // and the painter then stops, keeping what it painted. A request to stop raises Abort.
+  virtual bool Count(uint64_t steps);
+
   // Steps() for the length of the segment on the device.
   virtual int StepsFor(ShadingType type, GxPoint from, GxPoint to) = 0;
+  // The length of the segment on the device, in pixels; 0 where the output does not know it.
+  virtual double PixelsFor(GxPoint /*from*/, GxPoint /*to*/) { return 0; }
   virtual void ClipRect(const GxRect& rect) = 0;
 
   // When curved, the points after the first come in threes, as Bezier segments.

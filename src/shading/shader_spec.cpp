@@ -42,6 +42,12 @@ std::vector<double> ShaderSpec::GetNumbersOr(std::string_view key, size_t count)
   return numbers;
 }
 
+uint64_t ShaderSpec::FunctionWork() const {
+  uint64_t work = color_space_->FunctionWork();
+  for (const Ref<Function>& function : functions_) work += function->WorkDone();
+  return work;
+}
+
 ShadeColor ShaderSpec::EvaluateColor(std::span<const double> inputs) const {
   ShadeColor color = {};
   for (size_t i = 0; i < functions_.size(); ++i) {

@@ -76,6 +76,9 @@ class ShaderSpec : public Generic {
   // Too few raise the shading error "SyntaxError".
   std::vector<double> GetNumbersOr(std::string_view key, size_t count);
 
+  // What the functions' evaluations have taken so far, with those that convert the colour space's
+  // colours, as Function::WorkDone.
+  uint64_t FunctionWork() const;
   // Runs the one function, or each of several for one value apiece.
   ShadeColor EvaluateColor(std::span<const double> inputs) const;
   ShadeColor EvaluateColor(double t) const { return EvaluateColor(std::span(&t, 1)); }

@@ -100,7 +100,7 @@ void TensorMesh::DrawElement() {
 }
 
 void TensorMesh::Subdivide(const Grid& grid, const CornerRefs& corners, int depth) {
-  if (!MeetsExtent(ControlBox(grid))) return;
+  if (!CountWork(kSplitCost) || !MeetsExtent(ControlBox(grid))) return;
   const auto [c00, c03, c33, c30] = corners;
   const GxPoint origin = grid[0][0];
   const bool is_small = IsNear(origin, grid[0][kLast]) && IsNear(origin, grid[kLast][kLast]) &&

@@ -47,7 +47,7 @@ void TriMesh::DrawElement() { Subdivide(triangle_[0], triangle_[1], triangle_[2]
 
 void TriMesh::Subdivide(const Vertex& a, const Vertex& b, const Vertex& c, int depth) {
   const std::array points = {a.point, b.point, c.point};
-  if (!MeetsExtent(GxRect::BBox(points))) return;
+  if (!CountWork(kSplitCost) || !MeetsExtent(GxRect::BBox(points))) return;
   const bool is_small = IsNear(a.point, b.point) && IsNear(a.point, c.point);
   if (depth == kMaxDepth || is_small || AreClose({&a.corner, &b.corner, &c.corner})) {
     Output().FillPolygon(points, Used(Average({&a.corner, &b.corner, &c.corner}).color), false);

@@ -29,6 +29,17 @@ Buffer<uint8_t> FFS_ReadAll(FFs& stream, size_t limit) {
   return data;
 }
 
+Buffer<uint8_t> FFS_ReadUpTo(FFs& stream, size_t limit) {
+  Buffer<uint8_t> data;
+  for (ByteView bytes = stream.Available(); !bytes.empty() && data.size() < limit;
+       bytes = stream.Available()) {
+    bytes = bytes.first(std::min(bytes.size(), limit - data.size()));
+    data.append(bytes);
+    stream.Consume(bytes.size());
+  }
+  return data;
+}
+
 int64_t FFS_Copy(FFs& source, int64_t count, FFs& destination) {
   int64_t copied = 0;
   while (copied < count && source.HasData()) {

@@ -23,6 +23,9 @@ inline constexpr size_t kReadAllLimit = size_t{1} << 30;
 // All that is left; "LimitCheck" when that is more than `limit`. Two zero bytes follow the data.
 Buffer<uint8_t> FFS_ReadAll(FFs& stream, size_t limit = kReadAllLimit);
 
+// At most the first `limit` bytes of what is left; the rest is not read.
+Buffer<uint8_t> FFS_ReadUpTo(FFs& stream, size_t limit);
+
 // Copies up to `count` bytes and answers how many there were.
 int64_t FFS_Copy(FFs& source, int64_t count, FFs& destination);
 

@@ -4,12 +4,14 @@
 
 #include <array>
 #include <cstdio>
+#include <span>
 #include <thread>
 
 #include "api/test_host.h"
 #include "pdf/content/pdf_draw.h"
 #include "runtime/memory.h"
 #include "runtime/scope.h"
+#include "support/pdf_builder.h"
 #include "support/test_support.h"
 #include "veltrip/color.h"
 
@@ -210,6 +212,42 @@ std::vector<std::string> NestedForms(int fanout, int depth, const std::string& l
   return forms;
 }
 
+// Shadings, as object 3 and what follows it, whose painting alone is a great deal of work: a patch
+// mesh and a triangle mesh that cover the page thousands of times, and a function of many
+// operators evaluated in each cell of the page, in the shading's function or in the tint transform
+// of its colour space. What each paints last, if it gets so far, is
+// middle gray at the top of the page.
+std::vector<std::vector<std::string>> CostlyShadings() {
+  const auto repeated = [](std::string_view element, int count) {
+    std::string data;
+    for (int i = 0; i < count; ++i) data += element;
+    return data;
+  };
+  const std::string mesh_keys =
+      "/ColorSpace /DeviceGray /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 "
+      "/Decode [0 40 0 30 0 1]";
+  // Over the page, its lower curve bowed inward, and black to white across it; then in gray.
+  const std::string patch_points =
+      BytesFromHex("000000005500AA00FF55FFAAFFFFFFFFAAFF55FF00AA405540");
+  const std::string patch = patch_points + BytesFromHex("00FF00FF");
+  const std::string gray_patch = patch_points + BytesFromHex("80808080");
+  // Over the lower left half of the page; then over the whole page in gray.
+  const std::string triangle = BytesFromHex("0000000000FF00FF0000FF80");
+  const std::string gray_triangles =
+      BytesFromHex("0000008000FF00800000FF8000FF008000FFFF800000FF80");
+  std::string program = "{ ";
+  for (int i = 0; i < 8000; ++i) program += "dup mul 0.5 add ";
+  program += "pop 0.5 }";
+  return {
+      {PdfStreamText("/ShadingType 6 " + mesh_keys, repeated(patch, 4000) + gray_patch)},
+      {PdfStreamText("/ShadingType 4 " + mesh_keys, repeated(triangle, 40000) + gray_triangles)},
+      {"<< /ShadingType 1 /ColorSpace /DeviceGray /Matrix [40 0 0 30 0 0] /Function 4 0 R >>",
+       PdfStreamText("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1]", program)},
+      {"<< /ShadingType 1 /ColorSpace [/DeviceN [/A] /DeviceGray 4 0 R] /Matrix [40 0 0 30 0 0] "
+       "/Function << /FunctionType 2 /Domain [0 1] /N 1 >> >>",
+       PdfStreamText("/FunctionType 4 /Domain [0 1] /Range [0 1]", program)}};
+}
+
 // Run-length data of `rows` rows, each of bytes 0xFF and then 0x00, `opaque` and `clear` of them.
 std::string StripedRows(int rows, int opaque, int clear) {
   constexpr int kLongestRun = 128;
@@ -246,15 +284,35 @@ std::vector<std::string> MaskedImages(int count, int width, int height, std::str
   return objects;
 }
 
-// Work that draws nothing, or draws thousands of glyphs in one operator, must still reach the
-// callback, so that the host can stop it.
+// Work that draws nothing, or draws thousands of glyphs or shading pieces in one operator, must
+// still reach the callback, so that the host can stop it.
 TEST_F(Documents, TheProgressCallbackHearsOfWorkThatDrawsNothing) {
   constexpr int kCallsBeforeStopping = 1000;
-  for (const std::string& text :
-       {PdfOf({"/X Do"}, "/XObject << /X 3 0 R >>", NestedForms(8, 8, "q Q")),
-        PdfOf({"BT /F 1 Tf (" + std::string(2000, 'a') + ") Tj ET"},
-              "/Font << /F << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>"),
-        std::string("{ } loop"), std::string("/again { again } def { 1 pop } loop")}) {
+  std::vector<std::string> texts = {
+      PdfOf({"/X Do"}, "/XObject << /X 3 0 R >>", NestedForms(8, 8, "q Q")),
+      PdfOf({"BT /F 1 Tf (" + std::string(2000, 'a') + ") Tj ET"},
+            "/Font << /F << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>"),
+      std::string("{ } loop"), std::string("/again { again } def { 1 pop } loop")};
+  // The meshes, whose pieces the driver may paint itself, in PDF and in PostScript.
+  const std::vector<std::vector<std::string>> shadings = CostlyShadings();
+  for (const std::vector<std::string>& mesh : std::span(shadings).first(2))
+    texts.push_back(PdfOf({"/Sh sh"}, "/Shading << /Sh 3 0 R >>", mesh));
+  // An image whose every pixel runs a long tint transform.
+  std::string pixels;
+  for (int i = 0; i < 40 * 40; ++i)
+    pixels += {static_cast<char>(i % 256), static_cast<char>(i / 256)};
+  texts.push_back(PdfOf({"q 40 0 0 30 0 0 cm /I Do Q"}, "/XObject << /I 3 0 R >>",
+                        {PdfStreamText("/Subtype /Image /Width 40 /Height 40 /BitsPerComponent 8 "
+                                       "/ColorSpace [/DeviceN [/A /B] /DeviceGray 4 0 R]",
+                                       pixels),
+                         shadings[2][1]}));
+  std::string triangles;
+  for (int i = 0; i < 5000; ++i) triangles += "0000000000FF00FF0000FF80";
+  texts.push_back(
+      "<< /ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 8 /BitsPerComponent 8 "
+      "/BitsPerFlag 8 /Decode [0 40 0 30 0 1] /DataSource <" +
+      triangles + "> >> shfill");
+  for (const std::string& text : texts) {
     int calls = 0;
     TargetSpec spec = SpecOf(40, 30);
     spec.ProgressInterval = 1;
@@ -354,6 +412,22 @@ TEST_F(Documents, ARunawayPageEndsAtItsWorkLimitAndKeepsWhatItDrew) {
   EXPECT_EQ(page.At(30, 20), kBlack);
   EXPECT_EQ(page.At(25, 5), kWhite);
   EXPECT_THAT(log.messages, testing::Contains(testing::HasSubstr("PdfPageWorkLimit")));
+}
+
+TEST_F(Documents, AShadingThatTakesTooMuchWorkEndsThePageAndKeepsWhatWasDrawn) {
+  ini_SetInt("PdfPageWorkLimit", 1000000);
+  const ScopeExit restore([] { ini_SetInt("PdfPageWorkLimit", PdfDraw::kDefaultPageWorkLimit); });
+  for (const std::vector<std::string>& shading : CostlyShadings()) {
+    const WarningLog log;
+    Job job(PdfOf({"1 0 0 rg 0 0 10 10 re f q 20 0 20 30 re W n /Sh sh Q 0 0 1 rg 0 20 10 10 re f"},
+                  "/Shading << /Sh 3 0 R >>", shading));
+    const Picture page = job.Draw();
+    EXPECT_EQ(page.At(5, 5), kRed) << shading[0].substr(0, 20);
+    EXPECT_NE(page.At(21, 8), kWhite);
+    EXPECT_NE(page.At(25, 28), (Pixel{128, 128, 128})) << "the shading is not cut short";
+    EXPECT_EQ(page.At(5, 25), kWhite);
+    EXPECT_THAT(log.messages, testing::Contains(testing::HasSubstr("PdfPageWorkLimit")));
+  }
 }
 
 // A stroke's outline crosses as many rows for each of its pieces as the stroke is wide, so the

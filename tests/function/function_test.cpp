@@ -155,6 +155,44 @@ TEST(Calculator, ClampsAndStartsAfresh) {
   EXPECT_EQ(RaisedBy([] { Calculator(1, 1, "{pop}")->Evaluate(0); }), "RangeCheck");
 }
 
+// What an evaluation costs is measured by what it does, and bounded whatever the function says.
+TEST(Function, MeasuresTheWorkOfEachEvaluationAndBoundsIt) {
+  const auto work_of = [](Function& function, const Numbers& in) {
+    const uint64_t before = function.WorkDone();
+    Numbers out(function.NOutput());
+    function.Evaluate(in, out);
+    return function.WorkDone() - before;
+  };
+  // Each operator run counts, in a loop as well, and a run that goes on and on ends with an error.
+  const Ref<Function> loop =
+      Calculator(1, 1, "{ 0 { 1 add dup 999 ge { exit } if } loop exch pop }");
+  EXPECT_GT(work_of(*loop, {0}), 5000u);
+  EXPECT_EQ(RaisedBy([] { Calculator(1, 1, "{ { } loop }")->Evaluate(0); }), "RangeCheck");
+  std::string long_body;
+  for (int i = 0; i < 1000; ++i) long_body += "1 pop ";
+  const Ref<Function> endless = Calculator(1, 1, "{ { " + long_body + "} loop }");
+  EXPECT_EQ(RaisedBy([&] { endless->Evaluate(0); }), "RangeCheck");
+  EXPECT_LE(endless->WorkDone(), 5'000'000u);  // and not the 65536 turns that it asks for
+  // A stitching function counts the work of its pieces.
+  const Ref<Function> stitched = FunctionOf(Stitched({Power({0}, {1})}, {}));
+  EXPECT_EQ(work_of(*stitched, {0.5}), 2u);
+
+  // A grid of 24 inputs between whose lines the inputs fall interpolates in only 12 of them.
+  Keys keys = {{"Size", {}}, {"Domain", {}}, {"Encode", {}}};
+  for (int i = 0; i < 24; ++i) {
+    keys["Size"].push_back(2);
+    keys["Domain"].insert(keys["Domain"].end(), {0, 1});
+    keys["Encode"].insert(keys["Encode"].end(), {0.25, 1});
+  }
+  keys["BitsPerSample"] = {1};
+  std::string samples((1 << 24) / 8, '\0');
+  samples[0] = '\x80';  // the first corner is 1, every other 0
+  const Ref<Function> grid = FunctionOf(Sampled(samples, keys));
+  const Numbers none(24, 0.0);
+  EXPECT_LE(work_of(*grid, none), (1u << 12) + 1);
+  EXPECT_NEAR(grid->Evaluate(none[0]), std::pow(0.75, 12), 1e-12);
+}
+
 TEST(FuncDig, FollowsItsFunctionsWithFewEntries) {
   const Ref<TestDict> ramp = Power({0}, {1});
   std::string curve;

@@ -9,6 +9,8 @@
 #include "color/clr_separation.h"
 #include "color/device_spaces.h"
 #include "geometry/arc.h"
+#include "runtime/scope.h"
+#include "runtime/settings.h"
 #include "shading/axial.h"
 #include "support/test_functions.h"
 
@@ -58,9 +60,14 @@ class Probes final : public ShaderEx {
   }
 
   void End() override {}
+  bool Count(uint64_t steps) override {
+    counted += steps;
+    return counted <= budget;
+  }
   int StepsFor(ShadingType type, GxPoint from, GxPoint to) override {
     return Steps(type, from.Distance(to) / kUnitsPerInch);
   }
+  double PixelsFor(GxPoint from, GxPoint to) override { return from.Distance(to); }
   void ClipRect(const GxRect& rect) override { clip_ = rect; }
 
   void FillPolygon(std::span<const GxPoint> points, std::span<const double> color,
@@ -104,6 +111,8 @@ class Probes final : public ShaderEx {
 
   std::vector<std::pair<GxPoint, Gray>> probes;
   int n_pieces = 0;
+  uint64_t counted = 0;  // the work that the painter told of
+  uint64_t budget = UINT64_MAX;
 
  private:
   static bool IsInside(const ShadeCircle* circle, GxPoint p) {
@@ -131,8 +140,10 @@ class Probes final : public ShaderEx {
   GxRect clip_ = kPage;
 };
 
-Ref<Probes> Paint(const Ref<TestSpec>& spec, const GxRect& extent = kPage) {
+Ref<Probes> Paint(const Ref<TestSpec>& spec, const GxRect& extent = kPage,
+                  uint64_t budget = UINT64_MAX) {
   const Ref<Probes> output = Make<Probes>();
+  output->budget = budget;
   const Ref<Shader> painter = Shader::Create(*spec);
   painter->SetOutput(*output);
   spec->ResetExtent();
@@ -347,6 +358,63 @@ TEST(Painters, BadGeometryCostsLittle) {
             "SyntaxError");
 }
 
+// However fine the settings ask for pieces, none is much smaller than a device pixel.
+TEST(Painters, MeshesAreNotCutBelowAPixel) {
+  ini_SetInt("ShaderPPI6", 100000);
+  const ScopeExit restore([] { ini_SetInt("ShaderPPI6", 24); });
+  const Numbers small_patch = {0,  0, 0,  0, 3,  0, 7, 0, 10, 3, 10, 7, 10, 10, 10,
+                               10, 7, 10, 3, 10, 0, 7, 0, 3,  0, 0,  1, 0,  1};
+  EXPECT_LE(Paint(Make<TestSpec>(kCoons, Keys{{"DataSource", small_patch}}))->n_pieces, 512);
+}
+
+// Each painter tells its output of its work as it goes, and stops once the output says so.
+TEST(Painters, CountTheirWorkAndStopWhenTold) {
+  Numbers triangles, patches, tensors;
+  for (int i = 0; i < 3; ++i) {
+    triangles.insert(triangles.end(), {0, 0, 0, 0, 0, 100, 0, 1, 0, 0, 100, 0.5});
+    const Numbers flag = {0};
+    const Numbers boundary = {0,   0,   0,   33, 0,   67, 0,   100, 33, 100, 67, 100,
+                              100, 100, 100, 67, 100, 33, 100, 0,   67, 0,   33, 0};
+    const Numbers inner = {33, 33, 33, 67, 67, 67, 67, 33};
+    const Numbers colors = {0, 1, 0, 1};
+    for (Numbers* data : {&patches, &tensors}) {
+      data->insert(data->end(), flag.begin(), flag.end());
+      data->insert(data->end(), boundary.begin(), boundary.end());
+      if (data == &tensors) data->insert(data->end(), inner.begin(), inner.end());
+      data->insert(data->end(), colors.begin(), colors.end());
+    }
+  }
+  Numbers lattice;
+  for (const double y : {0, 50, 100}) {
+    for (const double x : {0, 50, 100}) lattice.insert(lattice.end(), {x, y, x / 100});
+  }
+  const std::vector<Ref<Function>> program = {Calculator(2, 1, "{mul}")};
+  const std::vector<Ref<Function>> one_input = {Calculator(1, 1, "{dup mul}")};
+  const struct {
+    ShadingType type;
+    Keys keys;
+    std::vector<Ref<Function>> functions;
+  } cases[] = {
+      {kAxial, {{"Coords", {0, 0, 100, 0}}}, one_input},
+      {kRadial, {{"Coords", {50, 50, 0, 50, 50, 70}}}, one_input},
+      {kFunctional, {{"Matrix", {100, 0, 0, 100, 0, 0}}}, program},
+      {kFreeForm, {{"DataSource", triangles}}, {}},
+      {kLattice, {{"DataSource", lattice}, {"VerticesPerRow", {3}}}, {}},
+      {kCoons, {{"DataSource", patches}}, {}},
+      {kTensor, {{"DataSource", tensors}}, {}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(static_cast<int>(test.type));
+    const Ref<Probes> whole = Paint(Make<TestSpec>(test.type, test.keys, test.functions));
+    EXPECT_GT(whole->counted, static_cast<uint64_t>(whole->n_pieces));
+    const Ref<Probes> cut =
+        Paint(Make<TestSpec>(test.type, test.keys, test.functions), kPage, whole->counted / 2);
+    EXPECT_GT(cut->n_pieces, 0);
+    EXPECT_LT(cut->n_pieces, whole->n_pieces);
+    EXPECT_LE(cut->counted, whole->counted / 2 + 64);
+  }
+}
+
 // A device matrix that all but folds shading space onto a line shows a thin band of the domain,
 // whose box holds it all: only the few cells of each row that lie near the band are painted.
 TEST(Painters, AFoldingMatrixCostsWhatCanBeSeen) {
@@ -380,6 +448,16 @@ TEST(ShaderData, UnpacksWholeVerticesFromByteBoundaries) {
   keys.erase("BitsPerFlag");
   EXPECT_EQ(unpack(kLattice).size(), 6U);
   EXPECT_EQ(RaisedBy([&] { unpack(kFreeForm); }), "SyntaxError");
+
+  // A few bits of a vertex become four doubles, so a mesh of millions is cut to whole vertices.
+  const Keys tiny = {{"BitsPerFlag", {2}},
+                     {"BitsPerCoordinate", {1}},
+                     {"BitsPerComponent", {1}},
+                     {"Decode", {0, 1, 0, 1, 0, 1}}};
+  const std::vector<uint8_t> millions(ShaderData::kMaxValues, 0x30);
+  const size_t n_values =
+      ShaderData::Unpack(*Make<TestSpec>(kFreeForm, tiny), millions).Values().size();
+  EXPECT_EQ(n_values, ShaderData::kMaxValues);
 }
 
 }  // namespace

@@ -125,6 +125,9 @@ TEST(Streams, ScansLinesMarkersAndStops) {
   EXPECT_EQ(AsText({name, count}), "name");
   EXPECT_EQ(stop, stream->GetC());
   EXPECT_EQ(RaisedBy([&] { FFS_ReadAll(*stream, 3); }), "LimitCheck");
+  const Ref<FFs> longer = StreamOf("0123456789");
+  EXPECT_EQ(AsText(FFS_ReadUpTo(*longer, 4)), "0123");
+  EXPECT_EQ(AsText(FFS_ReadUpTo(*longer, 99)), "456789");
   EXPECT_FALSE(FFS_SkipPast(*stream, "stop"));
   EXPECT_FALSE(FFS_ReadLine(*stream, line));
 }

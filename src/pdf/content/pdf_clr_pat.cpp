@@ -35,7 +35,7 @@ ShaderSpec* PdfClrPat::GetShadingSpec() const {
   const auto* shaded = Cast<PdfShadePat>(pattern_);
   const Ref<PdfShade> shading = shaded ? shaded->GetShading() : nullptr;
   if (!shading) return nullptr;
-  shading->SetPDi(draw_->GetPDi());
+  shading->SetPDi(draw_->GetPDi(), &draw_->GetProgress());
   return &shading->GetSpec();
 }
 

@@ -64,8 +64,9 @@ void PdfDraw::DrawPage(int /*index*/, PdfPage& page, Ref<FFs> contents) {
   marks_ = MarkedContent(doc_, skip_artifacts_);
   warnings_ = 0;
   const int32_t work_limit = ini_GetInt("PdfPageWorkLimit", kDefaultPageWorkLimit);
-  work_limit_ = work_limit > 0 ? static_cast<uint64_t>(work_limit) : 0;
   progress_->work = 0;
+  progress_->work_limit = work_limit > 0 ? static_cast<uint64_t>(work_limit) : 0;
+  const ScopeExit no_limit([this] { progress_->work_limit = 0; });
   page_ended_ = false;
   RunThenFinish([&] { DrawPageContent(page, std::move(contents)); }, [&] { pdi_->EndPage(); });
 }
@@ -252,7 +253,7 @@ void PdfDraw::Warn(std::string_view message) {
 
 void PdfDraw::CountWork(uint64_t cost) {
   progress_->Step(cost);
-  if (work_limit_ == 0 || progress_->work <= work_limit_ || page_ended_) return;
+  if (!progress_->IsSpent() || page_ended_) return;
   page_ended_ = true;
   rt_Warning_Message("page ended: it takes more work than PdfPageWorkLimit allows");
 }

@@ -47,6 +47,7 @@ class PdfDraw final : public Generic, public GlyphDrawer {
   PDi* GetPDi() const { return pdi_; }
   // Where the steps are counted and the host hears of them; borrowed. Null for none.
   void SetProgress(DvProgress* progress) { progress_ = progress ? progress : &own_progress_; }
+  DvProgress& GetProgress() const { return *progress_; }
 
   // Draws the content, which is opened here when none is given, then the annotations.
   void DrawPage(int index, PdfPage& page, Ref<FFs> contents = nullptr);
@@ -137,7 +138,6 @@ class PdfDraw final : public Generic, public GlyphDrawer {
   PDi* pdi_ = nullptr;
   DvProgress own_progress_;
   DvProgress* progress_ = &own_progress_;
-  uint64_t work_limit_ = 0;  // 0 for none
   bool page_ended_ = false;  // by its limit: no more operators run
   bool skip_artifacts_ = false;
 

@@ -183,7 +183,7 @@ void PdfDraw::DrawFormSoftMask(PdfStream& form) {
 void PdfDraw::DoShading(std::string_view name) {
   const Ref<PdfShade> shading = stream_.resources->GetShading(name);
   if (!shading) return;
-  shading->SetPDi(pdi_);
+  shading->SetPDi(pdi_, progress_);
   if (!pdi_->DoShading(name, *shading))
     shading->PaintArea(VisibleBox(), nullptr, FillRule::kNonZero);
 }

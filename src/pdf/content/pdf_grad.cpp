@@ -44,10 +44,21 @@ void PdfGrad::End() {
   if (in_group_) Target().EndGroup();
 }
 
+bool PdfGrad::Count(uint64_t steps) {
+  DvProgress* progress = spec_.GetProgress();
+  if (!progress) return true;
+  progress->StepWork(steps);
+  return !progress->IsSpent();
+}
+
 int PdfGrad::StepsFor(ShadingType type, GxPoint from, GxPoint to) {
   const double pixels = PsDvTk_TransformedLength(Target().GetMatrix(), to - from);
   const double pixels_per_point = PsDvTk_TransformedLength(Target().GetBaseMatrix(), {1, 0});
   return Steps(type, pixels / pixels_per_point / kPointsPerInch);
+}
+
+double PdfGrad::PixelsFor(GxPoint from, GxPoint to) {
+  return PsDvTk_TransformedLength(Target().GetMatrix(), to - from);
 }
 
 void PdfGrad::ClipRect(const GxRect& rect) { Target().ClipToRect(rect, FillRule::kEvenOdd); }

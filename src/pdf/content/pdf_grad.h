@@ -18,7 +18,9 @@ class PdfGrad final : public ShaderEx {
 
   void Begin(const GxRect& area) override;
   void End() override;
+  bool Count(uint64_t steps) override;
   int StepsFor(ShadingType type, GxPoint from, GxPoint to) override;
+  double PixelsFor(GxPoint from, GxPoint to) override;
   void ClipRect(const GxRect& rect) override;
   void FillPolygon(std::span<const GxPoint> points, std::span<const double> color,
                    bool curved) override;

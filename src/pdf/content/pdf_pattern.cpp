@@ -58,7 +58,7 @@ Ref<PdfShade> PdfShadePat::GetShading() const { return PdfShade::New(shading_); 
 void PdfShadePat::FillPath(const PatternFill& fill) {
   const Ref<PdfShade> shading = GetShading();
   if (!shading) return;
-  shading->SetPDi(fill.draw.GetPDi());
+  shading->SetPDi(fill.draw.GetPDi(), &fill.draw.GetProgress());
   PaintInPatternSpace(fill,
                       [&](const GxRect& area) { shading->PaintArea(area, &fill.path, fill.rule); });
 }

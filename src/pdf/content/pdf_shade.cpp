@@ -6,6 +6,7 @@
 #include "pdf/object/pdf_geometry.h"
 #include "pdf/object/pdf_objects.h"
 #include "runtime/scope.h"
+#include "stream/services.h"
 
 namespace veltrip {
 namespace {
@@ -56,7 +57,10 @@ Ref<PdfShaderSpec> PdfShaderSpec::Read(PdfDictionary& object) {
   if (!functions || (is_mesh ? !object.AsStream() : functions->empty())) return nullptr;
   CheckFunctionCounts(*functions, *space);
   auto spec = Make<PdfShaderSpec>(object, type, space, box.value_or(GxRect()), *functions);
-  if (is_mesh) spec->SetData(ShaderData::Unpack(*spec, object.AsStream()->ReadAll()));
+  if (is_mesh) {
+    const Ref<FFs> data = object.AsStream()->OpenRead();
+    spec->SetData(ShaderData::Unpack(*spec, FFS_ReadUpTo(*data, ShaderData::kMaxPackedBytes)));
+  }
   return spec;
 }
 

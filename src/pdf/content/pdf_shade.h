@@ -17,9 +17,14 @@ class PdfShaderSpec final : public ShaderSpec {
   // Null, after a warning, when the object is no valid shading. The object is borrowed.
   static Ref<PdfShaderSpec> New(PdfDictionary& object);
 
-  // Shading space is the user space of the interface, which is borrowed.
-  void SetPDi(PDi* pdi) { pdi_ = pdi; }
+  // Shading space is the user space of the interface. Both are borrowed; the painting counts its
+  // work into the page's progress, when there is one.
+  void SetPDi(PDi* pdi, DvProgress* progress) {
+    pdi_ = pdi;
+    progress_ = progress;
+  }
   PDi* GetPDi() const { return pdi_; }
+  DvProgress* GetProgress() const { return progress_; }
 
   std::optional<std::vector<double>> GetNumbers(std::string_view key) override;
   int GetInt(std::string_view key) override { return object_.GetInt(key, 0); }
@@ -33,6 +38,7 @@ class PdfShaderSpec final : public ShaderSpec {
 
   PdfDictionary& object_;
   PDi* pdi_ = nullptr;
+  DvProgress* progress_ = nullptr;
 };
 
 class PdfShade final : public Generic {
@@ -44,7 +50,7 @@ class PdfShade final : public Generic {
   explicit PdfShade(Ref<PdfShaderSpec> spec);
 
   PdfShaderSpec& GetSpec() const { return *spec_; }
-  void SetPDi(PDi* pdi) { spec_->SetPDi(pdi); }
+  void SetPDi(PDi* pdi, DvProgress* progress) { spec_->SetPDi(pdi, progress); }
 
   // Paints the description's extent in pieces.
   void Paint();

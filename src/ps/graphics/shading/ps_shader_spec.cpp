@@ -83,7 +83,8 @@ void PsShaderSpec::ReadMeshData() {
   if (source.IsString() && source.Length() == 0) ERR_Raise(PSE::unregistered);
   SetData(source.IsArray()
               ? ShaderData(ToNumbers(source.AsArray()))
-              : ShaderData::Unpack(*this, FFS_ReadAll(*PSDATA_OpenSource(ctx_, source))));
+              : ShaderData::Unpack(*this, FFS_ReadUpTo(*PSDATA_OpenSource(ctx_, source),
+                                                       ShaderData::kMaxPackedBytes)));
 }
 
 std::optional<std::vector<double>> PsShaderSpec::GetNumbers(std::string_view key) {

@@ -56,9 +56,19 @@ bool ShaderDev::BeginGroup(const GxRect& area) {
   return answer == DvAnswer::kDone;
 }
 
+bool ShaderDev::Count(uint64_t steps) {
+  DvProgress& progress = ctx_.device.progress;
+  progress.StepWork(steps);
+  return !progress.IsSpent();
+}
+
 int ShaderDev::StepsFor(ShadingType type, GxPoint from, GxPoint to) {
   return Steps(type, PSGX_Block(ctx_).ctm.DTransform(to - from).Length() /
                          std::max(ctx_.device.caps.xdpi, 1));
+}
+
+double ShaderDev::PixelsFor(GxPoint from, GxPoint to) {
+  return PSGX_Block(ctx_).ctm.DTransform(to - from).Length();
 }
 
 void ShaderDev::ClipRect(const GxRect& rect) {
