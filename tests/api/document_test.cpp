@@ -399,6 +399,28 @@ TEST_F(Documents, TheProgressCallbackHearsOfAShapeWhileItIsDrawn) {
   EXPECT_GT(calls("0 0 m 40 0 l 20 30 l f"), calls("0 0 m 40 0 l 20 30 l n") + kStrips);
 }
 
+// The rows of one shape count by the edges that cross them, so a host that asks to hear only now
+// and then still hears of a wide stroke of many curves while it is drawn.
+TEST_F(Documents, TheProgressCallbackHearsOfAShapeByItsEdges) {
+  const auto calls = [](const std::string& paint) {
+    int count = 0;
+    TargetSpec spec = SpecOf(1000, 750);
+    spec.XResolution = spec.YResolution = 1800;
+    spec.ProgressInterval = 1000;
+    spec.ProgressData = &count;
+    spec.ProgressCallback = [](int32_t interval, void* data, RipDocument*) -> int32_t {
+      if (interval == 1000) ++*static_cast<int*>(data);
+      return 0;
+    };
+    std::string content = "12 w 1 j 0 0 m";
+    for (int i = 0; i < 40; ++i) content += " 40 0 0 30 40 30 c 0 30 40 0 0 0 c";
+    Job job(PdfOf({content + paint}), spec);
+    EXPECT_EQ(job.DrawNext(), VELTRIP_OK) << paint;
+    return count;
+  };
+  EXPECT_GT(calls(" S"), calls(" n") + 5);
+}
+
 TEST_F(Documents, ARunawayPageEndsAtItsWorkLimitAndKeepsWhatItDrew) {
   const std::string runaway =
       PdfOf({"1 0 0 rg 0 0 10 10 re f /X Do 0 0 1 rg 20 0 10 10 re f"}, "/XObject << /X 3 0 R >>",
