@@ -22,11 +22,7 @@ class Dasher {
  public:
   Dasher(std::span<const double> lengths, double period, double phase,
          const std::optional<GxRect>& visible, Pth& out)
-      : lengths_(lengths),
-        period_(period),
-        cycle_(lengths.size() % 2 == 0 ? lengths.size() : 2 * lengths.size()),
-        visible_(visible),
-        out_(out) {
+      : lengths_(lengths), period_(period), visible_(visible), out_(out) {
     phase = std::isfinite(phase) ? std::fmod(phase, period) : 0;
     if (phase < 0) phase += period;
     for (; phase > 0 && phase >= Length(first_stretch_); ++first_stretch_) {
@@ -42,11 +38,11 @@ class Dasher {
       if (++stretches_ > kMaxDashStretches) ERR_Raise(GXE::LimitCheck);
       const bool drawn = stretch % 2 == 0;
       double left = stretch == first_stretch_ ? first_length_ : Length(stretch);
-      // A line far longer than the page would be cut into dashes that cannot be seen.
+      // A line far longer than the page would be cut into dashes that cannot be seen. Whole
+      // periods are passed over, which leaves the next stretch where it was in the pattern.
       if (const double hidden = HiddenAhead(pen, vertices.front()); hidden > left + period_) {
         const double periods = std::floor((hidden - left) / period_);
         pen = pen + Direction(pen, vertices.front()) * (left + periods * period_);
-        stretch += static_cast<size_t>(periods) * cycle_;
         continue;
       }
       if (drawn) out_.MoveTo(pen);
@@ -94,7 +90,6 @@ class Dasher {
 
   std::span<const double> lengths_;
   double period_;
-  size_t cycle_;  // the stretches in a period
   std::optional<GxRect> visible_;
   Pth& out_;
   size_t first_stretch_ = 0;

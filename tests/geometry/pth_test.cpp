@@ -138,6 +138,10 @@ TEST(DashTest, LeavesOutWhatCannotBeSeen) {
   }
   EXPECT_LT(Pth_Dash(*Polyline({{0, 0}, {2e9, 0}}), lengths, 0, visible)->Count(), 40U);
   EXPECT_LE(Pth_Dash(*Polyline({{0, 50}, {2e9, 50}}), lengths, 0, visible)->Count(), 4U);
+  // More periods than any count of stretches can hold.
+  const Ref<Pth> absurd = Pth_Dash(*Polyline({{-1e40, 0}, {115, 0}}), lengths, 0, visible);
+  EXPECT_GT(absurd->Count(), 0U);
+  EXPECT_LT(absurd->Count(), 40U);
 }
 
 TEST(StrokeOutlineTest, CapsAndJoins) {
