@@ -85,8 +85,7 @@ class NativeShading {
     const double pixels = std::min(AreaOf(outline), largest_area_) / dots_per_point_;
     const uint64_t function_work = spec_.FunctionWork();
     const uint64_t colors = function_work - std::exchange(function_work_, function_work);
-    progress_.StepWork(static_cast<uint64_t>(kPieceCost + pixels * kStepsPerPixel) + colors);
-    return !progress_.IsSpent();
+    return progress_.StepWork(static_cast<uint64_t>(kPieceCost + pixels * kStepsPerPixel) + colors);
   }
 
   DvAnswer Paint(FunctionRef<void()> pieces) {

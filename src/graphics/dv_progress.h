@@ -31,10 +31,12 @@ struct DvProgress {
   }
   // Counts work that one of a long run of small tasks did in one go, such as a piece of a shading
   // with its functions: as a step for each kWorkPerStep of its cost, and at least one, so that the
-  // callback hears as soon after long tasks as after short ones.
-  void StepWork(uint64_t cost) {
+  // callback hears as soon after long tasks as after short ones. Answers whether the page may take
+  // more work.
+  bool StepWork(uint64_t cost) {
     work += cost;
     Pass(std::max<uint64_t>(cost / kWorkPerStep, 1));
+    return !IsSpent();
   }
   // Counts `steps` steps of work that the page has been charged for already, such as the rows of
   // one large shape as they are drawn, so that the callback hears of it as the work goes on.

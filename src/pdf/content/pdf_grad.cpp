@@ -47,8 +47,7 @@ void PdfGrad::End() {
 bool PdfGrad::Count(uint64_t steps) {
   DvProgress* progress = spec_.GetProgress();
   if (!progress) return true;
-  progress->StepWork(steps);
-  return !progress->IsSpent();
+  return progress->StepWork(steps);
 }
 
 int PdfGrad::StepsFor(ShadingType type, GxPoint from, GxPoint to) {

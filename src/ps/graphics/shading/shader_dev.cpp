@@ -56,11 +56,7 @@ bool ShaderDev::BeginGroup(const GxRect& area) {
   return answer == DvAnswer::kDone;
 }
 
-bool ShaderDev::Count(uint64_t steps) {
-  DvProgress& progress = ctx_.device.progress;
-  progress.StepWork(steps);
-  return !progress.IsSpent();
-}
+bool ShaderDev::Count(uint64_t steps) { return ctx_.device.progress.StepWork(steps); }
 
 int ShaderDev::StepsFor(ShadingType type, GxPoint from, GxPoint to) {
   return Steps(type, PSGX_Block(ctx_).ctm.DTransform(to - from).Length() /
