@@ -227,7 +227,8 @@ static void RenderWhole(Job* job) {
 
 /* The page is opaque, so alpha is simply left out. Each pixel is stored as four bytes, the last of
  * which the next pixel overwrites, so a row needs one byte more. */
-static void DropAlpha(const uint8_t* pixels, uint8_t* colors, size_t width, size_t channels) {
+static void DropAlphaByPixel(const uint8_t* pixels, uint8_t* colors, size_t width,
+                             size_t channels) {
   if (channels == 1) {
     for (size_t x = 0; x < width; ++x) colors[x] = pixels[2 * x];
     return;
@@ -238,6 +239,40 @@ static void DropAlpha(const uint8_t* pixels, uint8_t* colors, size_t width, size
     memcpy(colors + 3 * x, &pixel, sizeof pixel);
   }
 }
+
+#if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
+#include <tmmintrin.h>
+
+/* Sixteen bytes at a time; each store reaches at most four bytes past what it keeps, which the
+ * next store or the last pixels overwrite. */
+__attribute__((target("ssse3"))) static size_t DropAlphaWide(const uint8_t* pixels, uint8_t* colors,
+                                                             size_t width, size_t channels) {
+  const size_t in_bytes = channels == 1 ? 2 : 4;
+  const size_t kept = channels == 1 ? 8 : 12;
+  const __m128i order =
+      channels == 1 ? _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1)
+                    : _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const size_t group = 16 / in_bytes;
+  size_t x = 0;
+  for (; x + 2 * group <= width; x += group) {
+    const __m128i in = _mm_loadu_si128((const __m128i*)(pixels + in_bytes * x));
+    _mm_storeu_si128((__m128i*)(colors + kept / group * x), _mm_shuffle_epi8(in, order));
+  }
+  return x;
+}
+
+static void DropAlpha(const uint8_t* pixels, uint8_t* colors, size_t width, size_t channels) {
+  static int wide = -1;
+  if (wide < 0) wide = __builtin_cpu_supports("ssse3") ? 1 : 0;
+  const size_t done = wide ? DropAlphaWide(pixels, colors, width, channels) : 0;
+  const size_t in_bytes = channels == 1 ? 2 : 4;
+  DropAlphaByPixel(pixels + in_bytes * done, colors + channels * done, width - done, channels);
+}
+#else
+static void DropAlpha(const uint8_t* pixels, uint8_t* colors, size_t width, size_t channels) {
+  DropAlphaByPixel(pixels, colors, width, channels);
+}
+#endif
 
 static size_t RowBytes(const Job* job) {
   return (size_t)VeltRIP_GetTargetSpec(job->target)->Info.Width * (size_t)job->options->colors;
