@@ -58,6 +58,8 @@ PsDvTk::~PsDvTk() = default;
 
 void PsDvTk::SetBandRect(const GxRect& page, bool in_page_space) {
   page_rect_ = page;
+  const GxRect raster = GxIRect{0, 0, raster_size_.x, raster_size_.y}.ToRect();
+  visible_ = in_page_space ? raster.Translated({-page.x0, -page.y0}) : raster;
   canvas_->SetPageBox(
       GxIRect::Enclosing({page.x0, raster_size_.y - page.y1, page.x1, raster_size_.y - page.y0}));
   const GxIPt origin = in_page_space ? GxIPt::Round({page.x0, page.y0}) : GxIPt{};
@@ -314,11 +316,11 @@ DvAnswer PsDvTk::TilePattern(const DvTilePatternArgs& args) {
   return DvAnswer::kDone;
 }
 
-DvAnswer PsDvTk::Shade(const DvShadeArgs& args) {
+DvAnswer PsDvTk::Shade(DvShadeArgs& args) {
   if (!args.spec) return DvAnswer::kFailed;
   PreparePaint(OverprintMode::kIgnored);
   SetFill(args.color, args.alpha);
-  return PaintNativeShading(*canvas_, args, context());
+  return PaintNativeShading(*canvas_, args, visible_.value_or(context().caps.clip_rect), context());
 }
 
 // Text and images.

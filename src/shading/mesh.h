@@ -42,6 +42,7 @@ class Mesh : public Shader {
   size_t ValuesPerColor() const { return has_function_ ? 1 : n_components_; }
   size_t Remaining() const { return data_.size() - position_; }
   bool IsAtStart() const { return position_ == 0; }
+  size_t Position() const { return position_; }
   void Seek(size_t position) { position_ = position; }
   // Check Remaining() before these.
   int ReadFlag();

@@ -1,6 +1,8 @@
 #include "shading/tri_mesh.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace veltrip {
 namespace {
@@ -38,7 +40,25 @@ ShadeTriangle TriMesh::CopyTriangle(ColorModel model) const {
   return copy;
 }
 
+std::array<GxPoint, 3> TriMesh::DevicePoints() const {
+  std::array<GxPoint, 3> points = {triangle_[0].point, triangle_[1].point, triangle_[2].point};
+  Spec().GetMatrix().TransformPoints(points);
+  return points;
+}
+
+TriMesh::Mark TriMesh::GetMark() const {
+  return {triangle_[0].at, triangle_[1].at, triangle_[2].at};
+}
+
+void TriMesh::ReadAt(const Mark& mark) {
+  for (size_t i = 0; i < mark.size(); ++i) {
+    Seek(mark[i]);
+    ReadVertex(triangle_[i]);
+  }
+}
+
 void TriMesh::ReadVertex(Vertex& vertex) {
+  vertex.at = static_cast<uint32_t>(Position());
   vertex.point = ReadPoint();
   ReadCorner(vertex.corner);
 }
@@ -113,6 +133,22 @@ bool Lattice::ReadElement() {
     ReadVertex(Triangle()[i]);
   }
   return true;
+}
+
+MeshRows::MeshRows(TriMesh& mesh) {
+  while (mesh.ReadElement()) {
+    const std::array<GxPoint, 3> points = mesh.DevicePoints();
+    const auto [low, high] = std::minmax({points[0].y, points[1].y, points[2].y});
+    // Rounded outward, so that a float never narrows the span.
+    constexpr float kFar = std::numeric_limits<float>::infinity();
+    float top = static_cast<float>(low);
+    float bottom = static_cast<float>(high);
+    if (top > low) top = std::nextafter(top, -kFar);
+    if (bottom < high) bottom = std::nextafter(bottom, kFar);
+    if (std::isnan(points[0].y + points[1].y + points[2].y)) top = bottom = NAN;
+    spans_.push_back({top, bottom});
+    marks_.push_back(mesh.GetMark());
+  }
 }
 
 }  // namespace veltrip
