@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "geometry/arc.h"
 #include "shading/shader.h"
 
 namespace veltrip {
@@ -27,6 +28,7 @@ class Mesh : public Shader {
 
   using Corners = std::initializer_list<const Corner*>;
 
+  // However large an element, it is halved no more often than this.
   static constexpr int kMaxDepth = 13;
   // In steps of the page's work, beside the pieces painted and the functions evaluated: an element
   // read, and one split or looked at while it is subdivided.
@@ -58,6 +60,12 @@ class Mesh : public Shader {
   bool AreClose(Corners corners) const;
   // Whether the points are nearer than a step of the pieces, or than a device pixel.
   bool IsNear(GxPoint a, GxPoint b) const;
+  // How often an element within the points may be halved: until its pieces would cover a device
+  // pixel each, were they to share what the element covers. A long thin element, which the device
+  // shows as a line of pixels however it folds, thus costs no more than the pixels of that line.
+  int DepthFor(std::span<const GxPoint> points) const;
+  // Whether the device draws the curve as the line between its ends.
+  bool LooksStraight(const Bezier& curve) const;
 
  private:
   bool Prepare() override { return !data_.empty(); }
@@ -70,6 +78,7 @@ class Mesh : public Shader {
   size_t n_components_ = 0;
   bool has_function_ = false;
   double flatness_ = 0;  // a step, as the sum of its width and height in shading space
+  GxMatrix device_;      // to device space, without its translation
   double color_tolerance_ = 0;
   // The colours last made, each in the place that the bits of its parameter choose: the bits, then
   // the colour's values.

@@ -96,6 +96,7 @@ void TensorMesh::ShareEdge(size_t edge) {
 }
 
 void TensorMesh::DrawElement() {
+  deepest_ = DepthFor(std::span(grid_[0].data(), kTensorPoints));
   Subdivide(grid_, {&corners_[0], &corners_[1], &corners_[2], &corners_[3]}, 0);
 }
 
@@ -105,17 +106,32 @@ void TensorMesh::Subdivide(const Grid& grid, const CornerRefs& corners, int dept
   const GxPoint origin = grid[0][0];
   const bool is_small = IsNear(origin, grid[0][kLast]) && IsNear(origin, grid[kLast][kLast]) &&
                         IsNear(origin, grid[kLast][0]);
-  if (depth == kMaxDepth || is_small || AreClose({c00, c03, c33, c30})) {
-    std::array<GxPoint, kCoonsPoints + 1> boundary;
-    for (size_t i = 0; i < boundary.size(); ++i) boundary[i] = BoundaryPoint(grid, i);
-    Output().FillPolygon(boundary, Used(Average({c00, c03, c33, c30}).color), true);
-    return;
+  if (depth >= deepest_ || is_small || AreClose({c00, c03, c33, c30})) {
+    return FillPiece(grid, Used(Average({c00, c03, c33, c30}).color));
   }
   const Corner on_first_row = Average({c00, c03});
   const Corner on_last_row = Average({c30, c33});
   const auto [first, second] = SplitAndTranspose(grid);
   Subdivide(first, {c00, c30, &on_last_row, &on_first_row}, depth + 1);
   Subdivide(second, {&on_first_row, &on_last_row, c33, c03}, depth + 1);
+}
+
+// A piece whose sides the device would draw as lines is filled as the polygon of its corners,
+// which costs less.
+void TensorMesh::FillPiece(const Grid& grid, std::span<const double> color) {
+  std::array<GxPoint, kCoonsPoints + 1> boundary;
+  for (size_t i = 0; i < boundary.size(); ++i) boundary[i] = BoundaryPoint(grid, i);
+  constexpr size_t kSides = 4;
+  bool straight = true;
+  for (size_t side = 0; side < kSides && straight; ++side) {
+    const size_t first = side * kLast;
+    straight = LooksStraight(
+        {boundary[first], boundary[first + 1], boundary[first + 2], boundary[first + kLast]});
+  }
+  if (!straight) return Output().FillPolygon(boundary, color, true);
+  const std::array corners = {boundary[0], boundary[kLast], boundary[2 * kLast],
+                              boundary[3 * kLast]};
+  Output().FillPolygon(corners, color, false);
 }
 
 }  // namespace veltrip

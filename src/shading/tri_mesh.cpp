@@ -63,13 +63,17 @@ void TriMesh::ReadVertex(Vertex& vertex) {
   ReadCorner(vertex.corner);
 }
 
-void TriMesh::DrawElement() { Subdivide(triangle_[0], triangle_[1], triangle_[2], 1); }
+void TriMesh::DrawElement() {
+  const std::array points = {triangle_[0].point, triangle_[1].point, triangle_[2].point};
+  deepest_ = DepthFor(points) + 1;
+  Subdivide(triangle_[0], triangle_[1], triangle_[2], 1);
+}
 
 void TriMesh::Subdivide(const Vertex& a, const Vertex& b, const Vertex& c, int depth) {
   const std::array points = {a.point, b.point, c.point};
   if (!CountWork(kSplitCost) || !MeetsExtent(GxRect::BBox(points))) return;
   const bool is_small = IsNear(a.point, b.point) && IsNear(a.point, c.point);
-  if (depth == kMaxDepth || is_small || AreClose({&a.corner, &b.corner, &c.corner})) {
+  if (depth >= deepest_ || is_small || AreClose({&a.corner, &b.corner, &c.corner})) {
     Output().FillPolygon(points, Used(Average({&a.corner, &b.corner, &c.corner}).color), false);
     return;
   }

@@ -55,6 +55,7 @@ class TriMesh : public Mesh {
   void Split(const Vertex& apex, const Vertex& from, const Vertex& to, int depth);
 
   std::array<Vertex, 3> triangle_;
+  int deepest_ = 0;  // that the current triangle is halved to
 };
 
 class FreeForm final : public TriMesh {
