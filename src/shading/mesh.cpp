@@ -77,7 +77,7 @@ Mesh::Corner Mesh::Average(Corners corners) const {
 }
 
 ShadeColor Mesh::ColorAt(double parameter) const {
-  constexpr size_t kKnownColors = 65536;
+  constexpr size_t kKnownColors = 4096;
   constexpr uint64_t kNone = ~uint64_t{0};  // the bits of no parameter that the data can give
   constexpr uint64_t kSpread = 0x9E3779B97F4A7C15;
   const size_t n_values = Spec().NColorValues();
@@ -86,7 +86,7 @@ ShadeColor Mesh::ColorAt(double parameter) const {
     known_colors_.resize(kKnownColors * n_values);
   }
   const auto bits = std::bit_cast<uint64_t>(parameter);
-  const size_t slot = (bits * kSpread) >> 48;
+  const size_t slot = (bits * kSpread) >> 52;
   const std::span<double> known = std::span(known_colors_).subspan(slot * n_values, n_values);
   ShadeColor color = {};
   if (known_parameters_[slot] == bits && bits != kNone) {

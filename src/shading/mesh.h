@@ -42,6 +42,9 @@ class Mesh : public Shader {
 
   // The values of one colour in the data.
   size_t ValuesPerColor() const { return has_function_ ? 1 : n_components_; }
+  bool HasFunction() const { return has_function_; }
+  double ColorTolerance() const { return color_tolerance_; }
+  double Flatness() const { return flatness_; }
   size_t Remaining() const { return data_.size() - position_; }
   bool IsAtStart() const { return position_ == 0; }
   size_t Position() const { return position_; }

@@ -77,6 +77,7 @@ void TriMesh::Subdivide(const Vertex& a, const Vertex& b, const Vertex& c, int d
     Output().FillPolygon(points, Used(Average({&a.corner, &b.corner, &c.corner}).color), false);
     return;
   }
+  if (HasFunction()) return PaintBands(a, b, c);
   // The edge along which the colour changes most is halved.
   const double ab = Difference(a.corner, b.corner);
   const double bc = Difference(b.corner, c.corner);
@@ -87,6 +88,64 @@ void TriMesh::Subdivide(const Vertex& a, const Vertex& b, const Vertex& c, int d
     Split(a, b, c, depth);
   } else {
     Split(b, c, a, depth);
+  }
+}
+
+// With a function, the colour follows one parameter that changes linearly across the triangle, so
+// the triangle is cut along lines of equal parameter into bands: as many as its change of
+// parameter needs, unless they would be narrower than a step of the pieces.
+void TriMesh::PaintBands(const Vertex& a, const Vertex& b, const Vertex& c) {
+  std::array<const Vertex*, 3> order = {&a, &b, &c};
+  std::ranges::sort(order, {}, [](const Vertex* vertex) { return vertex->corner.parameter; });
+  const Vertex& low = *order[0];
+  const Vertex& middle = *order[1];
+  const Vertex& high = *order[2];
+  const double t0 = low.corner.parameter;
+  const double t1 = middle.corner.parameter;
+  const double t2 = high.corner.parameter;
+  const double range = t2 - t0;
+  // Across the lines of equal parameter: twice the area over the line through the middle vertex.
+  const GxPoint cut = Lerp(low.point, high.point, (t1 - t0) / range);
+  const GxPoint across = middle.point - cut;
+  const GxPoint side = high.point - low.point;
+  const double line = across.Length();
+  const double width =
+      line > 0 ? std::fabs(across.x * side.y - across.y * side.x) / line : side.Length();
+  const double most = std::ldexp(1.0, deepest_);
+  const double by_color = std::ceil(range / std::max(ColorTolerance(), range / most));
+  const double by_size = std::ceil(2 * width / std::max(Flatness(), width / most));
+  const int n_bands = static_cast<int>(std::clamp(std::min(by_color, by_size), 1.0, most));
+
+  const auto on_long_side = [&](double t) { return Lerp(low.point, high.point, (t - t0) / range); };
+  const auto on_short_side = [&](double t) {
+    if (t <= t1)
+      return t1 > t0 ? Lerp(low.point, middle.point, (t - t0) / (t1 - t0)) : middle.point;
+    return t2 > t1 ? Lerp(middle.point, high.point, (t - t1) / (t2 - t1)) : middle.point;
+  };
+  // A band whose colours at its two lines differ, as where the function bends, is halved.
+  const auto paint = [&](const auto& self, double from, double to, int depth) -> void {
+    if (!CountWork(kSplitCost)) return;
+    const bool is_narrow = width * (to - from) <= range * Flatness() / 2;
+    if (depth < deepest_ && !is_narrow &&
+        !SHADE_ColorsClose(Used(ColorAt(from)), Used(ColorAt(to)), ColorTolerance())) {
+      const double half = (from + to) / 2;
+      self(self, from, half, depth + 1);
+      return self(self, half, to, depth + 1);
+    }
+    std::array<GxPoint, 5> band;
+    size_t n_points = 0;
+    band[n_points++] = on_long_side(from);
+    band[n_points++] = on_long_side(to);
+    band[n_points++] = on_short_side(to);
+    if (from < t1 && t1 < to) band[n_points++] = middle.point;
+    band[n_points++] = on_short_side(from);
+    Output().FillPolygon(std::span(band).first(n_points), Used(ColorAt((from + to) / 2)), false);
+  };
+  double from = t0;
+  for (int i = 1; i <= n_bands && !IsStopped(); ++i) {
+    const double to = i == n_bands ? t2 : t0 + range * i / n_bands;
+    paint(paint, from, to, 0);
+    from = to;
   }
 }
 

@@ -51,6 +51,7 @@ class TriMesh : public Mesh {
  private:
   void DrawElement() override;
   void Subdivide(const Vertex& a, const Vertex& b, const Vertex& c, int depth);
+  void PaintBands(const Vertex& a, const Vertex& b, const Vertex& c);
   // Halves the edge from `from` to `to`.
   void Split(const Vertex& apex, const Vertex& from, const Vertex& to, int depth);
 

@@ -369,6 +369,17 @@ TEST(Painters, MeshesAreNotCutBelowAPixel) {
   EXPECT_LE(Paint(Make<TestSpec>(kCoons, Keys{{"DataSource", small_patch}}))->n_pieces, 512);
 }
 
+// A triangle whose colour a function makes from one parameter is cut into bands along it, as
+// many as the change of colour needs, where halving it would make some as many again for each
+// halving of the change.
+TEST(Painters, TrianglesOfAFunctionAreCutIntoBands) {
+  const Numbers triangle = {0, 0, 0, 0, 0, 100, 0, 0.5, 0, 100, 50, 1};
+  const Ref<Probes> output = Paint(Make<TestSpec>(kFreeForm, Keys{{"DataSource", triangle}},
+                                                  std::vector{FunctionOf(Power({0}, {1}, 1))}));
+  EXPECT_GE(output->n_pieces, 36);
+  EXPECT_LE(output->n_pieces, 72);
+}
+
 // A patch is cut no finer than what it covers on the device can show: one folded onto a line of
 // some 130 pixels, with its colour changing along it, makes a piece or so for each pixel of the
 // line. A piece whose sides the device draws straight is filled as a polygon.
