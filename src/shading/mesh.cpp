@@ -114,6 +114,19 @@ bool Mesh::AreClose(Corners corners) const {
   });
 }
 
+double Mesh::Spread(const Corner& a, const Corner& b) const {
+  double most = std::fabs(a.parameter - b.parameter);
+  const std::span<const double> first = Used(a.color);
+  const std::span<const double> second = Used(b.color);
+  for (size_t i = 0; i < first.size(); ++i) most = std::max(most, std::fabs(first[i] - second[i]));
+  if (color_tolerance_ > 0) return most / color_tolerance_;
+  return most > 0 ? HUGE_VAL : 0;
+}
+
+double Mesh::Steps(GxPoint a, GxPoint b) const {
+  return (std::fabs(a.x - b.x) + std::fabs(a.y - b.y)) / flatness_;
+}
+
 bool Mesh::IsNear(GxPoint a, GxPoint b) const {
   return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) <= flatness_;
 }

@@ -61,6 +61,11 @@ class Mesh : public Shader {
   // The summed difference of the values that the data gives.
   double Difference(const Corner& a, const Corner& b) const;
   bool AreClose(Corners corners) const;
+  // The most that a value of one colour, or the parameter, differs from the other's, in steps of
+  // the tolerance.
+  double Spread(const Corner& a, const Corner& b) const;
+  // The distance between the points in steps of the pieces.
+  double Steps(GxPoint a, GxPoint b) const;
   // Whether the points are nearer than a step of the pieces, or than a device pixel.
   bool IsNear(GxPoint a, GxPoint b) const;
   // How often an element within the points may be halved: until its pieces would cover a device

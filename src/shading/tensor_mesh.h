@@ -28,6 +28,7 @@ class TensorMesh final : public Mesh {
   void ShareEdge(size_t edge);
   void DrawElement() override;
   void Subdivide(const Grid& grid, const CornerRefs& corners, int depth);
+  void Halve(const Grid& grid, const CornerRefs& corners, int depth);
   void FillPiece(const Grid& grid, std::span<const double> color);
 
   Grid grid_;

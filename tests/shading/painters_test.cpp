@@ -405,6 +405,9 @@ TEST(Painters, PatchesCostWhatTheyCover) {
   const Ref<Probes> straight = Paint(patch([&](int i) { return square(i, 0); }));
   EXPECT_GT(straight->n_pieces, 16);
   EXPECT_EQ(straight->n_curved, 0);
+  // Changing one way only, the colour is painted in strips across that way.
+  const Ref<Probes> strips = Paint(patch([&](int i) { return square(i, 0); }, {0, 0, 1, 1}));
+  EXPECT_LE(strips->n_pieces, 128);
   const Ref<Probes> bulging = Paint(patch([&](int i) { return square(i, 0.2); }, {1, 1, 1, 1}));
   EXPECT_EQ(bulging->n_pieces, 1);
   EXPECT_EQ(bulging->n_curved, 1);
