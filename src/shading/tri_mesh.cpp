@@ -95,6 +95,12 @@ void TriMesh::Subdivide(const Vertex& a, const Vertex& b, const Vertex& c, int d
 // the triangle is cut along lines of equal parameter into bands: as many as its change of
 // parameter needs, unless they would be narrower than a step of the pieces.
 void TriMesh::PaintBands(const Vertex& a, const Vertex& b, const Vertex& c) {
+  const auto paint_whole = [&] {
+    const std::array points = {a.point, b.point, c.point};
+    Output().FillPolygon(points, Used(Average({&a.corner, &b.corner, &c.corner}).color), false);
+  };
+  if (!std::isfinite(a.corner.parameter + b.corner.parameter + c.corner.parameter))
+    return paint_whole();
   std::array<const Vertex*, 3> order = {&a, &b, &c};
   std::ranges::sort(order, {}, [](const Vertex* vertex) { return vertex->corner.parameter; });
   const Vertex& low = *order[0];
@@ -104,6 +110,7 @@ void TriMesh::PaintBands(const Vertex& a, const Vertex& b, const Vertex& c) {
   const double t1 = middle.corner.parameter;
   const double t2 = high.corner.parameter;
   const double range = t2 - t0;
+  if (!(range > 0 && range < HUGE_VAL)) return paint_whole();
   // Across the lines of equal parameter: twice the area over the line through the middle vertex.
   const GxPoint cut = Lerp(low.point, high.point, (t1 - t0) / range);
   const GxPoint across = middle.point - cut;
@@ -113,7 +120,8 @@ void TriMesh::PaintBands(const Vertex& a, const Vertex& b, const Vertex& c) {
       line > 0 ? std::fabs(across.x * side.y - across.y * side.x) / line : side.Length();
   const double most = std::ldexp(1.0, deepest_);
   const double by_color = std::ceil(range / std::max(ColorTolerance(), range / most));
-  const double by_size = std::ceil(2 * width / std::max(Flatness(), width / most));
+  const double by_size =
+      std::isfinite(width) ? std::ceil(2 * width / std::max(Flatness(), width / most)) : most;
   const int n_bands = static_cast<int>(std::clamp(std::min(by_color, by_size), 1.0, most));
 
   const auto on_long_side = [&](double t) { return Lerp(low.point, high.point, (t - t0) / range); };

@@ -343,6 +343,7 @@ TEST(Painters, BadGeometryCostsLittle) {
       {kFunctional, {{"Matrix", {1e30, 0, 0, 1e30, 0, 0}}}, 1},
       {kFreeForm, {{"DataSource", {0, 0, 0, 0, 0, NAN, 0, 1, 0, 9, 9}}}, 0},
       {kFreeForm, {{"DataSource", {0, 0, 0, 0, 0, 1e9, 0, 1e9, 0, 0, 1e9, NAN}}}, 4096},
+      {kFreeForm, {{"DataSource", {0, 0, 0, -1e308, 0, 100, 0, 1e308, 0, 0, 100, 0}}}, 1},
       {kLattice, {{"DataSource", Numbers(12)}, {"VerticesPerRow", {2e9}}}, 0},
       {kLattice, {{"DataSource", Numbers(12)}, {"VerticesPerRow", {1}}}, 0},
   };
