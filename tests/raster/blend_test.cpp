@@ -169,5 +169,38 @@ TEST(SpanKernels, EqualTheGeneralOperation) {
   }
 }
 
+// A glyph's box: every width up to two wide blocks and a bit, so every length of a row's last
+// block, with the pixels to the right of the box left as they were.
+TEST(SpanKernels, PaintTheBoxOfAGlyphRowByRow) {
+  constexpr int kRows = 3, kMargin = 5, kMaxWidth = 19;
+  std::mt19937 random(3);
+  const auto byte = [&] { return static_cast<uint8_t>(random()); };
+  for (const PixelFormat format : {PixelFormat{1, 8}, {3, 8}, {4, 8, true}}) {
+    const size_t pixel = format.PixelBytes();
+    const SpanKernels& kernels = KernelsFor(format);
+    for (const double alpha : {1.0, 0.6}) {
+      const PackedColor color(format, Values{0.2, 0.7, 0.1, 0.4}, alpha);
+      for (int width = 1; width <= kMaxWidth; ++width) {
+        const size_t stride = (width + kMargin) * pixel, cover_stride = width + kMargin;
+        std::vector<uint8_t> fast(kRows * stride), covers(kRows * cover_stride);
+        std::ranges::generate(fast, byte);
+        for (size_t i = 0; i < covers.size(); ++i)
+          covers[i] = i % 3 == 0 ? byte() : (i % 3 == 1 ? kFullCover : 0);
+        for (size_t y = 0; y < kRows; ++y)
+          for (size_t at = y * stride; at < (y + 1) * stride; at += pixel)
+            fast[at + pixel - 1] = kFullCover;  // premultiplied pixels need an alpha of their own
+        std::vector<uint8_t> general = fast;
+        kernels.paint_cover_box(fast.data(), stride, covers.data(), cover_stride, width, kRows,
+                                color.bytes(), format.Values());
+        for (size_t y = 0; y < kRows; ++y) {
+          ApplyBlendOp({format}, general.data() + y * stride,
+                       {color.bytes(), true, covers.data() + y * cover_stride}, width);
+        }
+        ASSERT_EQ(fast, general) << format.channels << " channels, width " << width;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace veltrip

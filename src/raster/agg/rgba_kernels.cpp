@@ -4,6 +4,7 @@
 #include <immintrin.h>
 #endif
 
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -133,7 +134,8 @@ void PaintRuns(uint8_t* pixels, int x0, std::span<const CoverRun> runs, const ui
 }
 
 // The rows of glyphs are short and uneven, so only empty blocks are worth a branch.
-void PaintNarrowCovers(uint8_t* pixels, const uint8_t* covers, int count, const uint8_t* color) {
+void PaintNarrowCovers(uint8_t* pixels, const uint8_t* covers, int count, const uint8_t* color,
+                       int) {
   const Block source = Repeat(color);
   int i = 0;
   for (; i + kBlock <= count; i += kBlock, pixels += kBlockBytes)
@@ -154,45 +156,106 @@ using Wide = __m256i;
   return _mm256_add_epi16(s, MulWide(d, _mm256_xor_si256(alpha, _mm256_set1_epi16(kFullCover))));
 }
 
-// Eight pixels at a time, with the arithmetic of the narrow blocks in each half. The inside of a
-// glyph is covered whole, and an opaque colour simply replaces what lies there.
-[[gnu::target("avx2")]] int PaintWideCovers(uint8_t* pixels, const uint8_t* covers, int count,
-                                            const uint8_t* color) {
-  constexpr int kWideBlock = 2 * kBlock;
-  constexpr uint64_t kFullWideBlock = UINT64_MAX;
-  const Wide source = _mm256_set1_epi32(static_cast<int>(LoadWord(color)));
-  const bool opaque = LoadWord(color) >= kAlphaBits;
-  const Wide zero = _mm256_setzero_si256();
-  const Wide spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4,
-                                       5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
-  const Wide source_low = _mm256_unpacklo_epi8(source, zero);
-  const Wide source_high = _mm256_unpackhi_epi8(source, zero);
+constexpr int kWideBlock = 2 * kBlock;
 
-  int i = 0;
-  for (; i + kWideBlock <= count; i += kWideBlock, pixels += 2 * kBlockBytes) {
-    uint64_t word = 0;
-    std::memcpy(&word, covers + i, sizeof word);
-    if (word == 0) continue;
-    auto* target = reinterpret_cast<Wide*>(pixels);
-    if (word == kFullWideBlock && opaque) {
-      _mm256_storeu_si256(target, source);
-      continue;
+// One colour painted on eight pixels at a time through their covers, with the arithmetic of the
+// narrow blocks in each half.
+class WideCoverPainter {
+ public:
+  [[gnu::target("avx2")]] explicit WideCoverPainter(const uint8_t* color)
+      : source_(_mm256_set1_epi32(static_cast<int>(LoadWord(color)))),
+        source_low_(_mm256_unpacklo_epi8(source_, _mm256_setzero_si256())),
+        source_high_(_mm256_unpackhi_epi8(source_, _mm256_setzero_si256())),
+        opaque_(LoadWord(color) >= kAlphaBits) {}
+
+  // The inside of a glyph is covered whole, and an opaque colour simply replaces what lies there.
+  [[gnu::target("avx2")]] void PaintBlocks(uint8_t* pixels, const uint8_t* covers,
+                                           int count) const {
+    constexpr uint64_t kFullWideBlock = UINT64_MAX;
+    for (int i = 0; i < count; i += kWideBlock, pixels += kWideBlock * kBytes) {
+      uint64_t word = 0;
+      std::memcpy(&word, covers + i, sizeof word);
+      if (word == 0) continue;
+      auto* target = reinterpret_cast<Wide*>(pixels);
+      if (word == kFullWideBlock && opaque_) {
+        _mm256_storeu_si256(target, source_);
+        continue;
+      }
+      _mm256_storeu_si256(target, Painted(_mm256_loadu_si256(target), word));
     }
-    const Wide cover = _mm256_shuffle_epi8(_mm256_set1_epi64x(static_cast<int64_t>(word)), spread);
-    const Wide below = _mm256_loadu_si256(target);
-    const Wide low = OverWide(MulWide(source_low, _mm256_unpacklo_epi8(cover, zero)),
-                              _mm256_unpacklo_epi8(below, zero));
-    const Wide high = OverWide(MulWide(source_high, _mm256_unpackhi_epi8(cover, zero)),
-                               _mm256_unpackhi_epi8(below, zero));
-    _mm256_storeu_si256(target, _mm256_packus_epi16(low, high));
   }
-  return i;
+
+  // The last pixels of a row, fewer than eight, chosen by `mask`; nothing beyond them is touched.
+  [[gnu::target("avx2")]] void PaintTail(uint8_t* pixels, const uint8_t* covers, int count,
+                                         Wide mask) const {
+    const uint64_t word = TailCovers(covers, count);
+    if (word == 0) return;
+    auto* target = reinterpret_cast<int*>(pixels);
+    _mm256_maskstore_epi32(target, mask, Painted(_mm256_maskload_epi32(target, mask), word));
+  }
+
+  // Selects the first `count` pixels of eight.
+  [[gnu::target("avx2")]] static Wide FirstPixels(int count) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  }
+
+ private:
+  // Reads no byte past the last.
+  static uint64_t TailCovers(const uint8_t* covers, int count) {
+    const auto at = [covers]<typename Word>(Word, int offset) {
+      Word word = 0;
+      std::memcpy(&word, covers + offset, sizeof word);
+      return uint64_t{word} << (CHAR_BIT * offset);
+    };
+    if (count >= 4) return at(uint32_t{}, 0) | at(uint32_t{}, count - 4);
+    if (count >= 2) return at(uint16_t{}, 0) | at(uint16_t{}, count - 2);
+    return covers[0];
+  }
+
+  // Eight pixels under the colour, seen through eight covers.
+  [[gnu::target("avx2")]] Wide Painted(Wide below, uint64_t covers) const {
+    const Wide spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4,
+                                         5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+    const Wide zero = _mm256_setzero_si256();
+    const Wide cover =
+        _mm256_shuffle_epi8(_mm256_set1_epi64x(static_cast<int64_t>(covers)), spread);
+    const Wide low = OverWide(MulWide(source_low_, _mm256_unpacklo_epi8(cover, zero)),
+                              _mm256_unpacklo_epi8(below, zero));
+    const Wide high = OverWide(MulWide(source_high_, _mm256_unpackhi_epi8(cover, zero)),
+                               _mm256_unpackhi_epi8(below, zero));
+    return _mm256_packus_epi16(low, high);
+  }
+
+  const Wide source_;
+  const Wide source_low_;
+  const Wide source_high_;
+  const bool opaque_;
+};
+
+// The constants are set up once for the whole box, and each row ends in one masked block.
+[[gnu::target("avx2")]] void PaintWideCoverBox(uint8_t* pixels, size_t stride,
+                                               const uint8_t* covers, size_t cover_stride,
+                                               int count, int rows, const uint8_t* color) {
+  const WideCoverPainter painter(color);
+  const int tail = count % kWideBlock, whole = count - tail;
+  const Wide tail_mask = WideCoverPainter::FirstPixels(tail);
+  for (int y = 0; y < rows; ++y, pixels += stride, covers += cover_stride) {
+    painter.PaintBlocks(pixels, covers, whole);
+    if (tail) painter.PaintTail(pixels + size_t{kBytes} * whole, covers + whole, tail, tail_mask);
+  }
 }
 
-void PaintCovers(uint8_t* pixels, const uint8_t* covers, int count, const uint8_t* color, int) {
+void PaintCoverBox(uint8_t* pixels, size_t stride, const uint8_t* covers, size_t cover_stride,
+                   int count, int rows, const uint8_t* color, int values) {
   static const bool kWide = platform::HasAvx2();
-  const int done = kWide ? PaintWideCovers(pixels, covers, count, color) : 0;
-  PaintNarrowCovers(pixels + size_t{kBytes} * done, covers + done, count - done, color);
+  if (kWide) return PaintWideCoverBox(pixels, stride, covers, cover_stride, count, rows, color);
+  PaintCoverRows<PaintNarrowCovers>(pixels, stride, covers, cover_stride, count, rows, color,
+                                    values);
+}
+
+void PaintCovers(uint8_t* pixels, const uint8_t* covers, int count, const uint8_t* color,
+                 int values) {
+  PaintCoverBox(pixels, 0, covers, 0, count, 1, color, values);
 }
 
 void PaintPixels(uint8_t* pixels, const uint8_t* covers, int count, const uint8_t* source, int) {
@@ -203,8 +266,8 @@ void PaintPixels(uint8_t* pixels, const uint8_t* covers, int count, const uint8_
 
 }  // namespace
 
-constexpr SpanKernels kRgbaKernels = {StoreColor, PaintRuns, PaintCovers, PaintPixels,
-                                      RunBlendMode<BlockLoop>};
+constexpr SpanKernels kRgbaKernels = {StoreColor,    PaintRuns,   PaintCovers,
+                                      PaintCoverBox, PaintPixels, RunBlendMode<BlockLoop>};
 
 int RgbaLuminosities(const uint8_t* pixels, int count, uint8_t* out) {
   const __m128i red_and_blue = _mm_set1_epi32(kBlueWeight << 16 | kRedWeight);

@@ -76,7 +76,8 @@ struct PlainKernels {
 int BlendNone(BlendOp, uint8_t*, const SourceSpan&, int) { return 0; }
 
 template <typename Kernels>
-constexpr SpanKernels kKernels = {Kernels::Store, Kernels::PaintRuns, Kernels::PaintCovers,
+constexpr SpanKernels kKernels = {Kernels::Store,       Kernels::PaintRuns,
+                                  Kernels::PaintCovers, PaintCoverRows<Kernels::PaintCovers>,
                                   Kernels::PaintPixels, BlendNone};
 
 template <typename Channel, int kChannels>
