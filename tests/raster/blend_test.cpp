@@ -202,5 +202,24 @@ TEST(SpanKernels, PaintTheBoxOfAGlyphRowByRow) {
   }
 }
 
+// Rows of every length around the vector loops' blocks, each read exactly to its end.
+TEST(SpanKernels, AppendAlphaToColorsOfEveryRowLength) {
+  std::mt19937 random(4);
+  for (const int channels : {1, 3, 4}) {
+    const PixelFormat format = {channels, 8};
+    for (int count = 0; count <= 41; ++count) {
+      std::vector<uint8_t> colors(count * channels);
+      std::ranges::generate(colors, [&] { return static_cast<uint8_t>(random()); });
+      std::vector<uint8_t> pixels((count + 1) * (channels + 1), 7), expected = pixels;
+      for (int i = 0; i < count; ++i) {
+        std::copy_n(&colors[i * channels], channels, &expected[i * (channels + 1)]);
+        expected[i * (channels + 1) + channels] = UINT8_MAX;
+      }
+      AppendAlpha(format, colors.data(), count, pixels.data());
+      ASSERT_EQ(pixels, expected) << channels << " channels, " << count << " pixels";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace veltrip

@@ -269,6 +269,51 @@ void PaintPixels(uint8_t* pixels, const uint8_t* covers, int count, const uint8_
 constexpr SpanKernels kRgbaKernels = {StoreColor,    PaintRuns,   PaintCovers,
                                       PaintCoverBox, PaintPixels, RunBlendMode<BlockLoop>};
 
+namespace {
+
+// Each group of three bytes spread over four, the fourth cleared for alpha.
+[[gnu::target("ssse3")]] __m128i SpreadColors(__m128i colors) {
+  return _mm_shuffle_epi8(colors,
+                          _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1));
+}
+
+// A load of sixteen bytes takes the colours of four pixels, and reads no further than the colours
+// of the row's last pixel.
+[[gnu::target("ssse3")]] int OpaqueFromRgbGroups(const uint8_t* rgb, int count, uint8_t* rgba) {
+  constexpr int kLoadPixels = 6;  // the pixels that a load of sixteen bytes reaches into
+  int i = 0;
+  for (; i + kLoadPixels <= count; i += kBlock, rgb += 3 * kBlock, rgba += kBlockBytes)
+    Store(rgba, _mm_or_si128(SpreadColors(Load(rgb)), AlphaBits()));
+  return i;
+}
+
+[[gnu::target("avx2")]] int OpaqueFromRgbWide(const uint8_t* rgb, int count, uint8_t* rgba) {
+  constexpr int kLoadPixels = 10;  // the pixels that the second load reaches into
+  const Wide spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1,
+                                       2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const Wide alpha = _mm256_set1_epi32(static_cast<int>(kAlphaBits));
+  int i = 0;
+  for (; i + kLoadPixels <= count;
+       i += kWideBlock, rgb += 3 * kWideBlock, rgba += 2 * kBlockBytes) {
+    const Wide colors =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(Load(rgb)), Load(rgb + 3 * kBlock), 1);
+    _mm256_storeu_si256(reinterpret_cast<Wide*>(rgba),
+                        _mm256_or_si256(_mm256_shuffle_epi8(colors, spread), alpha));
+  }
+  return i + OpaqueFromRgbGroups(rgb, count - i, rgba);
+}
+
+int OpaqueFromRgbNone(const uint8_t*, int, uint8_t*) { return 0; }
+
+}  // namespace
+
+int OpaqueFromRgb(const uint8_t* rgb, int count, uint8_t* rgba) {
+  static const auto kKernel = platform::HasAvx2()    ? OpaqueFromRgbWide
+                              : platform::HasSsse3() ? OpaqueFromRgbGroups
+                                                     : OpaqueFromRgbNone;
+  return kKernel(rgb, count, rgba);
+}
+
 int RgbaLuminosities(const uint8_t* pixels, int count, uint8_t* out) {
   const __m128i red_and_blue = _mm_set1_epi32(kBlueWeight << 16 | kRedWeight);
   const __m128i green = _mm_set1_epi32(kGreenWeight);
@@ -354,6 +399,7 @@ int ShadeRgba(const ColorRamp& ramp, int start, const uint8_t* thresholds, int c
 #else
 
 constexpr SpanKernels kRgbaKernels = {};
+int OpaqueFromRgb(const uint8_t*, int, uint8_t*) { return 0; }
 int RgbaLuminosities(const uint8_t*, int, uint8_t*) { return 0; }
 int AddRgbaBackdrop(uint8_t*, const uint8_t*, uint8_t*, int) { return 0; }
 int RemoveRgbaBackdrop(uint8_t*, const uint8_t*, const uint8_t*, int) { return 0; }

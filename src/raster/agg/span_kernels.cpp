@@ -91,6 +91,10 @@ void AppendAlphaTo(const Channel* source, int count, int channels, Channel* out)
 
 // Copies four bytes for three; the one too many is then overwritten by alpha.
 void AppendAlphaToRgb(const uint8_t* source, int count, uint8_t* out) {
+  const int done = OpaqueFromRgb(source, count, out);
+  source += 3 * done;
+  out += 4 * done;
+  count -= done;
   constexpr uint8_t kOpaqueBlack[] = {0, 0, 0, UINT8_MAX};
   uint32_t alpha = 0;
   std::memcpy(&alpha, kOpaqueBlack, sizeof alpha);
