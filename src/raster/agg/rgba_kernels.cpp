@@ -258,9 +258,46 @@ void PaintCovers(uint8_t* pixels, const uint8_t* covers, int count, const uint8_
   PaintCoverBox(pixels, 0, covers, 0, count, 1, color, values);
 }
 
+// Eight pixels at a time, as the narrow blocks do four: what is clear is passed over, and what is
+// opaque and covered whole is stored.
+[[gnu::target("avx2")]] int PaintWidePixels(uint8_t* pixels, const uint8_t* covers, int count,
+                                            const uint8_t* source) {
+  constexpr uint64_t kFullWideBlock = UINT64_MAX;
+  const Wide zero = _mm256_setzero_si256();
+  const Wide alpha_bits = _mm256_set1_epi32(static_cast<int>(kAlphaBits));
+  const Wide spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4,
+                                       5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+  int i = 0;
+  for (; i + kWideBlock <= count; i += kWideBlock) {
+    uint64_t word = kFullWideBlock;
+    if (covers) std::memcpy(&word, covers + i, sizeof word);
+    const Wide block = _mm256_loadu_si256(reinterpret_cast<const Wide*>(source + kBytes * i));
+    if (word == 0 || _mm256_testz_si256(block, block)) continue;
+    auto* target = reinterpret_cast<Wide*>(pixels + kBytes * i);
+    Wide low = _mm256_unpacklo_epi8(block, zero), high = _mm256_unpackhi_epi8(block, zero);
+    if (word != kFullWideBlock) {
+      const Wide cover =
+          _mm256_shuffle_epi8(_mm256_set1_epi64x(static_cast<int64_t>(word)), spread);
+      low = MulWide(low, _mm256_unpacklo_epi8(cover, zero));
+      high = MulWide(high, _mm256_unpackhi_epi8(cover, zero));
+    } else if (_mm256_testc_si256(block, alpha_bits)) {
+      _mm256_storeu_si256(target, block);
+      continue;
+    }
+    const Wide below = _mm256_loadu_si256(target);
+    _mm256_storeu_si256(target,
+                        _mm256_packus_epi16(OverWide(low, _mm256_unpacklo_epi8(below, zero)),
+                                            OverWide(high, _mm256_unpackhi_epi8(below, zero))));
+  }
+  return i;
+}
+
 void PaintPixels(uint8_t* pixels, const uint8_t* covers, int count, const uint8_t* source, int) {
-  for (size_t i = BlockLoop<Over>::Run(pixels, {source, false, covers}, count);
-       std::cmp_less(i, count); ++i)
+  static const bool kWide = platform::HasAvx2();
+  size_t i = kWide ? PaintWidePixels(pixels, covers, count, source) : 0;
+  const SourceSpan rest = {source + kBytes * i, false, covers ? covers + i : nullptr};
+  i += BlockLoop<Over>::Run(pixels + kBytes * i, rest, count - static_cast<int>(i));
+  for (; std::cmp_less(i, count); ++i)
     OverOne(pixels + i * kBytes, LoadFour(source + i * kBytes), covers ? covers[i] : kFullCover);
 }
 
