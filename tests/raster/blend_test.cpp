@@ -170,7 +170,8 @@ TEST(SpanKernels, EqualTheGeneralOperation) {
 }
 
 // A glyph's box: every width up to two wide blocks and a bit, so every length of a row's last
-// block, with the pixels to the right of the box left as they were.
+// block, with the pixels to the right of the box left as they were. Black, another opaque colour
+// and a translucent one each have loops of their own.
 TEST(SpanKernels, PaintTheBoxOfAGlyphRowByRow) {
   constexpr int kRows = 3, kMargin = 5, kMaxWidth = 19;
   std::mt19937 random(3);
@@ -178,8 +179,10 @@ TEST(SpanKernels, PaintTheBoxOfAGlyphRowByRow) {
   for (const PixelFormat format : {PixelFormat{1, 8}, {3, 8}, {4, 8, true}}) {
     const size_t pixel = format.PixelBytes();
     const SpanKernels& kernels = KernelsFor(format);
-    for (const double alpha : {1.0, 0.6}) {
-      const PackedColor color(format, Values{0.2, 0.7, 0.1, 0.4}, alpha);
+    for (const auto& [values, alpha] : {std::pair{Values{0, 0, 0, 1}, 1.0},
+                                        {Values{0.2, 0.7, 0.1, 0.4}, 1.0},
+                                        {Values{0.2, 0.7, 0.1, 0.4}, 0.6}}) {
+      const PackedColor color(format, values, alpha);
       for (int width = 1; width <= kMaxWidth; ++width) {
         const size_t stride = (width + kMargin) * pixel, cover_stride = width + kMargin;
         std::vector<uint8_t> fast(kRows * stride), covers(kRows * cover_stride);

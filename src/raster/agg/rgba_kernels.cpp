@@ -158,15 +158,22 @@ using Wide = __m256i;
 
 constexpr int kWideBlock = 2 * kBlock;
 
+// What a colour lets the painting of covers leave out.
+enum class ColorKind {
+  kAny,
+  kOpaque,  // the covered colour's alpha is its cover
+  kBlack,   // and its colour values are nothing
+};
+
 // One colour painted on eight pixels at a time through their covers, with the arithmetic of the
 // narrow blocks in each half.
+template <ColorKind kKind>
 class WideCoverPainter {
  public:
   [[gnu::target("avx2")]] explicit WideCoverPainter(const uint8_t* color)
       : source_(_mm256_set1_epi32(static_cast<int>(LoadWord(color)))),
         source_low_(_mm256_unpacklo_epi8(source_, _mm256_setzero_si256())),
-        source_high_(_mm256_unpackhi_epi8(source_, _mm256_setzero_si256())),
-        opaque_(LoadWord(color) >= kAlphaBits) {}
+        source_high_(_mm256_unpackhi_epi8(source_, _mm256_setzero_si256())) {}
 
   // The inside of a glyph is covered whole, and an opaque colour simply replaces what lies there.
   [[gnu::target("avx2")]] void PaintBlocks(uint8_t* pixels, const uint8_t* covers,
@@ -177,7 +184,7 @@ class WideCoverPainter {
       std::memcpy(&word, covers + i, sizeof word);
       if (word == 0) continue;
       auto* target = reinterpret_cast<Wide*>(pixels);
-      if (word == kFullWideBlock && opaque_) {
+      if (word == kFullWideBlock && kKind != ColorKind::kAny) {
         _mm256_storeu_si256(target, source_);
         continue;
       }
@@ -192,11 +199,6 @@ class WideCoverPainter {
     if (word == 0) return;
     auto* target = reinterpret_cast<int*>(pixels);
     _mm256_maskstore_epi32(target, mask, Painted(_mm256_maskload_epi32(target, mask), word));
-  }
-
-  // Selects the first `count` pixels of eight.
-  [[gnu::target("avx2")]] static Wide FirstPixels(int count) {
-    return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
   }
 
  private:
@@ -219,30 +221,57 @@ class WideCoverPainter {
     const Wide zero = _mm256_setzero_si256();
     const Wide cover =
         _mm256_shuffle_epi8(_mm256_set1_epi64x(static_cast<int64_t>(covers)), spread);
-    const Wide low = OverWide(MulWide(source_low_, _mm256_unpacklo_epi8(cover, zero)),
-                              _mm256_unpacklo_epi8(below, zero));
-    const Wide high = OverWide(MulWide(source_high_, _mm256_unpackhi_epi8(cover, zero)),
-                               _mm256_unpackhi_epi8(below, zero));
+    const Wide low =
+        Blended(source_low_, _mm256_unpacklo_epi8(cover, zero), _mm256_unpacklo_epi8(below, zero));
+    const Wide high =
+        Blended(source_high_, _mm256_unpackhi_epi8(cover, zero), _mm256_unpackhi_epi8(below, zero));
     return _mm256_packus_epi16(low, high);
+  }
+
+  // Four pixels, each value in a lane of sixteen bits, with each pixel's cover in all its lanes.
+  // An opaque colour times a cover has that cover for alpha, and black has no more than that.
+  [[gnu::target("avx2")]] static Wide Blended(Wide source, Wide cover, Wide below) {
+    if constexpr (kKind == ColorKind::kAny) return OverWide(MulWide(source, cover), below);
+    const Wide alpha_lanes = _mm256_set1_epi64x(static_cast<int64_t>(0xFFFFULL << 48));
+    const Wide covered =
+        kKind == ColorKind::kBlack ? _mm256_and_si256(cover, alpha_lanes) : MulWide(source, cover);
+    const Wide rest = _mm256_xor_si256(cover, _mm256_set1_epi16(kFullCover));
+    return _mm256_add_epi16(covered, MulWide(below, rest));
   }
 
   const Wide source_;
   const Wide source_low_;
   const Wide source_high_;
-  const bool opaque_;
 };
 
+// Selects the first `count` pixels of eight.
+[[gnu::target("avx2")]] Wide FirstPixels(int count) {
+  return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
 // The constants are set up once for the whole box, and each row ends in one masked block.
+template <ColorKind kKind>
 [[gnu::target("avx2")]] void PaintWideCoverBox(uint8_t* pixels, size_t stride,
                                                const uint8_t* covers, size_t cover_stride,
                                                int count, int rows, const uint8_t* color) {
-  const WideCoverPainter painter(color);
+  const WideCoverPainter<kKind> painter(color);
   const int tail = count % kWideBlock, whole = count - tail;
-  const Wide tail_mask = WideCoverPainter::FirstPixels(tail);
+  const Wide tail_mask = FirstPixels(tail);
   for (int y = 0; y < rows; ++y, pixels += stride, covers += cover_stride) {
     painter.PaintBlocks(pixels, covers, whole);
     if (tail) painter.PaintTail(pixels + size_t{kBytes} * whole, covers + whole, tail, tail_mask);
   }
+}
+
+// Text is mostly black.
+[[gnu::target("avx2")]] void PaintWideCoverBox(uint8_t* pixels, size_t stride,
+                                               const uint8_t* covers, size_t cover_stride,
+                                               int count, int rows, const uint8_t* color) {
+  const uint32_t word = LoadWord(color);
+  const auto paint = word == kAlphaBits   ? PaintWideCoverBox<ColorKind::kBlack>
+                     : word >= kAlphaBits ? PaintWideCoverBox<ColorKind::kOpaque>
+                                          : PaintWideCoverBox<ColorKind::kAny>;
+  paint(pixels, stride, covers, cover_stride, count, rows, color);
 }
 
 void PaintCoverBox(uint8_t* pixels, size_t stride, const uint8_t* covers, size_t cover_stride,
