@@ -330,10 +330,128 @@ void PaintPixels(uint8_t* pixels, const uint8_t* covers, int count, const uint8_
     OverOne(pixels + i * kBytes, LoadFour(source + i * kBytes), covers ? covers[i] : kFullCover);
 }
 
+// The blend modes of vector_formulas.h on sixteen values at a time, each in a lane of 16 bits.
+namespace wide {
+
+[[gnu::target("avx2")]] Wide All(int16_t value) { return _mm256_set1_epi16(value); }
+[[gnu::target("avx2")]] Wide Add(Wide a, Wide b) { return _mm256_add_epi16(a, b); }
+[[gnu::target("avx2")]] Wide Sub(Wide a, Wide b) { return _mm256_sub_epi16(a, b); }
+[[gnu::target("avx2")]] Wide Times(Wide a, Wide b) { return _mm256_mullo_epi16(a, b); }
+[[gnu::target("avx2")]] Wide Div(Wide x) { return _mm256_mulhi_epu16(Add(x, All(128)), All(257)); }
+[[gnu::target("avx2")]] Wide Mul(Wide a, Wide b) { return Div(Times(a, b)); }
+[[gnu::target("avx2")]] Wide Rest(Wide x) { return _mm256_xor_si256(x, All(kFullCover)); }
+[[gnu::target("avx2")]] Wide Excess(Wide a, Wide b) { return _mm256_subs_epu16(a, b); }
+[[gnu::target("avx2")]] Wide Choose(Wide condition, Wide yes, Wide no) {
+  return _mm256_or_si256(_mm256_and_si256(condition, yes), _mm256_andnot_si256(condition, no));
+}
+[[gnu::target("avx2")]] Wide Apart(Wide s, Wide d, Wide sa, Wide da) {
+  return Add(Times(s, Rest(da)), Times(d, Rest(sa)));
+}
+[[gnu::target("avx2")]] Wide Union(Wide a, Wide b) { return Sub(Add(a, b), Mul(a, b)); }
+
+template <Formula kFormula>
+struct Formula;
+
+template <>
+struct Formula<lanes::Screen> {
+  [[gnu::target("avx2")]] static Wide Apply(Wide s, Wide d, Wide, Wide) { return Union(s, d); }
+};
+
+template <>
+struct Formula<lanes::Multiply> {
+  [[gnu::target("avx2")]] static Wide Apply(Wide s, Wide d, Wide sa, Wide da) {
+    return Div(Add(Times(s, d), Apart(s, d, sa, da)));
+  }
+};
+
+template <>
+struct Formula<lanes::Darken> {
+  [[gnu::target("avx2")]] static Wide Apply(Wide s, Wide d, Wide sa, Wide da) {
+    const Wide source = Times(s, da);
+    return Div(Add(Sub(source, Excess(source, Times(d, sa))), Apart(s, d, sa, da)));
+  }
+};
+
+template <>
+struct Formula<lanes::Lighten> {
+  [[gnu::target("avx2")]] static Wide Apply(Wide s, Wide d, Wide sa, Wide da) {
+    const Wide source = Times(s, da);
+    return Div(Add(Add(source, Excess(Times(d, sa), source)), Apart(s, d, sa, da)));
+  }
+};
+
+template <>
+struct Formula<lanes::Overlay> {
+  [[gnu::target("avx2")]] static Wide Apply(Wide s, Wide d, Wide sa, Wide da) {
+    const Wide twice = Add(d, d);
+    const Wide screened = Sub(Times(sa, da), Times(Sub(Add(da, da), twice), Sub(sa, s)));
+    const Wide below_half = _mm256_cmpgt_epi16(da, twice);
+    return Div(Add(Choose(below_half, Times(s, twice), screened), Apart(s, d, sa, da)));
+  }
+};
+
+[[gnu::target("avx2")]] Wide Alpha(Wide pixels) {
+  constexpr int kAlphaLane = _MM_SHUFFLE(3, 3, 3, 3);
+  return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(pixels, kAlphaLane), kAlphaLane);
+}
+
+template <lanes::Formula kFormula>
+[[gnu::target("avx2")]] Wide Blend(Wide source, Wide target) {
+  return Formula<kFormula>::Apply(source, target, Alpha(source), Alpha(target));
+}
+
+// Eight pixels at a time, as the narrow blocks do four. A clear source leaves what lies beneath
+// it under every one of these modes, so a wide block is passed over only when all of it is clear.
+template <lanes::Formula kFormula>
+[[gnu::target("avx2")]] int Run(uint8_t* pixels, const SourceSpan& source, int count) {
+  constexpr uint64_t kFullWideBlock = UINT64_MAX;
+  const Wide zero = _mm256_setzero_si256();
+  const Wide spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4,
+                                       5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+  const Wide color = _mm256_set1_epi32(static_cast<int>(LoadWord(source.pixels)));
+  int i = 0;
+  for (; i + kWideBlock <= count; i += kWideBlock) {
+    uint64_t word = kFullWideBlock;
+    if (source.covers) std::memcpy(&word, source.covers + i, sizeof word);
+    const Wide block =
+        source.solid
+            ? color
+            : _mm256_loadu_si256(reinterpret_cast<const Wide*>(source.pixels + kBytes * i));
+    if (word == 0 || _mm256_testz_si256(block, block)) continue;
+    Wide low = _mm256_unpacklo_epi8(block, zero), high = _mm256_unpackhi_epi8(block, zero);
+    if (word != kFullWideBlock) {
+      const Wide cover =
+          _mm256_shuffle_epi8(_mm256_set1_epi64x(static_cast<int64_t>(word)), spread);
+      low = MulWide(low, _mm256_unpacklo_epi8(cover, zero));
+      high = MulWide(high, _mm256_unpackhi_epi8(cover, zero));
+    }
+    auto* target = reinterpret_cast<Wide*>(pixels + kBytes * i);
+    const Wide below = _mm256_loadu_si256(target);
+    _mm256_storeu_si256(
+        target, _mm256_packus_epi16(Blend<kFormula>(low, _mm256_unpacklo_epi8(below, zero)),
+                                    Blend<kFormula>(high, _mm256_unpackhi_epi8(below, zero))));
+  }
+  return i;
+}
+
+}  // namespace wide
+
+template <Formula kFormula>
+struct WideLoop {
+  static int Run(uint8_t* pixels, const SourceSpan source, int count) {
+    static const bool kWide = platform::HasAvx2();
+    const int done = kWide ? wide::Run<kFormula>(pixels, source, count) : 0;
+    SourceSpan rest = source;
+    if (!rest.solid) rest.pixels += size_t{kBytes} * done;
+    if (rest.covers) rest.covers += done;
+    return done + BlockLoop<kFormula>::Run(pixels + size_t{kBytes} * done, rest, count - done);
+  }
+};
+
 }  // namespace
 
 constexpr SpanKernels kRgbaKernels = {StoreColor,    PaintRuns,   PaintCovers,
-                                      PaintCoverBox, PaintPixels, RunBlendMode<BlockLoop>};
+                                      PaintCoverBox, PaintPixels, RunBlendMode<WideLoop>};
 
 namespace {
 
