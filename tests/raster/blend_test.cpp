@@ -4,6 +4,7 @@
 
 #include "canvas_fixture.h"
 #include "raster/agg/blend_ops.h"
+#include "raster/agg/rgba_kernels.h"
 #include "raster/agg/span_kernels.h"
 
 namespace veltrip {
@@ -221,6 +222,56 @@ TEST(SpanKernels, AppendAlphaToColorsOfEveryRowLength) {
       AppendAlpha(format, colors.data(), count, pixels.data());
       ASSERT_EQ(pixels, expected) << channels << " channels, " << count << " pixels";
     }
+  }
+}
+
+// The vector loops of groups and soft masks against their values pixel by pixel, on rows that
+// end at every place in a block of eight.
+TEST(SpanKernels, GroupLoopsGiveThePlainValues) {
+  constexpr int kBytes = 4, kAlpha = 3;
+  std::mt19937 random(5);
+  const auto byte = [&] { return static_cast<uint32_t>(random() % 256); };
+  const auto mul = [](uint32_t a, uint32_t b) { return MulChannels<uint8_t>(a, b); };
+  for (int count = 8; count <= 24; ++count) {
+    // Premultiplied pixels whose alpha is the group's, over an opaque backdrop.
+    std::vector<uint8_t> pixels(count * kBytes), backdrop(count * kBytes), alphas(count);
+    for (int i = 0; i < count; ++i) {
+      alphas[i] = static_cast<uint8_t>(i % 5 == 0 ? kFullCover : byte());
+      for (int k = 0; k < kAlpha; ++k) {
+        pixels[i * kBytes + k] = static_cast<uint8_t>(mul(byte(), alphas[i]));
+        backdrop[i * kBytes + k] = static_cast<uint8_t>(byte());
+      }
+      pixels[i * kBytes + kAlpha] = alphas[i];
+      backdrop[i * kBytes + kAlpha] = kFullCover;
+    }
+
+    std::vector<uint8_t> lums(count);
+    const int lit = RgbaLuminosities(backdrop.data(), count, lums.data());
+    for (int i = 0; i < lit; ++i) {
+      const uint8_t* p = &backdrop[i * kBytes];
+      EXPECT_EQ(lums[i],
+                (p[0] * kRedWeight + p[1] * kGreenWeight + p[2] * kBlueWeight) >> kLuminosityShift)
+          << i << " of " << count;
+    }
+
+    std::vector<uint8_t> united = alphas, covers(count);
+    std::ranges::generate(covers, byte);
+    const int joined =
+        UniteRgbaAlphas(united.data(), {backdrop.data(), false, covers.data()}, count);
+    for (int i = 0; i < joined; ++i) {
+      const uint32_t painted = mul(kFullCover, covers[i]);
+      EXPECT_EQ(united[i], painted + alphas[i] - mul(painted, alphas[i])) << i << " of " << count;
+    }
+
+    std::vector<uint8_t> own = pixels;
+    const int removed = RemoveRgbaBackdrop(own.data(), backdrop.data(), alphas.data(), count);
+    for (int i = 0; i < removed * kBytes; ++i) {
+      const uint32_t alpha = alphas[i / kBytes];
+      const int left = pixels[i] - static_cast<int>(mul(backdrop[i], kFullCover - alpha));
+      const int expected = i % kBytes == kAlpha ? alpha : std::clamp<int>(left, 0, alpha);
+      EXPECT_EQ(own[i], expected) << i / kBytes << " of " << count;
+    }
+    EXPECT_GT(std::min({lit, joined, removed}), kHasVectorKernels ? count - 4 : -1) << count;
   }
 }
 

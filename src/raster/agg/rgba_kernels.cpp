@@ -436,6 +436,85 @@ template <lanes::Formula kFormula>
 
 }  // namespace wide
 
+// The pixels of a group, eight at a time; each answers how many it has done.
+
+[[gnu::target("avx2")]] Wide SpreadWide(const uint8_t* bytes) {
+  const Wide spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4,
+                                       5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+  uint64_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  return _mm256_shuffle_epi8(_mm256_set1_epi64x(static_cast<int64_t>(word)), spread);
+}
+
+// Eight numbers of 32 bits, each below 256, as eight bytes.
+[[gnu::target("avx2")]] void StoreNarrowedWide(uint8_t* bytes, Wide numbers) {
+  const Wide halves = _mm256_packs_epi32(numbers, numbers);
+  const Wide packed = _mm256_packus_epi16(halves, halves);
+  StoreFour(bytes, _mm256_castsi256_si128(packed));
+  StoreFour(bytes + kBlock, _mm256_extracti128_si256(packed, 1));
+}
+
+[[gnu::target("avx2")]] int WideLuminosities(const uint8_t* pixels, int count, uint8_t* out) {
+  const Wide red_and_blue = _mm256_set1_epi32(kBlueWeight << 16 | kRedWeight);
+  const Wide green = _mm256_set1_epi32(kGreenWeight);
+  int i = 0;
+  for (; i + kWideBlock <= count; i += kWideBlock, pixels += kWideBlock * kBytes) {
+    const Wide block = _mm256_loadu_si256(reinterpret_cast<const Wide*>(pixels));
+    const Wide even = _mm256_and_si256(block, _mm256_set1_epi16(UINT8_MAX));
+    const Wide odd = _mm256_srli_epi16(block, 8);
+    const Wide sum =
+        _mm256_add_epi32(_mm256_madd_epi16(even, red_and_blue), _mm256_madd_epi16(odd, green));
+    StoreNarrowedWide(out + i, _mm256_srli_epi32(sum, kLuminosityShift));
+  }
+  return i;
+}
+
+[[gnu::target("avx2")]] int RemoveWideBackdrop(uint8_t* pixels, const uint8_t* backdrop,
+                                               const uint8_t* alphas, int count) {
+  const Wide zero = _mm256_setzero_si256();
+  const Wide alpha_bits = _mm256_set1_epi32(static_cast<int>(kAlphaBits));
+  int i = 0;
+  for (; i + kWideBlock <= count; i += kWideBlock) {
+    uint64_t word = 0;
+    std::memcpy(&word, alphas + i, sizeof word);
+    if (word == UINT64_MAX) continue;
+    const Wide alpha = SpreadWide(alphas + i);
+    const Wide beneath =
+        _mm256_loadu_si256(reinterpret_cast<const Wide*>(backdrop + size_t{kBytes} * i));
+    const Wide showing = _mm256_packus_epi16(
+        MulWide(_mm256_unpacklo_epi8(beneath, zero), wide::Rest(_mm256_unpacklo_epi8(alpha, zero))),
+        MulWide(_mm256_unpackhi_epi8(beneath, zero),
+                wide::Rest(_mm256_unpackhi_epi8(alpha, zero))));
+    auto* target = reinterpret_cast<Wide*>(pixels + size_t{kBytes} * i);
+    const Wide left = _mm256_subs_epu8(_mm256_loadu_si256(target), showing);
+    _mm256_storeu_si256(target, _mm256_min_epu8(_mm256_or_si256(left, alpha_bits), alpha));
+  }
+  return i;
+}
+
+[[gnu::target("avx2")]] int UniteWideAlphas(uint8_t* alphas, const SourceSpan& source, int count) {
+  const Wide color = _mm256_set1_epi32(static_cast<int>(LoadWord(source.pixels)));
+  const auto load_eight = [](const uint8_t* bytes) {
+    return Low(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes)));
+  };
+  int i = 0;
+  for (; i + kWideBlock <= count; i += kWideBlock) {
+    const Wide block =
+        source.solid
+            ? color
+            : _mm256_loadu_si256(reinterpret_cast<const Wide*>(source.pixels + kBytes * i));
+    const Wide halves =
+        _mm256_packs_epi32(_mm256_srli_epi32(block, kAlphaShift), _mm256_setzero_si256());
+    // The first four alphas lie in the low half, the next four in the high one.
+    Pair painted =
+        _mm256_castsi256_si128(_mm256_permute4x64_epi64(halves, _MM_SHUFFLE(3, 1, 2, 0)));
+    if (source.covers) painted = Mul(painted, load_eight(source.covers + i));
+    const Pair united = Union(painted, load_eight(alphas + i));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(alphas + i), Pack(united, united));
+  }
+  return i;
+}
+
 template <Formula kFormula>
 struct WideLoop {
   static int Run(uint8_t* pixels, const SourceSpan source, int count) {
@@ -501,8 +580,9 @@ int OpaqueFromRgb(const uint8_t* rgb, int count, uint8_t* rgba) {
 int RgbaLuminosities(const uint8_t* pixels, int count, uint8_t* out) {
   const __m128i red_and_blue = _mm_set1_epi32(kBlueWeight << 16 | kRedWeight);
   const __m128i green = _mm_set1_epi32(kGreenWeight);
-  int i = 0;
-  for (; i + kBlock <= count; i += kBlock, pixels += kBlockBytes) {
+  static const bool kWide = platform::HasAvx2();
+  int i = kWide ? WideLuminosities(pixels, count, out) : 0;
+  for (pixels += size_t{kBytes} * i; i + kBlock <= count; i += kBlock, pixels += kBlockBytes) {
     const Block block = Load(pixels);
     const __m128i even = _mm_and_si128(block, All(UINT8_MAX)), odd = _mm_srli_epi16(block, 8);
     const __m128i sum =
@@ -525,7 +605,10 @@ int AddRgbaBackdrop(uint8_t* pixels, const uint8_t* backdrop, uint8_t* alphas, i
 }
 
 int RemoveRgbaBackdrop(uint8_t* pixels, const uint8_t* backdrop, const uint8_t* alphas, int count) {
-  int i = 0;
+  static const bool kWide = platform::HasAvx2();
+  int i = kWide ? RemoveWideBackdrop(pixels, backdrop, alphas, count) : 0;
+  pixels += size_t{kBytes} * i;
+  backdrop += size_t{kBytes} * i;
   for (; i + kBlock <= count; i += kBlock, pixels += kBlockBytes, backdrop += kBlockBytes) {
     if (LoadWord(alphas + i) == kFullBlock) continue;
     const Block alpha = Spread(alphas + i), beneath = Load(backdrop);
@@ -539,7 +622,8 @@ int RemoveRgbaBackdrop(uint8_t* pixels, const uint8_t* backdrop, const uint8_t* 
 
 int UniteRgbaAlphas(uint8_t* alphas, const SourceSpan& given, int count) {
   const SourceSpan source = given;
-  int i = 0;
+  static const bool kWide = platform::HasAvx2();
+  int i = kWide ? UniteWideAlphas(alphas, source, count) : 0;
   for (; i + kBlock <= count; i += kBlock) {
     const __m128i wide = _mm_srli_epi32(SourceBlock(source, i), kAlphaShift);
     Pair painted = _mm_packs_epi32(wide, wide);
