@@ -338,7 +338,7 @@ namespace wide {
 [[gnu::target("avx2")]] Wide Sub(Wide a, Wide b) { return _mm256_sub_epi16(a, b); }
 [[gnu::target("avx2")]] Wide Times(Wide a, Wide b) { return _mm256_mullo_epi16(a, b); }
 [[gnu::target("avx2")]] Wide Div(Wide x) { return _mm256_mulhi_epu16(Add(x, All(128)), All(257)); }
-[[gnu::target("avx2")]] Wide Mul(Wide a, Wide b) { return Div(Times(a, b)); }
+[[gnu::target("avx2")]] Wide Mul(Wide a, Wide b) { return MulWide(a, b); }
 [[gnu::target("avx2")]] Wide Rest(Wide x) { return _mm256_xor_si256(x, All(kFullCover)); }
 [[gnu::target("avx2")]] Wide Excess(Wide a, Wide b) { return _mm256_subs_epu16(a, b); }
 [[gnu::target("avx2")]] Wide Choose(Wide condition, Wide yes, Wide no) {
@@ -349,23 +349,23 @@ namespace wide {
 }
 [[gnu::target("avx2")]] Wide Union(Wide a, Wide b) { return Sub(Add(a, b), Mul(a, b)); }
 
-template <Formula kFormula>
-struct Formula;
+template <lanes::Formula kFormula>
+struct WideFormula;
 
 template <>
-struct Formula<lanes::Screen> {
+struct WideFormula<lanes::Screen> {
   [[gnu::target("avx2")]] static Wide Apply(Wide s, Wide d, Wide, Wide) { return Union(s, d); }
 };
 
 template <>
-struct Formula<lanes::Multiply> {
+struct WideFormula<lanes::Multiply> {
   [[gnu::target("avx2")]] static Wide Apply(Wide s, Wide d, Wide sa, Wide da) {
     return Div(Add(Times(s, d), Apart(s, d, sa, da)));
   }
 };
 
 template <>
-struct Formula<lanes::Darken> {
+struct WideFormula<lanes::Darken> {
   [[gnu::target("avx2")]] static Wide Apply(Wide s, Wide d, Wide sa, Wide da) {
     const Wide source = Times(s, da);
     return Div(Add(Sub(source, Excess(source, Times(d, sa))), Apart(s, d, sa, da)));
@@ -373,7 +373,7 @@ struct Formula<lanes::Darken> {
 };
 
 template <>
-struct Formula<lanes::Lighten> {
+struct WideFormula<lanes::Lighten> {
   [[gnu::target("avx2")]] static Wide Apply(Wide s, Wide d, Wide sa, Wide da) {
     const Wide source = Times(s, da);
     return Div(Add(Add(source, Excess(Times(d, sa), source)), Apart(s, d, sa, da)));
@@ -381,7 +381,7 @@ struct Formula<lanes::Lighten> {
 };
 
 template <>
-struct Formula<lanes::Overlay> {
+struct WideFormula<lanes::Overlay> {
   [[gnu::target("avx2")]] static Wide Apply(Wide s, Wide d, Wide sa, Wide da) {
     const Wide twice = Add(d, d);
     const Wide screened = Sub(Times(sa, da), Times(Sub(Add(da, da), twice), Sub(sa, s)));
@@ -397,7 +397,7 @@ struct Formula<lanes::Overlay> {
 
 template <lanes::Formula kFormula>
 [[gnu::target("avx2")]] Wide Blend(Wide source, Wide target) {
-  return Formula<kFormula>::Apply(source, target, Alpha(source), Alpha(target));
+  return WideFormula<kFormula>::Apply(source, target, Alpha(source), Alpha(target));
 }
 
 // Eight pixels at a time, as the narrow blocks do four. A clear source leaves what lies beneath

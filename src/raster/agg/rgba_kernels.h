@@ -13,7 +13,8 @@ constexpr bool UsesRgbaKernels(const PixelFormat& format) {
 
 extern const SpanKernels kRgbaKernels;
 
-// The functions below work in blocks of four pixels, and answer how many pixels they have done.
+// The functions below work in blocks of four or eight pixels, and answer how many pixels they
+// have done.
 
 // Gives opaque pixels the colours of `rgb`, three bytes each.
 int OpaqueFromRgb(const uint8_t* rgb, int count, uint8_t* rgba);
