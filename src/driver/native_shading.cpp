@@ -101,11 +101,9 @@ class NativeShading {
     return box.IsEmpty() ? HUGE_VAL : box.Width() * box.Height();
   }
 
-  // The rows of the device being drawn, widened by what a piece may spread over its neighbours.
+  // The rows of the device that a piece may reach while it is drawn.
   static GxRect VisibleRows(const GxRect& visible) {
-    constexpr double kSpread = 2;
-    if (visible.IsEmpty()) return {0, -HUGE_VAL, 0, HUGE_VAL};
-    return {visible.x0, visible.y0 - kSpread, visible.x1, visible.y1 + kSpread};
+    return visible.IsEmpty() ? GxRect{0, -HUGE_VAL, 0, HUGE_VAL} : visible;
   }
 
   bool MeetsRows(std::span<const GxPoint> points) const {

@@ -1,6 +1,7 @@
 #include "driver/ps_dv_tk.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "color/clr_pat.h"
 #include "color/color_mgr.h"
@@ -89,6 +90,9 @@ DvAnswer PsDvTk::Open(DvCaps& caps) {
   canvas_->SetPageSize(raster_size_.x, raster_size_.y);
   DescribeCapabilities(caps);
   BeginPage();
+  // The canvas widens the pieces of a gradient by the setting, and antialiasing touches a pixel
+  // more; where it is not set, a pixel covers the canvas's own widening.
+  shade_reach_ = 1 + std::fabs(ini_GetDouble("AggGradientDilate", 1));
   return DvAnswer::kDone;
 }
 
@@ -320,7 +324,9 @@ DvAnswer PsDvTk::Shade(DvShadeArgs& args) {
   if (!args.spec) return DvAnswer::kFailed;
   PreparePaint(OverprintMode::kIgnored);
   SetFill(args.color, args.alpha);
-  return PaintNativeShading(*canvas_, args, visible_.value_or(context().caps.clip_rect), context());
+  const GxRect visible = visible_.value_or(context().caps.clip_rect);
+  return PaintNativeShading(
+      *canvas_, args, visible.IsEmpty() ? visible : visible.Inflated(shade_reach_), context());
 }
 
 // Text and images.

@@ -92,6 +92,7 @@ class PsDvTk final : public PsDv {
   const GxIPt raster_size_;
   GxRect page_rect_;               // reaches beyond the buffer when that is a band
   std::optional<GxRect> visible_;  // the buffer in device space, once placed
+  double shade_reach_ = 0;         // of a gradient's pieces beyond their outlines, in pixels
   GxIPt device_origin_;
   bool open_ = false;
   std::optional<GxRect> device_clip_;
