@@ -353,7 +353,10 @@ bool DvPsi::FillWithPattern(const Pth& path) {
 void DvPsi::SetClip(std::span<const ClipPath> paths) {
   std::vector<ClipPath> flattened;
   if (!caps().ccurves) {
-    for (const ClipPath& entry : paths) flattened.push_back({entry.path->Flattened(), entry.rule});
+    for (const ClipPath& entry : paths) {
+      flattened.push_back(
+          {entry.path->HasCurves() ? entry.path->Flattened() : entry.path, entry.rule});
+    }
     paths = flattened;
   }
   DvClipArgs args;
