@@ -249,9 +249,14 @@ void ScanConverter::SortEdgesIntoStrips() {
   active_.clear();
 }
 
-// The cost of drawing is the request's, counted by its sender; the progress callback hears of it
-// strip by strip.
+// The cost of drawing is the request's, counted by its sender before it is drawn; the progress
+// callback hears of it strip by strip. Once the page has spent its work, a shape ends after its
+// first strip, keeping the rows drawn.
 void ScanConverter::LoadStrip() {
+  if (next_y_ > area_.y0 && progress_ && progress_->IsSpent()) {
+    next_y_ = strip_y0_ = strip_y1_ = area_.y1;
+    return;
+  }
   strip_y0_ = next_y_;
   strip_y1_ = std::min(area_.y1, strip_y0_ + (1 << strip_shift_));
   const uint64_t rows = static_cast<uint64_t>(strip_y1_ - strip_y0_);
