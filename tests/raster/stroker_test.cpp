@@ -100,5 +100,20 @@ TEST(Stroker, LeavesTheBoxBeyondAButtEndBare) {
   EXPECT_LT(drawn.rows_fully_covered, kBox.Height());
 }
 
+// The arcs of round joins around which the pen holds the whole box are drawn with few chords: a
+// pen as wide as the widest gives thousands to each arc, which for a zigzag of a few thousand
+// turns would be more than a stroke's outline may have.
+TEST(Stroker, DrawsArcsThatCannotShowWithFewChords) {
+  constexpr int kTurns = 8000;
+  StrokePen pen;
+  pen.style.width = 1e8;  // as wide as the widest pen
+  pen.style.join = LineJoin::kRound;
+  std::vector<tk_PathNode> nodes;
+  for (int i = 0; i <= kTurns; ++i)
+    nodes.push_back(
+        {{50 + i * 100.0 / kTurns, i % 2 ? 150.0 : 50.0}, i ? PthKind::kLine : PthKind::kMove});
+  EXPECT_EQ(Stroke(nodes, pen).rows_fully_covered, kBox.Height());
+}
+
 }  // namespace
 }  // namespace veltrip

@@ -35,12 +35,13 @@ double MiterLimit(const StrokeStyle& style) {
   return style.miter_limit > 0 ? std::min(style.miter_limit, kMaxWidth) : kDefaultMiterLimit;
 }
 
-double Dot(GxPoint a, GxPoint b) { return a.x * b.x + a.y * b.y; }
+double DotProduct(GxPoint a, GxPoint b) { return a.x * b.x + a.y * b.y; }
 
 double DistanceToSegment(GxPoint point, GxPoint from, GxPoint to) {
   const GxPoint along = to - from;
-  const double length_squared = Dot(along, along);
-  const double t = length_squared > 0 ? ClampUnit(Dot(point - from, along) / length_squared) : 0;
+  const double length_squared = DotProduct(along, along);
+  const double t =
+      length_squared > 0 ? ClampUnit(DotProduct(point - from, along) / length_squared) : 0;
   return point.Distance(from + along * t);
 }
 
@@ -74,12 +75,14 @@ bool CoversBox(std::span<const GxPoint> points, bool closed, const StrokeStyle& 
     const size_t first = closed ? 0 : 1, last = count - 1;
     for (size_t i = first; i < last; ++i) {
       const GxPoint in = direction(i == 0 ? last - 1 : i - 1), out = direction(i);
-      least_cosine = std::min(least_cosine, std::sqrt(std::max(0.0, (1 + Dot(in, out)) / 2)));
+      least_cosine =
+          std::min(least_cosine, std::sqrt(std::max(0.0, (1 + DotProduct(in, out)) / 2)));
     }
   }
   if (!closed && style.cap == LineCap::kButt) {
     const auto behind = [&](GxPoint end, GxPoint outward) {
-      return std::ranges::all_of(corners, [&](GxPoint c) { return Dot(c - end, outward) < 0; });
+      return std::ranges::all_of(corners,
+                                 [&](GxPoint c) { return DotProduct(c - end, outward) < 0; });
     };
     if (!behind(points[0], -direction(0)) || !behind(points[count - 1], direction(count - 2)))
       return false;
@@ -142,10 +145,10 @@ class Outliner {
     Measure(points);
     const size_t last = points.size() - 1;
     drawing_ = false;
-    math_.calc_cap(*this, Vertex(points[0]), Vertex(points[1]), lengths_[0]);
+    Cap(points[0], points[1], lengths_[0]);
     for (size_t i = 1; i < last; ++i)
       Join(points[i - 1], points[i], points[i + 1], lengths_[i - 1], lengths_[i]);
-    math_.calc_cap(*this, Vertex(points[last]), Vertex(points[last - 1]), lengths_[last - 1]);
+    Cap(points[last], points[last - 1], lengths_[last - 1]);
     for (size_t i = last - 1; i > 0; --i)
       Join(points[i + 1], points[i], points[i - 1], lengths_[i], lengths_[i - 1]);
   }
@@ -178,8 +181,36 @@ class Outliner {
     for (size_t i = 0; i < lengths_.size(); ++i) lengths_[i] = points[i].Distance(points[i + 1]);
   }
 
+  void Cap(GxPoint end, GxPoint before, double length) {
+    math_.approximation_scale(ArcScale(end, 1));
+    math_.calc_cap(*this, Vertex(end), Vertex(before), length);
+  }
+
   void Join(GxPoint from, GxPoint corner, GxPoint to, double length_in, double length_out) {
+    const double turn_cosine =
+        length_in > 0 && length_out > 0
+            ? DotProduct(corner - from, to - corner) / (length_in * length_out)
+            : -1;
+    math_.approximation_scale(ArcScale(corner, std::sqrt(std::max(0.0, (1 + turn_cosine) / 2))));
     math_.calc_join(*this, Vertex(from), Vertex(corner), Vertex(to), length_in, length_out);
+  }
+
+  // The arcs of round joins and caps are drawn with chords that stray from them by 1/8 pixel over
+  // the scale. Around a corner whose pen holds the whole box, they may stray as far as keeps them
+  // out of it: a pen far wider than the page has thousands of chords to an arc, none of which
+  // shows. Joins take the miter in place of an arc or a bevel that strays less than the scale
+  // allows, which adds only what lies beyond the bevel, nearer to the corner by the cosine of half
+  // the turn.
+  double ArcScale(GxPoint corner, double half_turn_cosine) const {
+    constexpr double kFine = 1;
+    constexpr double kStray = 0.125;  // over the scale
+    constexpr double kMargin = 1;
+    double farthest = 0;  // of the box from the corner
+    for (const GxPoint box_corner : {GxPoint{box_.x0, box_.y0}, GxPoint{box_.x1, box_.y0},
+                                     GxPoint{box_.x0, box_.y1}, GxPoint{box_.x1, box_.y1}})
+      farthest = std::max(farthest, corner.Distance(box_corner));
+    const double slack = math_.width() / 2 * half_turn_cosine - farthest - kMargin;
+    return slack > kStray / kFine ? kStray / slack : kFine;
   }
 
   ScanConverter& rasterizer_;
