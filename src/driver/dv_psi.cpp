@@ -39,8 +39,9 @@ constexpr double kStepsPerDash = 8;
 // For each point of a stroke and each pixel of its width: the outline of a wide stroke crosses
 // as many rows for each of its pieces.
 constexpr double kStepsPerStrokeRow = 1;
-// For each row that each edge of a fill crosses.
+// For each row that each edge of a fill crosses, and each pixel of a dash's end.
 constexpr double kStepsPerFillRow = 0.5;
+constexpr double kStepsPerDashEnd = 0.5;
 constexpr double kPointsPerInch = 72;
 
 // Where a request paints, in device space; nothing for a request that paints nothing itself.
@@ -126,6 +127,14 @@ double StrokeRows(const DvLineArgs& line, const GxRect& box, int ydpi) {
   return static_cast<double>(line.path->Count()) * width * kPointsPerInch / std::max(ydpi, 1);
 }
 
+// What the ends of a stroke's dashes cross, as at 72 dpi: each end is as long as the stroke is
+// wide, within the box.
+double DashEnds(const DvLineArgs& line, const GxRect& box, int ydpi) {
+  const double reach = std::hypot(box.Width(), box.Height());
+  const double width = std::min<double>(std::max<double>(line.width, line.width_f), reach);
+  return DashCount(line, box) * width * kPointsPerInch / std::max(ydpi, 1);
+}
+
 // The rows that the edges of a fill cross, as at 72 dpi, each within the box; curves are counted
 // by their control points.
 double FillRows(const Pth& path, const GxRect& box, int ydpi) {
@@ -186,10 +195,14 @@ uint64_t ShapeCost(DvRequest request, const DvArgs* args, const DvContext& conte
   }
   if (clip) box = box->Intersect(*clip);
   const int ydpi = context.caps.ydpi;
-  const double steps =
-      request == DvRequest::kLine
-          ? StrokeRows(static_cast<const DvLineArgs&>(*args), *box, ydpi) * kStepsPerStrokeRow
-          : FillRows(*static_cast<const DvPolyArgs&>(*args).path, *box, ydpi) * kStepsPerFillRow;
+  double steps = 0;
+  if (request == DvRequest::kPoly) {
+    steps = FillRows(*static_cast<const DvPolyArgs&>(*args).path, *box, ydpi) * kStepsPerFillRow;
+  } else {
+    const auto& line = static_cast<const DvLineArgs&>(*args);
+    steps = StrokeRows(line, *box, ydpi) * kStepsPerStrokeRow +
+            DashEnds(line, *box, ydpi) * kStepsPerDashEnd;
+  }
   return static_cast<uint64_t>(std::min(steps, 1e15));
 }
 
