@@ -254,6 +254,23 @@ TEST_F(GfxDvTest, GlyphsAreCulledByTheirOwnBounds) {
   EXPECT_EQ(gfx->GetClipBBox(), GxRect());
 }
 
+// The glyphs of a text object that clips are one path, which would grow without end: beyond a
+// million points a string no longer adds to it, and the clip is what was gathered before.
+TEST_F(GfxDvTest, TextClipsToABoundedPath) {
+  constexpr size_t kGlyphsInAString = 1000;  // of five points each
+  StartText(TextRender::kClip);
+  const std::string glyphs(kGlyphsInAString, 'a');
+  int refused = 0;
+  for (int i = 0; i < 250; ++i) refused += !RaisedBy([&] { gfx->ShowText(glyphs); }).empty();
+  gfx->EndText();
+  EXPECT_GT(refused, 0);
+  EXPECT_LT(refused, 50);
+  ASSERT_FALSE(device->clip.empty());
+  const size_t points = device->clip.back().path->Count();
+  EXPECT_GT(points, size_t{1} << 20);
+  EXPECT_LT(points, (size_t{1} << 20) + 5 * kGlyphsInAString + 5);
+}
+
 TEST_F(GfxDvTest, ThinStrokesInTheFillColorEmbolden) {
   StartText(TextRender::kFillStroke);
   gfx->ShowText("a");
