@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
+#include <tuple>
 
 #include "runtime/numeric.h"
 
@@ -27,6 +29,47 @@ Interval Part(Interval whole, int index, int count) {
   return {whole.At(static_cast<double>(index) / count),
           whole.At(static_cast<double>(index + 1) / count)};
 }
+
+// Joins neighbouring stretches for as long as one line passes near the colours on both sides of
+// every breakpoint that it replaces, so that a curve sampled finely is painted in few ramps.
+class StraightJoiner {
+ public:
+  template <typename Stretch>
+  std::vector<Stretch> Join(std::span<const Stretch> stretches) {
+    std::vector<Stretch> joined;
+    joined.reserve(stretches.size());
+    for (const Stretch& next : stretches) {
+      if (!joined.empty() && Continues(joined.back(), next)) {
+        joined.back().along.high = next.along.high;
+        joined.back().last = next.last;
+        continue;
+      }
+      slopes_.fill({-HUGE_VAL, HUGE_VAL});
+      joined.push_back(next);
+    }
+    return joined;
+  }
+
+ private:
+  // Narrows the slopes to those that pass the breakpoint between the run and the next stretch.
+  template <typename Stretch>
+  bool Continues(const Stretch& run, const Stretch& next) {
+    if (run.along.high != next.along.low) return false;
+    const double to_break = run.along.Width();
+    const double to_end = next.along.high - run.along.low;
+    for (size_t i = 0; i < slopes_.size(); ++i) {
+      const auto [lower, upper] = std::minmax(run.last[i], next.first[i]);
+      Interval& allowed = slopes_[i];
+      allowed.low = std::max(allowed.low, (upper - kRampTolerance - run.first[i]) / to_break);
+      allowed.high = std::min(allowed.high, (lower + kRampTolerance - run.first[i]) / to_break);
+      const double slope = (next.last[i] - run.first[i]) / to_end;
+      if (!(slope >= allowed.low && slope <= allowed.high)) return false;
+    }
+    return true;
+  }
+
+  std::array<Interval, std::tuple_size_v<ShadeColor>> slopes_;  // that the run may still take
+};
 
 }  // namespace
 
@@ -147,8 +190,8 @@ std::vector<AxialRamp> Axial::GetDeviceRamps(double min_length) const {
   const GxMatrix to_device = Spec().GetMatrix();
   const double shortest = min_length / to_device.DTransform(axis_).Length();
   const std::span<const FuncDigEntry> slices = slices_->Entries();
-  std::vector<AxialRamp> ramps;
-  ramps.reserve(std::min<size_t>(slices.size(), SaturateCast<size_t>(2 / shortest)));
+  std::vector<Stretch> stretches;
+  stretches.reserve(std::min<size_t>(slices.size(), SaturateCast<size_t>(2 / shortest)));
   for (size_t first = 0, last = 0; first < slices.size(); first = ++last) {
     // Short slices are joined before any of their colours is converted.
     Interval along = slices[first].t;
@@ -158,21 +201,24 @@ std::vector<AxialRamp> Axial::GetDeviceRamps(double min_length) const {
     }
     if (!(Visible(along).Width() > 0)) continue;
     if (last == first && along.Width() >= shortest) {
-      AddSliceRamps(slices[first], shortest, ramps);
+      AddSliceStretches(slices[first], shortest, stretches);
     } else {
-      ramps.push_back(Ramp(along, DeviceColorAt(slices[first], along.low),
-                           DeviceColorAt(slices[last], along.high)));
+      stretches.push_back({along, DeviceColorAt(slices[first], along.low),
+                           DeviceColorAt(slices[last], along.high)});
     }
   }
-  for (AxialRamp& ramp : ramps) {
+  std::vector<AxialRamp> ramps;
+  ramps.reserve(stretches.size());
+  for (const Stretch& stretch : StraightJoiner().Join(std::span<const Stretch>(stretches))) {
+    AxialRamp& ramp = ramps.emplace_back(Ramp(stretch.along, stretch.first, stretch.last));
     for (GxPoint* point : {&ramp.a0, &ramp.a1, &ramp.b0, &ramp.b1})
       *point = to_device.Transform(*point);
   }
   return ramps;
 }
 
-void Axial::AddSliceRamps(const FuncDigEntry& slice, double shortest,
-                          std::vector<AxialRamp>& ramps) const {
+void Axial::AddSliceStretches(const FuncDigEntry& slice, double shortest,
+                              std::vector<Stretch>& stretches) const {
   const bool is_cut = ComponentsOf(model_) != Spec().GetNComponents() &&
                       slice.t.Width() >= kConvertedParts * shortest;
   const int n_parts = is_cut ? kConvertedParts : 1;
@@ -182,7 +228,7 @@ void Axial::AddSliceRamps(const FuncDigEntry& slice, double shortest,
     const ShadeColor last = DeviceColorAt(slice, part.high);
     const double finest = std::max(
         {std::ldexp(part.Width(), -kMaxHalvings), shortest, std::numeric_limits<double>::min()});
-    AddRamps(slice, part, first, last, finest, ramps);
+    AddStretches(slice, part, first, last, finest, stretches);
     first = last;
   }
 }
@@ -193,18 +239,19 @@ ShadeColor Axial::DeviceColorAt(const FuncDigEntry& slice, double along) const {
   return color;
 }
 
-void Axial::AddRamps(const FuncDigEntry& slice, Interval along, const ShadeColor& first,
-                     const ShadeColor& last, double finest, std::vector<AxialRamp>& ramps) const {
+void Axial::AddStretches(const FuncDigEntry& slice, Interval along, const ShadeColor& first,
+                         const ShadeColor& last, double finest,
+                         std::vector<Stretch>& stretches) const {
   if (!(Visible(along).Width() > 0)) return;
   if (along.Width() >= 2 * finest) {
     const ShadeColor middle = DeviceColorAt(slice, along.At(0.5));
     if (!SHADE_ColorsClose(Mix(first, last, 0.5), middle, kRampTolerance)) {
-      AddRamps(slice, Part(along, 0, 2), first, middle, finest, ramps);
-      AddRamps(slice, Part(along, 1, 2), middle, last, finest, ramps);
+      AddStretches(slice, Part(along, 0, 2), first, middle, finest, stretches);
+      AddStretches(slice, Part(along, 1, 2), middle, last, finest, stretches);
       return;
     }
   }
-  ramps.push_back(Ramp(along, first, last));
+  stretches.push_back({along, first, last});
 }
 
 AxialRamp Axial::Ramp(Interval along, const ShadeColor& first, const ShadeColor& last) const {

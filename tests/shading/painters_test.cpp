@@ -222,6 +222,34 @@ TEST(Painters, AxialRampsFollowTheConvertedColor) {
   EXPECT_NEAR(reached, 80, 1e-9);
 }
 
+// A curve sampled more finely than the pixels, with a jump halfway, gives few ramps, and none of
+// them runs across the jump.
+TEST(Painters, AxialRampsJoinWhileStraight) {
+  constexpr int kSamples = 400;
+  constexpr double kJump = 0.5;
+  std::string samples;
+  for (int i = 0; i < kSamples; ++i) {
+    const double t = i / (kSamples - 1.0);
+    samples.push_back(static_cast<char>(std::lround(255 * (t < kJump ? t * t : 0.9))));
+  }
+  const std::vector functions = {FunctionOf(Sampled(samples))};
+  const Ref<TestSpec> spec =
+      Make<TestSpec>(kAxial, Keys{{"Coords", {0, 0, 100, 0}}}, functions, kPage);
+  const Ref<Axial> painter = Axial::New(*spec);
+  ASSERT_TRUE(painter->SetupFor(ColorModel::kGray));
+  const std::vector<AxialRamp> ramps = painter->GetDeviceRamps(1);
+  EXPECT_LT(ramps.size(), 25u);
+
+  for (double x = 0.25; x < 100; x += 0.5) {
+    if (std::fabs(x - 100 * kJump) < 1) continue;
+    const auto ramp = std::ranges::find_if(ramps, [&](const AxialRamp& r) { return r.a1.x > x; });
+    ASSERT_NE(ramp, ramps.end());
+    const double painted =
+        Interpolate(x, {ramp->a0.x, ramp->a1.x}, {ramp->color0[0], ramp->color1[0]});
+    EXPECT_NEAR(painted, functions[0]->Evaluate(x / 100), 2 / 255.0) << x;
+  }
+}
+
 TEST(Painters, Radial) {
   const Numbers cases[] = {
       {50, 50, 10, 50, 50, 40},
