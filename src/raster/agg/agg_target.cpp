@@ -105,10 +105,31 @@ uint32_t AggTarget::ImageAlpha() const {
 
 bool AggTarget::Prepare(const GxIRect& area) {
   if (area.IsEmpty()) return false;
+  BuildClipMask();
+  surface_.Touch(area);
+  PrepareWorkspace(area);
+  return true;
+}
+
+bool AggTarget::PrepareOpaqueBox(const GxIRect& area) {
+  if (area.IsEmpty()) return false;
+  BuildClipMask();
+  if (ReplacesBox()) {
+    surface_.TouchToReplace(area);
+  } else {
+    surface_.Touch(area);
+  }
+  PrepareWorkspace(area);
+  return true;
+}
+
+void AggTarget::BuildClipMask() {
   const CoverageCurve& curve = workspace_.clip_curve;
   clip_mask_ = workspace_.draft ? clip_.Mask(workspace_.clip_rasterizer, curve.Binary())
                                 : clip_.Mask(workspace_.clip_rasterizer, curve);
-  surface_.Touch(area);
+}
+
+void AggTarget::PrepareWorkspace(const GxIRect& area) {
   if (workspace_.covers.size() < static_cast<size_t>(area.Width()))
     workspace_.covers.resize(area.Width());
   if (soft_mask_ && surface_.shape() && workspace_.shape_covers.size() < workspace_.covers.size())
@@ -117,7 +138,6 @@ bool AggTarget::Prepare(const GxIRect& area) {
     carved_ = carving_storage_.Allocate(surface_.box(), 1);
     std::memset(carved_.data, kFullCover, carved_.stride * carved_.box.Height());
   }
-  return true;
 }
 
 ScanConverter& AggTarget::BeginShape() {
@@ -218,10 +238,19 @@ void AggTarget::PaintShape(SpanSource& source) {
   for (RunRow row; workspace_.rasterizer.NextRow(row);) PaintRow(row, source);
 }
 
-void AggTarget::PaintBox(const GxIRect& box, SpanSource& source, bool bottom_up) {
+void AggTarget::PaintBox(const GxIRect& box, SpanSource& source, bool bottom_up, bool replaces) {
   const CoverRun whole = {box.x0, box.x1, kFullCover};
-  for (int i = 0; i < box.Height(); ++i)
-    PaintRow({bottom_up ? box.y1 - 1 - i : box.y0 + i, {&whole, 1}}, source);
+  for (int i = 0; i < box.Height(); ++i) {
+    const int y = bottom_up ? box.y1 - 1 - i : box.y0 + i;
+    if (!replaces) {
+      PaintRow({y, {&whole, 1}}, source);
+      continue;
+    }
+    // The row is the surface's only once its pixels are ready, which a failing source stops.
+    const SourceSpan span = source.Generate(box.x0, y, box.Width());
+    surface_.ReplaceRow(y, box.x0, box.x1);
+    blender_.Blend(box.x0, y, box.Width(), span);
+  }
 }
 
 std::span<const CoverRun> AggTarget::Clipped(const RunRow& row) {

@@ -107,10 +107,23 @@ class AggTarget {
  private:
   // Each paint begins here, with the area it can reach. False when none of that can show.
   bool Prepare(const GxIRect& area);
+  // The same for a box of opaque pixels that covers the area, which may then simply replace the
+  // pixels there, where ReplacesBox holds.
+  bool PrepareOpaqueBox(const GxIRect& area);
+  void BuildClipMask();
+  void PrepareWorkspace(const GxIRect& area);
+  // Whether a box of opaque pixels, painted now, would leave nothing of what lies beneath: no
+  // clip but the box, no mask, no blending and no group that keeps more than the colours.
+  bool ReplacesBox() const {
+    return !clip_mask_ && !HasPixelMasks() && !carving_ && blender_.IsPlain() &&
+           !surface_.IsKnockout();
+  }
   GxIRect RewindShape(FillRule rule, const CoverageCurve& curve);
   void CompositeInPlace(const GxIRect& area, const PackedColor& paper);
   void PaintShape(SpanSource& source);
-  void PaintBox(const GxIRect& box, SpanSource& source, bool bottom_up = false);
+  // `replaces`: the source is opaque, and ReplacesBox holds.
+  void PaintBox(const GxIRect& box, SpanSource& source, bool bottom_up = false,
+                bool replaces = false);
   std::span<const CoverRun> Clipped(const RunRow& row);
   void PaintRow(const RunRow& row, SpanSource& source);
   void PaintStretch(int y, std::span<const CoverRun> runs, SpanSource& source);

@@ -98,7 +98,8 @@ void AggTarget::DrawSamples(Ref<ImageSource> rows, tk_ImagePlace place, const Co
     BeginShape().AddPolygon(corners);
     area = RewindShape(FillRule::kNonZero, curve);
   }
-  if (!Prepare(area)) return;
+  const bool opaque_box = upright && spans.IsOpaque();
+  if (!(opaque_box ? PrepareOpaqueBox(area) : Prepare(area))) return;
 
   if (turned) rows = TransposeImage(*rows, spans.Padding());
   const std::optional<GxMatrix> to_unit = place.matrix.TryInverse();
@@ -114,7 +115,7 @@ void AggTarget::DrawSamples(Ref<ImageSource> rows, tk_ImagePlace place, const Co
   ImageRows window(std::move(rows), spans.Padding());
   spans.Attach(window, sampling, area);
   if (upright)
-    PaintBox(area, spans, sampling.to_image.d < 0);
+    PaintBox(area, spans, sampling.to_image.d < 0, opaque_box && ReplacesBox());
   else
     PaintShape(spans);
 }

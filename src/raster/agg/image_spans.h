@@ -26,6 +26,11 @@ class ImageSpans final : public SpanSource {
   void Attach(ImageRows& rows, const ImageSampling& sampling, const GxIRect& area);
 
   SourceSpan Generate(int x, int y, int count) override;
+  // Whether every pixel that Generate gives is opaque.
+  bool IsOpaque() const {
+    return opaque_ && (kind_ == Kind::kOpaque || kind_ == Kind::kTwoColors) &&
+           alpha_ == static_cast<uint32_t>(format_.Maximum());
+  }
 
  private:
   enum class Kind { kOpaque, kPremultiplied, kTwoColors, kCoverage };

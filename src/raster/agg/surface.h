@@ -42,6 +42,16 @@ class Surface {
     if (!touched_.Contains(area)) Grow(area);
   }
 
+  // The same for a painter that replaces each pixel of the area with an opaque one, a row at a
+  // time, and calls ReplaceRow before it paints there. A page's fill is then not stored first.
+  void TouchToReplace(const GxIRect& area) {
+    if (!page_) return Touch(area);
+    if (!area.IsEmpty()) painted_ = painted_.IsEmpty() ? area : painted_.Union(area);
+  }
+  void ReplaceRow(int y, int x0, int x1) {
+    if (page_) page_->Claim({x0, y, x1, y + 1});
+  }
+
   // A group that is not isolated paints as though it were, which gives the same result, until an
   // operation has to see what lies beneath. This puts that backdrop under the pixels.
   void NeedBackdrop();
