@@ -7,6 +7,7 @@
 #include "font/fnt_files.h"
 #include "geometry/pth.h"
 #include "image/resample.h"
+#include "image/row_filter.h"
 #include "raster/agg/tk_agg_val.h"
 #include "shading/shader_spec.h"
 #include "support/test_support.h"
@@ -114,6 +115,42 @@ TEST(Images, KeepEveryPixelWhenTurned) {
     turned->DrawImage(*image, {{0, kWidth, kHeight, 0, 0, 0}});
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x) ASSERT_EQ(turned.At(y, x), upright.At(x, y));
+  }
+}
+
+// An opaque image replaces the erased pixels beneath it without the page storing the erase colour
+// there first. Rows where something was painted before keep it, the pixels between that and the
+// image are erased, and a source that fails leaves erased rows rather than raw memory.
+TEST(Images, ReplaceTheErasedPageWhereTheyCoverIt) {
+  constexpr int kWidth = 300, kHeight = 6, kImageX = 200, kImageWidth = 60, kFailingRow = 3;
+  const Values white = {1, 1, 1, 1}, blue = {0, 0, 1, 1}, black = {0, 0, 0, 1};
+  const auto failing = [](const ImageInfo& info, const uint8_t* in, uint8_t* out, int row) {
+    if (row == kFailingRow) ERR_Raise(Error::IOError);
+    std::memcpy(out, in, static_cast<size_t>(info.Width * info.BitsPerComponent / 8));
+  };
+  for (const int bits : {8, 16}) {
+    for (const bool fails : {false, true}) {
+      TestCanvas canvas(kWidth, kHeight, 3, bits);
+      canvas.FillRect({10, 1, 20, 5}, {0, 0, 1});
+      Ref<ImageSource> rows =
+          ImageOf(1, kHeight, 1, bits, std::vector<uint8_t>(2 * kHeight, 0))->OpenSource();
+      if (fails) rows = Make<ImageCallbackConverter>(rows, 1, failing);
+      const std::string raised = RaisedBy([&] {
+        canvas->DrawImage(*rows, {{kImageWidth, 0, 0, kHeight, kImageX, 0}});
+      });
+      EXPECT_EQ(raised, fails ? "IOError" : "") << bits;
+      for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+          const bool in_image = x >= kImageX && x < kImageX + kImageWidth;
+          const bool in_rect = x >= 10 && x < 20 && y >= 1 && y < 5;
+          const Values& expected = in_rect                             ? blue
+                                   : !in_image                         ? white
+                                   : canvas.At(x, y) == white && fails ? white
+                                                                       : black;
+          ASSERT_TRUE(canvas.Has(x, y, expected)) << bits << (fails ? " failing" : "");
+        }
+      }
+    }
   }
 }
 
