@@ -238,19 +238,10 @@ void AggTarget::PaintShape(SpanSource& source) {
   for (RunRow row; workspace_.rasterizer.NextRow(row);) PaintRow(row, source);
 }
 
-void AggTarget::PaintBox(const GxIRect& box, SpanSource& source, bool bottom_up, bool replaces) {
+void AggTarget::PaintBox(const GxIRect& box, SpanSource& source, bool bottom_up) {
   const CoverRun whole = {box.x0, box.x1, kFullCover};
-  for (int i = 0; i < box.Height(); ++i) {
-    const int y = bottom_up ? box.y1 - 1 - i : box.y0 + i;
-    if (!replaces) {
-      PaintRow({y, {&whole, 1}}, source);
-      continue;
-    }
-    // The row is the surface's only once its pixels are ready, which a failing source stops.
-    const SourceSpan span = source.Generate(box.x0, y, box.Width());
-    surface_.ReplaceRow(y, box.x0, box.x1);
-    blender_.Blend(box.x0, y, box.Width(), span);
-  }
+  for (int i = 0; i < box.Height(); ++i)
+    PaintRow({bottom_up ? box.y1 - 1 - i : box.y0 + i, {&whole, 1}}, source);
 }
 
 std::span<const CoverRun> AggTarget::Clipped(const RunRow& row) {

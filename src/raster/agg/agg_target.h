@@ -121,9 +121,9 @@ class AggTarget {
   GxIRect RewindShape(FillRule rule, const CoverageCurve& curve);
   void CompositeInPlace(const GxIRect& area, const PackedColor& paper);
   void PaintShape(SpanSource& source);
-  // `replaces`: the source is opaque, and ReplacesBox holds.
-  void PaintBox(const GxIRect& box, SpanSource& source, bool bottom_up = false,
-                bool replaces = false);
+  void PaintBox(const GxIRect& box, SpanSource& source, bool bottom_up = false);
+  // Paints an opaque image over the box, where ReplacesBox holds.
+  void ReplaceBox(const GxIRect& box, ImageSpans& spans, bool bottom_up);
   std::span<const CoverRun> Clipped(const RunRow& row);
   void PaintRow(const RunRow& row, SpanSource& source);
   void PaintStretch(int y, std::span<const CoverRun> runs, SpanSource& source);

@@ -114,10 +114,22 @@ void AggTarget::DrawSamples(Ref<ImageSource> rows, tk_ImagePlace place, const Co
   if (!sampling.to_image.IsFinite() || sampling.IsUpright() != upright) return;
   ImageRows window(std::move(rows), spans.Padding());
   spans.Attach(window, sampling, area);
-  if (upright)
-    PaintBox(area, spans, sampling.to_image.d < 0, opaque_box && ReplacesBox());
+  if (upright && opaque_box && ReplacesBox())
+    ReplaceBox(area, spans, sampling.to_image.d < 0);
+  else if (upright)
+    PaintBox(area, spans, sampling.to_image.d < 0);
   else
     PaintShape(spans);
+}
+
+// The pixels go straight to the surface. A row is the surface's once they are all there, so that
+// where a source fails, what it left unfinished still reads as the erased page.
+void AggTarget::ReplaceBox(const GxIRect& box, ImageSpans& spans, bool bottom_up) {
+  for (int i = 0; i < box.Height(); ++i) {
+    const int y = bottom_up ? box.y1 - 1 - i : box.y0 + i;
+    spans.GenerateInto(box.x0, y, box.Width(), surface_.pixels().At(box.x0, y));
+    surface_.ReplaceRow(y, box.x0, box.x1);
+  }
 }
 
 void AggTarget::FillWithImage(FillRule rule, const CoverageCurve& curve, const RasterView& cell,

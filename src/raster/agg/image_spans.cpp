@@ -67,4 +67,14 @@ SourceSpan ImageSpans::Generate(int x, int y, int count) {
   return span;
 }
 
+void ImageSpans::GenerateInto(int x, int y, int count, uint8_t* out) {
+  RT_ASSERT(IsOpaque());
+  const uint8_t* const samples = sampler_->Sample(x, y, count);
+  if (kind_ == Kind::kTwoColors) {
+    GatherPixels(palette_.data(), std::span(samples, count), format_.PixelBytes(), out);
+  } else {
+    AppendAlpha(format_, samples, count, out);
+  }
+}
+
 }  // namespace veltrip

@@ -31,6 +31,8 @@ class ImageSpans final : public SpanSource {
     return opaque_ && (kind_ == Kind::kOpaque || kind_ == Kind::kTwoColors) &&
            alpha_ == static_cast<uint32_t>(format_.Maximum());
   }
+  // Of opaque spans: the pixels that Generate gives, written to `out`.
+  void GenerateInto(int x, int y, int count, uint8_t* out);
 
  private:
   enum class Kind { kOpaque, kPremultiplied, kTwoColors, kCoverage };
