@@ -120,9 +120,10 @@ TEST(Images, KeepEveryPixelWhenTurned) {
 
 // An opaque image replaces the erased pixels beneath it without the page storing the erase colour
 // there first. Rows where something was painted before keep it, the pixels between that and the
-// image are erased, and a source that fails leaves erased rows rather than raw memory.
+// image are erased, a row of the image that serves two of the page gives both, and a source that
+// fails leaves erased rows rather than raw memory.
 TEST(Images, ReplaceTheErasedPageWhereTheyCoverIt) {
-  constexpr int kWidth = 300, kHeight = 6, kImageX = 200, kImageWidth = 60, kFailingRow = 3;
+  constexpr int kWidth = 300, kHeight = 6, kImageX = 200, kImageWidth = 60, kFailingRow = 2;
   const Values white = {1, 1, 1, 1}, blue = {0, 0, 1, 1}, black = {0, 0, 0, 1};
   const auto failing = [](const ImageInfo& info, const uint8_t* in, uint8_t* out, int row) {
     if (row == kFailingRow) ERR_Raise(Error::IOError);
@@ -132,8 +133,10 @@ TEST(Images, ReplaceTheErasedPageWhereTheyCoverIt) {
     for (const bool fails : {false, true}) {
       TestCanvas canvas(kWidth, kHeight, 3, bits);
       canvas.FillRect({10, 1, 20, 5}, {0, 0, 1});
-      Ref<ImageSource> rows =
-          ImageOf(1, kHeight, 1, bits, std::vector<uint8_t>(2 * kHeight, 0))->OpenSource();
+      // Three rows, black, white and black, each drawn on two of the page's.
+      const std::vector<uint8_t> levels =
+          bits == 8 ? std::vector<uint8_t>{0, 255, 0} : std::vector<uint8_t>{0, 0, 255, 255, 0, 0};
+      Ref<ImageSource> rows = ImageOf(1, kHeight / 2, 1, bits, levels)->OpenSource();
       if (fails) rows = Make<ImageCallbackConverter>(rows, 1, failing);
       const std::string raised = RaisedBy([&] {
         canvas->DrawImage(*rows, {{kImageWidth, 0, 0, kHeight, kImageX, 0}});
@@ -143,9 +146,9 @@ TEST(Images, ReplaceTheErasedPageWhereTheyCoverIt) {
         for (int x = 0; x < kWidth; ++x) {
           const bool in_image = x >= kImageX && x < kImageX + kImageWidth;
           const bool in_rect = x >= 10 && x < 20 && y >= 1 && y < 5;
+          const bool drawn = !fails || y / 2 < kFailingRow;
           const Values& expected = in_rect                             ? blue
-                                   : !in_image                         ? white
-                                   : canvas.At(x, y) == white && fails ? white
+                                   : !in_image || !drawn || y / 2 == 1 ? white
                                                                        : black;
           ASSERT_TRUE(canvas.Has(x, y, expected)) << bits << (fails ? " failing" : "");
         }

@@ -125,10 +125,13 @@ void AggTarget::DrawSamples(Ref<ImageSource> rows, tk_ImagePlace place, const Co
 // The pixels go straight to the surface. A row is the surface's once they are all there, so that
 // where a source fails, what it left unfinished still reads as the erased page.
 void AggTarget::ReplaceBox(const GxIRect& box, ImageSpans& spans, bool bottom_up) {
+  const uint8_t* last = nullptr;
   for (int i = 0; i < box.Height(); ++i) {
     const int y = bottom_up ? box.y1 - 1 - i : box.y0 + i;
-    spans.GenerateInto(box.x0, y, box.Width(), surface_.pixels().At(box.x0, y));
+    uint8_t* const row = surface_.pixels().At(box.x0, y);
+    spans.GenerateInto(box.x0, y, box.Width(), row, last);
     surface_.ReplaceRow(y, box.x0, box.x1);
+    last = row;
   }
 }
 

@@ -197,9 +197,11 @@ class UprightSampler final : public ImageSampler {
   }
 
   const uint8_t* Sample(int x, int y, int) override {
-    if (!row_ || y != y_) MakeRow(y);
+    repeated_ = row_ && y == y_;
+    if (!repeated_) MakeRow(y);
     return row_ + (x - area_.x0) * rows_.PixelBytes();
   }
+  bool Repeated() const override { return repeated_; }
 
  private:
   using Sum = std::conditional_t<sizeof(Channel) == 1, uint16_t, uint32_t>;
@@ -232,6 +234,8 @@ class UprightSampler final : public ImageSampler {
     } else if (!row_ || row_indexes_[0] != previous) {
       row_ = SourceRow(0);
       if (!unscaled_) GatherPixels<int32_t>(row_, columns_, rows_.PixelBytes(), out_.data());
+    } else {
+      repeated_ = true;
     }
     if (!unscaled_) row_ = out_.data();
   }
@@ -298,6 +302,7 @@ class UprightSampler final : public ImageSampler {
   std::vector<uint8_t> out_;
   const uint8_t* row_ = nullptr;
   int y_ = 0;
+  bool repeated_ = false;
 };
 
 // Works a pixel at a time, on the whole image.

@@ -50,6 +50,9 @@ class ImageSampler {
 
   // `count` pixels in the form of the image's rows, valid until the next call.
   virtual const uint8_t* Sample(int x, int y, int count) = 0;
+  // Whether the last Sample found what the one before it did, when both asked for the same
+  // pixels of their rows: where an image is enlarged, the same row of it serves several.
+  virtual bool Repeated() const { return false; }
 };
 
 }  // namespace veltrip

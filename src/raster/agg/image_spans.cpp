@@ -1,6 +1,7 @@
 #include "raster/agg/image_spans.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "raster/agg/span_kernels.h"
 
@@ -67,10 +68,12 @@ SourceSpan ImageSpans::Generate(int x, int y, int count) {
   return span;
 }
 
-void ImageSpans::GenerateInto(int x, int y, int count, uint8_t* out) {
+void ImageSpans::GenerateInto(int x, int y, int count, uint8_t* out, const uint8_t* last) {
   RT_ASSERT(IsOpaque());
   const uint8_t* const samples = sampler_->Sample(x, y, count);
-  if (kind_ == Kind::kTwoColors) {
+  if (last && sampler_->Repeated()) {
+    std::memcpy(out, last, static_cast<size_t>(count) * format_.PixelBytes());
+  } else if (kind_ == Kind::kTwoColors) {
     GatherPixels(palette_.data(), std::span(samples, count), format_.PixelBytes(), out);
   } else {
     AppendAlpha(format_, samples, count, out);

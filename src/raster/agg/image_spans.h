@@ -31,8 +31,9 @@ class ImageSpans final : public SpanSource {
     return opaque_ && (kind_ == Kind::kOpaque || kind_ == Kind::kTwoColors) &&
            alpha_ == static_cast<uint32_t>(format_.Maximum());
   }
-  // Of opaque spans: the pixels that Generate gives, written to `out`.
-  void GenerateInto(int x, int y, int count, uint8_t* out);
+  // Of opaque spans: the pixels that Generate gives, written to `out`. `last` holds what this
+  // wrote for the same pixels of the row before, or is null.
+  void GenerateInto(int x, int y, int count, uint8_t* out, const uint8_t* last);
 
  private:
   enum class Kind { kOpaque, kPremultiplied, kTwoColors, kCoverage };
