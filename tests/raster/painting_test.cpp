@@ -119,9 +119,10 @@ TEST(Images, KeepEveryPixelWhenTurned) {
 }
 
 // An opaque image replaces the erased pixels beneath it without the page storing the erase colour
-// there first. Rows where something was painted before keep it, the pixels between that and the
-// image are erased, a row of the image that serves two of the page gives both, and a source that
-// fails leaves erased rows rather than raw memory.
+// there first, whether it has colours of its own or mixes two by level. Rows where something was
+// painted before keep it, the pixels between that and the image are erased, a row of the image
+// that serves two of the page gives both, and a source that fails leaves erased rows rather than
+// raw memory.
 TEST(Images, ReplaceTheErasedPageWhereTheyCoverIt) {
   constexpr int kWidth = 300, kHeight = 6, kImageX = 200, kImageWidth = 60, kFailingRow = 2;
   const Values white = {1, 1, 1, 1}, blue = {0, 0, 1, 1}, black = {0, 0, 0, 1};
@@ -129,28 +130,38 @@ TEST(Images, ReplaceTheErasedPageWhereTheyCoverIt) {
     if (row == kFailingRow) ERR_Raise(Error::IOError);
     std::memcpy(out, in, static_cast<size_t>(info.Width * info.BitsPerComponent / 8));
   };
+  tk_TwoColors white_to_black{};
+  std::fill_n(white_to_black[0].begin(), 3, 1.0);
   for (const int bits : {8, 16}) {
-    for (const bool fails : {false, true}) {
-      TestCanvas canvas(kWidth, kHeight, 3, bits);
-      canvas.FillRect({10, 1, 20, 5}, {0, 0, 1});
-      // Three rows, black, white and black, each drawn on two of the page's.
-      const std::vector<uint8_t> levels =
-          bits == 8 ? std::vector<uint8_t>{0, 255, 0} : std::vector<uint8_t>{0, 0, 255, 255, 0, 0};
-      Ref<ImageSource> rows = ImageOf(1, kHeight / 2, 1, bits, levels)->OpenSource();
-      if (fails) rows = Make<ImageCallbackConverter>(rows, 1, failing);
-      const std::string raised = RaisedBy([&] {
-        canvas->DrawImage(*rows, {{kImageWidth, 0, 0, kHeight, kImageX, 0}});
-      });
-      EXPECT_EQ(raised, fails ? "IOError" : "") << bits;
-      for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-          const bool in_image = x >= kImageX && x < kImageX + kImageWidth;
-          const bool in_rect = x >= 10 && x < 20 && y >= 1 && y < 5;
-          const bool drawn = !fails || y / 2 < kFailingRow;
-          const Values& expected = in_rect                             ? blue
-                                   : !in_image || !drawn || y / 2 == 1 ? white
-                                                                       : black;
-          ASSERT_TRUE(canvas.Has(x, y, expected)) << bits << (fails ? " failing" : "");
+    for (const bool by_level : {false, true}) {
+      for (const bool fails : {false, true}) {
+        TestCanvas canvas(kWidth, kHeight, 3, bits);
+        canvas.FillRect({10, 1, 20, 5}, {0, 0, 1});
+        // Three rows, black, white and black, each drawn on two of the page's.
+        const std::vector<uint8_t> levels = by_level ? std::vector<uint8_t>{255, 0, 255}
+                                            : bits == 8
+                                                ? std::vector<uint8_t>{0, 255, 0}
+                                                : std::vector<uint8_t>{0, 0, 255, 255, 0, 0};
+        Ref<ImageSource> rows =
+            ImageOf(1, kHeight / 2, 1, by_level ? 8 : bits, levels)->OpenSource();
+        if (fails) rows = Make<ImageCallbackConverter>(rows, 1, failing);
+        const std::string raised = RaisedBy([&] {
+          canvas->DrawImage(*rows, {{kImageWidth, 0, 0, kHeight, kImageX, 0}},
+                            by_level ? &white_to_black : nullptr);
+        });
+        const std::string kind =
+            std::to_string(bits) + (by_level ? " by level" : "") + (fails ? " failing" : "");
+        EXPECT_EQ(raised, fails ? "IOError" : "") << kind;
+        for (int y = 0; y < kHeight; ++y) {
+          for (int x = 0; x < kWidth; ++x) {
+            const bool in_image = x >= kImageX && x < kImageX + kImageWidth;
+            const bool in_rect = x >= 10 && x < 20 && y >= 1 && y < 5;
+            const bool drawn = !fails || y / 2 < kFailingRow;
+            const Values& expected = in_rect                             ? blue
+                                     : !in_image || !drawn || y / 2 == 1 ? white
+                                                                         : black;
+            ASSERT_TRUE(canvas.Has(x, y, expected)) << kind;
+          }
         }
       }
     }

@@ -199,9 +199,27 @@ class UprightSampler final : public ImageSampler {
   const uint8_t* Sample(int x, int y, int) override {
     repeated_ = row_ && y == y_;
     if (!repeated_) MakeRow(y);
+    if (!gathered_) GatherPixels<int32_t>(source_row_, columns_, rows_.PixelBytes(), out_.data());
+    gathered_ = true;
     return row_ + (x - area_.x0) * rows_.PixelBytes();
   }
   bool Repeated() const override { return repeated_; }
+
+  // The nearest samples of a row, a byte each, are looked up at once.
+  bool SampleThrough(int x, int y, int count, const uint8_t* table, size_t bytes, uint8_t* out,
+                     const uint8_t* last) override {
+    if (down_.taps() != 1 || across_.taps() != 1 || rows_.PixelBytes() != 1) return false;
+    repeated_ = row_ && y == y_;
+    if (!repeated_) MakeRow(y);
+    if (last && repeated_) {
+      std::memcpy(out, last, static_cast<size_t>(count) * bytes);
+    } else {
+      LookUpPixels<int32_t>(source_row_,
+                            std::span<const int32_t>(columns_).subspan(x - area_.x0, count), table,
+                            bytes, out);
+    }
+    return true;
+  }
 
  private:
   using Sum = std::conditional_t<sizeof(Channel) == 1, uint16_t, uint32_t>;
@@ -232,12 +250,12 @@ class UprightSampler final : public ImageSampler {
       MixRows(weights);
       MixColumns();
     } else if (!row_ || row_indexes_[0] != previous) {
-      row_ = SourceRow(0);
-      if (!unscaled_) GatherPixels<int32_t>(row_, columns_, rows_.PixelBytes(), out_.data());
+      source_row_ = SourceRow(0);
+      gathered_ = unscaled_;  // the columns are gathered when they are asked for
     } else {
       repeated_ = true;
     }
-    if (!unscaled_) row_ = out_.data();
+    row_ = unscaled_ ? source_row_ : out_.data();
   }
 
   const uint8_t* SourceRow(int tap) {
@@ -301,6 +319,8 @@ class UprightSampler final : public ImageSampler {
   std::vector<Channel> mixed_;
   std::vector<uint8_t> out_;
   const uint8_t* row_ = nullptr;
+  const uint8_t* source_row_ = nullptr;  // of the image, where a row of it is the nearest
+  bool gathered_ = true;                 // out_ holds the samples of source_row_ that row_ needs
   int y_ = 0;
   bool repeated_ = false;
 };

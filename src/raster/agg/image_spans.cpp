@@ -70,11 +70,15 @@ SourceSpan ImageSpans::Generate(int x, int y, int count) {
 
 void ImageSpans::GenerateInto(int x, int y, int count, uint8_t* out, const uint8_t* last) {
   RT_ASSERT(IsOpaque());
+  const size_t bytes = format_.PixelBytes();
+  if (kind_ == Kind::kTwoColors &&
+      sampler_->SampleThrough(x, y, count, palette_.data(), bytes, out, last))
+    return;
   const uint8_t* const samples = sampler_->Sample(x, y, count);
   if (last && sampler_->Repeated()) {
-    std::memcpy(out, last, static_cast<size_t>(count) * format_.PixelBytes());
+    std::memcpy(out, last, static_cast<size_t>(count) * bytes);
   } else if (kind_ == Kind::kTwoColors) {
-    GatherPixels(palette_.data(), std::span(samples, count), format_.PixelBytes(), out);
+    GatherPixels(palette_.data(), std::span(samples, count), bytes, out);
   } else {
     AppendAlpha(format_, samples, count, out);
   }
