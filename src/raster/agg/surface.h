@@ -97,7 +97,9 @@ class Surface {
 
  private:
   void Grow(const GxIRect& area);
-  void Store(const GxIRect& area);
+  // `zeroed`: the planes are new, and all zeros.
+  void Store(const GxIRect& area, bool zeroed);
+  bool IsZero(const PackedColor& color) const;
   void Initialize(const GxIRect& area);
 
   PixelFormat format_;
