@@ -168,6 +168,29 @@ TEST(Images, ReplaceTheErasedPageWhereTheyCoverIt) {
   }
 }
 
+// A large opaque box replaces the erased page beneath the rows that it covers whole, and is
+// blended onto it at its soft edges, as it is onto a page that holds the paper already.
+TEST(Boxes, ReplaceTheErasedPageAsTheyPaintOverThePaper) {
+  constexpr int kWidth = 400, kHeight = 300;
+  const std::tuple<int, int, Values> kFormats[] = {
+      {1, 8, {0.3}}, {3, 8, {1, 0, 0}}, {3, 16, {1, 0, 0}}, {4, 8, {0, 1, 1, 0}}};
+  for (const auto& [channels, bits, color] : kFormats) {
+    const Values paper(color.size(), channels == 4 ? 0 : 1);
+    const auto draw = [&](TestCanvas& canvas) {
+      canvas.FillRect({10.3, 20.7, 60, 40}, Values(color.size(), 0.5));
+      canvas.FillRect({100.5, 10.25, 390.75, 250.5}, color);
+    };
+    TestCanvas erased(kWidth, kHeight, channels, bits), painted(kWidth, kHeight, channels, bits);
+    painted.FillRect({0, 0, kWidth, kHeight}, paper);
+    draw(erased);
+    draw(painted);
+    EXPECT_EQ(
+        std::memcmp(erased.buffer().Data(), painted.buffer().Data(), erased.buffer().DataSize()), 0)
+        << channels << " channels of " << bits << " bits";
+    EXPECT_TRUE(erased.Has(200, 100, color));
+  }
+}
+
 TEST(Images, AreFilteredWhenReduced) {
   std::vector<uint8_t> stripes(64 * 64), wide_stripes(64 * 64 * 2), bits(8 * 64, 0x55);
   for (size_t i = 0; i < stripes.size(); i += 2) stripes[i] = 255;

@@ -107,9 +107,11 @@ class AggTarget {
  private:
   // Each paint begins here, with the area it can reach. False when none of that can show.
   bool Prepare(const GxIRect& area);
-  // The same for a box of opaque pixels that covers the area, which may then simply replace the
-  // pixels there, where ReplacesBox holds.
-  bool PrepareOpaqueBox(const GxIRect& area);
+  // The same for a paint of opaque pixels, which may then simply replace those beneath where
+  // ReplacesBox holds: nothing is made ready, and the painter gives the surface each row first
+  // with ReplaceRow where it replaces every pixel between two ends, and Touch where it does not.
+  bool PrepareToReplace(const GxIRect& area);
+  void ReadyRow(const RunRow& row);
   void BuildClipMask();
   void PrepareWorkspace(const GxIRect& area);
   // Whether a box of opaque pixels, painted now, would leave nothing of what lies beneath: no

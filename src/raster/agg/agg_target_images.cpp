@@ -99,7 +99,7 @@ void AggTarget::DrawSamples(Ref<ImageSource> rows, tk_ImagePlace place, const Co
     area = RewindShape(FillRule::kNonZero, curve);
   }
   const bool opaque_box = upright && spans.IsOpaque();
-  if (!(opaque_box ? PrepareOpaqueBox(area) : Prepare(area))) return;
+  if (!(opaque_box ? PrepareToReplace(area) : Prepare(area))) return;
 
   if (turned) rows = TransposeImage(*rows, spans.Padding());
   const std::optional<GxMatrix> to_unit = place.matrix.TryInverse();
