@@ -176,7 +176,7 @@ TEST(Boxes, ReplaceTheErasedPageAsTheyPaintOverThePaper) {
       {1, 8, {0.3}}, {3, 8, {1, 0, 0}}, {3, 16, {1, 0, 0}}, {4, 8, {0, 1, 1, 0}}};
   for (const auto& [channels, bits, color] : kFormats) {
     const Values paper(color.size(), channels == 4 ? 0 : 1);
-    const auto draw = [&](TestCanvas& canvas) {
+    const auto draw = [&color = color](TestCanvas& canvas) {
       canvas.FillRect({10.3, 20.7, 60, 40}, Values(color.size(), 0.5));
       canvas.FillRect({100.5, 10.25, 390.75, 250.5}, color);
     };
