@@ -208,21 +208,50 @@ class UprightSampler final : public ImageSampler {
   // The nearest samples of a row, a byte each, are looked up at once.
   bool SampleThrough(int x, int y, int count, const uint8_t* table, size_t bytes, uint8_t* out,
                      const uint8_t* last) override {
-    if (down_.taps() != 1 || across_.taps() != 1 || rows_.PixelBytes() != 1) return false;
-    repeated_ = row_ && y == y_;
-    if (!repeated_) MakeRow(y);
-    if (last && repeated_) {
-      std::memcpy(out, last, static_cast<size_t>(count) * bytes);
-    } else {
-      LookUpPixels<int32_t>(source_row_,
-                            std::span<const int32_t>(columns_).subspan(x - area_.x0, count), table,
-                            bytes, out);
+    if (!FindsNearest(1)) return false;
+    if (FindRow(y, count * bytes, out, last))
+      LookUpPixels<int32_t>(source_row_, Columns(x, count), table, bytes, out);
+    return true;
+  }
+
+  // Each pixel is moved as four bytes, of which the last then becomes alpha.
+  bool SampleOpaque(int x, int y, int count, uint8_t* out, const uint8_t* last) override {
+    constexpr size_t kIn = 3, kOut = 4;
+    if (!FindsNearest(kIn)) return false;
+    if (!FindRow(y, count * kOut, out, last)) return true;
+    constexpr uint8_t kOpaqueBlack[] = {0, 0, 0, UINT8_MAX};
+    uint32_t alpha = 0;
+    std::memcpy(&alpha, kOpaqueBlack, sizeof alpha);
+    for (const int32_t column : Columns(x, count)) {
+      uint32_t pixel = 0;
+      std::memcpy(&pixel, source_row_ + column * kIn, sizeof pixel);
+      pixel |= alpha;
+      std::memcpy(out, &pixel, sizeof pixel);
+      out += kOut;
     }
     return true;
   }
 
  private:
   using Sum = std::conditional_t<sizeof(Channel) == 1, uint16_t, uint32_t>;
+
+  // Where the samples are a piece of the image's row, there is no gathering to save.
+  bool FindsNearest(size_t pixel_bytes) const {
+    return down_.taps() == 1 && across_.taps() == 1 && !unscaled_ &&
+           rows_.PixelBytes() == pixel_bytes && sizeof(Channel) == 1;
+  }
+  std::span<const int32_t> Columns(int x, int count) const {
+    return std::span<const int32_t>(columns_).subspan(x - area_.x0, count);
+  }
+  // Takes the row of the image nearest row y; false where it is the last one again, and `out`
+  // has the `bytes` of `last`.
+  bool FindRow(int y, size_t bytes, uint8_t* out, const uint8_t* last) {
+    repeated_ = row_ && y == y_;
+    if (!repeated_) MakeRow(y);
+    if (!last || !repeated_) return true;
+    std::memcpy(out, last, bytes);
+    return false;
+  }
 
   void PlaceColumns() {
     const int taps = across_.taps();

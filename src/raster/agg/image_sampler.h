@@ -77,6 +77,12 @@ class ImageSampler {
                              size_t /*bytes*/, uint8_t* /*out*/, const uint8_t* /*last*/) {
     return false;
   }
+  // The same for an image of three bytes a pixel: the pixels that Sample finds, each followed by
+  // a byte of 255.
+  virtual bool SampleOpaque(int /*x*/, int /*y*/, int /*count*/, uint8_t* /*out*/,
+                            const uint8_t* /*last*/) {
+    return false;
+  }
 };
 
 }  // namespace veltrip

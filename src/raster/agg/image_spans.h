@@ -45,6 +45,7 @@ class ImageSpans final : public SpanSource {
   Kind kind_;
   uint32_t alpha_;
   bool opaque_ = false;
+  bool sampler_makes_pixels_ = true;  // for GenerateInto, till it cannot
   PackedColor color_;
   std::vector<uint8_t> palette_;
   std::unique_ptr<ImageSampler> sampler_;
