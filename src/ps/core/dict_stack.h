@@ -1,5 +1,6 @@
 // The dictionary stack, and the lookup of names through it.
-// Each name remembers where it was last found, so that most lookups are one comparison.
+// Each name remembers where it was last found, so that most lookups are one comparison. A name
+// that no dictionary holds is not remembered: executing it is an error, which is rare.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +34,7 @@ class PsDictStack {
   const PsObject* Load(const PsName& name) {
     return name.lookup_stamp == stamp_ ? name.lookup_value : Search(name);
   }
-  // The same, but null too when that would take a search.
+  // The same, but null when that would take a search. A remembered value is never null.
   const PsObject* Remembered(const PsName& name) const { return Remembered(name, stamp_); }
   // The same with the stamp that Stamp() gave. It changes only when Begin or End forgets many
   // names at once, and not at all while no operator's handler runs.

@@ -103,13 +103,14 @@ class Exec {
                              PsObject& chosen, bool& scheduled);
   template <bool kSingleStep>
   void StepProcedure(PsObject& entry);
+  static const PsObject* LoopBodyStart(const PsObject& entry, const PsObject* end);
   void CallOperator(const PsObject& object);
   enum class InlineOutcome : uint8_t { kDeclined, kDone, kScheduled };
   InlineOutcome RunInline(PsInlineOp op, PsObject*& top, const PsObject* bottom,
-                          const PsObject* limit, PsObject& chosen);
+                          const PsObject* limit, PsObject& chosen, uint64_t lookup_stamp);
   InlineOutcome InlineChoice(const PsObject& procedure, size_t operand_count, PsObject*& top,
                              PsObject& chosen) const;
-  InlineOutcome InlineDef(PsObject*& top);
+  InlineOutcome InlineDef(PsObject*& top, uint64_t lookup_stamp);
   void Dispatch(const PsObject& object);
   void Invoke(const PsObject& object);
   void StepEntry(PsObject& entry);

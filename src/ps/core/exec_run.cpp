@@ -57,7 +57,8 @@ Exec::Outcome Exec::RunToBase() {
 [[gnu::always_inline]] inline Exec::InlineOutcome Exec::RunInline(PsInlineOp op, PsObject*& top,
                                                                   const PsObject* bottom,
                                                                   const PsObject* limit,
-                                                                  PsObject& chosen) {
+                                                                  PsObject& chosen,
+                                                                  uint64_t lookup_stamp) {
   // Below the bottom lie nulls, which every test of a type refuses; other operators count.
   static_assert(OStack::kGuardEntries >= 3);
   const auto holds = [&](ptrdiff_t count) { return top - bottom >= count; };
@@ -128,9 +129,9 @@ Exec::Outcome Exec::RunToBase() {
         return kDeclined;
       return InlineChoice(top[-3].AsBool() ? top[-2] : top[-1], 3, top, chosen);
     case PsInlineOp::kDef:
-      return InlineDef(top);
+      return InlineDef(top, lookup_stamp);
   }
-  return kDeclined;
+  __builtin_unreachable();  // the tables of operators hold no other values
 }
 
 // The end of an inline `if` or `ifelse` that chose `procedure`.
@@ -150,11 +151,15 @@ Exec::Outcome Exec::RunToBase() {
 
 // `def` in place of a value that the current dictionary holds, when the lookup of the key is
 // remembered.
-[[gnu::always_inline]] inline Exec::InlineOutcome Exec::InlineDef(PsObject*& top) {
+[[gnu::always_inline]] inline Exec::InlineOutcome Exec::InlineDef(PsObject*& top,
+                                                                  uint64_t lookup_stamp) {
   if (!top[-2].IsName()) return InlineOutcome::kDeclined;
+  const PsName& key = *top[-2].Body<const PsName>();
   const PsObject& dict = ctx_.dicts.Entries().back();
-  const PsObject* found = ctx_.dicts.RememberedIn(*top[-2].Body<const PsName>(), dict);
-  if (!found || (!top[-1].IsGlobal() && dict.IsGlobal() && ctx_.vm.access_limit >= 0))
+  if (key.lookup_stamp != lookup_stamp || key.lookup_dict != dict.Body<const PsDict>())
+    return InlineOutcome::kDeclined;
+  const PsObject* found = key.lookup_value;
+  if (!top[-1].IsGlobal() && dict.IsGlobal() && ctx_.vm.access_limit >= 0)
     return InlineOutcome::kDeclined;
   // Recording the old value for `restore` takes memory, which may run out: the handler's part.
   if (!dict.Body<PsDict>()->ReplaceUnrecorded(*found, top[-1])) return InlineOutcome::kDeclined;
@@ -208,8 +213,9 @@ template <bool kSingleStep>
     if (kind == kExecutableName) {
       // A name is looked up here only when the dictionary stack remembers it, and only data and
       // operators are taken from it.
-      const PsObject* value = PsDictStack::Remembered(*element.Body<const PsName>(), lookup_stamp);
-      if (!value) break;
+      const PsName& name = *element.Body<const PsName>();
+      if (name.lookup_stamp != lookup_stamp) break;  // a remembered value is never null
+      const PsObject* value = name.lookup_value;
       kind = value->Kind();
       if ((kind & PsObject::kExecutable) == 0) {  // the commonest: a variable
         object = value;
@@ -229,8 +235,8 @@ template <bool kSingleStep>
       object = nullptr;
       continue;
     }
-    const InlineOutcome outcome =
-        RunInline(object->Body<const PsOperator>()->inline_op, top, bottom, limit, chosen);
+    const InlineOutcome outcome = RunInline(object->Body<const PsOperator>()->inline_op, top,
+                                            bottom, limit, chosen, lookup_stamp);
     if (outcome == InlineOutcome::kDeclined) break;
     inline_command = object;
     if (kSingleStep || outcome == InlineOutcome::kScheduled) {
@@ -241,6 +247,21 @@ template <bool kSingleStep>
   }
   if (inline_command) command_ = *inline_command;
   return object;
+}
+
+// Where the procedure that ends at `end` begins, if it is the body of an endless loop that will
+// run it again as soon as it ends; else null. `entry` runs it, on top of the stack.
+[[gnu::always_inline]] inline const PsObject* Exec::LoopBodyStart(const PsObject& entry,
+                                                                  const PsObject* end) {
+  // Beneath the bottom of the stack lie nulls.
+  static_assert(OStack::kGuardEntries >= 2);
+  const PsObject& below = (&entry)[-1];
+  if (below.Type() != PsType::kContinuation ||
+      below.Body<const PsContinuation>()->kind != PsContinuation::Kind::kEndless)
+    return nullptr;
+  const PsObject& body = (&entry)[-2];
+  const PsObject* const start = body.Body<const PsObject>();
+  return start + body.Length() == end ? start : nullptr;
 }
 
 // Runs the procedure on top of the stack until it ends, or an element of it changes that stack or
@@ -255,25 +276,35 @@ template <bool kSingleStep>
   // What the stacks hold is kept here, and given back only to those who will look.
   PsObject* top = operands.top_;
 
-  while (next != end) {
-    PsObject chosen;
-    bool scheduled = false;
-    const PsObject* object = RunInPlace<kSingleStep>(next, end, top, chosen, scheduled);
-    if (!object) break;
+  for (;;) {
+    while (next != end) {
+      PsObject chosen;
+      bool scheduled = false;
+      const PsObject* object = RunInPlace<kSingleStep>(next, end, top, chosen, scheduled);
+      if (!object) break;
 
-    operands.top_ = top;
-    entry.header_ = bare_header | static_cast<uint64_t>(end - next) << PsObject::kLengthShift;
-    entry.value_ = reinterpret_cast<uintptr_t>(next);
-    if (scheduled) {
-      PushProcedure(chosen);
-    } else if (object->Is(PsType::kOperator, true)) {
-      CallOperator(*object);
-    } else {
-      Dispatch(*object);
+      operands.top_ = top;
+      entry.header_ = bare_header | static_cast<uint64_t>(end - next) << PsObject::kLengthShift;
+      entry.value_ = reinterpret_cast<uintptr_t>(next);
+      if (scheduled) {
+        PushProcedure(chosen);
+      } else if (object->Is(PsType::kOperator, true)) {
+        CallOperator(*object);
+      } else {
+        Dispatch(*object);
+      }
+      if (kSingleStep || stack_.top_ != &entry + 1 || ctx_.job.showpage_count != showpage_count)
+        return;
+      top = operands.top_;
     }
-    if (kSingleStep || stack_.top_ != &entry + 1 || ctx_.job.showpage_count != showpage_count)
-      return;
-    top = operands.top_;
+    // The next round of a `loop` starts here, in place of the loop's continuation pushing its body
+    // again. It counts as a step all the same.
+    if (kSingleStep) break;
+    const PsObject* const start = LoopBodyStart(entry, end);
+    if (!start) break;
+    next = start;
+    operands.top_ = top;  // the host's callback may end the job here
+    ctx_.device.progress.Step();
   }
   operands.top_ = top;
   --stack_.top_;
