@@ -101,6 +101,9 @@ class Exec {
   template <bool kSingleStep>
   const PsObject* RunInPlace(const PsObject*& next, const PsObject* end, PsObject*& top,
                              PsObject& chosen, bool& scheduled);
+  template <bool kSingleStep, bool kCheckRoom>
+  const PsObject* RunElements(const PsObject*& next, const PsObject* end, PsObject*& top,
+                              PsObject& chosen, bool& scheduled);
   template <bool kSingleStep>
   void StepProcedure(PsObject& entry);
   static const PsObject* LoopBodyStart(const PsObject& entry, const PsObject* end);

@@ -196,6 +196,18 @@ template <bool kSingleStep>
 [[gnu::always_inline]] inline const PsObject* Exec::RunInPlace(const PsObject*& next,
                                                                const PsObject* end, PsObject*& top,
                                                                PsObject& chosen, bool& scheduled) {
+  // No element pushes more than one entry but `dup`, which checks for itself: when the rest of the
+  // procedure fits, pushing data needs no check.
+  if (ctx_.operands.limit_ - top >= end - next) {
+    return RunElements<kSingleStep, false>(next, end, top, chosen, scheduled);
+  }
+  return RunElements<kSingleStep, true>(next, end, top, chosen, scheduled);
+}
+
+template <bool kSingleStep, bool kCheckRoom>
+[[gnu::always_inline]] inline const PsObject* Exec::RunElements(const PsObject*& next,
+                                                                const PsObject* end, PsObject*& top,
+                                                                PsObject& chosen, bool& scheduled) {
   constexpr uint64_t kExecutableName = static_cast<uint64_t>(PsType::kName) | PsObject::kExecutable;
   constexpr uint64_t kExecutableOperator =
       static_cast<uint64_t>(PsType::kOperator) | PsObject::kExecutable;
@@ -203,6 +215,7 @@ template <bool kSingleStep>
   const uint64_t lookup_stamp = ctx_.dicts.Stamp();
   PsObject* const limit = ctx_.operands.limit_;
   PsObject* const bottom = ctx_.operands.bottom_;
+  const auto is_full = [&] { return kCheckRoom && top >= limit; };
 
   const PsObject* object = nullptr;
   const PsObject* inline_command = nullptr;  // the last operator run in place
@@ -219,7 +232,7 @@ template <bool kSingleStep>
       kind = value->Kind();
       if ((kind & PsObject::kExecutable) == 0) {  // the commonest: a variable
         object = value;
-        if (top >= limit) break;
+        if (is_full()) break;
         *top++ = *value;
         object = nullptr;
         continue;
@@ -230,7 +243,7 @@ template <bool kSingleStep>
     if (kind != kExecutableOperator) {
       const bool is_data = (kind & PsObject::kExecutable) == 0 ||
                            (kind & PsObject::kTypeMask) == static_cast<uint64_t>(PsType::kArray);
-      if (!is_data || top >= limit) break;
+      if (!is_data || is_full()) break;
       *top++ = *object;
       object = nullptr;
       continue;
