@@ -12,6 +12,9 @@
 namespace veltrip {
 namespace {
 
+// The empty choice, of an `if` whose condition is false or of an operator run in a single step.
+constexpr PsObject kNoProcedure;
+
 bool EndsTheJob(std::string_view code) {
   return code == PSE::interrupt || code == Error::Abort || code == PSE::VMerror ||
          code == PSFE::errhndlr || code == kHardwareError;
@@ -51,13 +54,13 @@ Exec::Outcome Exec::RunToBase() {
 
 // Runs an operator in place, as its handler would, when its operands are of the usual kinds; `top`
 // is the operand stack's, which holds from `bottom` up to `limit`. Declines, having changed
-// nothing, for any others. When `if` or `ifelse` chose a procedure that is not empty, it is left in
-// `chosen`, and there is room for it on the execution stack. It never raises an error, since the
-// stacks are not up to date while it runs.
+// nothing, for any others. When `if` or `ifelse` chose a procedure that is not empty, `chosen`
+// points to it where it lay on the operand stack, and there is room for it on the execution stack.
+// It never raises an error, since the stacks are not up to date while it runs.
 [[gnu::always_inline]] inline Exec::InlineOutcome Exec::RunInline(PsInlineOp op, PsObject*& top,
                                                                   const PsObject* bottom,
                                                                   const PsObject* limit,
-                                                                  PsObject& chosen,
+                                                                  const PsObject*& chosen,
                                                                   uint64_t lookup_stamp) {
   // Below the bottom lie nulls, which every test of a type refuses; other operators count.
   static_assert(OStack::kGuardEntries >= 3);
@@ -123,7 +126,7 @@ Exec::Outcome Exec::RunToBase() {
     }
     case PsInlineOp::kIf:
       if (!top[-2].IsBoolean() || !top[-1].IsProcedure()) return kDeclined;
-      return InlineChoice(top[-2].AsBool() ? top[-1] : PsObject(), 2, top, chosen);
+      return InlineChoice(top[-2].AsBool() ? top[-1] : kNoProcedure, 2, top, chosen);
     case PsInlineOp::kIfElse:
       if (!top[-3].IsBoolean() || !top[-2].IsProcedure() || !top[-1].IsProcedure())
         return kDeclined;
@@ -135,16 +138,15 @@ Exec::Outcome Exec::RunToBase() {
 }
 
 // The end of an inline `if` or `ifelse` that chose `procedure`.
-[[gnu::always_inline]] inline Exec::InlineOutcome Exec::InlineChoice(const PsObject& procedure,
-                                                                     size_t operand_count,
-                                                                     PsObject*& top,
-                                                                     PsObject& chosen) const {
+[[gnu::always_inline]] inline Exec::InlineOutcome Exec::InlineChoice(
+    const PsObject& procedure, size_t operand_count, PsObject*& top,
+    const PsObject*& chosen) const {
   if (procedure.Length() == 0) {
     top -= operand_count;
     return InlineOutcome::kDone;
   }
   if (stack_.top_ >= stack_.limit_) return InlineOutcome::kDeclined;
-  chosen = procedure;
+  chosen = &procedure;
   top -= operand_count;
   return InlineOutcome::kScheduled;
 }
@@ -190,24 +192,25 @@ Exec::Outcome Exec::RunToBase() {
 
 // Runs the elements of a procedure from `next` on for as long as each can be done in place: data
 // is pushed at `top`, and operators run inline. Answers what needs more, the element or a name's
-// value, with `next` past it; null at `end`. When `scheduled`, that is an inline `if` or `ifelse`
-// whose choice, in `chosen`, is yet to be pushed; in single steps, any operator run inline.
+// value, with `next` past it; null at `end`. When `chosen` is set, that is an inline `if` or
+// `ifelse` whose choice it points to, yet to be pushed; in single steps, any operator run inline,
+// with an empty choice when it made none.
 template <bool kSingleStep>
 [[gnu::always_inline]] inline const PsObject* Exec::RunInPlace(const PsObject*& next,
                                                                const PsObject* end, PsObject*& top,
-                                                               PsObject& chosen, bool& scheduled) {
+                                                               const PsObject*& chosen) {
   // No element pushes more than one entry but `dup`, which checks for itself: when the rest of the
   // procedure fits, pushing data needs no check.
   if (ctx_.operands.limit_ - top >= end - next) {
-    return RunElements<kSingleStep, false>(next, end, top, chosen, scheduled);
+    return RunElements<kSingleStep, false>(next, end, top, chosen);
   }
-  return RunElements<kSingleStep, true>(next, end, top, chosen, scheduled);
+  return RunElements<kSingleStep, true>(next, end, top, chosen);
 }
 
 template <bool kSingleStep, bool kCheckRoom>
 [[gnu::always_inline]] inline const PsObject* Exec::RunElements(const PsObject*& next,
                                                                 const PsObject* end, PsObject*& top,
-                                                                PsObject& chosen, bool& scheduled) {
+                                                                const PsObject*& chosen) {
   constexpr uint64_t kExecutableName = static_cast<uint64_t>(PsType::kName) | PsObject::kExecutable;
   constexpr uint64_t kExecutableOperator =
       static_cast<uint64_t>(PsType::kOperator) | PsObject::kExecutable;
@@ -252,8 +255,9 @@ template <bool kSingleStep, bool kCheckRoom>
                                             bottom, limit, chosen, lookup_stamp);
     if (outcome == InlineOutcome::kDeclined) break;
     inline_command = object;
-    if (kSingleStep || outcome == InlineOutcome::kScheduled) {
-      scheduled = true;
+    if (outcome == InlineOutcome::kScheduled) break;
+    if (kSingleStep) {
+      chosen = &kNoProcedure;
       break;
     }
     object = nullptr;
@@ -291,16 +295,15 @@ template <bool kSingleStep>
 
   for (;;) {
     while (next != end) {
-      PsObject chosen;
-      bool scheduled = false;
-      const PsObject* object = RunInPlace<kSingleStep>(next, end, top, chosen, scheduled);
+      const PsObject* chosen = nullptr;
+      const PsObject* object = RunInPlace<kSingleStep>(next, end, top, chosen);
       if (!object) break;
 
       operands.top_ = top;
       entry.header_ = bare_header | static_cast<uint64_t>(end - next) << PsObject::kLengthShift;
       entry.value_ = reinterpret_cast<uintptr_t>(next);
-      if (scheduled) {
-        PushProcedure(chosen);
+      if (chosen) {
+        PushProcedure(*chosen);
       } else if (object->Is(PsType::kOperator, true)) {
         CallOperator(*object);
       } else {
