@@ -220,48 +220,54 @@ template <bool kSingleStep, bool kCheckRoom>
   PsObject* const bottom = ctx_.operands.bottom_;
   const auto is_full = [&] { return kCheckRoom && top >= limit; };
 
-  const PsObject* object = nullptr;
+  const PsObject* object = nullptr;          // what needs more
   const PsObject* inline_command = nullptr;  // the last operator run in place
-  while (next != end) {
-    const PsObject& element = *next++;
-    object = &element;
-    uint64_t kind = element.Kind();
+  const PsObject* element = next;
+  for (; element != end; ++element) {
+    uint64_t kind = element->Kind();
+    const PsObject* item = element;  // or a name's value
     if (kind == kExecutableName) {
       // A name is looked up here only when the dictionary stack remembers it, and only data and
       // operators are taken from it.
-      const PsName& name = *element.Body<const PsName>();
-      if (name.lookup_stamp != lookup_stamp) break;  // a remembered value is never null
-      const PsObject* value = name.lookup_value;
-      kind = value->Kind();
+      const PsName& name = *element->Body<const PsName>();
+      if (name.lookup_stamp != lookup_stamp) {  // a remembered value is never null
+        object = element;
+        break;
+      }
+      item = name.lookup_value;
+      kind = item->Kind();
       if ((kind & PsObject::kExecutable) == 0) {  // the commonest: a variable
-        object = value;
-        if (is_full()) break;
-        *top++ = *value;
-        object = nullptr;
+        if (is_full()) {
+          object = item;
+          break;
+        }
+        *top++ = *item;
         continue;
       }
-      if (kind != kExecutableOperator) break;
-      object = value;
-    }
-    if (kind != kExecutableOperator) {
+      if (kind != kExecutableOperator) {  // a procedure, say, which the name's lookup runs
+        object = element;
+        break;
+      }
+    } else if (kind != kExecutableOperator) {
       const bool is_data = (kind & PsObject::kExecutable) == 0 ||
                            (kind & PsObject::kTypeMask) == static_cast<uint64_t>(PsType::kArray);
-      if (!is_data || is_full()) break;
-      *top++ = *object;
-      object = nullptr;
+      if (!is_data || is_full()) {
+        object = element;
+        break;
+      }
+      *top++ = *element;
       continue;
     }
-    const InlineOutcome outcome = RunInline(object->Body<const PsOperator>()->inline_op, top,
-                                            bottom, limit, chosen, lookup_stamp);
-    if (outcome == InlineOutcome::kDeclined) break;
-    inline_command = object;
-    if (outcome == InlineOutcome::kScheduled) break;
-    if (kSingleStep) {
-      chosen = &kNoProcedure;
+    const InlineOutcome outcome = RunInline(item->Body<const PsOperator>()->inline_op, top, bottom,
+                                            limit, chosen, lookup_stamp);
+    if (outcome != InlineOutcome::kDeclined) inline_command = item;
+    if (outcome == InlineOutcome::kDone && kSingleStep) chosen = &kNoProcedure;
+    if (outcome != InlineOutcome::kDone || kSingleStep) {
+      object = item;
       break;
     }
-    object = nullptr;
   }
+  next = object ? element + 1 : element;
   if (inline_command) command_ = *inline_command;
   return object;
 }
