@@ -138,6 +138,7 @@ TEST(Operators, Control) {
       {"2 {7} repeat 0 {8} repeat", "7 7"},
       {"0 { 1 add dup 3 eq { exit } if } loop", "3"},
       {"0 { countexecstack exch 1 add dup 3 eq { exit } if } loop", "7 7 7 3"},
+      {"0 { 1 add dup 3 eq { (x) add } if } loop", "3 (x) !typecheck"},
       {"0 { 1 add { 1 add } exec dup 6 ge { exit } if } loop 0 2 { { 1 add exit } loop } repeat",
        "6 2"},
       {"{ 1 stop 2 } stopped { 3 } stopped { { exit } loop } sysstopped", "1 true 3 false false"},
