@@ -10,6 +10,7 @@
 #include "image/image_buffer.h"
 #include "runtime/scope.h"
 #include "shading/shader_spec.h"
+#include "shading/tri_mesh.h"
 
 namespace veltrip {
 namespace {
@@ -179,6 +180,12 @@ class KeptShading final : public ShaderSpec {
   }
   GxMatrix GetMatrix() const override { return matrix_; }
   bool HasAlpha() const override { return has_alpha_; }
+  const MeshRows* GetMeshRows() override {
+    const bool is_triangles =
+        GetType() == ShadingType::kFreeForm || GetType() == ShadingType::kLattice;
+    if (!rows_ && is_triangles) rows_ = std::make_unique<MeshRows>(*TriMesh::New(*this));
+    return rows_.get();
+  }
 
  private:
   using Numbers = std::pair<std::string_view, std::vector<double>>;
@@ -193,6 +200,7 @@ class KeptShading final : public ShaderSpec {
   const bool has_alpha_;
   std::vector<Numbers> numbers_;
   std::array<std::optional<int>, kIntKeys.size()> ints_;
+  std::unique_ptr<MeshRows> rows_;
 };
 
 // The fixed part of a kept image; the colour space is one of the record's objects.

@@ -21,7 +21,7 @@ class PsDv : public PsiDriver {
 
   // A driver overrides those of the following that its capabilities invite.
   virtual DvAnswer TilePattern(const DvTilePatternArgs&) { return DvAnswer::kRefused; }
-  virtual DvAnswer Shade(const DvShadeArgs&) { return DvAnswer::kRefused; }
+  virtual DvAnswer Shade(DvShadeArgs&) { return DvAnswer::kRefused; }
 
   virtual DvAnswer Font(DvFontArgs&) { return DvAnswer::kRefused; }
   virtual DvAnswer Text(const DvTextArgs&) { return DvAnswer::kRefused; }
