@@ -158,7 +158,8 @@ Exec::Outcome Exec::RunToBase() {
   if (!top[-2].IsName()) return InlineOutcome::kDeclined;
   const PsName& key = *top[-2].Body<const PsName>();
   const PsObject& dict = ctx_.dicts.Entries().back();
-  if (key.lookup_stamp != lookup_stamp || key.lookup_dict != dict.Body<const PsDict>())
+  // Given the current dictionary, the remembered value is the one that `def` would replace.
+  if (!PsDictStack::IsRemembered(key, lookup_stamp) || key.lookup_dict != dict.Body<const PsDict>())
     return InlineOutcome::kDeclined;
   const PsObject* found = key.lookup_value;
   if (!top[-1].IsGlobal() && dict.IsGlobal() && ctx_.vm.access_limit >= 0)
@@ -230,7 +231,7 @@ template <bool kSingleStep, bool kCheckRoom>
       // A name is looked up here only when the dictionary stack remembers it, and only data and
       // operators are taken from it.
       const PsName& name = *element->Body<const PsName>();
-      if (name.lookup_stamp != lookup_stamp) {  // a remembered value is never null
+      if (!PsDictStack::IsRemembered(name, lookup_stamp)) {
         object = element;
         break;
       }
