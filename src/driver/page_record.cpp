@@ -524,8 +524,10 @@ void PageRecorder::KeepRows(Image& image, std::vector<uint8_t>& data,
   head.info.RowAlign = -1;
   head.rows = record_->store_.Allocate(uint64_t{rows->RowSize()} * rows->Height());
   const size_t row_size = rows->RowSize();
-  const int rows_at_once = static_cast<int>(std::max<size_t>(kCopyBytes / row_size, 1));
-  std::vector<uint8_t> chunk(row_size * static_cast<size_t>(rows_at_once));
+  const int rows_at_once = static_cast<int>(std::clamp<size_t>(
+      kCopyBytes / row_size, 1, static_cast<size_t>(std::max(rows->Height(), 1))));
+  Buffer<uint8_t> chunk =
+      Buffer<uint8_t>::Uninitialized(row_size * static_cast<size_t>(rows_at_once));
   std::optional<ErrorRecord> error = rt_seh_filter([&] {
     while (head.delivered < rows->Height()) {
       const int wanted = std::min(rows_at_once, rows->Height() - head.delivered);

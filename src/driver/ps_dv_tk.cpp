@@ -156,9 +156,11 @@ DvAnswer PsDvTk::Close() {
   return DvAnswer::kDone;
 }
 
+// A band drawn from a page's record starts, as the page did, from the device's own clip.
 void PsDvTk::Unwind() {
   models_below_groups_.clear();
   canvas_->Unwind();
+  canvas_->InitClip();
   AdoptCanvasModel();
 }
 

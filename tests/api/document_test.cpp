@@ -511,6 +511,29 @@ TEST_F(Documents, AStrokeCostsForItsWidth) {
   }
 }
 
+// The rows that a fill's edges cross are charged before it is drawn, and a shape that the page
+// cannot afford is drawn only as far as its first strip of rows: one fill of many tall triangles
+// ends the page at once, keeping what was drawn before it, and one triangle does not.
+TEST_F(Documents, AFillWhoseEdgesCrossTooManyRowsEndsThePageInItsFirstStrip) {
+  ini_SetInt("PdfPageWorkLimit", 20000);
+  const ScopeExit restore([] { ini_SetInt("PdfPageWorkLimit", PdfDraw::kDefaultPageWorkLimit); });
+  TargetSpec spec = SpecOf(400, 300);  // strips of 32 rows
+  spec.XResolution = spec.YResolution = 720;
+  for (const auto& [triangles, ends] : {std::pair{1, false}, {2000, true}}) {
+    std::string content = "1 0 0 rg 0 0 10 10 re f 0 0 0 rg";
+    for (int i = 0; i < triangles; ++i) content += " 10 0 m 40 0 l 25 30 l h";
+    content += " f 0 0 1 rg 0 20 5 5 re f";
+    const WarningLog log;
+    Job job(PdfOf({content}), spec);
+    const Picture page = job.Draw();
+    EXPECT_EQ(page.At(50, 50), kRed) << triangles;
+    EXPECT_EQ(page.At(250, 295), kBlack) << triangles;
+    EXPECT_EQ(page.At(250, 100), ends ? kWhite : kBlack) << triangles;
+    EXPECT_EQ(page.At(20, 220), ends ? kWhite : kBlue) << triangles;
+    EXPECT_EQ(log.messages.empty(), !ends) << triangles;
+  }
+}
+
 // A seekable stream that gives the first `good` bytes of its text and then fails, as a connection
 // that breaks would.
 class BreakingStream final : public FFs {
