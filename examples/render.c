@@ -241,7 +241,7 @@ static void DropAlphaByPixel(const uint8_t* pixels, uint8_t* colors, size_t widt
 }
 
 #if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
-#include <tmmintrin.h>
+#include <immintrin.h>
 
 /* Sixteen bytes at a time; each store reaches at most four bytes past what it keeps, which the
  * next store or the last pixels overwrite. */
@@ -261,11 +261,44 @@ __attribute__((target("ssse3"))) static size_t DropAlphaWide(const uint8_t* pixe
   return x;
 }
 
+/* Thirty-two bytes at a time, a loop for each layout. The shuffle keeps the colours at the start of
+ * each half, and the permutation puts the halves together; a store of colour reaches at most eight
+ * bytes past what it keeps, which the next store or the last pixels overwrite. */
+__attribute__((target("avx2"))) static size_t DropAlphaWider(const uint8_t* pixels, uint8_t* colors,
+                                                             size_t width, size_t channels) {
+  size_t x = 0;
+  if (channels == 1) {
+    const __m256i order =
+        _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1, 0, 2, 4, 6, 8,
+                         10, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i together = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+    for (; x + 32 <= width; x += 16) {
+      const __m256i in = _mm256_loadu_si256((const __m256i*)(pixels + 2 * x));
+      const __m256i out = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(in, order), together);
+      _mm_storeu_si128((__m128i*)(colors + x), _mm256_castsi256_si128(out));
+    }
+    return x;
+  }
+  const __m256i order = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0,
+                                         1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const __m256i together = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+  for (; x + 16 <= width; x += 8) {
+    const __m256i in = _mm256_loadu_si256((const __m256i*)(pixels + 4 * x));
+    const __m256i out = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(in, order), together);
+    _mm256_storeu_si256((__m256i*)(colors + 3 * x), out);
+  }
+  return x;
+}
+
 static void DropAlpha(const uint8_t* pixels, uint8_t* colors, size_t width, size_t channels) {
   static int wide = -1;
-  if (wide < 0) wide = __builtin_cpu_supports("ssse3") ? 1 : 0;
-  const size_t done = wide ? DropAlphaWide(pixels, colors, width, channels) : 0;
+  if (wide < 0) wide = __builtin_cpu_supports("avx2") ? 2 : __builtin_cpu_supports("ssse3") ? 1 : 0;
   const size_t in_bytes = channels == 1 ? 2 : 4;
+  size_t done = wide == 2 ? DropAlphaWider(pixels, colors, width, channels) : 0;
+  if (wide >= 1) {
+    done +=
+        DropAlphaWide(pixels + in_bytes * done, colors + channels * done, width - done, channels);
+  }
   DropAlphaByPixel(pixels + in_bytes * done, colors + channels * done, width - done, channels);
 }
 #else

@@ -39,6 +39,9 @@ constexpr double kStepsPerDash = 8;
 // For each point of a stroke and each pixel of its width: the outline of a wide stroke crosses
 // as many rows for each of its pieces.
 constexpr double kStepsPerStrokeRow = 1;
+// For each row that each edge of a fill crosses, and each pixel of a dash's end.
+constexpr double kStepsPerFillRow = 0.5;
+constexpr double kStepsPerDashEnd = 0.5;
 constexpr double kPointsPerInch = 72;
 
 // Where a request paints, in device space; nothing for a request that paints nothing itself.
@@ -124,6 +127,25 @@ double StrokeRows(const DvLineArgs& line, const GxRect& box, int ydpi) {
   return static_cast<double>(line.path->Count()) * width * kPointsPerInch / std::max(ydpi, 1);
 }
 
+// What the ends of a stroke's dashes cross, as at 72 dpi: each end is as long as the stroke is
+// wide, within the box.
+double DashEnds(const DvLineArgs& line, const GxRect& box, int ydpi) {
+  const double reach = std::hypot(box.Width(), box.Height());
+  const double width = std::min<double>(std::max<double>(line.width, line.width_f), reach);
+  return DashCount(line, box) * width * kPointsPerInch / std::max(ydpi, 1);
+}
+
+// The rows that the edges of a fill cross, as at 72 dpi, each within the box; curves are counted
+// by their control points.
+double FillRows(const Pth& path, const GxRect& box, int ydpi) {
+  if (box.IsEmpty()) return 0;
+  const std::span<const GxPoint> points = path.Points();
+  double rows = 0;
+  for (size_t i = 1; i < points.size(); ++i)
+    rows += std::min(std::fabs(points[i].y - points[i - 1].y), box.Height());
+  return rows * kPointsPerInch / std::max(ydpi, 1);
+}
+
 double SamplesRead(DvRequest request, const DvArgs& args) {
   if (request != DvRequest::kImgStr && request != DvRequest::kImageObject) return 0;
   const auto& image = static_cast<const DvImageArgs&>(args);
@@ -152,12 +174,36 @@ uint64_t RequestCost(DvRequest request, const DvArgs* args, const DvContext& con
     const double pixels = box->IsEmpty() ? 0 : box->Width() * box->Height() / dots_per_point;
     steps += pixels * StepsPerPixel(request, knocks_out);
     if (request == DvRequest::kLine) {
-      const auto& line = static_cast<const DvLineArgs&>(*args);
-      steps += DashCount(line, *box) * kStepsPerDash;
-      steps += StrokeRows(line, *box, context.caps.ydpi) * kStepsPerStrokeRow;
+      steps += DashCount(static_cast<const DvLineArgs&>(*args), *box) * kStepsPerDash;
     }
   }
   return kRequestCost + static_cast<uint64_t>(std::min(steps, 1e15));
+}
+
+// The part of a request's cost that grows with the rows its shape's edges cross, which is charged
+// before the shape is drawn: the renderer stops a shape after its first strip of rows once the
+// page has spent its work.
+uint64_t ShapeCost(DvRequest request, const DvArgs* args, const DvContext& context,
+                   const std::optional<GxRect>& clip) {
+  if (!args || (request != DvRequest::kLine && request != DvRequest::kPoly)) return 0;
+  std::optional<GxRect> box = PaintedBox(request, *args);
+  if (!box) return 0;
+  if (context.page_rect) {
+    box = box->Intersect(*context.page_rect);
+  } else if (context.caps.HasClipRect()) {
+    box = box->Intersect(context.caps.clip_rect);
+  }
+  if (clip) box = box->Intersect(*clip);
+  const int ydpi = context.caps.ydpi;
+  double steps = 0;
+  if (request == DvRequest::kPoly) {
+    steps = FillRows(*static_cast<const DvPolyArgs&>(*args).path, *box, ydpi) * kStepsPerFillRow;
+  } else {
+    const auto& line = static_cast<const DvLineArgs&>(*args);
+    steps = StrokeRows(line, *box, ydpi) * kStepsPerStrokeRow +
+            DashEnds(line, *box, ydpi) * kStepsPerDashEnd;
+  }
+  return static_cast<uint64_t>(std::min(steps, 1e15));
 }
 
 }  // namespace
@@ -228,6 +274,7 @@ DvAnswer DvPsi::Paint(DvRequest request, DvArgs* args, Clr* space) {
                    .initial_clip = context_.state->initial_clip,
                    .transfer = context_.state->transfer};
   DvAnswer answer = DvAnswer::kDone;
+  context_.progress.Step(ShapeCost(request, args, context_, clip_box_));
   {
     const ScopedValue current_state(context_.state, &state);
     answer = args ? context_.Send(request, *args) : context_.Send(request);
@@ -353,7 +400,10 @@ bool DvPsi::FillWithPattern(const Pth& path) {
 void DvPsi::SetClip(std::span<const ClipPath> paths) {
   std::vector<ClipPath> flattened;
   if (!caps().ccurves) {
-    for (const ClipPath& entry : paths) flattened.push_back({entry.path->Flattened(), entry.rule});
+    for (const ClipPath& entry : paths) {
+      flattened.push_back(
+          {entry.path->HasCurves() ? entry.path->Flattened() : entry.path, entry.rule});
+    }
     paths = flattened;
   }
   DvClipArgs args;

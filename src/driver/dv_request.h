@@ -131,6 +131,9 @@ struct DvShadeArgs : DvPolyArgs {
   int shading_type = 0;
   ShaderSpec* spec = nullptr;
   GxMatrix matrix;
+  // The most pieces to paint. Where the page's work runs out first, the driver lowers it to the
+  // pieces that it painted, so that the request sent again (for another band) paints the same.
+  uint64_t piece_limit = UINT64_MAX;
 };
 
 // Images.

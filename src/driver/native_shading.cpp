@@ -32,9 +32,10 @@ double AreaOf(std::span<const GxPoint> polygon) {
 
 class NativeShading {
  public:
-  NativeShading(tk_Canvas& canvas, const DvShadeArgs& args, DvContext& context)
+  NativeShading(tk_Canvas& canvas, DvShadeArgs& args, const GxRect& visible, DvContext& context)
       : canvas_(canvas),
         args_(args),
+        rows_(VisibleRows(visible)),
         spec_(*args.spec),
         raster_(canvas.GetImageCaps()),
         progress_(context.progress),
@@ -49,7 +50,8 @@ class NativeShading {
     return Paint([&] {
       FillExtension(axial->GetDeviceExtendPolygon(0));
       for (const AxialRamp& ramp : axial->GetDeviceRamps(kShortestRamp)) {
-        if (!Count(std::array{ramp.a0, ramp.a1, ramp.b1, ramp.b0})) return;
+        if (!MayPaint() || !Count(std::array{ramp.a0, ramp.a1, ramp.b1, ramp.b0})) return;
+        ++painted_;
         canvas_.ShadeQuad({Vertex(ramp.a0, ramp.color0), Vertex(ramp.a1, ramp.color1),
                            Vertex(ramp.b1, ramp.color1), Vertex(ramp.b0, ramp.color0)});
       }
@@ -61,12 +63,32 @@ class NativeShading {
     if (spec_.NFunctions() != 0) return DvAnswer::kFailed;
     if (spec_.GetExtent().IsEmpty()) return DvAnswer::kDone;
     const Ref<TriMesh> mesh = TriMesh::New(spec_);
+    // Painted again, it finds the triangles of the rows being drawn, and counts only those.
+    if (const MeshRows* rows = spec_.GetMeshRows()) {
+      return Paint([&] {
+        bool going = true;
+        rows->ForEachMeeting(rows_.y0, rows_.y1, args_.piece_limit, [&](const TriMesh::Mark& at) {
+          if (!going) return;
+          mesh->ReadAt(at);
+          going = PaintTriangle(*mesh);
+        });
+      });
+    }
+    // Painted first, each triangle counts as on the whole page, whether the rows meet it or not;
+    // so does the conversion of its colours, where that runs functions.
+    Clr& space = spec_.GetColorSpace();
+    const bool converts_by_functions = space.GetBase() != &space;
     return Paint([&] {
-      while (mesh->ReadElement()) {
-        const ShadeTriangle triangle = mesh->CopyTriangle(raster_.color_model);
-        if (!Count(triangle.points)) return;
-        const auto corner = [&](int i) { return Vertex(triangle.points[i], triangle.colors[i]); };
-        canvas_.ShadeTriangle({corner(0), corner(1), corner(2)});
+      while (MayPaint() && mesh->ReadElement()) {
+        const std::array<GxPoint, 3> points = mesh->DevicePoints();
+        if (!MeetsRows(points)) {
+          if (converts_by_functions) mesh->CopyTriangle(raster_.color_model);
+          if (!Count(points)) return;
+          ++painted_;
+          continue;
+        }
+        if (!PaintTriangle(*mesh)) return;
+        ++painted_;
       }
     });
   }
@@ -77,6 +99,27 @@ class NativeShading {
     const std::optional<GxRect> page = context.page_rect;
     const GxRect box = page ? *page : context.caps.clip_rect;
     return box.IsEmpty() ? HUGE_VAL : box.Width() * box.Height();
+  }
+
+  // The rows of the device that a piece may reach while it is drawn.
+  static GxRect VisibleRows(const GxRect& visible) {
+    return visible.IsEmpty() ? GxRect{0, -HUGE_VAL, 0, HUGE_VAL} : visible;
+  }
+
+  bool MeetsRows(std::span<const GxPoint> points) const {
+    const auto [low, high] = std::ranges::minmax(points, {}, &GxPoint::y);
+    return !(high.y < rows_.y0 || low.y > rows_.y1);
+  }
+
+  bool MayPaint() const { return painted_ < args_.piece_limit; }
+
+  // Answers whether painting may go on.
+  bool PaintTriangle(TriMesh& mesh) {
+    const ShadeTriangle triangle = mesh.CopyTriangle(raster_.color_model);
+    if (!Count(triangle.points)) return false;
+    const auto corner = [&](int i) { return Vertex(triangle.points[i], triangle.colors[i]); };
+    canvas_.ShadeTriangle({corner(0), corner(1), corner(2)});
+    return true;
   }
 
   // Counts a piece of this outline on the device, with what the functions took for its colours,
@@ -98,6 +141,7 @@ class NativeShading {
     else
       pieces();
     canvas_.EndShade();
+    if (progress_.IsSpent()) args_.piece_limit = std::min(args_.piece_limit, painted_);
     return DvAnswer::kDone;
   }
 
@@ -162,22 +206,25 @@ class NativeShading {
   }
 
   tk_Canvas& canvas_;
-  const DvShadeArgs& args_;
+  DvShadeArgs& args_;
+  const GxRect rows_;
   ShaderSpec& spec_;
   const tk_ImageCaps raster_;
   DvProgress& progress_;
   const double dots_per_point_;
   const double largest_area_;
   uint64_t function_work_ = spec_.FunctionWork();  // counted so far
+  uint64_t painted_ = 0;                           // pieces counted, in the order of the data
   double alpha_ = args_.alpha;                     // of the pieces
 };
 
 }  // namespace
 
-DvAnswer PaintNativeShading(tk_Canvas& canvas, const DvShadeArgs& args, DvContext& context) {
+DvAnswer PaintNativeShading(tk_Canvas& canvas, DvShadeArgs& args, const GxRect& visible,
+                            DvContext& context) {
   const ShadingType type = args.spec->GetType();
   if (!canvas.Shade(type)) return DvAnswer::kFailed;
-  NativeShading shading(canvas, args, context);
+  NativeShading shading(canvas, args, visible, context);
   return type == ShadingType::kAxial ? shading.PaintAxial() : shading.PaintTriangles();
 }
 

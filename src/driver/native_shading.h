@@ -11,6 +11,9 @@ namespace veltrip {
 // Uses the canvas's blend mode, overprint and soft mask, and its fill space, which must be the
 // raster's. Anything but kDone means that nothing was painted. Each piece counts its work into
 // the context's progress, and a page that has no work left stops with what was painted.
-DvAnswer PaintNativeShading(tk_Canvas& canvas, const DvShadeArgs& args, DvContext& context);
+// `visible` is what the canvas's raster shows, in device space, widened by as far as a piece may
+// reach beyond its outline.
+DvAnswer PaintNativeShading(tk_Canvas& canvas, DvShadeArgs& args, const GxRect& visible,
+                            DvContext& context);
 
 }  // namespace veltrip

@@ -10,6 +10,7 @@
 #include "image/image_buffer.h"
 #include "runtime/scope.h"
 #include "shading/shader_spec.h"
+#include "shading/tri_mesh.h"
 
 namespace veltrip {
 namespace {
@@ -179,6 +180,12 @@ class KeptShading final : public ShaderSpec {
   }
   GxMatrix GetMatrix() const override { return matrix_; }
   bool HasAlpha() const override { return has_alpha_; }
+  const MeshRows* GetMeshRows() override {
+    const bool is_triangles =
+        GetType() == ShadingType::kFreeForm || GetType() == ShadingType::kLattice;
+    if (!rows_ && is_triangles) rows_ = std::make_unique<MeshRows>(*TriMesh::New(*this));
+    return rows_.get();
+  }
 
  private:
   using Numbers = std::pair<std::string_view, std::vector<double>>;
@@ -193,6 +200,7 @@ class KeptShading final : public ShaderSpec {
   const bool has_alpha_;
   std::vector<Numbers> numbers_;
   std::array<std::optional<int>, kIntKeys.size()> ints_;
+  std::unique_ptr<MeshRows> rows_;
 };
 
 // The fixed part of a kept image; the colour space is one of the record's objects.
@@ -516,8 +524,10 @@ void PageRecorder::KeepRows(Image& image, std::vector<uint8_t>& data,
   head.info.RowAlign = -1;
   head.rows = record_->store_.Allocate(uint64_t{rows->RowSize()} * rows->Height());
   const size_t row_size = rows->RowSize();
-  const int rows_at_once = static_cast<int>(std::max<size_t>(kCopyBytes / row_size, 1));
-  std::vector<uint8_t> chunk(row_size * static_cast<size_t>(rows_at_once));
+  const int rows_at_once = static_cast<int>(std::clamp<size_t>(
+      kCopyBytes / row_size, 1, static_cast<size_t>(std::max(rows->Height(), 1))));
+  Buffer<uint8_t> chunk =
+      Buffer<uint8_t>::Uninitialized(row_size * static_cast<size_t>(rows_at_once));
   std::optional<ErrorRecord> error = rt_seh_filter([&] {
     while (head.delivered < rows->Height()) {
       const int wanted = std::min(rows_at_once, rows->Height() - head.delivered);

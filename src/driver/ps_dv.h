@@ -21,7 +21,7 @@ class PsDv : public PsiDriver {
 
   // A driver overrides those of the following that its capabilities invite.
   virtual DvAnswer TilePattern(const DvTilePatternArgs&) { return DvAnswer::kRefused; }
-  virtual DvAnswer Shade(const DvShadeArgs&) { return DvAnswer::kRefused; }
+  virtual DvAnswer Shade(DvShadeArgs&) { return DvAnswer::kRefused; }
 
   virtual DvAnswer Font(DvFontArgs&) { return DvAnswer::kRefused; }
   virtual DvAnswer Text(const DvTextArgs&) { return DvAnswer::kRefused; }
@@ -51,7 +51,8 @@ class PsDv : public PsiDriver {
   // No request leads to these; the library's API calls them around each run of a page.
   virtual void EraseWhite() = 0;
   virtual void EraseClear() = 0;
-  // Closes the groups, soft masks and pattern cells that the run left open.
+  // Closes the groups, soft masks and pattern cells that the run left open, and gives the clip
+  // back to the device.
   virtual void Unwind() {}
 
  protected:

@@ -1,6 +1,7 @@
 #include "driver/ps_dv_tk.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "color/clr_pat.h"
 #include "color/color_mgr.h"
@@ -58,6 +59,8 @@ PsDvTk::~PsDvTk() = default;
 
 void PsDvTk::SetBandRect(const GxRect& page, bool in_page_space) {
   page_rect_ = page;
+  const GxRect raster = GxIRect{0, 0, raster_size_.x, raster_size_.y}.ToRect();
+  visible_ = in_page_space ? raster.Translated({-page.x0, -page.y0}) : raster;
   canvas_->SetPageBox(
       GxIRect::Enclosing({page.x0, raster_size_.y - page.y1, page.x1, raster_size_.y - page.y0}));
   const GxIPt origin = in_page_space ? GxIPt::Round({page.x0, page.y0}) : GxIPt{};
@@ -87,6 +90,9 @@ DvAnswer PsDvTk::Open(DvCaps& caps) {
   canvas_->SetPageSize(raster_size_.x, raster_size_.y);
   DescribeCapabilities(caps);
   BeginPage();
+  // The canvas widens the pieces of a gradient by the setting, and antialiasing touches a pixel
+  // more; where it is not set, a pixel covers the canvas's own widening.
+  shade_reach_ = 1 + std::fabs(ini_GetDouble("AggGradientDilate", 1));
   return DvAnswer::kDone;
 }
 
@@ -150,9 +156,11 @@ DvAnswer PsDvTk::Close() {
   return DvAnswer::kDone;
 }
 
+// A band drawn from a page's record starts, as the page did, from the device's own clip.
 void PsDvTk::Unwind() {
   models_below_groups_.clear();
   canvas_->Unwind();
+  canvas_->InitClip();
   AdoptCanvasModel();
 }
 
@@ -314,11 +322,13 @@ DvAnswer PsDvTk::TilePattern(const DvTilePatternArgs& args) {
   return DvAnswer::kDone;
 }
 
-DvAnswer PsDvTk::Shade(const DvShadeArgs& args) {
+DvAnswer PsDvTk::Shade(DvShadeArgs& args) {
   if (!args.spec) return DvAnswer::kFailed;
   PreparePaint(OverprintMode::kIgnored);
   SetFill(args.color, args.alpha);
-  return PaintNativeShading(*canvas_, args, context());
+  const GxRect visible = visible_.value_or(context().caps.clip_rect);
+  return PaintNativeShading(
+      *canvas_, args, visible.IsEmpty() ? visible : visible.Inflated(shade_reach_), context());
 }
 
 // Text and images.

@@ -48,7 +48,7 @@ class PsDvTk final : public PsDv {
   DvAnswer Line(const DvLineArgs& args) override;
   DvAnswer Poly(const DvPolyArgs& args) override;
   DvAnswer TilePattern(const DvTilePatternArgs& args) override;
-  DvAnswer Shade(const DvShadeArgs& args) override;
+  DvAnswer Shade(DvShadeArgs& args) override;
   DvAnswer TextData(const DvTextDataArgs& args) override;
   DvAnswer GlyphMask(const DvGlyphMaskArgs& args) override;
   DvAnswer ImgStr(const DvImageArgs& args) override;
@@ -90,7 +90,9 @@ class PsDvTk final : public PsDv {
   const std::unique_ptr<tk_AggOut> canvas_;
   const GxIPt resolution_;
   const GxIPt raster_size_;
-  GxRect page_rect_;  // reaches beyond the buffer when that is a band
+  GxRect page_rect_;               // reaches beyond the buffer when that is a band
+  std::optional<GxRect> visible_;  // the buffer in device space, once placed
+  double shade_reach_ = 0;         // of a gradient's pieces beyond their outlines, in pixels
   GxIPt device_origin_;
   bool open_ = false;
   std::optional<GxRect> device_clip_;

@@ -7,16 +7,19 @@
 #include <freetype/ftsynth.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "font/ft_outline.h"
+#include "runtime/thread_var.h"
 
 namespace veltrip {
 namespace {
 
 constexpr size_t kOutlineBudget = 1 << 20;
-// Glyphs drawn at a printer's resolution are large, and every face of a job keeps its own.
-constexpr size_t kBitmapBudget = 2 << 20;
+// For the bitmaps of all faces together. A job may use any number of faces, and glyphs drawn at a
+// printer's resolution are large, so they share one budget.
+constexpr size_t kBitmapBudget = 4 << 20;
 constexpr int kMaxPixelSize = 65535;
 constexpr int kMaxNamedGlyphs = 5120;
 constexpr size_t kMaxGlyphNameSize = 256;
@@ -25,6 +28,16 @@ GlyphKey KeyOf(int glyph, const GxMatrix& matrix, const GlyphStyle& style, int d
   const uint32_t variant = depth << 3 | style.hinted << 2 | style.bold << 1 | style.slant;
   return {static_cast<uint64_t>(glyph), variant, matrix.Linear()};
 }
+
+// Faces are told apart in the cache of bitmaps by a number that no other face of the process has.
+constinit std::atomic<uint64_t> face_count = 0;
+
+// The bitmaps that the faces have made on this thread. A face may be drawn from several threads,
+// and each keeps what it drew.
+struct ThreadBitmaps {
+  GlyphCache<GlyphBitmapPtr> cache{kBitmapBudget};
+};
+constinit ThreadVar<ThreadBitmaps> thread_bitmaps;
 
 template <typename Shape>
 size_t SizeOf(const std::shared_ptr<const Shape>& shape) {
@@ -93,7 +106,7 @@ struct FontFace::Incremental {
 };
 
 FontFace::FontFace()
-    : design_glyphs_(kOutlineBudget), outlines_(kOutlineBudget), bitmaps_(kBitmapBudget) {}
+    : identity_(++face_count), design_glyphs_(kOutlineBudget), outlines_(kOutlineBudget) {}
 
 FontFace::~FontFace() {
   if (face_) FT_Done_Face(face_);
@@ -264,8 +277,10 @@ GlyphOutlinePtr FontFace::GetOutline(int glyph, const GxMatrix& matrix, const Gl
 GlyphBitmapPtr FontFace::GetBitmap(int glyph, const GxMatrix& matrix, const GlyphStyle& style,
                                    int depth) {
   const std::lock_guard lock(mutex_);
-  const GlyphKey key = KeyOf(glyph, matrix, style, depth);
-  if (const GlyphBitmapPtr* cached = bitmaps_.Find(key)) return *cached;
+  GlyphKey key = KeyOf(glyph, matrix, style, depth);
+  key.owner = identity_;
+  GlyphCache<GlyphBitmapPtr>& bitmaps = thread_bitmaps.Get().cache;
+  if (const GlyphBitmapPtr* cached = bitmaps.Find(key)) return *cached;
   const Glyph shape = DeviceGlyph(glyph, matrix, style);
   std::shared_ptr<GlyphBitmap> bitmap;
   if (shape.outline) bitmap = RasterizeGlyph(library_, *shape.outline, depth);
@@ -275,7 +290,7 @@ GlyphBitmapPtr FontFace::GetBitmap(int glyph, const GxMatrix& matrix, const Glyp
     bitmap->advance_y = advance.y;
   }
   if (incremental_) return bitmap;
-  return bitmaps_.Insert(key, bitmap, SizeOf<GlyphBitmap>(bitmap));
+  return bitmaps.Insert(key, bitmap, SizeOf<GlyphBitmap>(bitmap));
 }
 
 }  // namespace veltrip

@@ -1,4 +1,5 @@
-// One FreeType face with the glyphs already loaded from it, addressed by glyph index.
+// One FreeType face with the glyphs already loaded from it, addressed by glyph index; the bitmaps
+// of all faces are kept together, on each thread, within one budget.
 // Fonts share a face, and may take it to another thread with their document, so it locks itself.
 #pragma once
 
@@ -121,9 +122,10 @@ class FontFace {
   std::optional<GlyphNameIndex> name_index_;
   std::optional<std::vector<uint16_t>> cid_to_glyph_;  // empty when CIDs need no mapping
 
+  // Bitmaps are kept for all faces together, under this face's number.
+  const uint64_t identity_;
   GlyphCache<Glyph> design_glyphs_;
   GlyphCache<GlyphOutlinePtr> outlines_;
-  GlyphCache<GlyphBitmapPtr> bitmaps_;
 };
 
 }  // namespace veltrip

@@ -12,13 +12,15 @@
 
 namespace veltrip {
 
-// Which glyph, under which matrix, and in which of the owner's variants.
+// Which glyph, under which matrix, and in which of the owner's variants; in a cache that several
+// owners share, also whose.
 struct GlyphKey {
   static constexpr uint64_t kMixer = 0x9E3779B97F4A7C15;  // spreads a small number over all bits
 
   uint64_t glyph = 0;
   uint32_t variant = 0;
   GxMatrix matrix;  // without translation
+  uint64_t owner = 0;
 
   friend bool operator==(const GlyphKey&, const GlyphKey&) = default;
 
@@ -26,7 +28,7 @@ struct GlyphKey {
     size_t operator()(const GlyphKey& key) const noexcept {
       // Adding zero makes the two zeros, which compare equal, hash alike.
       const double size = key.matrix.a + 3 * key.matrix.b + 5 * key.matrix.c + 7 * key.matrix.d;
-      const uint64_t hash = (key.glyph * kMixer + key.variant) * kMixer;
+      const uint64_t hash = ((key.owner * kMixer + key.glyph) * kMixer + key.variant) * kMixer;
       return hash ^ std::bit_cast<uint64_t>(size + 0.0);
     }
   };

@@ -37,6 +37,101 @@ bool MergeRectangles(ClipPath& last, const ClipPath& next) {
   return true;
 }
 
+double Cross(GxPoint a, GxPoint b) { return a.x * b.y - a.y * b.x; }
+
+// The corners of a path that is one polygon of straight lines, taken as closed.
+std::optional<std::vector<GxPoint>> SinglePolygon(const Pth& path) {
+  const std::span<const PthKind> kinds = path.Kinds();
+  if (kinds.empty() || kinds[0] != PthKind::kMove) return std::nullopt;
+  std::vector<GxPoint> corners;
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    if (kinds[i] == PthKind::kCurve || (i > 0 && kinds[i] == PthKind::kMove)) return std::nullopt;
+    if (kinds[i] == PthKind::kClose && i + 1 != kinds.size()) return std::nullopt;
+    if (kinds[i] != PthKind::kClose) corners.push_back(path.Points()[i]);
+  }
+  return corners;
+}
+
+// Whether a polygon goes once around, turning one way only, and encloses something.
+bool IsConvex(std::span<const GxPoint> corners) {
+  const size_t count = corners.size();
+  int turn = 0, heading = 0, x_reversals = 0;  // heading: the sign of the last move along x
+  for (size_t i = 0; i <= count; ++i) {
+    const GxPoint in = corners[i % count] - corners[(i + count - 1) % count];
+    const GxPoint out = corners[(i + 1) % count] - corners[i % count];
+    const double cross = Cross(in, out);
+    if (cross != 0) {
+      const int sign = cross > 0 ? 1 : -1;
+      if (turn == -sign) return false;
+      turn = sign;
+    }
+    if (out.x != 0) {
+      const int sign = out.x > 0 ? 1 : -1;
+      x_reversals += heading == -sign;
+      heading = sign;
+    }
+  }
+  // Going once around turns back along x twice.
+  return turn != 0 && x_reversals <= 2;
+}
+
+// The part of a polygon inside a convex one, cut along each side in turn. Where the polygon
+// leaves a side the cut follows the side, so that every point inside keeps its winding number,
+// and the part is clipped alike by either rule.
+std::vector<GxPoint> CutToConvex(std::vector<GxPoint> polygon, std::span<const GxPoint> convex) {
+  constexpr double kSamePoint = 1.0 / 1024;  // in pixels
+  double turn = 0;
+  for (size_t i = 0; i < convex.size(); ++i)
+    turn += Cross(convex[i], convex[(i + 1) % convex.size()]);
+  std::vector<GxPoint> cut;
+  for (size_t side = 0; side < convex.size() && !polygon.empty(); ++side) {
+    const GxPoint from = convex[side], along = convex[(side + 1) % convex.size()] - from;
+    const auto depth = [&](GxPoint point) {  // positive inside
+      return turn > 0 ? Cross(along, point - from) : -Cross(along, point - from);
+    };
+    const auto add = [&cut](GxPoint point) {
+      if (cut.empty() || !cut.back().IsNear(point, kSamePoint)) cut.push_back(point);
+    };
+    cut.clear();
+    for (size_t i = 0; i < polygon.size(); ++i) {
+      const GxPoint a = polygon[i], b = polygon[(i + 1) % polygon.size()];
+      const double depth_a = depth(a), depth_b = depth(b);
+      if (depth_a >= 0) add(a);
+      if ((depth_a < 0) != (depth_b < 0)) add(a + (b - a) * (depth_a / (depth_a - depth_b)));
+    }
+    while (cut.size() > 1 && cut.back().IsNear(cut.front(), kSamePoint)) cut.pop_back();
+    if (cut.size() < 3) cut.clear();
+    polygon.swap(cut);
+  }
+  return polygon;
+}
+
+// Makes the last clip stand for the next one too where the next is a convex polygon and the last
+// one polygon of a few corners: their common part is as simple.
+bool MergeConvex(ClipPath& last, const ClipPath& next) {
+  constexpr size_t kMostCorners = 64;
+  const std::optional<std::vector<GxPoint>> convex = SinglePolygon(*next.path);
+  if (!convex || convex->size() < 3 || convex->size() > kMostCorners || !IsConvex(*convex))
+    return false;
+  std::optional<std::vector<GxPoint>> polygon = SinglePolygon(*last.path);
+  if (!polygon || polygon->size() < 3) return false;
+  const std::vector<GxPoint> common = CutToConvex(std::move(*polygon), *convex);
+  if (common.size() > kMostCorners) return false;
+  Ref<Pth> path = Pth::New();
+  for (const GxPoint corner : common) {
+    if (path->IsEmpty())
+      path->MoveTo(corner);
+    else
+      path->LineTo(corner);
+  }
+  if (!path->IsEmpty()) {
+    path->ClosePath();
+    path->ExtendBBox(GxRect::BBox(common));  // found once
+  }
+  last.path = std::move(path);
+  return true;
+}
+
 bool Holds(const GxRect& outer, const GxRect& inner) {
   return outer.x0 <= inner.x0 && outer.y0 <= inner.y0 && outer.x1 >= inner.x1 &&
          outer.y1 >= inner.y1;
@@ -52,10 +147,18 @@ IntPath RoundToPixels(const Pth& path) {
   return rounded;
 }
 
-// The pixels whose centres lie inside every path of the list, near enough.
-Rgn PixelsInside(std::span<const ClipPath> paths, std::optional<Rgn> known) {
+// The pixels whose centres lie inside every path of the list, near enough. Each path costs the
+// page work for every row that it spans, as at 72 dpi: `scale` is the device's pixels to a point.
+Rgn PixelsInside(std::span<const ClipPath> paths, std::optional<Rgn> known, DvProgress* progress,
+                 double scale) {
+  constexpr double kStepsPerRow = 4;
+  constexpr double kMostRows = 1 << 19;  // rows further out lie on no device and are not scanned
   Rgn pixels = known.value_or(Rgn::NewAll());
   for (const ClipPath& entry : paths.subspan(known ? 1 : 0)) {
+    if (progress && !entry.path->IsEmpty()) {
+      const double rows = std::min(entry.path->GetBBox().Normalized().Height(), kMostRows);
+      progress->Step(1 + static_cast<uint64_t>(rows / scale * kStepsPerRow));
+    }
     pixels =
         pixels.Intersect(Rgn::FromPolygon(RoundToPixels(*entry.path->Flattened()), entry.rule));
   }
@@ -281,9 +384,9 @@ std::shared_ptr<const GfxDv::ClipList> GfxDv::BaseClip() const {
 void GfxDv::AddClip(ClipPath entry) {
   // Some pages clip again and again and never restore. A rectangle that holds the whole clip
   // changes nothing, nor does any path once nothing is left, nor, in a long list, the path that
-  // came last again. A rectangle after a rectangle becomes their common part. Beyond the longest
-  // list all paths become one outline of whole pixels, so that the device and every copy of the
-  // list stay small.
+  // came last again. A rectangle after a rectangle becomes their common part, and so, in a long
+  // list, does a convex polygon after a polygon. Beyond the longest list all paths become one
+  // outline of whole pixels, so that the device and every copy of the list stay small.
   constexpr size_t kLongList = 16;
   constexpr size_t kLongestList = 256;
   const ClipList& old = *masking_.clip;
@@ -299,13 +402,19 @@ void GfxDv::AddClip(ClipPath entry) {
   clip->paths.reserve(old.paths.size() + 1);
   clip->paths = old.paths;
   clip->merged = old.merged;
-  if (clip->paths.empty() || !MergeRectangles(clip->paths.back(), entry)) {
+  const bool merges = !clip->paths.empty() &&
+                      (MergeRectangles(clip->paths.back(), entry) ||
+                       (clip->paths.size() >= kLongList && MergeConvex(clip->paths.back(), entry)));
+  if (!merges) {
     clip->paths.push_back(std::move(entry));
-  } else if (clip->paths.size() == 1) {
-    clip->merged.reset();  // the first path is no longer the outline that was merged
+  } else {
+    if (clip->paths.size() == 1) clip->merged.reset();  // no longer the outline that was merged
+    if (clip->paths.back().path->IsEmpty()) clip->box = GxRect();
   }
   if (clip->paths.size() > kLongestList) {
-    const Rgn pixels = PixelsInside(clip->paths, clip->merged);
+    const double scale = DiagonalScale(device_->GetDefaultMatrix().value_or(GxMatrix()));
+    const Rgn pixels =
+        PixelsInside(clip->paths, clip->merged, device_->GetProgress(), std::max(scale, 1e-6));
     Ref<Pth> outline = Pth::FromOutline(pixels.ToSquares());
     if (!outline->IsEmpty()) outline->ExtendBBox(pixels.GetBounds().ToRect());  // found once
     clip->paths = {{std::move(outline)}};

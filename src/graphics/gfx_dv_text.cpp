@@ -359,6 +359,10 @@ void GfxDv::DrawOutline(const GlyphOutline& outline, const GxMatrix& placement,
     StrokeShape(path, ColorMode::kText);
   }
   if (paint.clip) {
+    // The clip of a text object is one path, which the device holds more than once.
+    constexpr size_t kMostClipPoints = size_t{1} << 20;
+    if (text_clip_ && text_clip_->Count() > kMostClipPoints)
+      ERR_RaiseMsg(GXE::LimitCheck, "text clips to too many glyphs");
     Collect(text_clip_, path);
     text_clip_depth_ = GetSaveDepth();
   }

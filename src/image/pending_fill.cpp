@@ -20,12 +20,15 @@ void PendingFill::ChangeValue(std::span<const uint8_t> pixel) {
   FillValueRow(pixel);
 }
 
+// The first pixel, and then what the row has so far copied onto the rest, which takes few copies.
 void PendingFill::FillValueRow(std::span<const uint8_t> pixel) {
   const size_t bytes = static_cast<size_t>(width_) * pixel.size();
   if (value_row_.size() != bytes) value_row_ = Buffer<uint8_t>::Uninitialized(bytes);
-  for (size_t at = 0; at < bytes; at += pixel.size())
-    std::memcpy(value_row_.data() + at, pixel.data(), pixel.size());
   uniform_ = std::ranges::count(pixel, pixel[0]) == std::ssize(pixel);
+  if (bytes == 0) return;
+  std::memcpy(value_row_.data(), pixel.data(), pixel.size());
+  for (size_t filled = pixel.size(); filled < bytes; filled *= 2)
+    std::memcpy(value_row_.data() + filled, value_row_.data(), std::min(filled, bytes - filled));
 }
 
 void PendingFill::StorePixels(uint8_t* first, size_t stride, int count, int x0, int x1) const {

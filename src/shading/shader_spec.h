@@ -16,6 +16,8 @@
 
 namespace veltrip {
 
+class MeshRows;
+
 struct ShaderError {
   static constexpr ErrorCode SyntaxError{"SyntaxError"};
 };
@@ -59,6 +61,9 @@ class ShaderSpec : public Generic {
   virtual GxMatrix GetMatrix() const = 0;
   // Whether colours carry an alpha value after their components.
   virtual bool HasAlpha() const { return false; }
+  // For a triangle mesh that is painted again and again under the same matrix, as in each band of
+  // a page, where its triangles lie; made once, on the first call. Null for the others.
+  virtual const MeshRows* GetMeshRows() { return nullptr; }
 
   ShadingType GetType() const { return type_; }
   Clr& GetColorSpace() const { return *color_space_; }

@@ -63,6 +63,14 @@ std::pair<Grid, Grid> SplitAndTranspose(const Grid& grid) {
   return halves;
 }
 
+Grid Transposed(const Grid& grid) {
+  Grid transposed;
+  for (size_t row = 0; row <= kLast; ++row) {
+    for (size_t column = 0; column <= kLast; ++column) transposed[column][row] = grid[row][column];
+  }
+  return transposed;
+}
+
 GxRect ControlBox(const Grid& grid) {
   GxRect box = GxRect::BBox(grid[0]);
   for (size_t row = 1; row <= kLast; ++row) box = box.Union(GxRect::BBox(grid[row]));
@@ -96,6 +104,7 @@ void TensorMesh::ShareEdge(size_t edge) {
 }
 
 void TensorMesh::DrawElement() {
+  deepest_ = DepthFor(std::span(grid_[0].data(), kTensorPoints));
   Subdivide(grid_, {&corners_[0], &corners_[1], &corners_[2], &corners_[3]}, 0);
 }
 
@@ -105,17 +114,49 @@ void TensorMesh::Subdivide(const Grid& grid, const CornerRefs& corners, int dept
   const GxPoint origin = grid[0][0];
   const bool is_small = IsNear(origin, grid[0][kLast]) && IsNear(origin, grid[kLast][kLast]) &&
                         IsNear(origin, grid[kLast][0]);
-  if (depth == kMaxDepth || is_small || AreClose({c00, c03, c33, c30})) {
-    std::array<GxPoint, kCoonsPoints + 1> boundary;
-    for (size_t i = 0; i < boundary.size(); ++i) boundary[i] = BoundaryPoint(grid, i);
-    Output().FillPolygon(boundary, Used(Average({c00, c03, c33, c30}).color), true);
-    return;
+  if (depth >= deepest_ || is_small || AreClose({c00, c03, c33, c30})) {
+    return FillPiece(grid, Used(Average({c00, c03, c33, c30}).color));
   }
+  // The patch is halved across the way that needs it more: the one in which its colour changes
+  // by more steps of the tolerance, or its sides are longer in steps of the pieces, whichever is
+  // fewer. A patch whose colour changes one way only is then cut into strips.
+  const auto need = [&](const Corner& a, const Corner& b, GxPoint from, GxPoint to) {
+    return std::min(Spread(a, b), Steps(from, to));
+  };
+  const double along_rows = std::max(need(*c00, *c03, origin, grid[0][kLast]),
+                                     need(*c30, *c33, grid[kLast][0], grid[kLast][kLast]));
+  const double along_columns = std::max(need(*c00, *c30, origin, grid[kLast][0]),
+                                        need(*c03, *c33, grid[0][kLast], grid[kLast][kLast]));
+  if (along_columns > along_rows) return Halve(Transposed(grid), {c00, c30, c33, c03}, depth);
+  Halve(grid, corners, depth);
+}
+
+// Across its rows.
+void TensorMesh::Halve(const Grid& grid, const CornerRefs& corners, int depth) {
+  const auto [c00, c03, c33, c30] = corners;
   const Corner on_first_row = Average({c00, c03});
   const Corner on_last_row = Average({c30, c33});
   const auto [first, second] = SplitAndTranspose(grid);
   Subdivide(first, {c00, c30, &on_last_row, &on_first_row}, depth + 1);
   Subdivide(second, {&on_first_row, &on_last_row, c33, c03}, depth + 1);
+}
+
+// A piece whose sides the device would draw as lines is filled as the polygon of its corners,
+// which costs less.
+void TensorMesh::FillPiece(const Grid& grid, std::span<const double> color) {
+  std::array<GxPoint, kCoonsPoints + 1> boundary;
+  for (size_t i = 0; i < boundary.size(); ++i) boundary[i] = BoundaryPoint(grid, i);
+  constexpr size_t kSides = 4;
+  bool straight = true;
+  for (size_t side = 0; side < kSides && straight; ++side) {
+    const size_t first = side * kLast;
+    straight = LooksStraight(
+        {boundary[first], boundary[first + 1], boundary[first + 2], boundary[first + kLast]});
+  }
+  if (!straight) return Output().FillPolygon(boundary, color, true);
+  const std::array corners = {boundary[0], boundary[kLast], boundary[2 * kLast],
+                              boundary[3 * kLast]};
+  Output().FillPolygon(corners, color, false);
 }
 
 }  // namespace veltrip

@@ -28,9 +28,12 @@ class TensorMesh final : public Mesh {
   void ShareEdge(size_t edge);
   void DrawElement() override;
   void Subdivide(const Grid& grid, const CornerRefs& corners, int depth);
+  void Halve(const Grid& grid, const CornerRefs& corners, int depth);
+  void FillPiece(const Grid& grid, std::span<const double> color);
 
   Grid grid_;
   std::array<Corner, 4> corners_;
+  int deepest_ = 0;  // that the current patch is halved to
 };
 
 }  // namespace veltrip

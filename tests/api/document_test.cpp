@@ -452,6 +452,50 @@ TEST_F(Documents, AShadingThatTakesTooMuchWorkEndsThePageAndKeepsWhatWasDrawn) {
   }
 }
 
+// A mesh that the renderer shades itself is painted in each band from the triangles that meet the
+// band, as the whole page paints it; where the page's work runs out within the mesh, every band
+// stops at the same triangle as the page.
+TEST_F(Documents, BandsShadeAMeshAsThePageDoesToWhereItsWorkRanOut) {
+  std::string triangles;  // small ones all over the page, each across a band's edge or two
+  for (int i = 0; i < 300; ++i) {
+    const int x = i * 37 % 240;
+    const int y = i * 53 % 230;
+    for (const auto& [dx, dy] : {std::pair{0, 0}, {15, 4}, {6, 25}}) {
+      triangles += Format("00%02X%02X%02X%02XFF", x + dx, y + dy, i % 256, dx * 9);
+    }
+  }
+  std::string lattice;  // of 12 by 10 vertices
+  for (int row = 0; row < 10; ++row) {
+    for (int column = 0; column < 12; ++column)
+      lattice += Format("%02X%02X%02X%02X00", column * 23, row * 28, column * 20, row * 25);
+  }
+  const std::string kinds[] = {
+      PdfStreamText("/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 "
+                    "/BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 40 0 30 0 1 0 1 0 1] "
+                    "/Filter /ASCIIHexDecode",
+                    triangles + ">"),
+      PdfStreamText("/ShadingType 5 /VerticesPerRow 12 /ColorSpace /DeviceRGB "
+                    "/BitsPerCoordinate 8 /BitsPerComponent 8 /Decode [0 40 0 30 0 1 0 1 0 1] "
+                    "/Filter /ASCIIHexDecode",
+                    lattice + ">"),
+  };
+  const ScopeExit restore([] { ini_SetInt("PdfPageWorkLimit", PdfDraw::kDefaultPageWorkLimit); });
+  for (const std::string& kind : kinds) {
+    const std::string text = PdfOf({"/Sh sh"}, "/Shading << /Sh 3 0 R >>", {kind});
+    TargetSpec band = SpecOf(40, 30);
+    band.Info.Height = 7;
+    ini_SetInt("PdfPageWorkLimit", PdfDraw::kDefaultPageWorkLimit);
+    const Picture whole = Job(text).Draw();
+    EXPECT_EQ(Job(text, band).DrawBands(), whole) << kind.substr(0, 16);
+    ini_SetInt("PdfPageWorkLimit", 5000);
+    const WarningLog log;
+    const Picture cut = Job(text).Draw();
+    EXPECT_NE(cut, whole) << "the limit ends the mesh";
+    EXPECT_EQ(Job(text, band).DrawBands(), cut) << kind.substr(0, 16);
+    EXPECT_THAT(log.messages, testing::Contains(testing::HasSubstr("PdfPageWorkLimit")));
+  }
+}
+
 // A stroke's outline crosses as many rows for each of its pieces as the stroke is wide, so the
 // width counts: a thick one of many points ends a page that a thin one does not.
 TEST_F(Documents, AStrokeCostsForItsWidth) {
@@ -464,6 +508,29 @@ TEST_F(Documents, AStrokeCostsForItsWidth) {
     Job job(PdfOf({std::string(width) + " w " + zigzag + " S 1 0 0 rg 0 0 40 30 re f"}));
     EXPECT_EQ(job.Draw().At(20, 15), ends ? kBlack : kRed) << width;
     EXPECT_EQ(log.messages.empty(), !ends) << width;
+  }
+}
+
+// The rows that a fill's edges cross are charged before it is drawn, and a shape that the page
+// cannot afford is drawn only as far as its first strip of rows: one fill of many tall triangles
+// ends the page at once, keeping what was drawn before it, and one triangle does not.
+TEST_F(Documents, AFillWhoseEdgesCrossTooManyRowsEndsThePageInItsFirstStrip) {
+  ini_SetInt("PdfPageWorkLimit", 20000);
+  const ScopeExit restore([] { ini_SetInt("PdfPageWorkLimit", PdfDraw::kDefaultPageWorkLimit); });
+  TargetSpec spec = SpecOf(400, 300);  // strips of 32 rows
+  spec.XResolution = spec.YResolution = 720;
+  for (const auto& [triangles, ends] : {std::pair{1, false}, {2000, true}}) {
+    std::string content = "1 0 0 rg 0 0 10 10 re f 0 0 0 rg";
+    for (int i = 0; i < triangles; ++i) content += " 10 0 m 40 0 l 25 30 l h";
+    content += " f 0 0 1 rg 0 20 5 5 re f";
+    const WarningLog log;
+    Job job(PdfOf({content}), spec);
+    const Picture page = job.Draw();
+    EXPECT_EQ(page.At(50, 50), kRed) << triangles;
+    EXPECT_EQ(page.At(250, 295), kBlack) << triangles;
+    EXPECT_EQ(page.At(250, 100), ends ? kWhite : kBlack) << triangles;
+    EXPECT_EQ(page.At(20, 220), ends ? kWhite : kBlue) << triangles;
+    EXPECT_EQ(log.messages.empty(), !ends) << triangles;
   }
 }
 

@@ -226,6 +226,18 @@ TEST_F(Targets, BandsStrokeCurvesAsThePageDoes) {
   }
 }
 
+// Each band of a page starts from the device's own clip, whatever clip the page before it left.
+TEST_F(Targets, BandsOfAPageStartFromTheDevicesClip) {
+  const std::string text =
+      PdfOf({"5 5 10 10 re W n 1 0 0 rg 0 0 40 30 re f", "0 0 1 rg 0 0 40 30 re f"});
+  const Picture whole = Job(text).Draw(1);
+  TargetSpec band = SpecOf(40, 30);
+  band.Info.Height = 7;
+  Job bands(text, band);
+  bands.DrawBands(0);
+  EXPECT_EQ(bands.DrawBands(1), whole);
+}
+
 TEST_F(Targets, ARectangleMustFitTheTargetAndMeetThePage) {
   Job job(kPages[0]);
   for (const BandRect rect : {BandRect{0, 0, 39, 30}, BandRect{40, 0, 80, 30},

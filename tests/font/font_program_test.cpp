@@ -103,6 +103,24 @@ TEST(FontProgram, KeepsStylesApartInItsCache) {
   EXPECT_EQ(font->GetGlyphBitmapVariant('A', 1)->pitch, 2);
 }
 
+// However many faces a job opens, their bitmaps stay within one budget, and never mix.
+TEST(FontProgram, FacesKeepTheirBitmapsApartWithinOneBudget) {
+  EXPECT_NE(Open(TinyTrueType())->GetGlyphBitmap('A', 8),
+            Open(TinyTrueType())->GetGlyphBitmap('A', 8));
+
+  const auto large_square = [] {
+    const Ref<FntFT> font = Open(TinyTrueType());
+    font->SetRenderMatrix(GxMatrix::Scaling(1000, 1000));  // 250,000 bytes of coverage
+    return font;
+  };
+  const Ref<FntFT> first = large_square();
+  const std::weak_ptr<const GlyphBitmap> kept = first->GetGlyphBitmap('A', 8);
+  EXPECT_FALSE(kept.expired());
+  std::vector<Ref<FntFT>> others(24);
+  for (Ref<FntFT>& other : others) (other = large_square())->GetGlyphBitmap('A', 8);
+  EXPECT_TRUE(kept.expired());
+}
+
 TEST(FontProgram, BrokenProgramsRaiseOrDrawNothing) {
   EXPECT_EQ(RaisedBy([] { Open("not font"); }), "freetypeerror");
   EXPECT_FALSE(FntFT::New("/no/such/font"));

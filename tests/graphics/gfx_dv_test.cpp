@@ -186,6 +186,43 @@ TEST_F(GfxDvTest, EndlessClipsAndSavesStayBounded) {
   EXPECT_EQ(RaisedBy(save_for_ever), "LimitCheck");
 }
 
+// In a long list, a convex polygon after a polygon becomes their common part, exactly: pages that
+// clip to thousands of distinct polygons keep a short list, and no pixel merge. Other shapes keep
+// being added, and a merge of whole pixels costs the page work for the rows of each path.
+TEST_F(GfxDvTest, LongListsCutConvexClipsToTheLastOne) {
+  const auto clip_to = [&](std::initializer_list<GxPoint> points) {
+    gfx->NewPath();
+    gfx->MoveTo(*points.begin());
+    for (const GxPoint point : std::span(points).subspan(1)) gfx->LineTo(point);
+    gfx->ClosePath();
+    gfx->Clip(FillRule::kNonZero);
+    gfx->NewPath();
+  };
+  for (double i = 0; i < 16; ++i) clip_to({{0, 0}, {1000, i}, {1000, 1000}, {i, 1000}});
+  EXPECT_EQ(device->clip.size(), 16U);
+  for (double i = 0; i < 5000; ++i) {
+    const double d = 100 + std::fmod(i, 7) / 8;  // the narrowest is that of 100.75
+    clip_to({{d, d}, {900 - d / 2, d}, {900, 900}, {d, 900}});
+  }
+  EXPECT_EQ(device->clip.size(), 16U);
+  EXPECT_EQ(device->progress.work, 0U);
+  const Pth& common = *device->clip.back().path;
+  EXPECT_EQ(common.GetBBox(), (GxRect{100.75, 100.75, 900, 900}));
+  EXPECT_EQ(common.Count(), 5U);
+  EXPECT_EQ(std::ranges::count(common.Points(), GxPoint{849.625, 100.75}), 1);
+
+  // Nothing is left once two convex polygons do not meet.
+  clip_to({{0, 0}, {50, 0}, {0, 50}});
+  EXPECT_EQ(gfx->GetClipBBox(), GxRect());
+  EXPECT_TRUE(device->clip.back().path->IsEmpty());
+
+  gfx->ResetClip();
+  for (double i = 0; i < 300; ++i)  // not convex
+    clip_to({{0, 0}, {1000, 0}, {1000, 1000}, {500, 900 + i / 1000}, {0, 1000}});
+  EXPECT_LE(device->clip.size(), 256U);
+  EXPECT_GE(device->progress.work, 256U * 1000);
+}
+
 TEST_F(GfxDvTest, TextAdvancesWithSpacingInEveryMode) {
   for (const TextRender mode : {TextRender::kFill, TextRender::kInvisible}) {
     StartText(mode);
@@ -215,6 +252,23 @@ TEST_F(GfxDvTest, GlyphsAreCulledByTheirOwnBounds) {
   gfx->EndText();
   EXPECT_EQ(device->Take(), Calls{"clip 1"});  // the square glyph and the rectangle in one
   EXPECT_EQ(gfx->GetClipBBox(), GxRect());
+}
+
+// The glyphs of a text object that clips are one path, which would grow without end: beyond a
+// million points a string no longer adds to it, and the clip is what was gathered before.
+TEST_F(GfxDvTest, TextClipsToABoundedPath) {
+  constexpr size_t kGlyphsInAString = 1000;  // of five points each
+  StartText(TextRender::kClip);
+  const std::string glyphs(kGlyphsInAString, 'a');
+  int refused = 0;
+  for (int i = 0; i < 250; ++i) refused += !RaisedBy([&] { gfx->ShowText(glyphs); }).empty();
+  gfx->EndText();
+  EXPECT_GT(refused, 0);
+  EXPECT_LT(refused, 50);
+  ASSERT_FALSE(device->clip.empty());
+  const size_t points = device->clip.back().path->Count();
+  EXPECT_GT(points, size_t{1} << 20);
+  EXPECT_LT(points, (size_t{1} << 20) + 5 * kGlyphsInAString + 5);
 }
 
 TEST_F(GfxDvTest, ThinStrokesInTheFillColorEmbolden) {

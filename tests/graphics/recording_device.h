@@ -36,6 +36,7 @@ class RecordingDevice final : public Dv {
   }
   std::optional<GxMatrix> GetDefaultMatrix() override { return GxMatrix(); }
   std::optional<GxRect> GetClipRect() override { return clip_rect; }
+  DvProgress* GetProgress() override { return &progress; }
 
   void SetFillColor(const Clr& color) override {
     Dv::SetFillColor(color);
@@ -66,6 +67,7 @@ class RecordingDevice final : public Dv {
   std::map<DvQuery, int> answers;
   std::optional<GxRect> clip_rect;
   std::vector<ClipPath> clip;
+  DvProgress progress;
   int colors_sent = 0;
   std::vector<GxIPt> cell;
   std::vector<double> cell_color;

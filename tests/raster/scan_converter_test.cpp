@@ -141,6 +141,42 @@ TEST(ScanConverter, PaintsRepeatedFarLinesAsOften) {
   }
 }
 
+// Edges wholly left of the box add to its rows only their height, and are added up into a few on
+// its border before they are drawn: a comb of thousands of teeth beside the box costs as little
+// as one, and paints the pixels that it paints in a box that holds it.
+TEST(ScanConverter, AddsUpTheEdgesLeftOfTheBox) {
+  constexpr int kTeeth = 2000;
+  std::vector<GxPoint> comb = {{150, 0}, {150, kSide}};
+  for (int i = 0; i < kTeeth; ++i) {
+    comb.push_back({-1000.0 + i * 0.01, i % 2 ? 0.0 : kSide + 0.5});
+    comb.push_back({-999.5 + i * 0.01, i % 2 ? kSide + 0.5 : 0.0});
+  }
+  constexpr int kInterval = 1 << 30;  // the callback is never called
+  const auto convert = [&](const GxIRect& box, Covers& covers) {
+    DvProgress progress;
+    progress.callback = [](int32_t, void*, RipDocument*) { return 0; };
+    progress.interval = progress.countdown = kInterval;
+    const CoverageCurve linear;
+    ScanConverter converter;
+    converter.SetProgress(&progress);
+    converter.Reset(box);
+    converter.AddPolygon(comb);
+    converter.Rewind(FillRule::kNonZero, linear);
+    for (RunRow row; converter.NextRow(row);) {
+      for (const CoverRun& run : row.runs) {
+        for (int x = std::max(run.x0, 0); x < run.x1; ++x) covers[row.y * kSide + x] = run.cover;
+      }
+    }
+    return kInterval - progress.countdown;
+  };
+  Covers beside(kSide * kSide), holding(kSide * kSide);
+  EXPECT_LT(convert(kWhole, beside), 100);  // some 19000 for the teeth one by one
+  convert({-1100, 0, kSide, kSide}, holding);
+  EXPECT_TRUE(beside == holding);
+  EXPECT_EQ(beside[10 * kSide + 149], 255);
+  EXPECT_EQ(beside[10 * kSide + 150], 0);
+}
+
 // A curve is flattened into the same lines wherever it passes the box, and runs of lines outside
 // the box become one line each: the pixels stay the same, and an ellipse far larger than the page,
 // such as a circle under an absurd matrix, costs lines only where it crosses the page.

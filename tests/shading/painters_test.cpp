@@ -72,6 +72,7 @@ class Probes final : public ShaderEx {
 
   void FillPolygon(std::span<const GxPoint> points, std::span<const double> color,
                    bool curved) override {
+    if (curved) ++n_curved;
     std::vector<GxPoint> outline;
     if (!curved) outline.assign(points.begin(), points.end());
     for (size_t i = 0; curved && i + 3 < points.size(); i += 3) {
@@ -111,6 +112,7 @@ class Probes final : public ShaderEx {
 
   std::vector<std::pair<GxPoint, Gray>> probes;
   int n_pieces = 0;
+  int n_curved = 0;
   uint64_t counted = 0;  // the work that the painter told of
   uint64_t budget = UINT64_MAX;
 
@@ -341,6 +343,7 @@ TEST(Painters, BadGeometryCostsLittle) {
       {kFunctional, {{"Matrix", {1e30, 0, 0, 1e30, 0, 0}}}, 1},
       {kFreeForm, {{"DataSource", {0, 0, 0, 0, 0, NAN, 0, 1, 0, 9, 9}}}, 0},
       {kFreeForm, {{"DataSource", {0, 0, 0, 0, 0, 1e9, 0, 1e9, 0, 0, 1e9, NAN}}}, 4096},
+      {kFreeForm, {{"DataSource", {0, 0, 0, -1e308, 0, 100, 0, 1e308, 0, 0, 100, 0}}}, 1},
       {kLattice, {{"DataSource", Numbers(12)}, {"VerticesPerRow", {2e9}}}, 0},
       {kLattice, {{"DataSource", Numbers(12)}, {"VerticesPerRow", {1}}}, 0},
   };
@@ -365,6 +368,59 @@ TEST(Painters, MeshesAreNotCutBelowAPixel) {
   const Numbers small_patch = {0,  0, 0,  0, 3,  0, 7, 0, 10, 3, 10, 7, 10, 10, 10,
                                10, 7, 10, 3, 10, 0, 7, 0, 3,  0, 0,  1, 0,  1};
   EXPECT_LE(Paint(Make<TestSpec>(kCoons, Keys{{"DataSource", small_patch}}))->n_pieces, 512);
+}
+
+// A triangle whose colour a function makes from one parameter is cut into bands along it, as
+// many as the change of colour needs, where halving it would make some as many again for each
+// halving of the change.
+TEST(Painters, TrianglesOfAFunctionAreCutIntoBands) {
+  const Numbers triangle = {0, 0, 0, 0, 0, 100, 0, 0.5, 0, 100, 50, 1};
+  const Ref<Probes> output = Paint(Make<TestSpec>(kFreeForm, Keys{{"DataSource", triangle}},
+                                                  std::vector{FunctionOf(Power({0}, {1}, 1))}));
+  EXPECT_GE(output->n_pieces, 36);
+  EXPECT_LE(output->n_pieces, 72);
+}
+
+// A patch is cut no finer than what it covers on the device can show: one folded onto a line of
+// some 130 pixels, with its colour changing along it, makes a piece or so for each pixel of the
+// line. A piece whose sides the device draws straight is filled as a polygon.
+TEST(Painters, PatchesCostWhatTheyCover) {
+  const auto patch = [](std::function<GxPoint(int)> boundary, Numbers colors = {0, 0.3, 0.6, 1}) {
+    Numbers data = {0};
+    for (int i = 0; i < 12; ++i) data.insert(data.end(), {boundary(i).x, boundary(i).y});
+    data.insert(data.end(), colors.begin(), colors.end());
+    return Make<TestSpec>(kCoons, Keys{{"DataSource", data}});
+  };
+  const Ref<Probes> folded = Paint(patch([](int i) { return GxPoint{i * 8.0, i * 8.0}; }));
+  EXPECT_GT(folded->n_pieces, 16);
+  EXPECT_LE(folded->n_pieces, 256);
+
+  // Round the boundary of the square from (10, 10) to (90, 90), a third of a side at a time.
+  const auto square = [](int i, double bulge) {
+    constexpr GxPoint kCorners[] = {{10, 10}, {10, 90}, {90, 90}, {90, 10}, {10, 10}};
+    const GxPoint from = kCorners[i / 3];
+    const GxPoint side = kCorners[i / 3 + 1] - from;
+    const GxPoint out = GxPoint{side.y, -side.x} * (i % 3 == 0 ? 0 : bulge);
+    return from + side * ((i % 3) / 3.0) + out;
+  };
+  const Ref<Probes> straight = Paint(patch([&](int i) { return square(i, 0); }));
+  EXPECT_GT(straight->n_pieces, 16);
+  EXPECT_EQ(straight->n_curved, 0);
+  // Changing one way only, the colour is painted in strips across that way.
+  const Ref<Probes> strips = Paint(patch([&](int i) { return square(i, 0); }, {0, 0, 1, 1}));
+  EXPECT_LE(strips->n_pieces, 128);
+  const Ref<Probes> bulging = Paint(patch([&](int i) { return square(i, 0.2); }, {1, 1, 1, 1}));
+  EXPECT_EQ(bulging->n_pieces, 1);
+  EXPECT_EQ(bulging->n_curved, 1);
+  for (size_t i = 0; i < straight->probes.size(); ++i) {
+    const GxPoint point = straight->probes[i].first;
+    if (point.x < 10 || point.x > 90 || point.y < 10 || point.y > 90) continue;
+    // The colour runs along x from 0 to 0.3 and 1 to 0.6 between the two sides.
+    const double u = (point.x - 10) / 80;
+    const double v = (point.y - 10) / 80;
+    const double expected = (1 - u) * (1 - v) * 0 + (1 - u) * v * 0.3 + u * v * 0.6 + u * (1 - v);
+    EXPECT_NEAR(straight->probes[i].second.value_or(-1), expected, 1 / 36.0) << point.x;
+  }
 }
 
 // Each painter tells its output of its work as it goes, and stops once the output says so.

@@ -89,6 +89,7 @@ void ScanConverter::Reset(const GxIRect& box) {
   reach_ = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   edges_.clear();
   far_edges_.clear();
+  left_edges_.clear();
   start_ = current_ = {};
   current_fixed_ = {};
   current_is_near_ = true;
@@ -188,25 +189,54 @@ void ScanConverter::MergeFarEdges() {
   far_edges_.clear();
 }
 
+// An edge wholly left of the box adds to each row that it crosses only the height by which it
+// crosses it, as one on the border would; a stroke far wider than the page has hundreds of them
+// beside it. Their sum over each stretch of rows between two of their ends is one edge on the
+// border. The cells are integer sums, so this changes no pixel.
+void ScanConverter::MergeLeftEdges() {
+  if (left_edges_.empty()) return;
+  left_ends_.clear();
+  for (const Edge& edge : left_edges_) {
+    left_ends_.push_back({edge.y0, edge.winding});
+    left_ends_.push_back({edge.y1, -edge.winding});
+  }
+  std::ranges::sort(left_ends_, {}, &EdgeEnd::y);
+  const int32_t x = box_.x0 * kSubpixels - 1;
+  int32_t winding = 0;
+  for (size_t i = 0; i < left_ends_.size();) {
+    const int32_t y = left_ends_[i].y;
+    for (; i < left_ends_.size() && left_ends_[i].y == y; ++i) winding += left_ends_[i].winding;
+    if (winding != 0 && i < left_ends_.size())
+      edges_.push_back({x, y, x, left_ends_[i].y, winding});
+  }
+  left_edges_.clear();
+}
+
 inline void ScanConverter::AddEdge(GxIPt from, GxIPt to, std::vector<Edge>& edges) {
   if (from.y == to.y) return;
   const Edge edge =
       from.y < to.y ? Edge{from.x, from.y, to.x, to.y, 1} : Edge{to.x, to.y, from.x, from.y, -1};
   if (edge.y1 <= box_.y0 * kSubpixels || edge.y0 >= box_.y1 * kSubpixels) return;
-  const int32_t left = std::min(from.x, to.x);
-  reach_ = reach_.Union({left, edge.y0, std::max(from.x, to.x), edge.y1});
+  const int32_t left = std::min(from.x, to.x), right = std::max(from.x, to.x);
+  reach_ = reach_.Union({left, edge.y0, right, edge.y1});
   if (left >= box_.x1 * kSubpixels) return;
-  if (edges_.size() + far_edges_.size() == kMaxEdges)
+  if (edges_.size() + far_edges_.size() + left_edges_.size() == kMaxEdges)
     ERR_RaiseMsg(Error::LimitCheck, "shape has too many edges");
-  edges.push_back(edge);
+  std::vector<Edge>& kept = right <= box_.x0 * kSubpixels ? left_edges_ : edges;
+  if (&kept == &left_edges_) {
+    left_edges_.push_back({left, std::max(edge.y0, box_.y0 * kSubpixels), left,
+                           std::min(edge.y1, box_.y1 * kSubpixels), edge.winding});
+  } else {
+    edges.push_back(edge);
+  }
   constexpr size_t kEdgesPerPass = 4096;
-  if (progress_ && edges.size() % kEdgesPerPass == 0)
-    progress_->Pass(kEdgesPerPass / kEdgesPerStep);
+  if (progress_ && kept.size() % kEdgesPerPass == 0) progress_->Pass(kEdgesPerPass / kEdgesPerStep);
 }
 
 GxIRect ScanConverter::Rewind(FillRule rule, const CoverageCurve& curve) {
   Close();
   MergeFarEdges();
+  MergeLeftEdges();
   rule_ = rule;
   curve_ = &curve;
   area_ = {};
@@ -220,8 +250,11 @@ GxIRect ScanConverter::Rewind(FillRule rule, const CoverageCurve& curve) {
   if (area_.IsEmpty()) return area_;
 
   const uint32_t width = area_.Width();
-  is_box_ = edges_.size() <= 2 && std::ranges::all_of(edges_, [this](const Edge& edge) {
-              return edge.x0 == edge.x1 && edge.y0 == reach_.y0 && edge.y1 == reach_.y1;
+  // Within the rows of the box, as the edges left of it are cut.
+  const int32_t top = box_.y0 * kSubpixels, bottom = box_.y1 * kSubpixels;
+  is_box_ = edges_.size() <= 2 && std::ranges::all_of(edges_, [&](const Edge& edge) {
+              return edge.x0 == edge.x1 && std::max(edge.y0, top) == std::max(reach_.y0, top) &&
+                     std::min(edge.y1, bottom) == std::min(reach_.y1, bottom);
             });
   strip_shift_ = is_box_ ? 0 : std::max<int>(kMinStripShift, std::bit_width(kStripCells / width));
   const size_t rows = std::min(area_.Height(), 1 << strip_shift_);
@@ -249,9 +282,14 @@ void ScanConverter::SortEdgesIntoStrips() {
   active_.clear();
 }
 
-// The cost of drawing is the request's, counted by its sender; the progress callback hears of it
-// strip by strip.
+// The cost of drawing is the request's, counted by its sender before it is drawn; the progress
+// callback hears of it strip by strip. Once the page has spent its work, a shape ends after its
+// first strip, keeping the rows drawn.
 void ScanConverter::LoadStrip() {
+  if (next_y_ > area_.y0 && progress_ && progress_->IsSpent()) {
+    next_y_ = strip_y0_ = strip_y1_ = area_.y1;
+    return;
+  }
   strip_y0_ = next_y_;
   strip_y1_ = std::min(area_.y1, strip_y0_ + (1 << strip_shift_));
   const uint64_t rows = static_cast<uint64_t>(strip_y1_ - strip_y0_);

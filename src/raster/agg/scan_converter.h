@@ -106,6 +106,7 @@ class ScanConverter {
   void AddFarLine(GxPoint from, GxPoint to);
   void AddEdge(GxIPt from, GxIPt to, std::vector<Edge>& edges);
   void MergeFarEdges();
+  void MergeLeftEdges();
 
   void ClearUnswept();
   void SortEdgesIntoStrips();
@@ -122,7 +123,13 @@ class ScanConverter {
   GxIRect box_;
   GxIRect reach_;  // of the edges, in subpixels
   std::vector<Edge> edges_;
-  std::vector<Edge> far_edges_;  // pieces of lines that leave the grid, until Rewind merges them
+  std::vector<Edge> far_edges_;   // pieces of lines that leave the grid, until Rewind merges them
+  std::vector<Edge> left_edges_;  // wholly left of the box, cut to its rows, until Rewind
+  struct EdgeEnd {
+    int32_t y = 0;
+    int32_t winding = 0;  // added at the top, taken away at the bottom
+  };
+  std::vector<EdgeEnd> left_ends_;
   GxPoint start_;
   GxPoint current_;
   GxIPt current_fixed_;

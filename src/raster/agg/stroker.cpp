@@ -2,6 +2,8 @@
 
 #include <agg_math_stroke.h>
 
+#include <algorithm>
+#include <array>
 #include <numbers>
 #include <numeric>
 #include <utility>
@@ -33,6 +35,68 @@ double MiterLimit(const StrokeStyle& style) {
   return style.miter_limit > 0 ? std::min(style.miter_limit, kMaxWidth) : kDefaultMiterLimit;
 }
 
+double DotProduct(GxPoint a, GxPoint b) { return a.x * b.x + a.y * b.y; }
+
+double DistanceToSegment(GxPoint point, GxPoint from, GxPoint to) {
+  const GxPoint along = to - from;
+  const double length_squared = DotProduct(along, along);
+  const double t =
+      length_squared > 0 ? ClampUnit(DotProduct(point - from, along) / length_squared) : 0;
+  return point.Distance(from + along * t);
+}
+
+// Whether the stroke of a polyline whose neighbouring points are distinct covers all of `box`.
+// A pen far wider than the box gives outlines whose edges, those of the inner joins above all,
+// cross the box by the hundred although they leave nothing in it uncovered.
+//
+// A point whose distance from the line is within the reach is covered. The point of the line
+// nearest to it lies inside a segment, whose body covers it; or at a join, which covers the points
+// of its corner that lie within the half width times the cosine of half its turn (a bevel does, and
+// a miter or an arc holds the bevel); or at an end, whose cap covers such points unless it is butt.
+// A butt end covers nothing beyond it, so there the box must lie wholly behind the end.
+bool CoversBox(std::span<const GxPoint> points, bool closed, const StrokeStyle& style,
+               const GxRect& box) {
+  constexpr double kMargin = 1;  // in pixels, against rounding and the chords of arcs
+  const size_t count = points.size();
+  if (count < 2) return false;
+  const GxRect inflated = box.Inflated(kMargin);
+  const std::array<GxPoint, 4> corners = {GxPoint{inflated.x0, inflated.y0},
+                                          {inflated.x1, inflated.y0},
+                                          {inflated.x0, inflated.y1},
+                                          {inflated.x1, inflated.y1}};
+  const double half_width = HalfWidth(style);
+  if (half_width < std::min(inflated.Width(), inflated.Height()) / 2) return false;
+
+  const auto direction = [&](size_t i) {  // of the segment that starts at point i
+    return (points[i + 1] - points[i]) * (1 / points[i].Distance(points[i + 1]));
+  };
+  double least_cosine = 1;  // of half the turn of a join
+  if (style.join != LineJoin::kRound) {
+    const size_t first = closed ? 0 : 1, last = count - 1;
+    for (size_t i = first; i < last; ++i) {
+      const GxPoint in = direction(i == 0 ? last - 1 : i - 1), out = direction(i);
+      least_cosine =
+          std::min(least_cosine, std::sqrt(std::max(0.0, (1 + DotProduct(in, out)) / 2)));
+    }
+  }
+  if (!closed && style.cap == LineCap::kButt) {
+    const auto behind = [&](GxPoint end, GxPoint outward) {
+      return std::ranges::all_of(corners,
+                                 [&](GxPoint c) { return DotProduct(c - end, outward) < 0; });
+    };
+    if (!behind(points[0], -direction(0)) || !behind(points[count - 1], direction(count - 2)))
+      return false;
+  }
+  const double reach = half_width * least_cosine - kMargin;
+  for (size_t i = 0; i + 1 < count; ++i) {
+    if (std::ranges::all_of(corners, [&](GxPoint corner) {
+          return DistanceToSegment(corner, points[i], points[i + 1]) <= reach;
+        }))
+      return true;
+  }
+  return false;
+}
+
 void AppendDistinct(std::vector<GxPoint>& points, GxPoint point) {
   if (!(std::fabs(point.x) + std::fabs(point.y) < kFarthest)) return;
   if (points.empty() || !points.back().IsNear(point, kSamePoint)) points.push_back(point);
@@ -53,8 +117,10 @@ class Outliner {
       rasterizer_.MoveTo({point.x, point.y});
   }
 
-  Outliner(ScanConverter& rasterizer, const StrokeStyle& style, std::vector<double>& lengths)
-      : rasterizer_(rasterizer), lengths_(lengths) {
+  // Polylines whose stroke covers all of `box` are not drawn, but make `Covers` true.
+  Outliner(ScanConverter& rasterizer, const StrokeStyle& style, const GxRect& box,
+           std::vector<double>& lengths)
+      : rasterizer_(rasterizer), style_(style), box_(box), lengths_(lengths) {
     math_.width(2 * HalfWidth(style));
     math_.miter_limit(MiterLimit(style));
     math_.line_cap(style.cap == LineCap::kRound    ? agg::round_cap
@@ -72,20 +138,24 @@ class Outliner {
     if (math_.line_cap() != agg::butt_cap && ends[0] != ends[1]) Open(ends);
   }
 
+  bool Covers() const { return covers_; }
+
   void Open(std::span<const GxPoint> points) {
+    if (IsCovering(points, /*closed=*/false)) return;
     Measure(points);
     const size_t last = points.size() - 1;
     drawing_ = false;
-    math_.calc_cap(*this, Vertex(points[0]), Vertex(points[1]), lengths_[0]);
+    Cap(points[0], points[1], lengths_[0]);
     for (size_t i = 1; i < last; ++i)
       Join(points[i - 1], points[i], points[i + 1], lengths_[i - 1], lengths_[i]);
-    math_.calc_cap(*this, Vertex(points[last]), Vertex(points[last - 1]), lengths_[last - 1]);
+    Cap(points[last], points[last - 1], lengths_[last - 1]);
     for (size_t i = last - 1; i > 0; --i)
       Join(points[i + 1], points[i], points[i - 1], lengths_[i], lengths_[i - 1]);
   }
 
   // The last point repeats the first.
   void Closed(std::span<const GxPoint> points) {
+    if (IsCovering(points, /*closed=*/true)) return;
     Measure(points);
     const size_t count = points.size() - 1;
     drawing_ = false;
@@ -101,19 +171,55 @@ class Outliner {
  private:
   static agg::vertex_dist Vertex(GxPoint point) { return {point.x, point.y}; }
 
+  bool IsCovering(std::span<const GxPoint> points, bool closed) {
+    if (!covers_) covers_ = CoversBox(points, closed, style_, box_);
+    return covers_;
+  }
+
   void Measure(std::span<const GxPoint> points) {
     lengths_.resize(points.size() - 1);
     for (size_t i = 0; i < lengths_.size(); ++i) lengths_[i] = points[i].Distance(points[i + 1]);
   }
 
+  void Cap(GxPoint end, GxPoint before, double length) {
+    math_.approximation_scale(ArcScale(end, 1));
+    math_.calc_cap(*this, Vertex(end), Vertex(before), length);
+  }
+
   void Join(GxPoint from, GxPoint corner, GxPoint to, double length_in, double length_out) {
+    const double turn_cosine =
+        length_in > 0 && length_out > 0
+            ? DotProduct(corner - from, to - corner) / (length_in * length_out)
+            : -1;
+    math_.approximation_scale(ArcScale(corner, std::sqrt(std::max(0.0, (1 + turn_cosine) / 2))));
     math_.calc_join(*this, Vertex(from), Vertex(corner), Vertex(to), length_in, length_out);
   }
 
+  // The arcs of round joins and caps are drawn with chords that stray from them by 1/8 pixel over
+  // the scale. Around a corner whose pen holds the whole box, they may stray as far as keeps them
+  // out of it: a pen far wider than the page has thousands of chords to an arc, none of which
+  // shows. Joins take the miter in place of an arc or a bevel that strays less than the scale
+  // allows, which adds only what lies beyond the bevel, nearer to the corner by the cosine of half
+  // the turn.
+  double ArcScale(GxPoint corner, double half_turn_cosine) const {
+    constexpr double kFine = 1;
+    constexpr double kStray = 0.125;  // over the scale
+    constexpr double kMargin = 1;
+    double farthest = 0;  // of the box from the corner
+    for (const GxPoint box_corner : {GxPoint{box_.x0, box_.y0}, GxPoint{box_.x1, box_.y0},
+                                     GxPoint{box_.x0, box_.y1}, GxPoint{box_.x1, box_.y1}})
+      farthest = std::max(farthest, corner.Distance(box_corner));
+    const double slack = math_.width() / 2 * half_turn_cosine - farthest - kMargin;
+    return slack > kStray / kFine ? kStray / slack : kFine;
+  }
+
   ScanConverter& rasterizer_;
+  const StrokeStyle& style_;
+  const GxRect box_;
   std::vector<double>& lengths_;
   agg::math_stroke<Outliner> math_;
   bool drawing_ = false;
+  bool covers_ = false;
   int point_count_ = 0;
 };
 
@@ -264,12 +370,13 @@ void Stroker::AddStroke(ScanConverter& rasterizer, std::span<const tk_PathNode> 
   // The outline is drawn in the page's frame.
   rasterizer.UsePageFrame();
   const GxPoint shift = rasterizer.page_origin().ToPoint();
-  const GxRect visible = rasterizer.FramedBox().Inflated(pen.Reach());
-  Outliner outliner(rasterizer, pen.style, lengths_);
+  const GxRect box = rasterizer.FramedBox();
+  const GxRect visible = box.Inflated(pen.Reach());
+  Outliner outliner(rasterizer, pen.style, box, lengths_);
   Dasher dasher(pen, visible, outliner, dash_);
   const bool solid = dasher.IsSolid();
 
-  for (size_t first = 0; first + 1 < nodes.size();) {
+  for (size_t first = 0; first + 1 < nodes.size() && !outliner.Covers();) {
     // Hidden curves still count toward the length along which dashes are laid.
     const size_t last =
         FlattenSubpath(nodes, first, shift, solid ? visible : kEverywhere, subpath_);
@@ -290,6 +397,16 @@ void Stroker::AddStroke(ScanConverter& rasterizer, std::span<const tk_PathNode> 
     } else {
       outliner.Open(subpath_);
     }
+  }
+  if (outliner.Covers()) {
+    // All that the rest of the stroke adds lies within it, or out of sight.
+    constexpr double kBeyondBox = 1;
+    const GxRect cover = box.Inflated(kBeyondBox);
+    const GxPoint corners[] = {
+        {cover.x0, cover.y0}, {cover.x1, cover.y0}, {cover.x1, cover.y1}, {cover.x0, cover.y1}};
+    rasterizer.Reset(rasterizer.box());
+    rasterizer.UsePageFrame();
+    rasterizer.AddPolygon(corners);
   }
 }
 
