@@ -399,6 +399,37 @@ TEST_F(Documents, TheProgressCallbackHearsOfAShapeWhileItIsDrawn) {
   EXPECT_GT(calls("0 0 m 40 0 l 20 30 l f"), calls("0 0 m 40 0 l 20 30 l n") + kStrips);
 }
 
+// An image of few samples over many pixels is heard of row by row as it is painted, and so is one
+// whose data ends long before its rows do.
+TEST_F(Documents, TheProgressCallbackHearsOfAnImageWhileItIsPainted) {
+  const auto calls = [](const std::string& content, const std::vector<std::string>& images) {
+    int count = 0;
+    TargetSpec spec = SpecOf(400, 300);
+    spec.XResolution = spec.YResolution = 720;
+    spec.ProgressInterval = 1;
+    spec.ProgressData = &count;
+    spec.ProgressCallback = [](int32_t, void* data, RipDocument*) -> int32_t {
+      ++*static_cast<int*>(data);
+      return 0;
+    };
+    Job job(PdfOf({content}, "/XObject << /I 3 0 R >>", images), spec);
+    EXPECT_EQ(job.DrawNext(), VELTRIP_OK) << content;
+    return count;
+  };
+  const std::vector<std::string> images[] = {
+      {PdfStreamText(
+          "/Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+          "\x10\x80\x80\x10")},
+      {PdfStreamText("/Subtype /Image /Width 1048576 /Height 1048576 /BitsPerComponent 1 "
+                     "/ColorSpace /DeviceGray",
+                     std::string(1000, '\x55'))},
+  };
+  constexpr int kRows = 100;
+  for (const std::vector<std::string>& image : images) {
+    EXPECT_GT(calls("q 40 0 0 30 0 0 cm /I Do Q", image), calls("", image) + kRows);
+  }
+}
+
 // The rows of one shape count by the edges that cross them, so a host that asks to hear only now
 // and then still hears of a wide stroke of many curves while it is drawn.
 TEST_F(Documents, TheProgressCallbackHearsOfAShapeByItsEdges) {
