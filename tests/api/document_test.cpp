@@ -285,9 +285,11 @@ std::vector<std::string> MaskedImages(int count, int width, int height, std::str
 }
 
 // Work that draws nothing, or draws thousands of glyphs or shading pieces in one operator, must
-// still reach the callback, so that the host can stop it.
+// still reach the callback, so that the host can stop it, even where no limit would.
 TEST_F(Documents, TheProgressCallbackHearsOfWorkThatDrawsNothing) {
   constexpr int kCallsBeforeStopping = 1000;
+  ini_SetInt("PdfPageWorkLimit", 0);
+  const ScopeExit restore([] { ini_SetInt("PdfPageWorkLimit", PdfDraw::kDefaultPageWorkLimit); });
   std::vector<std::string> texts = {
       PdfOf({"/X Do"}, "/XObject << /X 3 0 R >>", NestedForms(8, 8, "q Q")),
       PdfOf({"BT /F 1 Tf (" + std::string(2000, 'a') + ") Tj ET"},
@@ -480,6 +482,55 @@ TEST_F(Documents, AShadingThatTakesTooMuchWorkEndsThePageAndKeepsWhatWasDrawn) {
     EXPECT_NE(page.At(25, 28), (Pixel{128, 128, 128})) << "the shading is not cut short";
     EXPECT_EQ(page.At(5, 25), kWhite);
     EXPECT_THAT(log.messages, testing::Contains(testing::HasSubstr("PdfPageWorkLimit")));
+  }
+}
+
+// An image of distinct pixels whose colours come through costly functions, or whose samples are
+// many, ends at the page's limit part way down, keeping its upper rows; the page ends after it.
+TEST_F(Documents, AnImageThatTakesTooMuchWorkEndsThePageAndKeepsItsUpperRows) {
+  const auto image = [](int width, int height, std::string_view entries, auto pixel) {
+    std::string samples;
+    for (int i = 0; i < width * height; ++i) samples += pixel(i);
+    return PdfStreamText(
+        Format("/Subtype /Image /Width %d /Height %d /BitsPerComponent 8 ", width, height) +
+            std::string(entries),
+        samples);
+  };
+  // Each function gives the first tint as gray; the others make each pixel unlike the rest.
+  std::string program = "{ pop pop ";
+  for (int i = 0; i < 25; ++i) program += "dup pop ";
+  const std::string calculator =
+      PdfStreamText("/FunctionType 4 /Domain [0 1 0 1 0 1] /Range [0 1]", program + "}");
+  const std::string sampled = PdfStreamText(
+      "/FunctionType 0 /Domain [0 1 0 1 0 1 0 1] /Range [0 1] /Size [2 2 2 2] /BitsPerSample 8",
+      std::string(16, '\x40'));
+  const auto three = [](int i) {
+    return std::string{'\x40', static_cast<char>(i % 256), static_cast<char>(i / 256)};
+  };
+  const auto four = [](int i) {
+    return std::string{static_cast<char>(i % 251), static_cast<char>(i / 251), '\x10', '\x20'};
+  };
+  std::string runs;  // of 128 samples each
+  for (int i = 0; i < 1024 * 1000 / 128; ++i) runs += "\x81\x40";
+  const std::vector<std::vector<std::string>> images = {
+      {image(40, 40, "/ColorSpace [/DeviceN [/A /B /C] /DeviceGray 4 0 R]", three), calculator},
+      {image(100, 100, "/ColorSpace [/DeviceN [/A /B /C /D] /DeviceGray 4 0 R]", four), sampled},
+      {PdfStreamText("/Subtype /Image /Width 1024 /Height 1000 /BitsPerComponent 8 "
+                     "/ColorSpace /DeviceGray /Filter /RunLengthDecode",
+                     runs)},
+  };
+  ini_SetInt("PdfPageWorkLimit", 20000);
+  const ScopeExit restore([] { ini_SetInt("PdfPageWorkLimit", PdfDraw::kDefaultPageWorkLimit); });
+  for (const std::vector<std::string>& objects : images) {
+    const WarningLog log;
+    Job job(PdfOf({"1 0 0 rg 0 0 40 30 re f q 40 0 0 30 0 0 cm /I Do Q 0 0 1 rg 0 0 10 10 re f"},
+                  "/XObject << /I 3 0 R >>", objects));
+    const Picture page = job.Draw();
+    const std::string kind = objects[0].substr(0, 80);
+    EXPECT_EQ(page.At(20, 29), (Pixel{64, 64, 64})) << kind;
+    EXPECT_EQ(page.At(20, 0), kWhite) << kind;
+    EXPECT_EQ(page.At(5, 5), kWhite) << kind;
+    EXPECT_THAT(log.messages, testing::Contains(testing::HasSubstr("PdfPageWorkLimit"))) << kind;
   }
 }
 

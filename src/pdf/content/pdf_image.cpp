@@ -117,7 +117,10 @@ Ref<PdfImage> PdfImage::NewInline(PdfStore* doc, const PdfRes* resources, FFs& c
   return New(resources, *PdfStream::ParseInline(doc, content, std::move(data)), progress);
 }
 
+// Once the page has taken all the work it may, the image ends, keeping the rows drawn, and so
+// does the page after it.
 int PdfImage::ReadRows(uint8_t* rows, int count) {
+  if (progress_ && progress_->IsSpent()) return 0;
   const int read = FFsImageSource::ReadRows(rows, count);
   if (!progress_) return read;
   uncounted_samples_ += static_cast<uint64_t>(read) * static_cast<uint64_t>(Width()) *
