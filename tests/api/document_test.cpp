@@ -485,8 +485,9 @@ TEST_F(Documents, AShadingThatTakesTooMuchWorkEndsThePageAndKeepsWhatWasDrawn) {
   }
 }
 
-// An image of distinct pixels whose colours come through costly functions, or whose samples are
-// many, ends at the page's limit part way down, keeping its upper rows; the page ends after it.
+// An image of distinct pixels whose colours come through costly functions or an exact conversion,
+// or whose samples are many, ends at the page's limit part way down, keeping its upper rows; the
+// page ends after it.
 TEST_F(Documents, AnImageThatTakesTooMuchWorkEndsThePageAndKeepsItsUpperRows) {
   const auto image = [](int width, int height, std::string_view entries, auto pixel) {
     std::string samples;
@@ -510,11 +511,15 @@ TEST_F(Documents, AnImageThatTakesTooMuchWorkEndsThePageAndKeepsItsUpperRows) {
   const auto four = [](int i) {
     return std::string{static_cast<char>(i % 251), static_cast<char>(i / 251), '\x10', '\x20'};
   };
+  const auto lab = [](int i) {
+    return std::string{'\x80', static_cast<char>(i % 256), static_cast<char>(i / 256)};
+  };
   std::string runs;  // of 128 samples each
   for (int i = 0; i < 1024 * 1000 / 128; ++i) runs += "\x81\x40";
   const std::vector<std::vector<std::string>> images = {
       {image(40, 40, "/ColorSpace [/DeviceN [/A /B /C] /DeviceGray 4 0 R]", three), calculator},
       {image(100, 100, "/ColorSpace [/DeviceN [/A /B /C /D] /DeviceGray 4 0 R]", four), sampled},
+      {image(100, 100, "/ColorSpace [/Lab << /WhitePoint [0.95 1 1.09] >>]", lab)},
       {PdfStreamText("/Subtype /Image /Width 1024 /Height 1000 /BitsPerComponent 8 "
                      "/ColorSpace /DeviceGray /Filter /RunLengthDecode",
                      runs)},
@@ -527,7 +532,8 @@ TEST_F(Documents, AnImageThatTakesTooMuchWorkEndsThePageAndKeepsItsUpperRows) {
                   "/XObject << /I 3 0 R >>", objects));
     const Picture page = job.Draw();
     const std::string kind = objects[0].substr(0, 80);
-    EXPECT_EQ(page.At(20, 29), (Pixel{64, 64, 64})) << kind;
+    EXPECT_NE(page.At(20, 29), kWhite) << kind;
+    EXPECT_NE(page.At(20, 29), kRed) << kind;
     EXPECT_EQ(page.At(20, 0), kWhite) << kind;
     EXPECT_EQ(page.At(5, 5), kWhite) << kind;
     EXPECT_THAT(log.messages, testing::Contains(testing::HasSubstr("PdfPageWorkLimit"))) << kind;

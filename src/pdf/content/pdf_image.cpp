@@ -11,8 +11,8 @@ namespace veltrip {
 namespace {
 
 constexpr int kMaxMaskNesting = 4;
-// Decoding and reducing a sample costs about as much as a thirty-second of an operator.
-constexpr uint64_t kSamplesPerStep = 32;
+// Decoding, converting and reducing a sample costs about as much as an eighth of an operator.
+constexpr uint64_t kSamplesPerStep = 8;
 constexpr int kDepths[] = {1, 2, 4, 8, 12, 16};
 
 // Inline images may abbreviate their keys.
