@@ -233,6 +233,21 @@ TEST(Jpx, DeliversTheColourComponentsOnly) {
   EXPECT_EQ(ReadToEnd(*filter), "\1\2\3\4\5\6");
 }
 
+// The depth of the rows is that of the colours, not of an alpha channel that comes first.
+TEST(Jpx, PacksTheColoursAtTheirOwnDepth) {
+  const std::string alpha_first = BytesFromHex(
+      "0000000c6a5020200d0a870a00000014667479706a703220000000006a7032200000004f6a703268000000166968"
+      "647200000001000000020004070700000000000f636f6c7201000000000010000000226364656600040000000100"
+      "00000100000002000200000003000300000004000000006a703263ff4fff51003200000000000200000001000000"
+      "0000000000000000020000000100000000000000000004060101070101070101070101ff52000c00000001000004"
+      "040001ff5c00044040ff90000a0000000000250001ff93cfb40c08603fcfb408085bcfb40c085a7fcfb40c0851bf"
+      "ffd9");
+  const Ref<FFsJpx> filter = FFsJpx::Open(StreamOf(alpha_first), FFS_READ);
+  EXPECT_EQ(filter->GetInfo()->components, 3);
+  EXPECT_EQ(filter->GetInfo()->bits, 8);
+  EXPECT_EQ(ReadToEnd(*filter).size(), 6U);
+}
+
 TEST(Jpx, TakesBareCodeStreamsOfEightBits) {
   const auto gray = [](const std::string& depth) {
     return BytesFromHex(

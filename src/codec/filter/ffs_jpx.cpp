@@ -168,23 +168,23 @@ bool IsPlain(const opj_image_comp_t& component, const opj_image_t& image, uint32
          component.y0 == 0 && component.w == size.width && component.h == size.height;
 }
 
-// The colour components: those that the file describes, or the first `kept` ones.
-std::vector<const int32_t*> ChoosePlanes(const opj_image_t& image, uint32_t reduction,
-                                         size_t kept) {
+// The colour components: those that the file describes, or the first `kept` ones. All have the
+// depth of the first, which need not be that of the image's first component.
+std::vector<const opj_image_comp_t*> ChoosePlanes(const opj_image_t& image, uint32_t reduction,
+                                                  size_t kept) {
   std::vector<const opj_image_comp_t*> opaque;
   for (const opj_image_comp_t& component : std::span(image.comps, image.numcomps)) {
     if (kept > 0 || !component.alpha) opaque.push_back(&component);
   }
   const size_t colors = kept > 0 ? kept : CountColors(image.color_space, opaque.size());
   if (opaque.size() < colors) Refuse("missing component");
-  std::vector<const int32_t*> planes;
-  for (const opj_image_comp_t* component : std::span(opaque).first(colors)) {
+  opaque.resize(colors);
+  for (const opj_image_comp_t* component : opaque) {
     if (!IsPlain(*component, image, reduction) || component->prec != opaque.front()->prec) {
       Refuse("invalid image attributes");
     }
-    planes.push_back(component->data);
   }
-  return planes;
+  return opaque;
 }
 
 }  // namespace
@@ -235,11 +235,14 @@ bool FFsJpx::FitTo(const JpxFit& fit) {
 void FFsJpx::Decode() {
   const Decoded decoded = DecodeImage(*File, kept_components_ > 0, fit_);
   image_ = decoded.image;
-  planes_ = ChoosePlanes(*image_, decoded.reduction, kept_components_);
-  const int bits = static_cast<int>(image_->comps[0].prec);
-  const uint32_t width = image_->comps[0].w;
+  const std::vector<const opj_image_comp_t*> chosen =
+      ChoosePlanes(*image_, decoded.reduction, kept_components_);
+  planes_.clear();
+  for (const opj_image_comp_t* component : chosen) planes_.push_back(component->data);
+  const int bits = static_cast<int>(chosen.front()->prec);
+  const uint32_t width = chosen.front()->w;
   AllocateBuffer((size_t{width} * planes_.size() * bits + 7) / 8);
-  info_ = {static_cast<int>(width), static_cast<int>(image_->comps[0].h),
+  info_ = {static_cast<int>(width), static_cast<int>(chosen.front()->h),
            static_cast<int>(planes_.size()), bits};
 }
 
