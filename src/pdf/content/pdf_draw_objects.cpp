@@ -65,13 +65,14 @@ void PdfDraw::DoImage(std::string_view name, PdfStream& stream) {
 
 // The image's unit square in device pixels. An image that the page shows whole needs no more
 // detail; one that reaches beyond the page needs no more pixels than a level more of detail than
-// the page's own, each way.
+// the page's own, each way. Content drawn without a page has no such bound.
 JpxFit PdfDraw::ImageFit() const {
   constexpr double kLevelEachWay = 4;
   const GxMatrix ctm = pdi_->GetMatrix();
   const GxRect page = pdi_->GetBaseMatrix().TransformBBox(page_box_);
+  const double page_pixels = page.Width() * page.Height();
   return {std::hypot(ctm.a, ctm.b), std::hypot(ctm.c, ctm.d),
-          kLevelEachWay * page.Width() * page.Height()};
+          page_pixels > 0 ? kLevelEachWay * page_pixels : HUGE_VAL};
 }
 
 // Whatever becomes of the image, its data is passed over. Data that cannot be decoded, or that
