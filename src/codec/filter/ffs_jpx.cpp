@@ -115,10 +115,12 @@ struct Decoded {
   uint32_t reduction = 0;  // levels below the full resolution
 };
 
-Decoded DecodeImage(FFs& source, bool plain_components, const std::optional<JpxFit>& fit) {
-  const Ref<FFsBuf> data = FFsBuf::OpenOwned(FFS_ReadAll(source));
-  const bool bare = AsText(data->GetBuffer()).starts_with(kCodeStreamSignature);
-  const Input input = MakeInput(*data);
+// Null when the data does not decode at the resolution chosen.
+std::optional<Decoded> TryDecode(FFsBuf& data, bool plain_components,
+                                 const std::optional<JpxFit>& fit) {
+  data.Seek(0);
+  const bool bare = AsText(data.GetBuffer()).starts_with(kCodeStreamSignature);
+  const Input input = MakeInput(data);
   const Codec codec = MakeCodec(bare ? OPJ_CODEC_J2K : OPJ_CODEC_JP2, plain_components);
   opj_image_t* header = nullptr;
   const bool has_header = opj_read_header(input.get(), codec.get(), &header);
@@ -126,15 +128,25 @@ Decoded DecodeImage(FFs& source, bool plain_components, const std::optional<JpxF
   if (!has_header) Refuse("JPX decode failed");
   if (fit) decoded.reduction = ChooseReduction(*codec, *decoded.image, *fit);
   CheckSize(*decoded.image, decoded.reduction);
-  if (!opj_decode(codec.get(), input.get(), decoded.image.get())) Refuse("JPX decode failed");
+  if (!opj_decode(codec.get(), input.get(), decoded.image.get())) return std::nullopt;
   CheckSize(*decoded.image, decoded.reduction);  // a palette adds components
+  return decoded;
+}
+
+// A tile may have fewer resolutions than the code stream's header promises; such an image is
+// decoded whole.
+Decoded DecodeImage(FFs& source, bool plain_components, const std::optional<JpxFit>& fit) {
+  const Ref<FFsBuf> data = FFsBuf::OpenOwned(FFS_ReadAll(source));
+  std::optional<Decoded> decoded = TryDecode(*data, plain_components, fit);
+  if (!decoded && fit) decoded = TryDecode(*data, plain_components, std::nullopt);
+  if (!decoded) Refuse("JPX decode failed");
   // The host hears of the decode as soon as it is done, and the page is charged for it, since
   // drawing an image again decodes it again.
-  const auto work = static_cast<uint64_t>(SamplesOf(*decoded.image, decoded.reduction)) +
+  const auto work = static_cast<uint64_t>(SamplesOf(*decoded->image, decoded->reduction)) +
                     data->GetBuffer().size();
   FFS_CountWork(work);
   FFS_ChargeWork(work / kUnitsPerPageStep);
-  return decoded;
+  return *decoded;
 }
 
 size_t CountColors(OPJ_COLOR_SPACE space, size_t opaque_components) {
