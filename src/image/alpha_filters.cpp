@@ -48,11 +48,25 @@ void Premultiply(uint8_t* out, size_t width, size_t colors, ColorAt color_at, Al
   }
 }
 
-template <typename Sample, typename AlphaAt>
-void AppendAlpha(const Image& result, const uint8_t* in, uint8_t* out, AlphaAt alpha_at) {
-  const size_t colors = result.NComponents() - 1;
+// kColors is 0 where the number of colours is only known at run time.
+template <typename Sample, size_t kColors, typename AlphaAt>
+void AppendAlphaTo(const Image& result, const uint8_t* in, uint8_t* out, AlphaAt alpha_at) {
+  const size_t colors = kColors != 0 ? kColors : result.NComponents() - 1;
   const auto color_at = [=](size_t x, size_t k) { return LoadNative<Sample>(in, x * colors + k); };
   Premultiply<Sample>(out, result.Width(), colors, color_at, alpha_at);
+}
+
+// Pictures are mostly gray or RGB, whose loops are unrolled.
+template <typename Sample, typename AlphaAt>
+void AppendAlpha(const Image& result, const uint8_t* in, uint8_t* out, AlphaAt alpha_at) {
+  switch (result.NComponents() - 1) {
+    case 1:
+      return AppendAlphaTo<Sample, 1>(result, in, out, alpha_at);
+    case 3:
+      return AppendAlphaTo<Sample, 3>(result, in, out, alpha_at);
+    default:
+      return AppendAlphaTo<Sample, 0>(result, in, out, alpha_at);
+  }
 }
 
 template <typename Sample>

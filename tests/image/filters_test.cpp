@@ -156,6 +156,9 @@ TEST(AlphaFilterTest, Premultiplies) {
             (Samples{0, 0, 200, 255}));
   EXPECT_EQ(SamplesOf(*Make<ImageAlphaFromExplicit>(gray(16, {0xFFFF, 0x2020}), gray(4, {5, 15}))),
             (Samples{0x5555, 0x5555, 0x2020, 0xFFFF}));
+  const Ref<ImageSource> rgb = SourceOf(MakeImageInfo(2, 1, 3, 8), {200, 100, 50, 10, 20, 30});
+  EXPECT_EQ(SamplesOf(*Make<ImageAlphaFromExplicit>(rgb, gray(8, {128, 255}))),
+            (Samples{100, 50, 25, 128, 10, 20, 30, 255}));
 }
 
 TEST(ColorKeyTest, ComparesRawSamplesWhicheverSideIsReadFirst) {

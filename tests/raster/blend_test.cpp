@@ -4,6 +4,7 @@
 
 #include "canvas_fixture.h"
 #include "raster/agg/blend_ops.h"
+#include "raster/agg/rgba_kernels.h"
 #include "raster/agg/span_kernels.h"
 
 namespace veltrip {
@@ -166,6 +167,111 @@ TEST(SpanKernels, EqualTheGeneralOperation) {
       ApplyBlendOp({format}, general.data(), {source.data(), true, covers.data()}, run.x1);
       ASSERT_EQ(fast, general) << format.channels << " channels of " << format.bits;
     }
+  }
+}
+
+// A glyph's box: every width up to two wide blocks and a bit, so every length of a row's last
+// block, with the pixels to the right of the box left as they were. Black, another opaque colour
+// and a translucent one each have loops of their own.
+TEST(SpanKernels, PaintTheBoxOfAGlyphRowByRow) {
+  constexpr int kRows = 3, kMargin = 5, kMaxWidth = 19;
+  std::mt19937 random(3);
+  const auto byte = [&] { return static_cast<uint8_t>(random()); };
+  for (const PixelFormat format : {PixelFormat{1, 8}, {3, 8}, {4, 8, true}}) {
+    const size_t pixel = format.PixelBytes();
+    const SpanKernels& kernels = KernelsFor(format);
+    for (const auto& [values, alpha] : {std::pair{Values{0, 0, 0, 1}, 1.0},
+                                        {Values{0.2, 0.7, 0.1, 0.4}, 1.0},
+                                        {Values{0.2, 0.7, 0.1, 0.4}, 0.6}}) {
+      const PackedColor color(format, values, alpha);
+      for (int width = 1; width <= kMaxWidth; ++width) {
+        const size_t stride = (width + kMargin) * pixel, cover_stride = width + kMargin;
+        std::vector<uint8_t> fast(kRows * stride), covers(kRows * cover_stride);
+        std::ranges::generate(fast, byte);
+        for (size_t i = 0; i < covers.size(); ++i)
+          covers[i] = i % 3 == 0 ? byte() : (i % 3 == 1 ? kFullCover : 0);
+        for (size_t y = 0; y < kRows; ++y)
+          for (size_t at = y * stride; at < (y + 1) * stride; at += pixel)
+            fast[at + pixel - 1] = kFullCover;  // premultiplied pixels need an alpha of their own
+        std::vector<uint8_t> general = fast;
+        kernels.paint_cover_box(fast.data(), stride, covers.data(), cover_stride, width, kRows,
+                                color.bytes(), format.Values());
+        for (size_t y = 0; y < kRows; ++y) {
+          ApplyBlendOp({format}, general.data() + y * stride,
+                       {color.bytes(), true, covers.data() + y * cover_stride}, width);
+        }
+        ASSERT_EQ(fast, general) << format.channels << " channels, width " << width;
+      }
+    }
+  }
+}
+
+// Rows of every length around the vector loops' blocks, each read exactly to its end.
+TEST(SpanKernels, AppendAlphaToColorsOfEveryRowLength) {
+  std::mt19937 random(4);
+  for (const int channels : {1, 3, 4}) {
+    const PixelFormat format = {channels, 8};
+    for (int count = 0; count <= 41; ++count) {
+      std::vector<uint8_t> colors(count * channels);
+      std::ranges::generate(colors, [&] { return static_cast<uint8_t>(random()); });
+      std::vector<uint8_t> pixels((count + 1) * (channels + 1), 7), expected = pixels;
+      for (int i = 0; i < count; ++i) {
+        std::copy_n(&colors[i * channels], channels, &expected[i * (channels + 1)]);
+        expected[i * (channels + 1) + channels] = UINT8_MAX;
+      }
+      AppendAlpha(format, colors.data(), count, pixels.data());
+      ASSERT_EQ(pixels, expected) << channels << " channels, " << count << " pixels";
+    }
+  }
+}
+
+// The vector loops of groups and soft masks against their values pixel by pixel, on rows that
+// end at every place in a block of eight.
+TEST(SpanKernels, GroupLoopsGiveThePlainValues) {
+  constexpr int kBytes = 4, kAlpha = 3;
+  std::mt19937 random(5);
+  const auto byte = [&] { return static_cast<uint32_t>(random() % 256); };
+  const auto mul = [](uint32_t a, uint32_t b) { return MulChannels<uint8_t>(a, b); };
+  for (int count = 8; count <= 24; ++count) {
+    // Premultiplied pixels whose alpha is the group's, over an opaque backdrop.
+    std::vector<uint8_t> pixels(count * kBytes), backdrop(count * kBytes), alphas(count);
+    for (int i = 0; i < count; ++i) {
+      alphas[i] = static_cast<uint8_t>(i % 5 == 0 ? kFullCover : byte());
+      for (int k = 0; k < kAlpha; ++k) {
+        pixels[i * kBytes + k] = static_cast<uint8_t>(mul(byte(), alphas[i]));
+        backdrop[i * kBytes + k] = static_cast<uint8_t>(byte());
+      }
+      pixels[i * kBytes + kAlpha] = alphas[i];
+      backdrop[i * kBytes + kAlpha] = kFullCover;
+    }
+
+    std::vector<uint8_t> lums(count);
+    const int lit = RgbaLuminosities(backdrop.data(), count, lums.data());
+    for (int i = 0; i < lit; ++i) {
+      const uint8_t* p = &backdrop[i * kBytes];
+      EXPECT_EQ(lums[i],
+                (p[0] * kRedWeight + p[1] * kGreenWeight + p[2] * kBlueWeight) >> kLuminosityShift)
+          << i << " of " << count;
+    }
+
+    std::vector<uint8_t> united = alphas, covers(count);
+    std::ranges::generate(covers, byte);
+    const int joined =
+        UniteRgbaAlphas(united.data(), {backdrop.data(), false, covers.data()}, count);
+    for (int i = 0; i < joined; ++i) {
+      const uint32_t painted = mul(kFullCover, covers[i]);
+      EXPECT_EQ(united[i], painted + alphas[i] - mul(painted, alphas[i])) << i << " of " << count;
+    }
+
+    std::vector<uint8_t> own = pixels;
+    const int removed = RemoveRgbaBackdrop(own.data(), backdrop.data(), alphas.data(), count);
+    for (int i = 0; i < removed * kBytes; ++i) {
+      const uint32_t alpha = alphas[i / kBytes];
+      const int left = pixels[i] - static_cast<int>(mul(backdrop[i], kFullCover - alpha));
+      const int expected = i % kBytes == kAlpha ? alpha : std::clamp<int>(left, 0, alpha);
+      EXPECT_EQ(own[i], expected) << i / kBytes << " of " << count;
+    }
+    EXPECT_GT(std::min({lit, joined, removed}), kHasVectorKernels ? count - 4 : -1) << count;
   }
 }
 

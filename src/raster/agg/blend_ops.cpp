@@ -7,6 +7,8 @@
 namespace veltrip {
 namespace {
 
+constexpr int kRgbValues = 3;
+
 double Lum(const RgbColor& c) { return 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2]; }
 double Sat(const RgbColor& c) { return std::ranges::max(c) - std::ranges::min(c); }
 
@@ -41,9 +43,11 @@ RgbColor MixNonSeparable(BlendOp op, const RgbColor& source, const RgbColor& bac
   }
 }
 
-// The blend of two colours that are not premultiplied. Black stays out of the mixing: it is the
-// backdrop's, or the source's where the source gives the luminosity.
-ColorValues MixColors(const BlendSettings& settings, ColorValues source, ColorValues backdrop) {
+// The blend of two colours that are not premultiplied, each of the format's channels and at least
+// three values, into `result`'s channels; the black of the two is changed. Black stays out of the
+// mixing: it is the backdrop's, or the source's where the source gives the luminosity.
+void MixColors(const BlendSettings& settings, ColorValues& source, ColorValues& backdrop,
+               ColorValues& result) {
   const size_t channels = settings.format.channels;
   const int black = settings.format.black_channel;
   double kept_black = 0;
@@ -56,10 +60,9 @@ ColorValues MixColors(const BlendSettings& settings, ColorValues source, ColorVa
                               : RgbColor{c[0], c[1], c[2]};
   };
   const RgbColor mixed = MixNonSeparable(settings.op, to_rgb(source), to_rgb(backdrop));
-  ColorValues result = {mixed[0], mixed[1], mixed[2]};
+  for (size_t i = 0; i < channels; ++i) result[i] = i < mixed.size() ? mixed[i] : 0;
   if (settings.converter) settings.converter->FromRGB(mixed, {result.data(), channels});
   if (black != PixelFormat::kNoBlack) result[black] = kept_black;
-  return result;
 }
 
 template <typename Channel>
@@ -157,12 +160,14 @@ class SpanOps : BlendFormulas<Channel> {
     const int n = p.channels;
     const int64_t sa = ApplyCover(p.src[n], p.cover), da = p.dst[n];
     if (sa == 0) return;
-    ColorValues source{}, backdrop{};
-    for (int i = 0; i < n; ++i) {
-      source[i] = static_cast<double>(p.src[i]) / p.src[n];
-      backdrop[i] = da == 0 ? 0 : static_cast<double>(p.dst[i]) / da;
+    // Only the channels are filled, and three values at least: a pixel is too small a thing to
+    // clear whole arrays for.
+    ColorValues source, backdrop, mixed;
+    for (int i = 0; i < std::max(n, kRgbValues); ++i) {
+      source[i] = i < n ? static_cast<double>(p.src[i]) / p.src[n] : 0;
+      backdrop[i] = i < n && da != 0 ? static_cast<double>(p.dst[i]) / da : 0;
     }
-    const ColorValues mixed = MixColors(settings_, source, backdrop);
+    MixColors(settings_, source, backdrop, mixed);
     for (int i = 0; i < n; ++i) {
       const typename F::Terms terms = {ApplyCover(p.src[i], p.cover), p.dst[i], sa, da};
       const auto overlap = static_cast<int64_t>(da * ClampUnit(mixed[i]) * sa);

@@ -57,10 +57,9 @@ void Blender::PaintCoverage(const GxIRect& area, const RasterView& coverage,
   constexpr int kRowsAhead = 64;
   for (int y = area.y0; y < std::min(area.y1, area.y0 + kRowsAhead); ++y)
     __builtin_prefetch(surface_.pixels().At(area.x1 - 1, y), 1);
-  for (int y = area.y0; y < area.y1; ++y) {
-    kernels_.paint_covers(surface_.pixels().At(area.x0, y), coverage.At(area.x0, y), area.Width(),
-                          color.bytes(), values_);
-  }
+  kernels_.paint_cover_box(surface_.pixels().At(area.x0, area.y0), surface_.pixels().stride,
+                           coverage.At(area.x0, area.y0), coverage.stride, area.Width(),
+                           area.Height(), color.bytes(), values_);
 }
 
 void Blender::Blend(int x, int y, int count, const SourceSpan& source) const {

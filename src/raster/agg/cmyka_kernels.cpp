@@ -96,8 +96,9 @@ struct ComplementedLoop {
 
 }  // namespace
 
-constexpr SpanKernels kCmykaKernels = {StoreColor, PaintRuns, PaintCovers, PaintPixels,
-                                       RunBlendMode<ComplementedLoop>};
+constexpr SpanKernels kCmykaKernels = {StoreColor,  PaintRuns,
+                                       PaintCovers, PaintCoverRows<PaintCovers>,
+                                       PaintPixels, RunBlendMode<ComplementedLoop>};
 
 #else
 

@@ -13,8 +13,11 @@ constexpr bool UsesRgbaKernels(const PixelFormat& format) {
 
 extern const SpanKernels kRgbaKernels;
 
-// The functions below work in blocks of four pixels, and answer how many pixels they have done.
+// The functions below work in blocks of four or eight pixels, and answer how many pixels they
+// have done.
 
+// Gives opaque pixels the colours of `rgb`, three bytes each.
+int OpaqueFromRgb(const uint8_t* rgb, int count, uint8_t* rgba);
 int RgbaLuminosities(const uint8_t* pixels, int count, uint8_t* out);
 // Notes the alpha of each pixel, then puts the backdrop under it; and the reverse.
 int AddRgbaBackdrop(uint8_t* pixels, const uint8_t* backdrop, uint8_t* alphas, int count);

@@ -76,7 +76,8 @@ struct PlainKernels {
 int BlendNone(BlendOp, uint8_t*, const SourceSpan&, int) { return 0; }
 
 template <typename Kernels>
-constexpr SpanKernels kKernels = {Kernels::Store, Kernels::PaintRuns, Kernels::PaintCovers,
+constexpr SpanKernels kKernels = {Kernels::Store,       Kernels::PaintRuns,
+                                  Kernels::PaintCovers, PaintCoverRows<Kernels::PaintCovers>,
                                   Kernels::PaintPixels, BlendNone};
 
 template <typename Channel, int kChannels>
@@ -90,6 +91,10 @@ void AppendAlphaTo(const Channel* source, int count, int channels, Channel* out)
 
 // Copies four bytes for three; the one too many is then overwritten by alpha.
 void AppendAlphaToRgb(const uint8_t* source, int count, uint8_t* out) {
+  const int done = OpaqueFromRgb(source, count, out);
+  source += 3 * done;
+  out += 4 * done;
+  count -= done;
   constexpr uint8_t kOpaqueBlack[] = {0, 0, 0, UINT8_MAX};
   uint32_t alpha = 0;
   std::memcpy(&alpha, kOpaqueBlack, sizeof alpha);

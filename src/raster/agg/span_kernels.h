@@ -23,6 +23,10 @@ struct SpanKernels {
                      int values);
   void (*paint_covers)(uint8_t* pixels, const uint8_t* covers, int count, const uint8_t* color,
                        int values);
+  // The same for `rows` rows of `count` pixels, as of a glyph; the strides are in bytes.
+  void (*paint_cover_box)(uint8_t* pixels, size_t stride, const uint8_t* covers,
+                          size_t cover_stride, int count, int rows, const uint8_t* color,
+                          int values);
   // `covers` may be null for full coverage.
   void (*paint_pixels)(uint8_t* pixels, const uint8_t* covers, int count, const uint8_t* source,
                        int values);
@@ -32,6 +36,14 @@ struct SpanKernels {
 };
 
 const SpanKernels& KernelsFor(const PixelFormat& format);
+
+// A box painted as its rows, for formats without a loop of their own.
+template <auto kPaintCovers>
+void PaintCoverRows(uint8_t* pixels, size_t stride, const uint8_t* covers, size_t cover_stride,
+                    int count, int rows, const uint8_t* color, int values) {
+  for (int y = 0; y < rows; ++y, pixels += stride, covers += cover_stride)
+    kPaintCovers(pixels, covers, count, color, values);
+}
 
 // Copies `count` pixels, made translucent by an alpha in the format's range.
 void ScalePixels(const PixelFormat& format, const uint8_t* source, int count, uint32_t alpha,
