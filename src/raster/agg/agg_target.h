@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "graphics/dv_progress.h"
 #include "image/image.h"
 #include "raster/agg/blender.h"
 #include "raster/agg/clip_stack.h"
@@ -23,7 +24,8 @@ struct AggWorkspace {
   CoverageCurve clip_curve{CoverageCurve::kAnyCover};
   bool gradient_diffusion = false;
   double gradient_dilation = 0;
-  GxIPt page_origin;  // in the raster, which may be a band of the page
+  GxIPt page_origin;               // in the raster, which may be a band of the page
+  DvProgress* progress = nullptr;  // hears of the rows of boxes as they are painted
 
   ScanConverter rasterizer;
   ScanConverter clip_rasterizer;
