@@ -262,15 +262,19 @@ void AggTarget::PaintShape(SpanSource& source) {
   for (RunRow row; workspace_.rasterizer.NextRow(row);) PaintRow(row, source);
 }
 
-// The cost of painting is the request's, counted by its sender; the progress callback hears of it
-// row by row, since a box may be as large as the page, and the source behind it a small image.
 void AggTarget::PaintBox(const GxIRect& box, SpanSource& source, bool bottom_up) {
-  constexpr int kPixelsPerStep = 1024;
   const CoverRun whole = {box.x0, box.x1, kFullCover};
   for (int i = 0; i < box.Height(); ++i) {
     PaintRow({bottom_up ? box.y1 - 1 - i : box.y0 + i, {&whole, 1}}, source);
-    if (workspace_.progress) workspace_.progress->Pass(1 + box.Width() / kPixelsPerStep);
+    PassBoxRow(box);
   }
+}
+
+// The cost of painting is the request's, counted by its sender; the progress callback hears of it
+// row by row, since a box may be as large as the page, and the source behind it a small image.
+void AggTarget::PassBoxRow(const GxIRect& box) const {
+  constexpr int kPixelsPerStep = 1024;
+  if (workspace_.progress) workspace_.progress->Pass(1 + box.Width() / kPixelsPerStep);
 }
 
 std::span<const CoverRun> AggTarget::Clipped(const RunRow& row) {

@@ -126,6 +126,8 @@ class AggTarget {
   void CompositeInPlace(const GxIRect& area, const PackedColor& paper);
   void PaintShape(SpanSource& source);
   void PaintBox(const GxIRect& box, SpanSource& source, bool bottom_up = false);
+  // After each row of a box.
+  void PassBoxRow(const GxIRect& box) const;
   // Paints an opaque image over the box, where ReplacesBox holds.
   void ReplaceBox(const GxIRect& box, ImageSpans& spans, bool bottom_up);
   std::span<const CoverRun> Clipped(const RunRow& row);

@@ -132,6 +132,7 @@ void AggTarget::ReplaceBox(const GxIRect& box, ImageSpans& spans, bool bottom_up
     spans.GenerateInto(box.x0, y, box.Width(), row, last);
     surface_.ReplaceRow(y, box.x0, box.x1);
     last = row;
+    PassBoxRow(box);
   }
 }
 
