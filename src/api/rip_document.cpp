@@ -44,11 +44,13 @@ GxRect VisiblePart(const PagePlacement& band, const ImageBuffer& raster) {
 }
 
 // The work of a long decode counts as steps toward the progress callback, and not toward the
-// page's work limit.
+// page's work limit, which the interpreter charges for the samples decoded. Work that is charged
+// counts toward both.
 class DecodeWatch final : public WorkWatch {
  public:
   explicit DecodeWatch(DvProgress& progress) : progress_(progress) {}
   void Step() override { progress_.Step(0); }
+  bool Charge(uint64_t steps) override { return progress_.StepWork(steps); }
 
  private:
   DvProgress& progress_;

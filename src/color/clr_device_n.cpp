@@ -39,7 +39,9 @@ ClrDev::ClrDev(const ColorantNames& names, Ref<Clr> alternate, Ref<Function> tin
       names_(names),
       tint_(std::move(tint)),
       is_none_(std::ranges::all_of(names.Texts(), ClrNone::IsNoneName)),
-      recent_pixels_(std::make_shared<PixelMemo>(names.Count(), Base().GetNComponents())) {
+      recent_pixels_(std::make_shared<PixelMemo>(names.Count(), Base().GetNComponents())),
+      recent_wide_pixels_(std::make_shared<PixelMemo>(names.Count() * sizeof(uint16_t),
+                                                      Base().GetNComponents() * sizeof(uint16_t))) {
   if (names.Count() == 0) ERR_Raise(Error::RangeCheck);
   MapOntoPlates(names_.Pointers());
 }
@@ -87,11 +89,9 @@ void ClrDev::ConvertRow8(const uint8_t* in, uint8_t* out, int count) {
 }
 
 void ClrDev::ConvertRow16(const uint8_t* in, uint8_t* out, int count) {
-  for (int i = 0; i < count; ++i) {
-    ConvertPixel<uint16_t>(in, out);
-    in += GetNComponents() * sizeof(uint16_t);
-    out += Base().GetNComponents() * sizeof(uint16_t);
-  }
+  recent_wide_pixels_->ConvertRow(in, out, count, [this](const uint8_t* pixel, uint8_t* result) {
+    ConvertPixel<uint16_t>(pixel, result);
+  });
 }
 
 Ref<ClrDevSeps> ClrDevSeps::New(std::span<const std::string> names,

@@ -49,7 +49,8 @@ class ClrDev : public ClrIndirect {
   ColorantNames names_;
   Ref<Function> tint_;
   bool is_none_ = false;
-  std::shared_ptr<PixelMemo> recent_pixels_;  // shared by clones
+  std::shared_ptr<PixelMemo> recent_pixels_;       // shared by clones
+  std::shared_ptr<PixelMemo> recent_wide_pixels_;  // the same for 16-bit samples
 };
 
 class ClrDevSeps : public ClrDev {

@@ -17,6 +17,7 @@
 #include "color/table_lookup.h"
 #include "runtime/memory.h"
 #include "runtime/text.h"
+#include "stream/progress.h"
 
 namespace veltrip {
 namespace {
@@ -28,6 +29,9 @@ constexpr std::string_view kSrgbDescription = "sRGB ";
 // Pixels of more samples rarely repeat.
 constexpr int kMostRememberedSamples = 4;
 constexpr int kRememberedColorBits = 10;
+// A pixel of a row that takes the exact transform, as one of CIE Lab does, takes about as long as
+// ten steps of a page's work.
+constexpr uint64_t kStepsPerExactPixel = 10;
 
 template <auto kFree>
 struct FreeWith {
@@ -172,6 +176,9 @@ class ColorXformI final : public ColorXform {
     if (count == 1 && GetNComponentsIn() <= kMostRememberedSamples)
       return TransformColor16(in, out);
     cmsDoTransform(exact_.get(), in, out, count);
+    // A picture of many colours takes long, and the page is charged for it; an image stops at the
+    // next row when the page may take no more.
+    FFS_ChargeWork(static_cast<uint64_t>(count) * kStepsPerExactPixel);
   }
 
   void TransformRow8(const uint8_t* in, uint8_t* out, int count) override {

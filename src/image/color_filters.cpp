@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "color/clr_index.h"
 #include "color/color_xform.h"
 #include "image/image_buffer.h"
 #include "image/opaque_pixels.h"
 #include "image/packed_samples.h"
+#include "stream/progress.h"
 
 namespace veltrip {
 namespace {
@@ -207,16 +209,28 @@ void IccLabToCieLabConverter::ConvertRow(const uint8_t* in, uint8_t* out) {
 ImageResolveIndirect::ImageResolveIndirect(const Ref<ImageSource>& source, ClrIndirect& space)
     : ImageSourceRow(source,
                      Recolored(*source, space.GetBase()->GetNComponents(), space.GetBase())),
-      space_(&space) {
+      space_(&space),
+      function_work_(space.FunctionWork()) {
   RequireWholeBytes();
   RequireComponents(*source, space.GetNComponents());
 }
 
+// A row is converted a piece at a time, since one wide row of pixels that each run a long tint
+// transform may take seconds.
 void ImageResolveIndirect::ConvertRow(const uint8_t* in, uint8_t* out) {
-  if (BitsPerComponent() == 8) {
-    space_->ConvertRow8(in, out, Width());
-  } else {
-    space_->ConvertRow16(in, out, Width());
+  constexpr int kPixelsPerPiece = 256;
+  const size_t in_pixel = source().RowSize() / static_cast<size_t>(Width());
+  const size_t out_pixel = RowSize() / static_cast<size_t>(Width());
+  for (int x = 0; x < Width(); x += kPixelsPerPiece) {
+    const int count = std::min(kPixelsPerPiece, Width() - x);
+    if (BitsPerComponent() == 8) {
+      space_->ConvertRow8(in + x * in_pixel, out + x * out_pixel, count);
+    } else {
+      space_->ConvertRow16(in + x * in_pixel, out + x * out_pixel, count);
+    }
+    const uint64_t work = space_->FunctionWork();
+    if (work == function_work_) continue;
+    if (!FFS_ChargeWork(work - std::exchange(function_work_, work))) return EndRows();
   }
 }
 

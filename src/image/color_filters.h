@@ -62,7 +62,9 @@ class IccLabToCieLabConverter final : public ImageSourceRow {
   void ConvertRow(const uint8_t* in, uint8_t* out) override;
 };
 
-// Turns samples of an indirect space into samples of its base.
+// Turns samples of an indirect space into samples of its base. The work of the functions that
+// the space runs is charged to the page as it goes, and the image ends before the row where the
+// page may take no more.
 class ImageResolveIndirect final : public ImageSourceRow {
   GCO_CLASS(ImageResolveIndirect, ImageSourceRow);
 
@@ -73,6 +75,7 @@ class ImageResolveIndirect final : public ImageSourceRow {
   void ConvertRow(const uint8_t* in, uint8_t* out) override;
 
   Ref<ClrIndirect> space_;
+  uint64_t function_work_ = 0;  // of the space, charged so far
 };
 
 // Takes samples of named colorants straight onto the plates of a device model.

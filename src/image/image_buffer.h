@@ -53,6 +53,11 @@ class ImageBuffer : public Image {
   void Reveal(const GxIRect& area) {
     if (pending_.IsActive()) pending_.Store(data_, Stride(), area);
   }
+  // Lets a painter that stores every pixel of the area itself, before anything reads it, leave
+  // the value of FillLater unstored there.
+  void Claim(const GxIRect& area) {
+    if (pending_.IsActive()) pending_.Claim(data_, Stride(), area);
+  }
   // The rows where FillLater may have left pixels unstored, for a painter that reveals each area
   // before it paints there, and for one that asks which pixels are stored.
   uint8_t* Unrevealed() const { return data_; }

@@ -80,6 +80,40 @@ void PendingFill::Store(uint8_t* rows, size_t stride, const GxIRect& area) {
   if (unstored_ == 0) active_ = false;
 }
 
+void PendingFill::StorePixelsBut(uint8_t* row, int x0, int x1, int kept_x0, int kept_x1) const {
+  StorePixels(row, 0, 1, x0, std::min(x1, kept_x0));
+  StorePixels(row, 0, 1, std::max(x0, kept_x1), x1);
+}
+
+void PendingFill::Grow(int y, const Stretch& grown) {
+  const Stretch had = stored_[y];
+  stored_[y] = grown;
+  if (grown.x1 - grown.x0 == width_ && had.x1 - had.x0 != width_) --unstored_;
+}
+
+void PendingFill::Claim(uint8_t* rows, size_t stride, const GxIRect& area) {
+  const int wanted_x0 = std::max(area.x0, 0), wanted_x1 = std::min(area.x1, width_);
+  if (!active_ || area.IsEmpty() || wanted_x1 <= wanted_x0) return;
+  const int x0 = wanted_x0 / kGrain * kGrain;
+  const int x1 = std::min((wanted_x1 + kGrain - 1) / kGrain * kGrain, width_);
+  const int y1 = std::min(area.y1, height());
+  for (int y = std::max(area.y0, 0); y < y1; ++y) {
+    const Stretch had = stored_[y];
+    uint8_t* const row = rows + stride * static_cast<size_t>(y);
+    if (had.IsEmpty()) {
+      StorePixelsBut(row, x0, x1, wanted_x0, wanted_x1);
+      Grow(y, {x0, x1});
+      continue;
+    }
+    if (had.x0 <= wanted_x0 && wanted_x1 <= had.x1) continue;
+    const Stretch grown = {std::min(had.x0, x0), std::max(had.x1, x1)};
+    StorePixelsBut(row, grown.x0, had.x0, wanted_x0, wanted_x1);
+    StorePixelsBut(row, had.x1, grown.x1, wanted_x0, wanted_x1);
+    Grow(y, grown);
+  }
+  if (unstored_ == 0) active_ = false;
+}
+
 const uint8_t* PendingFill::Read(const uint8_t* row, int y, uint8_t* scratch) const {
   if (IsStored(y)) return row;
   const Stretch part = stored_[y];

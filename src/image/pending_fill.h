@@ -43,6 +43,10 @@ class PendingFill {
   // Stores the value in the pixels of the area that hold it unstored; `rows` is the top row.
   void Store(uint8_t* rows, size_t stride, const GxIRect& area);
   void StoreAll(uint8_t* rows, size_t stride) { Store(rows, stride, {0, 0, width_, height()}); }
+  // Counts the pixels of the area as stored without storing the value there, for a caller that
+  // stores every one of them itself before anything reads them; the others that a row's stored
+  // pixels then take in are given the value.
+  void Claim(uint8_t* rows, size_t stride, const GxIRect& area);
   // Row `y` as it reads: `row` itself where that is stored, a row of the value where none of it
   // is, and otherwise the two put together in `scratch`.
   const uint8_t* Read(const uint8_t* row, int y, uint8_t* scratch) const;
@@ -54,6 +58,10 @@ class PendingFill {
   void FillValueRow(std::span<const uint8_t> pixel);
   // Stores the value from pixel x0 up to x1 of `count` rows from `first`.
   void StorePixels(uint8_t* first, size_t stride, int count, int x0, int x1) const;
+  // The same for one row, except for the pixels from `kept_x0` up to `kept_x1`.
+  void StorePixelsBut(uint8_t* row, int x0, int x1, int kept_x0, int kept_x1) const;
+  // Row y's stored pixels become `grown`.
+  void Grow(int y, const Stretch& grown);
 
   bool active_ = false;
   bool uniform_ = false;  // all bytes of the value alike

@@ -119,7 +119,7 @@ const uint8_t* ResamplingSource::SourceRow(int index) {
     exhausted_ = source().ReadRows(source_row_.data(), 1) != 1;
     rows_taken_ = index + 1;
   }
-  return source_row_.data();
+  return exhausted_ ? nullptr : source_row_.data();
 }
 
 Ref<ImageSource> SizeImageSource::New(const Ref<ImageSource>& source, int width, int height) {
@@ -139,7 +139,9 @@ std::optional<int> SizeImageSource::SoleSourceRow(int index) const {
 void SizeImageSource::MakeRow(int index, uint8_t* out) {
   const int last = averager_.Rows().LastCovered(index);
   for (int row = averager_.Rows().FirstCovered(index); row <= last; ++row) {
-    averager_.Accumulate(index, row, SourceRow(row));
+    const uint8_t* samples = SourceRow(row);
+    if (!samples) return;
+    averager_.Accumulate(index, row, samples);
   }
   averager_.Emit(out);
 }
@@ -155,6 +157,7 @@ std::optional<int> MonoSizer::SoleSourceRow(int index) const {
 
 void MonoSizer::MakeRow(int index, uint8_t* out) {
   const uint8_t* in = SourceRow(*SoleSourceRow(index));
+  if (!in) return;
   const uint32_t* columns = source_columns_.data();
   const size_t width = source_columns_.size();
   std::memset(out, 0, RowSize());
@@ -182,6 +185,7 @@ void BitLevelSizer::MakeRow(int index, uint8_t* out) {
   const int last = averager_.Rows().LastCovered(index);
   for (int row = averager_.Rows().FirstCovered(index); row <= last; ++row) {
     const uint8_t* bits = SourceRow(row);
+    if (!bits) return;
     uint8_t* levels = levels_.data();
     for (size_t i = 0, count = source().RowSize(); i < count; ++i, levels += sizeof(ExpandedByte))
       std::memcpy(levels, &kExpandedBytes[bits[i]], sizeof(ExpandedByte));

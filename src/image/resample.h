@@ -48,7 +48,8 @@ class ResamplingSource : public ImageSourceFilter {
   virtual void MakeRow(int index, uint8_t* out) = 0;
   // The source row that a row is made from, unless there are several.
   virtual std::optional<int> SoleSourceRow(int index) const = 0;
-  // The index never goes down from one call to the next.
+  // The index never goes down from one call to the next. Null beyond the data, where the row
+  // being made is left out, so that making it can stop.
   const uint8_t* SourceRow(int index);
 
  private:

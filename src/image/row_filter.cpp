@@ -40,7 +40,7 @@ void ImageSourceRow::ConvertPixelsAlone() {
 
 bool ImageSourceRow::NextRow() {
   const uint8_t* row = nullptr;
-  if (rows_taken_ < Height()) {
+  if (rows_taken_ < Height() && !ended_) {
     row = converts_pixels_alone_ ? source().BorrowRowPart(scratch_.data(), part_)
                                  : source().BorrowRow(scratch_.data());
   }
@@ -68,7 +68,10 @@ void ImageSourceRow::ConvertCurrentRow(uint8_t* out) {
 
 int ImageSourceRow::ReadRows(uint8_t* rows, int count) {
   int done = 0;
-  for (; done < count && NextRow(); ++done) ConvertCurrentRow(rows + done * RowSize());
+  for (; done < count && NextRow(); ++done) {
+    ConvertCurrentRow(rows + done * RowSize());
+    if (ended_) break;
+  }
   return done;
 }
 

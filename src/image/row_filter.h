@@ -53,6 +53,8 @@ class ImageSourceRow : public ImageSourceFilter {
   virtual void ConvertRow(const uint8_t* in, uint8_t* out) = 0;
   // Of the row being converted.
   int RowIndex() const { return rows_taken_ - 1; }
+  // Called by ConvertRow, ends the image before the row being converted.
+  void EndRows() { ended_ = true; }
   // For a filter that makes each pixel from the source's pixel alone, which ConvertPixels does.
   void ConvertPixelsAlone();
   virtual void ConvertPixels(const uint8_t* /*in*/, uint8_t* /*out*/, int /*count*/) {}
@@ -65,6 +67,7 @@ class ImageSourceRow : public ImageSourceFilter {
   const uint8_t* converted_plain_source_ = nullptr;
   Buffer<uint8_t> converted_plain_;  // what that row becomes
   int rows_taken_ = 0;
+  bool ended_ = false;
 };
 
 // Inverts every bit.

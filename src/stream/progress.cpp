@@ -34,4 +34,6 @@ void FFS_CountWork(uint64_t units) {
   current_watch->Step();
 }
 
+bool FFS_ChargeWork(uint64_t steps) { return !current_watch || current_watch->Charge(steps); }
+
 }  // namespace veltrip

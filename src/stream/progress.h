@@ -32,6 +32,10 @@ class WorkWatch {
  public:
   // Called for each kWorkPerStep units of work. May raise "Abort".
   virtual void Step() = 0;
+  // Charges the page with `steps` of its own work, done within one request, as a conversion of
+  // image samples through functions, and answers whether the page may take more. May raise
+  // "Abort".
+  virtual bool Charge(uint64_t steps) = 0;
 
  protected:
   ~WorkWatch() = default;
@@ -54,5 +58,10 @@ class ScopedWorkWatch {
 
 // Counts work for the watch of this thread, if there is one. May raise "Abort".
 void FFS_CountWork(uint64_t units);
+
+// Charges the page that the watch of this thread watches over, if there is one, with `steps` in
+// the page's own units, and answers whether the page may go on; work that can stop part way asks
+// so and stops, keeping what it has made. May raise "Abort".
+bool FFS_ChargeWork(uint64_t steps);
 
 }  // namespace veltrip

@@ -285,9 +285,11 @@ std::vector<std::string> MaskedImages(int count, int width, int height, std::str
 }
 
 // Work that draws nothing, or draws thousands of glyphs or shading pieces in one operator, must
-// still reach the callback, so that the host can stop it.
+// still reach the callback, so that the host can stop it, even where no limit would.
 TEST_F(Documents, TheProgressCallbackHearsOfWorkThatDrawsNothing) {
   constexpr int kCallsBeforeStopping = 1000;
+  ini_SetInt("PdfPageWorkLimit", 0);
+  const ScopeExit restore([] { ini_SetInt("PdfPageWorkLimit", PdfDraw::kDefaultPageWorkLimit); });
   std::vector<std::string> texts = {
       PdfOf({"/X Do"}, "/XObject << /X 3 0 R >>", NestedForms(8, 8, "q Q")),
       PdfOf({"BT /F 1 Tf (" + std::string(2000, 'a') + ") Tj ET"},
@@ -399,6 +401,37 @@ TEST_F(Documents, TheProgressCallbackHearsOfAShapeWhileItIsDrawn) {
   EXPECT_GT(calls("0 0 m 40 0 l 20 30 l f"), calls("0 0 m 40 0 l 20 30 l n") + kStrips);
 }
 
+// An image of few samples over many pixels is heard of row by row as it is painted, and so is one
+// whose data ends long before its rows do.
+TEST_F(Documents, TheProgressCallbackHearsOfAnImageWhileItIsPainted) {
+  const auto calls = [](const std::string& content, const std::vector<std::string>& images) {
+    int count = 0;
+    TargetSpec spec = SpecOf(400, 300);
+    spec.XResolution = spec.YResolution = 720;
+    spec.ProgressInterval = 1;
+    spec.ProgressData = &count;
+    spec.ProgressCallback = [](int32_t, void* data, RipDocument*) -> int32_t {
+      ++*static_cast<int*>(data);
+      return 0;
+    };
+    Job job(PdfOf({content}, "/XObject << /I 3 0 R >>", images), spec);
+    EXPECT_EQ(job.DrawNext(), VELTRIP_OK) << content;
+    return count;
+  };
+  const std::vector<std::string> images[] = {
+      {PdfStreamText(
+          "/Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+          "\x10\x80\x80\x10")},
+      {PdfStreamText("/Subtype /Image /Width 1048576 /Height 1048576 /BitsPerComponent 1 "
+                     "/ColorSpace /DeviceGray",
+                     std::string(1000, '\x55'))},
+  };
+  constexpr int kRows = 100;
+  for (const std::vector<std::string>& image : images) {
+    EXPECT_GT(calls("q 40 0 0 30 0 0 cm /I Do Q", image), calls("", image) + kRows);
+  }
+}
+
 // The rows of one shape count by the edges that cross them, so a host that asks to hear only now
 // and then still hears of a wide stroke of many curves while it is drawn.
 TEST_F(Documents, TheProgressCallbackHearsOfAShapeByItsEdges) {
@@ -493,6 +526,61 @@ TEST_F(Documents, BandsShadeAMeshAsThePageDoesToWhereItsWorkRanOut) {
     EXPECT_NE(cut, whole) << "the limit ends the mesh";
     EXPECT_EQ(Job(text, band).DrawBands(), cut) << kind.substr(0, 16);
     EXPECT_THAT(log.messages, testing::Contains(testing::HasSubstr("PdfPageWorkLimit")));
+  }
+}
+
+// An image of distinct pixels whose colours come through costly functions or an exact conversion,
+// or whose samples are many, ends at the page's limit part way down, keeping its upper rows; the
+// page ends after it.
+TEST_F(Documents, AnImageThatTakesTooMuchWorkEndsThePageAndKeepsItsUpperRows) {
+  const auto image = [](int width, int height, std::string_view entries, auto pixel) {
+    std::string samples;
+    for (int i = 0; i < width * height; ++i) samples += pixel(i);
+    return PdfStreamText(
+        Format("/Subtype /Image /Width %d /Height %d /BitsPerComponent 8 ", width, height) +
+            std::string(entries),
+        samples);
+  };
+  // Each function gives the first tint as gray; the others make each pixel unlike the rest.
+  std::string program = "{ pop pop ";
+  for (int i = 0; i < 25; ++i) program += "dup pop ";
+  const std::string calculator =
+      PdfStreamText("/FunctionType 4 /Domain [0 1 0 1 0 1] /Range [0 1]", program + "}");
+  const std::string sampled = PdfStreamText(
+      "/FunctionType 0 /Domain [0 1 0 1 0 1 0 1] /Range [0 1] /Size [2 2 2 2] /BitsPerSample 8",
+      std::string(16, '\x40'));
+  const auto three = [](int i) {
+    return std::string{'\x40', static_cast<char>(i % 256), static_cast<char>(i / 256)};
+  };
+  const auto four = [](int i) {
+    return std::string{static_cast<char>(i % 251), static_cast<char>(i / 251), '\x10', '\x20'};
+  };
+  const auto lab = [](int i) {
+    return std::string{'\x80', static_cast<char>(i % 256), static_cast<char>(i / 256)};
+  };
+  std::string runs;  // of 128 samples each
+  for (int i = 0; i < 1024 * 1000 / 128; ++i) runs += "\x81\x40";
+  const std::vector<std::vector<std::string>> images = {
+      {image(40, 40, "/ColorSpace [/DeviceN [/A /B /C] /DeviceGray 4 0 R]", three), calculator},
+      {image(100, 100, "/ColorSpace [/DeviceN [/A /B /C /D] /DeviceGray 4 0 R]", four), sampled},
+      {image(100, 100, "/ColorSpace [/Lab << /WhitePoint [0.95 1 1.09] >>]", lab)},
+      {PdfStreamText("/Subtype /Image /Width 1024 /Height 1000 /BitsPerComponent 8 "
+                     "/ColorSpace /DeviceGray /Filter /RunLengthDecode",
+                     runs)},
+  };
+  ini_SetInt("PdfPageWorkLimit", 20000);
+  const ScopeExit restore([] { ini_SetInt("PdfPageWorkLimit", PdfDraw::kDefaultPageWorkLimit); });
+  for (const std::vector<std::string>& objects : images) {
+    const WarningLog log;
+    Job job(PdfOf({"1 0 0 rg 0 0 40 30 re f q 40 0 0 30 0 0 cm /I Do Q 0 0 1 rg 0 0 10 10 re f"},
+                  "/XObject << /I 3 0 R >>", objects));
+    const Picture page = job.Draw();
+    const std::string kind = objects[0].substr(0, 80);
+    EXPECT_NE(page.At(20, 29), kWhite) << kind;
+    EXPECT_NE(page.At(20, 29), kRed) << kind;
+    EXPECT_EQ(page.At(20, 0), kWhite) << kind;
+    EXPECT_EQ(page.At(5, 5), kWhite) << kind;
+    EXPECT_THAT(log.messages, testing::Contains(testing::HasSubstr("PdfPageWorkLimit"))) << kind;
   }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "codec/crypto/ffs_cipher.h"
 #include "codec/filter/ffs_85.h"
 #include "codec/filter/ffs_base64.h"
@@ -266,6 +268,33 @@ TEST(Jpx, PacksSamplesOfFewerBitsAsImageRowsDo) {
   const Ref<FFsJpx> filter = FFsJpx::Open(StreamOf(indexes), FFS_READ);
   EXPECT_EQ(filter->GetInfo()->bits, 2);
   EXPECT_EQ(ReadToEnd(*filter), "\x1B");
+}
+
+// An image of 16 by 16 samples of 128, whose code stream has two levels below its full size.
+TEST(Jpx, DecodesNoMoreDetailThanWantedWhereTheCodeStreamHasLevels) {
+  const std::string gray = BytesFromHex(
+      "ff4fff510029000000000010000000100000000000000000000000100000001000000000000000000001070101"
+      "ff52000c00000001000204040001ff5c000a4040484850484850ff90000a0000000000110001ff93808080ffd9");
+  constexpr double kPlenty = 1e9;
+  const struct {
+    std::optional<JpxFit> fit;
+    int side;
+  } cases[] = {
+      {std::nullopt, 16},         {JpxFit{16, 10, kPlenty}, 16},
+      {JpxFit{5, 3, kPlenty}, 8}, {JpxFit{1, 1, kPlenty}, 4},  // no lower level than that
+      {JpxFit{16, 16, 64}, 8},                                 // the page shows no more
+      {JpxFit{16, 16, 1}, 4},
+  };
+  for (const auto& [fit, side] : cases) {
+    const Ref<FFsJpx> filter = FFsJpx::OpenDeferred(StreamOf(gray));
+    if (fit) {
+      EXPECT_TRUE(filter->FitTo(*fit));
+    }
+    EXPECT_EQ(ReadToEnd(*filter), std::string(side * side, '\x80')) << side;
+    EXPECT_EQ(filter->GetInfo()->width, side);
+    EXPECT_EQ(filter->GetInfo()->height, side);
+    EXPECT_FALSE(filter->FitTo({}));
+  }
 }
 
 TEST(Jpx, DeferredDecodingFailsAtTheFirstRead) {

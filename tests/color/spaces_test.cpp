@@ -137,6 +137,14 @@ TEST_F(Spaces, DeviceNRowsEqualItsColors) {
   }
   EXPECT_EQ(ConvertRow(space, in), expected);
   EXPECT_EQ(ConvertRow(space, {1, 2, 3, 4, 5, 6}, 2), (Bytes{5, 6, 1, 2, 3, 4}));
+  // A colour met again, at either depth, runs the tint transform no more.
+  for (const int bytes : {1, 2}) {
+    Bytes repeated;
+    for (int i = 0; i < 1000; ++i) repeated.insert(repeated.end(), {9, 8, 7, 6, 5, 4});
+    const uint64_t work = space->FunctionWork();
+    EXPECT_EQ(ConvertRow(space, repeated, bytes).size(), repeated.size());
+    EXPECT_LT(space->FunctionWork() - work, 100u) << bytes;
+  }
   space->SetInitialColor();
   EXPECT_THAT(space->GetRgb(), Near({1, 1, 1}));
 }

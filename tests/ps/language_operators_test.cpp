@@ -92,18 +92,30 @@ TEST(Operators, Dictionaries) {
   });
 }
 
+// Whether read from a file, run by a procedure or by the rounds of a loop.
 TEST(Operators, NamesAreLookedUpAfreshAfterEveryKindOfChange) {
-  ExpectResults(
-      {
-          {"a d begin a end a", "1 2 1"},
-          {"a big begin a end a", "1 3 1"},
-          {"0 dict begin a /a 4 def a currentdict /a undef a end", "1 4 1"},
-          {"d begin a 0 1 99 { dup def } for /a 5 def a end", "2 5"},
-          {"/s save def 0 dict begin end /a 6 def a s restore a", "6 1"},
-          {"d begin /s save def d /a undef a s restore a end", "1 2"},
-          {"{ b } stopped /b 7 def b", "true 7"},
-      },
-      "/a 1 def /d << /a 2 >> def /big << /a 3 0 1 99 { dup } for >> def");
+  constexpr PsCase kCases[] = {
+      {"a d begin a end a", "1 2 1"},
+      {"a big begin a end a", "1 3 1"},
+      {"0 dict begin a /a 4 def a currentdict /a undef a end", "1 4 1"},
+      {"d begin a 0 1 99 { dup def } for /a 5 def a end", "2 5"},
+      {"/s save def 0 dict begin end /a 6 def a s restore a", "6 1"},
+      {"d begin /s save def d /a undef a s restore a end", "1 2"},
+      {"{ b } stopped /b 7 def b", "true 7"},
+      {"{ b } stopped pop { b } stopped /b 8 def b", "true 8"},
+      {"d begin a /a 9 store a end a 0 dict begin /a 10 store a end a", "2 9 1 10 10"},
+      {"/a { 11 } def a { 12 } d /a 3 -1 roll put d begin a end a", "11 12 11"},
+  };
+  constexpr std::string_view kProlog =
+      "/a 1 def /d << /a 2 >> def /big << /a 3 0 1 99 { dup } for >> def";
+  for (const PsCase& test : kCases) {
+    const std::string program(test.program);
+    ExpectResults({test,
+                   {"{ " + program + " } exec", test.expected},
+                   {"/once true def { once not { exit } if /once false def " + program + " } loop",
+                    test.expected}},
+                  kProlog);
+  }
 }
 
 TEST(Operators, Forall) {
@@ -125,6 +137,10 @@ TEST(Operators, Control) {
       {"2147483646 1 2147483647 {} for", "2147483646 2147483647"},
       {"2 {7} repeat 0 {8} repeat", "7 7"},
       {"0 { 1 add dup 3 eq { exit } if } loop", "3"},
+      {"0 { countexecstack exch 1 add dup 3 eq { exit } if } loop", "7 7 7 3"},
+      {"0 { 1 add dup 3 eq { (x) add } if } loop", "3 (x) !typecheck"},
+      {"0 { 1 add { 1 add } exec dup 6 ge { exit } if } loop 0 2 { { 1 add exit } loop } repeat",
+       "6 2"},
       {"{ 1 stop 2 } stopped { 3 } stopped { { exit } loop } sysstopped", "1 true 3 false false"},
       {"{ {1} } exec (2 3 add) cvx exec /x exec 4 /dup cvx exec", "{1} 5 /x 4 4"},
       {"insidemacro { insidemacro } exec", "false true"},

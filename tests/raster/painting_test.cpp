@@ -7,6 +7,7 @@
 #include "font/fnt_files.h"
 #include "geometry/pth.h"
 #include "image/resample.h"
+#include "image/row_filter.h"
 #include "raster/agg/tk_agg_val.h"
 #include "shading/shader_spec.h"
 #include "support/test_support.h"
@@ -114,6 +115,79 @@ TEST(Images, KeepEveryPixelWhenTurned) {
     turned->DrawImage(*image, {{0, kWidth, kHeight, 0, 0, 0}});
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x) ASSERT_EQ(turned.At(y, x), upright.At(x, y));
+  }
+}
+
+// An opaque image replaces the erased pixels beneath it without the page storing the erase colour
+// there first, whether it has colours of its own or mixes two by level. Rows where something was
+// painted before keep it, the pixels between that and the image are erased, a row of the image
+// that serves two of the page gives both, and a source that fails leaves erased rows rather than
+// raw memory.
+TEST(Images, ReplaceTheErasedPageWhereTheyCoverIt) {
+  constexpr int kWidth = 300, kHeight = 6, kImageX = 200, kImageWidth = 60, kFailingRow = 2;
+  const Values white = {1, 1, 1, 1}, blue = {0, 0, 1, 1}, black = {0, 0, 0, 1};
+  const auto failing = [](const ImageInfo& info, const uint8_t* in, uint8_t* out, int row) {
+    if (row == kFailingRow) ERR_Raise(Error::IOError);
+    std::memcpy(out, in, static_cast<size_t>(info.Width * info.BitsPerComponent / 8));
+  };
+  tk_TwoColors white_to_black{};
+  std::fill_n(white_to_black[0].begin(), 3, 1.0);
+  for (const int bits : {8, 16}) {
+    for (const bool by_level : {false, true}) {
+      for (const bool fails : {false, true}) {
+        TestCanvas canvas(kWidth, kHeight, 3, bits);
+        canvas.FillRect({10, 1, 20, 5}, {0, 0, 1});
+        // Three rows, black, white and black, each drawn on two of the page's.
+        const std::vector<uint8_t> levels = by_level ? std::vector<uint8_t>{255, 0, 255}
+                                            : bits == 8
+                                                ? std::vector<uint8_t>{0, 255, 0}
+                                                : std::vector<uint8_t>{0, 0, 255, 255, 0, 0};
+        Ref<ImageSource> rows =
+            ImageOf(1, kHeight / 2, 1, by_level ? 8 : bits, levels)->OpenSource();
+        if (fails) rows = Make<ImageCallbackConverter>(rows, 1, failing);
+        const std::string raised = RaisedBy([&] {
+          canvas->DrawImage(*rows, {{kImageWidth, 0, 0, kHeight, kImageX, 0}},
+                            by_level ? &white_to_black : nullptr);
+        });
+        const std::string kind =
+            std::to_string(bits) + (by_level ? " by level" : "") + (fails ? " failing" : "");
+        EXPECT_EQ(raised, fails ? "IOError" : "") << kind;
+        for (int y = 0; y < kHeight; ++y) {
+          for (int x = 0; x < kWidth; ++x) {
+            const bool in_image = x >= kImageX && x < kImageX + kImageWidth;
+            const bool in_rect = x >= 10 && x < 20 && y >= 1 && y < 5;
+            const bool drawn = !fails || y / 2 < kFailingRow;
+            const Values& expected = in_rect                             ? blue
+                                     : !in_image || !drawn || y / 2 == 1 ? white
+                                                                         : black;
+            ASSERT_TRUE(canvas.Has(x, y, expected)) << kind;
+          }
+        }
+      }
+    }
+  }
+}
+
+// A large opaque box replaces the erased page beneath the rows that it covers whole, and is
+// blended onto it at its soft edges, as it is onto a page that holds the paper already.
+TEST(Boxes, ReplaceTheErasedPageAsTheyPaintOverThePaper) {
+  constexpr int kWidth = 400, kHeight = 300;
+  const std::tuple<int, int, Values> kFormats[] = {
+      {1, 8, {0.3}}, {3, 8, {1, 0, 0}}, {3, 16, {1, 0, 0}}, {4, 8, {0, 1, 1, 0}}};
+  for (const auto& [channels, bits, color] : kFormats) {
+    const Values paper(color.size(), channels == 4 ? 0 : 1);
+    const auto draw = [&color = color](TestCanvas& canvas) {
+      canvas.FillRect({10.3, 20.7, 60, 40}, Values(color.size(), 0.5));
+      canvas.FillRect({100.5, 10.25, 390.75, 250.5}, color);
+    };
+    TestCanvas erased(kWidth, kHeight, channels, bits), painted(kWidth, kHeight, channels, bits);
+    painted.FillRect({0, 0, kWidth, kHeight}, paper);
+    draw(erased);
+    draw(painted);
+    EXPECT_EQ(
+        std::memcmp(erased.buffer().Data(), painted.buffer().Data(), erased.buffer().DataSize()), 0)
+        << channels << " channels of " << bits << " bits";
+    EXPECT_TRUE(erased.Has(200, 100, color));
   }
 }
 

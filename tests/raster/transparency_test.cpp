@@ -1,5 +1,7 @@
 // Groups and soft masks, at both depths.
 
+#include <cstring>
+
 #include "canvas_fixture.h"
 #include "color/color_mgr.h"
 #include "function/function.h"
@@ -255,6 +257,34 @@ TEST(Surfaces, HoldWhatIsTouchedAndKeepItAsTheyGrow) {
     EXPECT_EQ(*surface.pixels().At(19, 35), UINT8_MAX);
   }
   EXPECT_EQ(surface.touched(), (GxIRect{0, 0, 40, 60}));
+}
+
+// Each touched pixel starts as the background, in memory that held other pixels before, and in
+// what a surface takes in as it grows.
+TEST(Surfaces, StartAsTheirBackgroundWhereverTheyAreTouched) {
+  const PixelFormat format;
+  const double white[] = {1, 1, 1};
+  for (const PackedColor& background : {PackedColor(), PackedColor(format, white, 1)}) {
+    const uint8_t expected = background.bytes()[0];
+    constexpr GxIRect kFirst = {0, 0, 64, 64}, kGrown = {0, 0, 64, 128};
+    for (int pass = 0; pass < 2; ++pass) {
+      Surface surface(format, kFirst, background);
+      surface.Touch(kFirst);
+      for (int y = kFirst.y0; y < kFirst.y1; ++y) {
+        for (int x = kFirst.x0; x < kFirst.x1; ++x)
+          ASSERT_EQ(*surface.pixels().At(x, y), expected) << x << ", " << y;
+        std::memset(surface.pixels().At(0, y), 0xAB, kFirst.Width() * format.PixelBytes());
+      }
+    }
+    Surface surface(format, kGrown, background);
+    surface.Touch({0, 0, 64, 8});
+    *surface.pixels().At(3, 3) = 7;
+    surface.Touch(kGrown);
+    for (int y = kGrown.y0; y < kGrown.y1; ++y) {
+      for (int x = kGrown.x0; x < kGrown.x1; ++x)
+        ASSERT_EQ(*surface.pixels().At(x, y), x == 3 && y == 3 ? 7 : expected) << x << ", " << y;
+    }
+  }
 }
 
 }  // namespace

@@ -82,6 +82,7 @@ class CountingWatch final : public WorkWatch {
   void Step() override {
     if (++steps == stop_at_) ERR_Raise(Error::Abort);
   }
+  bool Charge(uint64_t /*steps*/) override { return true; }
 
   int steps = 0;
 

@@ -8,6 +8,7 @@
 
 #include "runtime/method_tables.h"
 #include "stream/ffs_buf.h"
+#include "stream/progress.h"
 #include "stream/services.h"
 
 namespace veltrip {
@@ -17,6 +18,9 @@ constexpr uint32_t kMaxComponents = 8;
 // The decoder keeps four bytes for each sample.
 constexpr double kMaxSamples = 1 << 28;
 constexpr std::string_view kCodeStreamSignature = "\xFF\x4F";
+// A byte of code stream or a sample decoded takes about half the time of a step of the
+// page's work.
+constexpr uint64_t kUnitsPerPageStep = 2;
 
 constinit std::atomic<bool> defer_decode = false;
 
@@ -62,25 +66,87 @@ Codec MakeCodec(OPJ_CODEC_FORMAT format, bool plain_components) {
   return codec;
 }
 
-void CheckSize(const opj_image_t& image) {
-  if (image.numcomps > kMaxComponents) Refuse("too many components");
-  const double pixels = static_cast<double>(image.x1 - image.x0) * (image.y1 - image.y0);
-  if (pixels == 0 || pixels * image.numcomps > kMaxSamples) Refuse("invalid image attributes");
+// The size of the image at a resolution `reduction` levels down, each of which halves it.
+struct Reduced {
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
+Reduced ReducedSize(const opj_image_t& image, uint32_t reduction) {
+  const auto reduce = [reduction](uint32_t size) {
+    return static_cast<uint32_t>((uint64_t{size} + (uint64_t{1} << reduction) - 1) >> reduction);
+  };
+  return {reduce(image.x1) - reduce(image.x0), reduce(image.y1) - reduce(image.y0)};
 }
 
-std::shared_ptr<opj_image_t> DecodeImage(FFs& source, bool plain_components) {
-  const Ref<FFsBuf> data = FFsBuf::OpenOwned(FFS_ReadAll(source));
-  const bool bare = AsText(data->GetBuffer()).starts_with(kCodeStreamSignature);
-  const Input input = MakeInput(*data);
+double PixelsOf(const opj_image_t& image, uint32_t reduction) {
+  const Reduced size = ReducedSize(image, reduction);
+  return static_cast<double>(size.width) * size.height;
+}
+
+double SamplesOf(const opj_image_t& image, uint32_t reduction) {
+  return PixelsOf(image, reduction) * image.numcomps;
+}
+
+void CheckSize(const opj_image_t& image, uint32_t reduction) {
+  if (image.numcomps > kMaxComponents) Refuse("too many components");
+  const double samples = SamplesOf(image, reduction);
+  if (samples == 0 || samples > kMaxSamples) Refuse("invalid image attributes");
+}
+
+// The fewest pixels that keep the detail wanted, where the code stream has so few levels, or else
+// at most as many as the page can show. Each level down is a quarter of the work and memory.
+uint32_t ChooseReduction(opj_codec_t& codec, const opj_image_t& image, const JpxFit& fit) {
+  constexpr uint32_t kMostLevels = 32;
+  uint32_t reduction = 0;
+  for (uint32_t next = 1; next < kMostLevels; ++next) {
+    const Reduced size = ReducedSize(image, next);
+    const bool keeps_detail = size.width >= fit.width && size.height >= fit.height;
+    if (!keeps_detail && PixelsOf(image, reduction) <= fit.most_pixels) break;
+    if (!opj_set_decoded_resolution_factor(&codec, next)) break;  // no such level
+    reduction = next;
+  }
+  if (!opj_set_decoded_resolution_factor(&codec, reduction)) Refuse("JPX decode failed");
+  return reduction;
+}
+
+struct Decoded {
+  std::shared_ptr<opj_image_t> image;
+  uint32_t reduction = 0;  // levels below the full resolution
+};
+
+// Null when the data does not decode at the resolution chosen.
+std::optional<Decoded> TryDecode(FFsBuf& data, bool plain_components,
+                                 const std::optional<JpxFit>& fit) {
+  data.Seek(0);
+  const bool bare = AsText(data.GetBuffer()).starts_with(kCodeStreamSignature);
+  const Input input = MakeInput(data);
   const Codec codec = MakeCodec(bare ? OPJ_CODEC_J2K : OPJ_CODEC_JP2, plain_components);
   opj_image_t* header = nullptr;
   const bool has_header = opj_read_header(input.get(), codec.get(), &header);
-  std::shared_ptr<opj_image_t> image(header, opj_image_destroy);
+  Decoded decoded = {std::shared_ptr<opj_image_t>(header, opj_image_destroy), 0};
   if (!has_header) Refuse("JPX decode failed");
-  CheckSize(*image);
-  if (!opj_decode(codec.get(), input.get(), image.get())) Refuse("JPX decode failed");
-  CheckSize(*image);  // a palette adds components
-  return image;
+  if (fit) decoded.reduction = ChooseReduction(*codec, *decoded.image, *fit);
+  CheckSize(*decoded.image, decoded.reduction);
+  if (!opj_decode(codec.get(), input.get(), decoded.image.get())) return std::nullopt;
+  CheckSize(*decoded.image, decoded.reduction);  // a palette adds components
+  return decoded;
+}
+
+// A tile may have fewer resolutions than the code stream's header promises; such an image is
+// decoded whole.
+Decoded DecodeImage(FFs& source, bool plain_components, const std::optional<JpxFit>& fit) {
+  const Ref<FFsBuf> data = FFsBuf::OpenOwned(FFS_ReadAll(source));
+  std::optional<Decoded> decoded = TryDecode(*data, plain_components, fit);
+  if (!decoded && fit) decoded = TryDecode(*data, plain_components, std::nullopt);
+  if (!decoded) Refuse("JPX decode failed");
+  // The host hears of the decode as soon as it is done, and the page is charged for it, since
+  // drawing an image again decodes it again.
+  const auto work = static_cast<uint64_t>(SamplesOf(*decoded->image, decoded->reduction)) +
+                    data->GetBuffer().size();
+  FFS_CountWork(work);
+  FFS_ChargeWork(work / kUnitsPerPageStep);
+  return *decoded;
 }
 
 size_t CountColors(OPJ_COLOR_SPACE space, size_t opaque_components) {
@@ -107,15 +173,17 @@ bool IsPackable(uint32_t precision) {
   return precision == 1 || precision == 2 || precision == 4 || precision == 8;
 }
 
-bool IsPlain(const opj_image_comp_t& component, const opj_image_t& image) {
+bool IsPlain(const opj_image_comp_t& component, const opj_image_t& image, uint32_t reduction) {
+  const Reduced size = ReducedSize(image, reduction);
   return component.data && IsPackable(component.prec) && !component.sgnd && component.dx == 1 &&
-         component.dy == 1 && component.x0 == 0 && component.y0 == 0 && component.w == image.x1 &&
-         component.h == image.y1;
+         component.dy == 1 && image.x0 == 0 && image.y0 == 0 && component.x0 == 0 &&
+         component.y0 == 0 && component.w == size.width && component.h == size.height;
 }
 
 // The colour components: those that the file describes, or the first `kept` ones. All have the
 // depth of the first, which need not be that of the image's first component.
-std::vector<const opj_image_comp_t*> ChoosePlanes(const opj_image_t& image, size_t kept) {
+std::vector<const opj_image_comp_t*> ChoosePlanes(const opj_image_t& image, uint32_t reduction,
+                                                  size_t kept) {
   std::vector<const opj_image_comp_t*> opaque;
   for (const opj_image_comp_t& component : std::span(image.comps, image.numcomps)) {
     if (kept > 0 || !component.alpha) opaque.push_back(&component);
@@ -124,7 +192,7 @@ std::vector<const opj_image_comp_t*> ChoosePlanes(const opj_image_t& image, size
   if (opaque.size() < colors) Refuse("missing component");
   opaque.resize(colors);
   for (const opj_image_comp_t* component : opaque) {
-    if (!IsPlain(*component, image) || component->prec != opaque.front()->prec) {
+    if (!IsPlain(*component, image, reduction) || component->prec != opaque.front()->prec) {
       Refuse("invalid image attributes");
     }
   }
@@ -170,14 +238,23 @@ bool FFsJpx::KeepCodeStreamComponents(int count) {
   return true;
 }
 
+bool FFsJpx::FitTo(const JpxFit& fit) {
+  if (info_) return false;
+  fit_ = fit;
+  return true;
+}
+
 void FFsJpx::Decode() {
-  image_ = DecodeImage(*File, kept_components_ > 0);
-  const std::vector<const opj_image_comp_t*> chosen = ChoosePlanes(*image_, kept_components_);
+  const Decoded decoded = DecodeImage(*File, kept_components_ > 0, fit_);
+  image_ = decoded.image;
+  const std::vector<const opj_image_comp_t*> chosen =
+      ChoosePlanes(*image_, decoded.reduction, kept_components_);
   planes_.clear();
   for (const opj_image_comp_t* component : chosen) planes_.push_back(component->data);
   const int bits = static_cast<int>(chosen.front()->prec);
-  AllocateBuffer((size_t{image_->x1} * planes_.size() * bits + 7) / 8);
-  info_ = {static_cast<int>(image_->x1), static_cast<int>(image_->y1),
+  const uint32_t width = chosen.front()->w;
+  AllocateBuffer((size_t{width} * planes_.size() * bits + 7) / 8);
+  info_ = {static_cast<int>(width), static_cast<int>(chosen.front()->h),
            static_cast<int>(planes_.size()), bits};
 }
 

@@ -12,6 +12,14 @@ struct opj_image;
 
 namespace veltrip {
 
+// The detail worth decoding: the pixels that an image covers each way, and the most pixels that
+// it may have in all for what the page can show of it.
+struct JpxFit {
+  double width = 0;
+  double height = 0;
+  double most_pixels = 0;
+};
+
 // Of the rows delivered, which leave out alpha and other extra channels.
 struct JpxInfo {
   int width = 0;
@@ -42,6 +50,10 @@ class FFsJpx final : public FFswEOD {
   // the code stream as they are, and applies no palette or colour box of the file. False when the
   // image is already decoded.
   bool KeepCodeStreamComponents(int count);
+  // Decodes a lower resolution that the code stream has, where that still has the detail wanted,
+  // or where the whole would have more pixels than the page can show. False when the image is
+  // already decoded.
+  bool FitTo(const JpxFit& fit);
   void Close() override;
 
  private:
@@ -61,6 +73,7 @@ class FFsJpx final : public FFswEOD {
   std::vector<const int32_t*> planes_;  // the image's colour components
   std::optional<JpxInfo> info_;
   int kept_components_ = 0;  // 0 for the colours that the file describes
+  std::optional<JpxFit> fit_;
   int next_row_ = 0;
 };
 

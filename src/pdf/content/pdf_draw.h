@@ -20,6 +20,7 @@ namespace veltrip {
 
 class PdfDoc;
 class PdfImage;
+struct JpxFit;
 class PdfPage;
 
 class PdfDraw final : public Generic, public GlyphDrawer {
@@ -116,6 +117,7 @@ class PdfDraw final : public Generic, public GlyphDrawer {
 
   void DoXObject(const std::string& name);
   Ref<PdfImage> ReadImage(FunctionRef<Ref<PdfImage>()> read);
+  JpxFit ImageFit() const;
   void DoImage(std::string_view name, PdfStream& stream);
   void DoInlineImage();
   void DoForm(std::string_view name, PdfStream& form);

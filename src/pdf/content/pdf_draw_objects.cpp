@@ -1,5 +1,7 @@
 // The operators that paint whole objects: images, forms with their groups, and shadings.
 
+#include <cmath>
+
 #include "pdf/content/inline_image_data.h"
 #include "pdf/content/pdf_blend_modes.h"
 #include "pdf/content/pdf_draw.h"
@@ -52,13 +54,25 @@ Ref<PdfImage> PdfDraw::ReadImage(FunctionRef<Ref<PdfImage>()> read) {
 void PdfDraw::DoImage(std::string_view name, PdfStream& stream) {
   if (pdi_->DoImageXObject(name, stream) || pdi_->CanSkip(kUnitSquare)) return;
   const Ref<PdfImage> image =
-      ReadImage([&] { return PdfImage::New(stream_.resources, stream, progress_); });
+      ReadImage([&] { return PdfImage::New(stream_.resources, stream, progress_, ImageFit()); });
   if (!image) return;
   pdi_->WithSavedStateAndPath([&] {
     if (stream.GetStream("/SMask")) pdi_->ClearSoftMask();
     if (DamageIn([&] { pdi_->DrawImage(*image); }))
       Warn("exception raised during image processing");
   });
+}
+
+// The image's unit square in device pixels. An image that the page shows whole needs no more
+// detail; one that reaches beyond the page needs no more pixels than a level more of detail than
+// the page's own, each way. Content drawn without a page has no such bound.
+JpxFit PdfDraw::ImageFit() const {
+  constexpr double kLevelEachWay = 4;
+  const GxMatrix ctm = pdi_->GetMatrix();
+  const GxRect page = pdi_->GetBaseMatrix().TransformBBox(page_box_);
+  const double page_pixels = page.Width() * page.Height();
+  return {std::hypot(ctm.a, ctm.b), std::hypot(ctm.c, ctm.d),
+          page_pixels > 0 ? kLevelEachWay * page_pixels : HUGE_VAL};
 }
 
 // Whatever becomes of the image, its data is passed over. Data that cannot be decoded, or that

@@ -11,8 +11,8 @@ namespace veltrip {
 namespace {
 
 constexpr int kMaxMaskNesting = 4;
-// Decoding and reducing a sample costs about as much as a thirty-second of an operator.
-constexpr uint64_t kSamplesPerStep = 32;
+// Decoding, converting and reducing a sample costs about as much as an eighth of an operator.
+constexpr uint64_t kSamplesPerStep = 8;
 constexpr int kDepths[] = {1, 2, 4, 8, 12, 16};
 
 // Inline images may abbreviate their keys.
@@ -36,8 +36,10 @@ Ref<FFs> OpenData(PdfStream& image) {
 
 // A colour space in the dictionary takes the code stream's components as they are. Otherwise the
 // rows are what the decoder makes of the file's own colour description.
-void DescribeJpx(FFsJpx& decoder, ImageInfo& info, Ref<Clr>& space) {
+void DescribeJpx(FFsJpx& decoder, ImageInfo& info, Ref<Clr>& space,
+                 const std::optional<JpxFit>& fit) {
   if (space) decoder.KeepCodeStreamComponents(space->GetNComponents());
+  if (fit) decoder.FitTo(*fit);
   decoder.HasData();  // decodes now, where that was deferred
   const JpxInfo decoded = decoder.GetInfo().value_or(JpxInfo());
   info.Width = decoded.width;
@@ -85,7 +87,8 @@ void ReadColorKey(PdfStream& image, ImageInfo& info) {
   info.MaskType = kColorKeyMask;
 }
 
-ImageInfo Describe(PdfStream& image, FFs& data, const PdfRes* resources, Ref<Clr>& space) {
+ImageInfo Describe(PdfStream& image, FFs& data, const PdfRes* resources, Ref<Clr>& space,
+                   const std::optional<JpxFit>& fit) {
   ImageInfo info = {};
   info.Width = IntEntry(image, "/Width", "/W");
   info.Height = IntEntry(image, "/Height", "/H");
@@ -97,7 +100,7 @@ ImageInfo Describe(PdfStream& image, FFs& data, const PdfRes* resources, Ref<Clr
     info.NComponents = space->GetNComponents();
     info.BitsPerComponent = IntEntry(image, "/BitsPerComponent", "/BPC");
   }
-  if (auto* jpx = Cast<FFsJpx>(&data)) DescribeJpx(*jpx, info, space);
+  if (auto* jpx = Cast<FFsJpx>(&data)) DescribeJpx(*jpx, info, space, fit);
   CheckDescription(info, space.get());
   ReadDecode(image, space.get(), info);
   ReadColorKey(image, info);
@@ -108,8 +111,9 @@ ImageInfo Describe(PdfStream& image, FFs& data, const PdfRes* resources, Ref<Clr
 
 }  // namespace
 
-Ref<PdfImage> PdfImage::New(const PdfRes* resources, PdfStream& stream, DvProgress* progress) {
-  return Read(resources, stream, 0, progress);
+Ref<PdfImage> PdfImage::New(const PdfRes* resources, PdfStream& stream, DvProgress* progress,
+                            const std::optional<JpxFit>& fit) {
+  return Read(resources, stream, 0, progress, fit);
 }
 
 Ref<PdfImage> PdfImage::NewInline(PdfStore* doc, const PdfRes* resources, FFs& content,
@@ -117,7 +121,10 @@ Ref<PdfImage> PdfImage::NewInline(PdfStore* doc, const PdfRes* resources, FFs& c
   return New(resources, *PdfStream::ParseInline(doc, content, std::move(data)), progress);
 }
 
+// Once the page has taken all the work it may, the image ends, keeping the rows drawn, and so
+// does the page after it.
 int PdfImage::ReadRows(uint8_t* rows, int count) {
+  if (progress_ && progress_->IsSpent()) return 0;
   const int read = FFsImageSource::ReadRows(rows, count);
   if (!progress_) return read;
   uncounted_samples_ += static_cast<uint64_t>(read) * static_cast<uint64_t>(Width()) *
@@ -140,22 +147,23 @@ PdfImage::PdfImage(const ImageInfo& info, Ref<FFs> data, bool is_inline)
     : FFsImageSource(info, std::move(data)), is_inline_(is_inline) {}
 
 Ref<PdfImage> PdfImage::Read(const PdfRes* resources, PdfStream& stream, int depth,
-                             DvProgress* progress) {
+                             DvProgress* progress, const std::optional<JpxFit>& fit) {
   if (depth > kMaxMaskNesting) ERR_Raise(PDE::LimitCheck);
   const Ref<FFs> data = OpenData(stream);
   if (!data) return nullptr;
   Ref<Clr> space;
-  const ImageInfo info = Describe(stream, *data, resources, space);
+  const ImageInfo info = Describe(stream, *data, resources, space, fit);
   Ref<PdfImage> image = Make<PdfImage>(info, data, stream.IsInline());
   image->progress_ = progress;
-  if (info.MaskType != kStencilMask) image->ReadMasks(resources, stream, depth + 1);
+  if (info.MaskType != kStencilMask) image->ReadMasks(resources, stream, depth + 1, fit);
   return image;
 }
 
-void PdfImage::ReadMasks(const PdfRes* resources, PdfStream& stream, int depth) {
+void PdfImage::ReadMasks(const PdfRes* resources, PdfStream& stream, int depth,
+                         const std::optional<JpxFit>& fit) {
   PdfStream* soft = stream.GetStream("/SMask");
   PdfStream* source = soft ? soft : stream.GetStream("/Mask");
-  const Ref<PdfImage> mask = source ? Read(resources, *source, depth, progress_) : nullptr;
+  const Ref<PdfImage> mask = source ? Read(resources, *source, depth, progress_, fit) : nullptr;
   if (!mask) return;
   SetMask(soft && !mask->TryAsExplicitMask() ? kSoftMask : kExplicitMask, mask.get());
 }

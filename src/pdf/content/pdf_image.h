@@ -2,6 +2,9 @@
 // decoded rows. It serves for one drawing.
 #pragma once
 
+#include <optional>
+
+#include "codec/filter/ffs_jpx.h"
 #include "graphics/dv_progress.h"
 #include "image/stream_image.h"
 #include "pdf/content/pdf_res.h"
@@ -14,8 +17,10 @@ class PdfImage final : public FFsImageSource {
  public:
   // Null, after a warning, when the data cannot be opened. A faulty description raises. The
   // samples that the image and its masks decode count towards `progress`, where there is one.
+  // JPEG 2000 data decodes no more detail than `fit` asks for, where it can choose.
   static Ref<PdfImage> New(const PdfRes* resources, PdfStream& stream,
-                           DvProgress* progress = nullptr);
+                           DvProgress* progress = nullptr,
+                           const std::optional<JpxFit>& fit = std::nullopt);
   // Reads the dictionary after "BI". The rows come out of `content`, through `data` when that is
   // given: when done with the image, call SkipRest, release it, and call SkipPastInlineEnd.
   static Ref<PdfImage> NewInline(PdfStore* doc, const PdfRes* resources, FFs& content,
@@ -32,8 +37,9 @@ class PdfImage final : public FFsImageSource {
   PdfImage(const ImageInfo& info, Ref<FFs> data, bool is_inline);
 
   static Ref<PdfImage> Read(const PdfRes* resources, PdfStream& stream, int depth,
-                            DvProgress* progress);
-  void ReadMasks(const PdfRes* resources, PdfStream& stream, int depth);
+                            DvProgress* progress, const std::optional<JpxFit>& fit);
+  void ReadMasks(const PdfRes* resources, PdfStream& stream, int depth,
+                 const std::optional<JpxFit>& fit);
   bool TryAsExplicitMask();
 
   bool is_inline_ = false;

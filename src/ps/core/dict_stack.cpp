@@ -61,6 +61,7 @@ const PsObject* PsDictStack::Search(const PsName& name) {
     holder = &dict->AsDict();
     value = holder->Find(name);
   }
+  if (!value) return nullptr;
   name.lookup_stamp = stamp_;
   name.lookup_value = value;
   name.lookup_dict = holder;

@@ -1,5 +1,6 @@
 // The dictionary stack, and the lookup of names through it.
-// Each name remembers where it was last found, so that most lookups are one comparison.
+// Each name remembers where it was last found, so that most lookups are one comparison. A name
+// that no dictionary holds is not remembered: executing it is an error, which is rare.
 #pragma once
 
 #include <cstdint>
@@ -33,19 +34,12 @@ class PsDictStack {
   const PsObject* Load(const PsName& name) {
     return name.lookup_stamp == stamp_ ? name.lookup_value : Search(name);
   }
-  // The same, but null too when that would take a search.
-  const PsObject* Remembered(const PsName& name) const { return Remembered(name, stamp_); }
-  // The same with the stamp that Stamp() gave. It changes only when Begin or End forgets many
-  // names at once, and not at all while no operator's handler runs.
+  // Whether the last lookup of a name, its `lookup_value` and `lookup_dict`, still holds, given
+  // the stamp that Stamp() gave. The stamp changes only when Begin or End forgets many names at
+  // once, and not at all while no operator's handler runs. A remembered value is never null.
   uint64_t Stamp() const { return stamp_; }
-  static const PsObject* Remembered(const PsName& name, uint64_t stamp) {
-    return name.lookup_stamp == stamp ? name.lookup_value : nullptr;
-  }
-  // The remembered value of a name, if `dict` is where it was found; else null. Given the
-  // current dictionary, this is the value that `def` of the name would replace.
-  const PsObject* RememberedIn(const PsName& name, const PsObject& dict) const {
-    const PsObject* value = Remembered(name);
-    return value && name.lookup_dict == &dict.AsDict() ? value : nullptr;
+  static bool IsRemembered(const PsName& name, uint64_t stamp) {
+    return name.lookup_stamp == stamp;
   }
   const PsObject* Load(const PsObject& key);
   const PsObject* Load(std::string_view key);

@@ -131,7 +131,11 @@ void Exec::PopFrame() {
 }
 
 void Exec::Unwind(size_t depth) {
-  while (Depth() > depth) Release(stack_.PopObject());
+  // Most entries, such as procedures and the state of loops, hold nothing to release.
+  while (Depth() > depth) {
+    const PsObject entry = *--stack_.top_;
+    if (entry.Type() == PsType::kNativeState || entry.IsFile()) Release(entry);
+  }
 }
 
 void Exec::Release(const PsObject& entry) {

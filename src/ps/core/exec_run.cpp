@@ -12,6 +12,9 @@
 namespace veltrip {
 namespace {
 
+// The empty choice, of an `if` whose condition is false or of an operator run in a single step.
+constexpr PsObject kNoProcedure;
+
 bool EndsTheJob(std::string_view code) {
   return code == PSE::interrupt || code == Error::Abort || code == PSE::VMerror ||
          code == PSFE::errhndlr || code == kHardwareError;
@@ -51,13 +54,14 @@ Exec::Outcome Exec::RunToBase() {
 
 // Runs an operator in place, as its handler would, when its operands are of the usual kinds; `top`
 // is the operand stack's, which holds from `bottom` up to `limit`. Declines, having changed
-// nothing, for any others. When `if` or `ifelse` chose a procedure that is not empty, it is left in
-// `chosen`, and there is room for it on the execution stack. It never raises an error, since the
-// stacks are not up to date while it runs.
+// nothing, for any others. When `if` or `ifelse` chose a procedure that is not empty, `chosen`
+// points to it where it lay on the operand stack, and there is room for it on the execution stack.
+// It never raises an error, since the stacks are not up to date while it runs.
 [[gnu::always_inline]] inline Exec::InlineOutcome Exec::RunInline(PsInlineOp op, PsObject*& top,
                                                                   const PsObject* bottom,
                                                                   const PsObject* limit,
-                                                                  PsObject& chosen) {
+                                                                  const PsObject*& chosen,
+                                                                  uint64_t lookup_stamp) {
   // Below the bottom lie nulls, which every test of a type refuses; other operators count.
   static_assert(OStack::kGuardEntries >= 3);
   const auto holds = [&](ptrdiff_t count) { return top - bottom >= count; };
@@ -122,39 +126,43 @@ Exec::Outcome Exec::RunToBase() {
     }
     case PsInlineOp::kIf:
       if (!top[-2].IsBoolean() || !top[-1].IsProcedure()) return kDeclined;
-      return InlineChoice(top[-2].AsBool() ? top[-1] : PsObject(), 2, top, chosen);
+      return InlineChoice(top[-2].AsBool() ? top[-1] : kNoProcedure, 2, top, chosen);
     case PsInlineOp::kIfElse:
       if (!top[-3].IsBoolean() || !top[-2].IsProcedure() || !top[-1].IsProcedure())
         return kDeclined;
       return InlineChoice(top[-3].AsBool() ? top[-2] : top[-1], 3, top, chosen);
     case PsInlineOp::kDef:
-      return InlineDef(top);
+      return InlineDef(top, lookup_stamp);
   }
-  return kDeclined;
+  __builtin_unreachable();  // the tables of operators hold no other values
 }
 
 // The end of an inline `if` or `ifelse` that chose `procedure`.
-[[gnu::always_inline]] inline Exec::InlineOutcome Exec::InlineChoice(const PsObject& procedure,
-                                                                     size_t operand_count,
-                                                                     PsObject*& top,
-                                                                     PsObject& chosen) const {
+[[gnu::always_inline]] inline Exec::InlineOutcome Exec::InlineChoice(
+    const PsObject& procedure, size_t operand_count, PsObject*& top,
+    const PsObject*& chosen) const {
   if (procedure.Length() == 0) {
     top -= operand_count;
     return InlineOutcome::kDone;
   }
   if (stack_.top_ >= stack_.limit_) return InlineOutcome::kDeclined;
-  chosen = procedure;
+  chosen = &procedure;
   top -= operand_count;
   return InlineOutcome::kScheduled;
 }
 
 // `def` in place of a value that the current dictionary holds, when the lookup of the key is
 // remembered.
-[[gnu::always_inline]] inline Exec::InlineOutcome Exec::InlineDef(PsObject*& top) {
+[[gnu::always_inline]] inline Exec::InlineOutcome Exec::InlineDef(PsObject*& top,
+                                                                  uint64_t lookup_stamp) {
   if (!top[-2].IsName()) return InlineOutcome::kDeclined;
+  const PsName& key = *top[-2].Body<const PsName>();
   const PsObject& dict = ctx_.dicts.Entries().back();
-  const PsObject* found = ctx_.dicts.RememberedIn(*top[-2].Body<const PsName>(), dict);
-  if (!found || (!top[-1].IsGlobal() && dict.IsGlobal() && ctx_.vm.access_limit >= 0))
+  // Given the current dictionary, the remembered value is the one that `def` would replace.
+  if (!PsDictStack::IsRemembered(key, lookup_stamp) || key.lookup_dict != dict.Body<const PsDict>())
+    return InlineOutcome::kDeclined;
+  const PsObject* found = key.lookup_value;
+  if (!top[-1].IsGlobal() && dict.IsGlobal() && ctx_.vm.access_limit >= 0)
     return InlineOutcome::kDeclined;
   // Recording the old value for `restore` takes memory, which may run out: the handler's part.
   if (!dict.Body<PsDict>()->ReplaceUnrecorded(*found, top[-1])) return InlineOutcome::kDeclined;
@@ -185,12 +193,25 @@ Exec::Outcome Exec::RunToBase() {
 
 // Runs the elements of a procedure from `next` on for as long as each can be done in place: data
 // is pushed at `top`, and operators run inline. Answers what needs more, the element or a name's
-// value, with `next` past it; null at `end`. When `scheduled`, that is an inline `if` or `ifelse`
-// whose choice, in `chosen`, is yet to be pushed; in single steps, any operator run inline.
+// value, with `next` past it; null at `end`. When `chosen` is set, that is an inline `if` or
+// `ifelse` whose choice it points to, yet to be pushed; in single steps, any operator run inline,
+// with an empty choice when it made none.
 template <bool kSingleStep>
 [[gnu::always_inline]] inline const PsObject* Exec::RunInPlace(const PsObject*& next,
                                                                const PsObject* end, PsObject*& top,
-                                                               PsObject& chosen, bool& scheduled) {
+                                                               const PsObject*& chosen) {
+  // No element pushes more than one entry but `dup`, which checks for itself: when the rest of the
+  // procedure fits, pushing data needs no check.
+  if (ctx_.operands.limit_ - top >= end - next) {
+    return RunElements<kSingleStep, false>(next, end, top, chosen);
+  }
+  return RunElements<kSingleStep, true>(next, end, top, chosen);
+}
+
+template <bool kSingleStep, bool kCheckRoom>
+[[gnu::always_inline]] inline const PsObject* Exec::RunElements(const PsObject*& next,
+                                                                const PsObject* end, PsObject*& top,
+                                                                const PsObject*& chosen) {
   constexpr uint64_t kExecutableName = static_cast<uint64_t>(PsType::kName) | PsObject::kExecutable;
   constexpr uint64_t kExecutableOperator =
       static_cast<uint64_t>(PsType::kOperator) | PsObject::kExecutable;
@@ -198,49 +219,73 @@ template <bool kSingleStep>
   const uint64_t lookup_stamp = ctx_.dicts.Stamp();
   PsObject* const limit = ctx_.operands.limit_;
   PsObject* const bottom = ctx_.operands.bottom_;
+  const auto is_full = [&] { return kCheckRoom && top >= limit; };
 
-  const PsObject* object = nullptr;
+  const PsObject* object = nullptr;          // what needs more
   const PsObject* inline_command = nullptr;  // the last operator run in place
-  while (next != end) {
-    const PsObject& element = *next++;
-    object = &element;
-    uint64_t kind = element.Kind();
+  const PsObject* element = next;
+  for (; element != end; ++element) {
+    uint64_t kind = element->Kind();
+    const PsObject* item = element;  // or a name's value
     if (kind == kExecutableName) {
       // A name is looked up here only when the dictionary stack remembers it, and only data and
       // operators are taken from it.
-      const PsObject* value = PsDictStack::Remembered(*element.Body<const PsName>(), lookup_stamp);
-      if (!value) break;
-      kind = value->Kind();
+      const PsName& name = *element->Body<const PsName>();
+      if (!PsDictStack::IsRemembered(name, lookup_stamp)) {
+        object = element;
+        break;
+      }
+      item = name.lookup_value;
+      kind = item->Kind();
       if ((kind & PsObject::kExecutable) == 0) {  // the commonest: a variable
-        object = value;
-        if (top >= limit) break;
-        *top++ = *value;
-        object = nullptr;
+        if (is_full()) {
+          object = item;
+          break;
+        }
+        *top++ = *item;
         continue;
       }
-      if (kind != kExecutableOperator) break;
-      object = value;
-    }
-    if (kind != kExecutableOperator) {
+      if (kind != kExecutableOperator) {  // a procedure, say, which the name's lookup runs
+        object = element;
+        break;
+      }
+    } else if (kind != kExecutableOperator) {
       const bool is_data = (kind & PsObject::kExecutable) == 0 ||
                            (kind & PsObject::kTypeMask) == static_cast<uint64_t>(PsType::kArray);
-      if (!is_data || top >= limit) break;
-      *top++ = *object;
-      object = nullptr;
+      if (!is_data || is_full()) {
+        object = element;
+        break;
+      }
+      *top++ = *element;
       continue;
     }
-    const InlineOutcome outcome =
-        RunInline(object->Body<const PsOperator>()->inline_op, top, bottom, limit, chosen);
-    if (outcome == InlineOutcome::kDeclined) break;
-    inline_command = object;
-    if (kSingleStep || outcome == InlineOutcome::kScheduled) {
-      scheduled = true;
+    const InlineOutcome outcome = RunInline(item->Body<const PsOperator>()->inline_op, top, bottom,
+                                            limit, chosen, lookup_stamp);
+    if (outcome != InlineOutcome::kDeclined) inline_command = item;
+    if (outcome == InlineOutcome::kDone && kSingleStep) chosen = &kNoProcedure;
+    if (outcome != InlineOutcome::kDone || kSingleStep) {
+      object = item;
       break;
     }
-    object = nullptr;
   }
+  next = object ? element + 1 : element;
   if (inline_command) command_ = *inline_command;
   return object;
+}
+
+// Where the procedure that ends at `end` begins, if it is the body of an endless loop that will
+// run it again as soon as it ends; else null. `entry` runs it, on top of the stack.
+[[gnu::always_inline]] inline const PsObject* Exec::LoopBodyStart(const PsObject& entry,
+                                                                  const PsObject* end) {
+  // Beneath the bottom of the stack lie nulls.
+  static_assert(OStack::kGuardEntries >= 2);
+  const PsObject& below = (&entry)[-1];
+  if (below.Type() != PsType::kContinuation ||
+      below.Body<const PsContinuation>()->kind != PsContinuation::Kind::kEndless)
+    return nullptr;
+  const PsObject& body = (&entry)[-2];
+  const PsObject* const start = body.Body<const PsObject>();
+  return start + body.Length() == end ? start : nullptr;
 }
 
 // Runs the procedure on top of the stack until it ends, or an element of it changes that stack or
@@ -255,25 +300,34 @@ template <bool kSingleStep>
   // What the stacks hold is kept here, and given back only to those who will look.
   PsObject* top = operands.top_;
 
-  while (next != end) {
-    PsObject chosen;
-    bool scheduled = false;
-    const PsObject* object = RunInPlace<kSingleStep>(next, end, top, chosen, scheduled);
-    if (!object) break;
+  for (;;) {
+    while (next != end) {
+      const PsObject* chosen = nullptr;
+      const PsObject* object = RunInPlace<kSingleStep>(next, end, top, chosen);
+      if (!object) break;
 
-    operands.top_ = top;
-    entry.header_ = bare_header | static_cast<uint64_t>(end - next) << PsObject::kLengthShift;
-    entry.value_ = reinterpret_cast<uintptr_t>(next);
-    if (scheduled) {
-      PushProcedure(chosen);
-    } else if (object->Is(PsType::kOperator, true)) {
-      CallOperator(*object);
-    } else {
-      Dispatch(*object);
+      operands.top_ = top;
+      entry.header_ = bare_header | static_cast<uint64_t>(end - next) << PsObject::kLengthShift;
+      entry.value_ = reinterpret_cast<uintptr_t>(next);
+      if (chosen) {
+        PushProcedure(*chosen);
+      } else if (object->Is(PsType::kOperator, true)) {
+        CallOperator(*object);
+      } else {
+        Dispatch(*object);
+      }
+      if (kSingleStep || stack_.top_ != &entry + 1 || ctx_.job.showpage_count != showpage_count)
+        return;
+      top = operands.top_;
     }
-    if (kSingleStep || stack_.top_ != &entry + 1 || ctx_.job.showpage_count != showpage_count)
-      return;
-    top = operands.top_;
+    // The next round of a `loop` starts here, in place of the loop's continuation pushing its body
+    // again. It counts as a step all the same.
+    if (kSingleStep) break;
+    const PsObject* const start = LoopBodyStart(entry, end);
+    if (!start) break;
+    next = start;
+    operands.top_ = top;  // the host's callback may end the job here
+    ctx_.device.progress.Step();
   }
   operands.top_ = top;
   --stack_.top_;

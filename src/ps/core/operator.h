@@ -70,6 +70,7 @@ using PsOperatorTable = std::span<const PsOperator>;
 struct PsContinuation {
   enum class Kind : uint8_t {
     kLoop,     // `exit` ends it
+    kEndless,  // a kLoop whose resume only pushes its one entry, a procedure, again: `loop`
     kStopped,  // `stop` ends it, and `exit` may not leave it
     kPlain,    // both pass over it
   };

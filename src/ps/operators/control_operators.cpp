@@ -32,7 +32,7 @@ void IfElse(PsiContext& ctx) {
 
 void ResumeLoop(PsiContext& ctx) { ctx.exec.PushProcedure(ctx.exec.Frame()[0]); }
 
-constexpr PsContinuation kLoop("IN_loop", ResumeLoop, 1);
+constexpr PsContinuation kLoop("IN_loop", ResumeLoop, 1, PsContinuation::Kind::kEndless);
 
 void Loop(PsiContext& ctx) {
   ctx.exec.PushFrame(kLoop, {ctx.operands[0].AsProcedure()});

@@ -1,6 +1,8 @@
 #include "raster/agg/agg_target.h"
 
+#include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace veltrip {
 namespace {
@@ -105,10 +107,31 @@ uint32_t AggTarget::ImageAlpha() const {
 
 bool AggTarget::Prepare(const GxIRect& area) {
   if (area.IsEmpty()) return false;
+  BuildClipMask();
+  surface_.Touch(area);
+  PrepareWorkspace(area);
+  return true;
+}
+
+bool AggTarget::PrepareToReplace(const GxIRect& area) {
+  if (area.IsEmpty()) return false;
+  BuildClipMask();
+  if (ReplacesBox()) {
+    surface_.TouchToReplace(area);
+  } else {
+    surface_.Touch(area);
+  }
+  PrepareWorkspace(area);
+  return true;
+}
+
+void AggTarget::BuildClipMask() {
   const CoverageCurve& curve = workspace_.clip_curve;
   clip_mask_ = workspace_.draft ? clip_.Mask(workspace_.clip_rasterizer, curve.Binary())
                                 : clip_.Mask(workspace_.clip_rasterizer, curve);
-  surface_.Touch(area);
+}
+
+void AggTarget::PrepareWorkspace(const GxIRect& area) {
   if (workspace_.covers.size() < static_cast<size_t>(area.Width()))
     workspace_.covers.resize(area.Width());
   if (soft_mask_ && surface_.shape() && workspace_.shape_covers.size() < workspace_.covers.size())
@@ -117,7 +140,6 @@ bool AggTarget::Prepare(const GxIRect& area) {
     carved_ = carving_storage_.Allocate(surface_.box(), 1);
     std::memset(carved_.data, kFullCover, carved_.stride * carved_.box.Height());
   }
-  return true;
 }
 
 ScanConverter& AggTarget::BeginShape() {
@@ -131,20 +153,42 @@ GxIRect AggTarget::RewindShape(FillRule rule, const CoverageCurve& curve) {
   return workspace_.rasterizer.Rewind(rule, binary_curve_);
 }
 
+// An opaque colour replaces the rows that it covers whole, which a page then does not erase first;
+// the other rows are made ready one at a time.
 void AggTarget::FillRasterized(FillRule rule, const CoverageCurve& curve) {
   const GxIRect area = RewindShape(rule, curve);
-  if (!Prepare(area)) return;
+  // Row by row costs more than the whole area at once, unless much of it is left unerased.
+  const bool opaque =
+      surface_.WouldStoreMuchOf(area) && alpha_ == 1 && workspace_.rasterizer.IsBox();
+  if (!(opaque ? PrepareToReplace(area) : Prepare(area))) return;
   if (HasPixelMasks() || !blender_.IsPlain()) {
     SolidSource source(color_);
     return PaintShape(source);
   }
   RowForecast forecast(surface_.pixels(), area);
-  for (RunRow row; workspace_.rasterizer.NextRow(row);) {
-    if (clip_mask_) row.runs = Clipped(row);
-    if (row.runs.empty()) continue;
-    forecast.Follow(row);
-    blender_.PaintRuns(row, color_);
-  }
+  const auto paint_rows = [&]<bool kReplaces>(std::bool_constant<kReplaces>) {
+    for (RunRow row; workspace_.rasterizer.NextRow(row);) {
+      if (clip_mask_) row.runs = Clipped(row);
+      if (row.runs.empty()) continue;
+      if constexpr (kReplaces) ReadyRow(row);
+      forecast.Follow(row);
+      blender_.PaintRuns(row, color_);
+    }
+  };
+  if (opaque && ReplacesBox()) return paint_rows(std::true_type{});
+  paint_rows(std::false_type{});
+}
+
+// A run of more than one pixel that is covered whole is stored, not blended, by every kernel, and
+// replaces what lies beneath; the pixels on either side of the first are made ready.
+void AggTarget::ReadyRow(const RunRow& row) {
+  const int x0 = row.runs.front().x0, x1 = row.runs.back().x1, y = row.y;
+  const auto whole = std::ranges::find_if(
+      row.runs, [](const CoverRun& run) { return run.cover == kFullCover && run.x1 - run.x0 > 1; });
+  if (whole == row.runs.end()) return surface_.Touch({x0, y, x1, y + 1});
+  if (x0 < whole->x0) surface_.Touch({x0, y, whole->x0, y + 1});
+  surface_.ReplaceRow(y, whole->x0, whole->x1);
+  if (whole->x1 < x1) surface_.Touch({whole->x1, y, x1, y + 1});
 }
 
 void AggTarget::FillClip() {
@@ -220,8 +264,17 @@ void AggTarget::PaintShape(SpanSource& source) {
 
 void AggTarget::PaintBox(const GxIRect& box, SpanSource& source, bool bottom_up) {
   const CoverRun whole = {box.x0, box.x1, kFullCover};
-  for (int i = 0; i < box.Height(); ++i)
+  for (int i = 0; i < box.Height(); ++i) {
     PaintRow({bottom_up ? box.y1 - 1 - i : box.y0 + i, {&whole, 1}}, source);
+    PassBoxRow(box);
+  }
+}
+
+// The cost of painting is the request's, counted by its sender; the progress callback hears of it
+// row by row, since a box may be as large as the page, and the source behind it a small image.
+void AggTarget::PassBoxRow(const GxIRect& box) const {
+  constexpr int kPixelsPerStep = 1024;
+  if (workspace_.progress) workspace_.progress->Pass(1 + box.Width() / kPixelsPerStep);
 }
 
 std::span<const CoverRun> AggTarget::Clipped(const RunRow& row) {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "graphics/dv_progress.h"
 #include "image/image.h"
 #include "raster/agg/blender.h"
 #include "raster/agg/clip_stack.h"
@@ -23,7 +24,8 @@ struct AggWorkspace {
   CoverageCurve clip_curve{CoverageCurve::kAnyCover};
   bool gradient_diffusion = false;
   double gradient_dilation = 0;
-  GxIPt page_origin;  // in the raster, which may be a band of the page
+  GxIPt page_origin;               // in the raster, which may be a band of the page
+  DvProgress* progress = nullptr;  // hears of the rows of boxes as they are painted
 
   ScanConverter rasterizer;
   ScanConverter clip_rasterizer;
@@ -107,10 +109,27 @@ class AggTarget {
  private:
   // Each paint begins here, with the area it can reach. False when none of that can show.
   bool Prepare(const GxIRect& area);
+  // The same for a paint of opaque pixels, which may then simply replace those beneath where
+  // ReplacesBox holds: nothing is made ready, and the painter gives the surface each row first
+  // with ReplaceRow where it replaces every pixel between two ends, and Touch where it does not.
+  bool PrepareToReplace(const GxIRect& area);
+  void ReadyRow(const RunRow& row);
+  void BuildClipMask();
+  void PrepareWorkspace(const GxIRect& area);
+  // Whether a box of opaque pixels, painted now, would leave nothing of what lies beneath: no
+  // clip but the box, no mask, no blending and no group that keeps more than the colours.
+  bool ReplacesBox() const {
+    return !clip_mask_ && !HasPixelMasks() && !carving_ && blender_.IsPlain() &&
+           !surface_.IsKnockout();
+  }
   GxIRect RewindShape(FillRule rule, const CoverageCurve& curve);
   void CompositeInPlace(const GxIRect& area, const PackedColor& paper);
   void PaintShape(SpanSource& source);
   void PaintBox(const GxIRect& box, SpanSource& source, bool bottom_up = false);
+  // After each row of a box.
+  void PassBoxRow(const GxIRect& box) const;
+  // Paints an opaque image over the box, where ReplacesBox holds.
+  void ReplaceBox(const GxIRect& box, ImageSpans& spans, bool bottom_up);
   std::span<const CoverRun> Clipped(const RunRow& row);
   void PaintRow(const RunRow& row, SpanSource& source);
   void PaintStretch(int y, std::span<const CoverRun> runs, SpanSource& source);

@@ -98,7 +98,8 @@ void AggTarget::DrawSamples(Ref<ImageSource> rows, tk_ImagePlace place, const Co
     BeginShape().AddPolygon(corners);
     area = RewindShape(FillRule::kNonZero, curve);
   }
-  if (!Prepare(area)) return;
+  const bool opaque_box = upright && spans.IsOpaque();
+  if (!(opaque_box ? PrepareToReplace(area) : Prepare(area))) return;
 
   if (turned) rows = TransposeImage(*rows, spans.Padding());
   const std::optional<GxMatrix> to_unit = place.matrix.TryInverse();
@@ -113,10 +114,26 @@ void AggTarget::DrawSamples(Ref<ImageSource> rows, tk_ImagePlace place, const Co
   if (!sampling.to_image.IsFinite() || sampling.IsUpright() != upright) return;
   ImageRows window(std::move(rows), spans.Padding());
   spans.Attach(window, sampling, area);
-  if (upright)
+  if (upright && opaque_box && ReplacesBox())
+    ReplaceBox(area, spans, sampling.to_image.d < 0);
+  else if (upright)
     PaintBox(area, spans, sampling.to_image.d < 0);
   else
     PaintShape(spans);
+}
+
+// The pixels go straight to the surface. A row is the surface's once they are all there, so that
+// where a source fails, what it left unfinished still reads as the erased page.
+void AggTarget::ReplaceBox(const GxIRect& box, ImageSpans& spans, bool bottom_up) {
+  const uint8_t* last = nullptr;
+  for (int i = 0; i < box.Height(); ++i) {
+    const int y = bottom_up ? box.y1 - 1 - i : box.y0 + i;
+    uint8_t* const row = surface_.pixels().At(box.x0, y);
+    spans.GenerateInto(box.x0, y, box.Width(), row, last);
+    surface_.ReplaceRow(y, box.x0, box.x1);
+    last = row;
+    PassBoxRow(box);
+  }
 }
 
 void AggTarget::FillWithImage(FillRule rule, const CoverageCurve& curve, const RasterView& cell,

@@ -197,12 +197,61 @@ class UprightSampler final : public ImageSampler {
   }
 
   const uint8_t* Sample(int x, int y, int) override {
-    if (!row_ || y != y_) MakeRow(y);
+    repeated_ = row_ && y == y_;
+    if (!repeated_) MakeRow(y);
+    if (!gathered_) GatherPixels<int32_t>(source_row_, columns_, rows_.PixelBytes(), out_.data());
+    gathered_ = true;
     return row_ + (x - area_.x0) * rows_.PixelBytes();
+  }
+  bool Repeated() const override { return repeated_; }
+
+  // The nearest samples of a row, a byte each, are looked up at once.
+  bool SampleThrough(int x, int y, int count, const uint8_t* table, size_t bytes, uint8_t* out,
+                     const uint8_t* last) override {
+    if (!FindsNearest(1)) return false;
+    if (FindRow(y, count * bytes, out, last))
+      LookUpPixels<int32_t>(source_row_, Columns(x, count), table, bytes, out);
+    return true;
+  }
+
+  // Each pixel is moved as four bytes, of which the last then becomes alpha.
+  bool SampleOpaque(int x, int y, int count, uint8_t* out, const uint8_t* last) override {
+    constexpr size_t kIn = 3, kOut = 4;
+    if (!FindsNearest(kIn)) return false;
+    if (!FindRow(y, count * kOut, out, last)) return true;
+    constexpr uint8_t kOpaqueBlack[] = {0, 0, 0, UINT8_MAX};
+    uint32_t alpha = 0;
+    std::memcpy(&alpha, kOpaqueBlack, sizeof alpha);
+    for (const int32_t column : Columns(x, count)) {
+      uint32_t pixel = 0;
+      std::memcpy(&pixel, source_row_ + column * kIn, sizeof pixel);
+      pixel |= alpha;
+      std::memcpy(out, &pixel, sizeof pixel);
+      out += kOut;
+    }
+    return true;
   }
 
  private:
   using Sum = std::conditional_t<sizeof(Channel) == 1, uint16_t, uint32_t>;
+
+  // Where the samples are a piece of the image's row, there is no gathering to save.
+  bool FindsNearest(size_t pixel_bytes) const {
+    return down_.taps() == 1 && across_.taps() == 1 && !unscaled_ &&
+           rows_.PixelBytes() == pixel_bytes && sizeof(Channel) == 1;
+  }
+  std::span<const int32_t> Columns(int x, int count) const {
+    return std::span<const int32_t>(columns_).subspan(x - area_.x0, count);
+  }
+  // Takes the row of the image nearest row y; false where it is the last one again, and `out`
+  // has the `bytes` of `last`.
+  bool FindRow(int y, size_t bytes, uint8_t* out, const uint8_t* last) {
+    repeated_ = row_ && y == y_;
+    if (!repeated_) MakeRow(y);
+    if (!last || !repeated_) return true;
+    std::memcpy(out, last, bytes);
+    return false;
+  }
 
   void PlaceColumns() {
     const int taps = across_.taps();
@@ -230,10 +279,12 @@ class UprightSampler final : public ImageSampler {
       MixRows(weights);
       MixColumns();
     } else if (!row_ || row_indexes_[0] != previous) {
-      row_ = SourceRow(0);
-      if (!unscaled_) GatherPixels<int32_t>(row_, columns_, rows_.PixelBytes(), out_.data());
+      source_row_ = SourceRow(0);
+      gathered_ = unscaled_;  // the columns are gathered when they are asked for
+    } else {
+      repeated_ = true;
     }
-    if (!unscaled_) row_ = out_.data();
+    row_ = unscaled_ ? source_row_ : out_.data();
   }
 
   const uint8_t* SourceRow(int tap) {
@@ -297,7 +348,10 @@ class UprightSampler final : public ImageSampler {
   std::vector<Channel> mixed_;
   std::vector<uint8_t> out_;
   const uint8_t* row_ = nullptr;
+  const uint8_t* source_row_ = nullptr;  // of the image, where a row of it is the nearest
+  bool gathered_ = true;                 // out_ holds the samples of source_row_ that row_ needs
   int y_ = 0;
+  bool repeated_ = false;
 };
 
 // Works a pixel at a time, on the whole image.

@@ -29,6 +29,23 @@ void GatherPixels(const uint8_t* row, std::span<const Index> indexes, size_t byt
   gather(bytes, bytes);
 }
 
+// Copies the entries of `bytes` bytes of a table that the samples at the indexes name.
+template <typename Index>
+void LookUpPixels(const uint8_t* samples, std::span<const Index> indexes, const uint8_t* table,
+                  size_t bytes, uint8_t* out) {
+  const auto look_up = [&](size_t step) __attribute__((always_inline)) {
+    for (const Index index : indexes) {
+      std::memcpy(out, table + samples[index] * step, step);
+      out += step;
+    }
+  };
+  if (bytes == 2) return look_up(2);
+  if (bytes == 4) return look_up(4);
+  if (bytes == 5) return look_up(5);
+  if (bytes == 8) return look_up(8);
+  look_up(bytes);
+}
+
 struct ImageSampling {
   GxMatrix to_image;  // from the page to the pixels of the whole image
   bool filtered = false;
@@ -50,6 +67,22 @@ class ImageSampler {
 
   // `count` pixels in the form of the image's rows, valid until the next call.
   virtual const uint8_t* Sample(int x, int y, int count) = 0;
+  // Whether the last Sample found what the one before it did, when both asked for the same
+  // pixels of their rows: where an image is enlarged, the same row of it serves several.
+  virtual bool Repeated() const { return false; }
+  // For an image of a byte a sample: the entries of `table`, of `bytes` each, that the samples of
+  // Sample name, written to `out`; `last` holds what this wrote for the same pixels of the row
+  // before, or is null. False, and nothing done, where the sampler cannot do this.
+  virtual bool SampleThrough(int /*x*/, int /*y*/, int /*count*/, const uint8_t* /*table*/,
+                             size_t /*bytes*/, uint8_t* /*out*/, const uint8_t* /*last*/) {
+    return false;
+  }
+  // The same for an image of three bytes a pixel: the pixels that Sample finds, each followed by
+  // a byte of 255.
+  virtual bool SampleOpaque(int /*x*/, int /*y*/, int /*count*/, uint8_t* /*out*/,
+                            const uint8_t* /*last*/) {
+    return false;
+  }
 };
 
 }  // namespace veltrip

@@ -1,6 +1,7 @@
 #include "raster/agg/image_spans.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "raster/agg/span_kernels.h"
 
@@ -65,6 +66,28 @@ SourceSpan ImageSpans::Generate(int x, int y, int count) {
     span.pixels = pixels_.data();
   }
   return span;
+}
+
+void ImageSpans::GenerateInto(int x, int y, int count, uint8_t* out, const uint8_t* last) {
+  RT_ASSERT(IsOpaque());
+  const size_t bytes = format_.PixelBytes();
+  // A sampler that cannot make the pixels itself for one row cannot for any.
+  if (sampler_makes_pixels_) {
+    const bool rgb = format_.channels == 3 && !format_.IsWide();
+    sampler_makes_pixels_ =
+        kind_ == Kind::kTwoColors
+            ? sampler_->SampleThrough(x, y, count, palette_.data(), bytes, out, last)
+            : rgb && sampler_->SampleOpaque(x, y, count, out, last);
+    if (sampler_makes_pixels_) return;
+  }
+  const uint8_t* const samples = sampler_->Sample(x, y, count);
+  if (last && sampler_->Repeated()) {
+    std::memcpy(out, last, static_cast<size_t>(count) * bytes);
+  } else if (kind_ == Kind::kTwoColors) {
+    GatherPixels(palette_.data(), std::span(samples, count), bytes, out);
+  } else {
+    AppendAlpha(format_, samples, count, out);
+  }
 }
 
 }  // namespace veltrip

@@ -26,6 +26,14 @@ class ImageSpans final : public SpanSource {
   void Attach(ImageRows& rows, const ImageSampling& sampling, const GxIRect& area);
 
   SourceSpan Generate(int x, int y, int count) override;
+  // Whether every pixel that Generate gives is opaque.
+  bool IsOpaque() const {
+    return opaque_ && (kind_ == Kind::kOpaque || kind_ == Kind::kTwoColors) &&
+           alpha_ == static_cast<uint32_t>(format_.Maximum());
+  }
+  // Of opaque spans: the pixels that Generate gives, written to `out`. `last` holds what this
+  // wrote for the same pixels of the row before, or is null.
+  void GenerateInto(int x, int y, int count, uint8_t* out, const uint8_t* last);
 
  private:
   enum class Kind { kOpaque, kPremultiplied, kTwoColors, kCoverage };
@@ -37,6 +45,7 @@ class ImageSpans final : public SpanSource {
   Kind kind_;
   uint32_t alpha_;
   bool opaque_ = false;
+  bool sampler_makes_pixels_ = true;  // for GenerateInto, till it cannot
   PackedColor color_;
   std::vector<uint8_t> palette_;
   std::unique_ptr<ImageSampler> sampler_;

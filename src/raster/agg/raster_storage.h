@@ -8,14 +8,15 @@
 
 namespace veltrip {
 
-// Rows that are not initialised.
 class RasterStorage {
  public:
-  // An empty box gives a view without data.
-  RasterView Allocate(const GxIRect& box, size_t pixel_bytes) {
+  // Rows that are not initialised, or with `zeroed` all zeros, which a large block gets without
+  // cost until it is written. An empty box gives a view without data.
+  RasterView Allocate(const GxIRect& box, size_t pixel_bytes, bool zeroed = false) {
     if (box.IsEmpty()) return {nullptr, 0, pixel_bytes, {}};
     const size_t stride = box.Width() * pixel_bytes;
-    block_ = Buffer<uint8_t>::Uninitialized(CheckedMul<size_t>(stride, box.Height()));
+    const size_t size = CheckedMul<size_t>(stride, box.Height());
+    block_ = zeroed ? Buffer<uint8_t>(size) : Buffer<uint8_t>::Uninitialized(size);
     return {block_.data(), stride, pixel_bytes, box};
   }
 

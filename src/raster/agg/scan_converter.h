@@ -74,6 +74,8 @@ class ScanConverter {
   GxIRect Rewind(FillRule rule, const CoverageCurve& curve);
   // The next row that has runs, valid until the next call.
   bool NextRow(RunRow& row);
+  // After Rewind: whether the polygon is a rectangle along the axes.
+  bool IsBox() const { return is_box_; }
 
   // Where a step is counted for each strip of rows drawn, so that the host hears of a shape that
   // takes long to draw, and may stop it; borrowed. Null for none.

@@ -41,9 +41,9 @@ void ForEachGroupPixel(const Surface& group, const Surface& backdrop, VectorForm
 
 // A plane moved to storage of its own for a larger area, with what was touched in it.
 void MovePlane(RasterStorage& storage, RasterView& plane, const GxIRect& area,
-               const GxIRect& touched, size_t pixel_bytes) {
+               const GxIRect& touched, size_t pixel_bytes, bool zeroed) {
   RasterStorage fresh;
-  const RasterView moved = fresh.Allocate(area, pixel_bytes);
+  const RasterView moved = fresh.Allocate(area, pixel_bytes, zeroed);
   for (int y = touched.y0; plane && y < touched.y1; ++y)
     std::memcpy(moved.At(touched.x0, y), plane.At(touched.x0, y), touched.Width() * pixel_bytes);
   storage = std::move(fresh);
@@ -92,9 +92,13 @@ void Surface::Grow(const GxIRect& area) {
   if (wanted.IsEmpty()) return;
   const GxIRect old = touched_;
   const GxIRect needed = old.IsEmpty() ? wanted : old.Union(wanted);
-  if (stores_ && !pixels_.box.Contains(needed)) Store(needed);
-  if (old.IsEmpty()) return Initialize(touched_ = wanted);
-  touched_ = old.Union(wanted);
+  const bool stored = stores_ && !pixels_.box.Contains(needed);
+  // The first storage of planes that start as zeros comes zeroed, which for a large group costs
+  // nothing until it is painted.
+  const bool zeroed = stored && old.IsEmpty() && !keeps_alpha_ && IsZero(background_);
+  if (stored) Store(needed, zeroed);
+  touched_ = needed;
+  if (old.IsEmpty()) return zeroed ? void() : Initialize(wanted);
   Initialize({touched_.x0, touched_.y0, touched_.x1, old.y0});
   Initialize({touched_.x0, old.y0, old.x0, old.y1});
   Initialize({old.x1, old.y0, touched_.x1, old.y1});
@@ -102,7 +106,7 @@ void Surface::Grow(const GxIRect& area) {
 }
 
 // The first storage is just what is asked for: most groups touch one area and are done.
-void Surface::Store(const GxIRect& area) {
+void Surface::Store(const GxIRect& area, bool zeroed) {
   GxIRect stored = area;
   if (const GxIRect& old = pixels_.box; !old.IsEmpty()) {
     if (area.x0 < old.x0) stored.x0 -= Reach(area.Width());
@@ -111,9 +115,10 @@ void Surface::Store(const GxIRect& area) {
     if (area.y1 > old.y1) stored.y1 += Reach(area.Height());
     stored = stored.Intersect(box_);
   }
-  MovePlane(pixel_storage_, pixels_, stored, touched_, format_.PixelBytes());
-  if (keeps_alpha_) MovePlane(alpha_storage_, group_alpha_, stored, touched_, format_.ValueBytes());
-  if (keeps_shape_) MovePlane(shape_storage_, shape_, stored, touched_, 1);
+  MovePlane(pixel_storage_, pixels_, stored, touched_, format_.PixelBytes(), zeroed);
+  if (keeps_alpha_)
+    MovePlane(alpha_storage_, group_alpha_, stored, touched_, format_.ValueBytes(), zeroed);
+  if (keeps_shape_) MovePlane(shape_storage_, shape_, stored, touched_, 1, zeroed);
 }
 
 void Surface::Initialize(const GxIRect& area) {
@@ -145,6 +150,11 @@ void Surface::FillAll(const PackedColor& color) {
   painted_ = {};
   if (page_) return page_->FillLater({color.bytes(), format_.PixelBytes()});
   Fill(touched_, color);
+}
+
+bool Surface::IsZero(const PackedColor& color) const {
+  const std::span<const uint8_t> bytes(color.bytes(), format_.PixelBytes());
+  return std::ranges::all_of(bytes, [](uint8_t byte) { return byte == 0; });
 }
 
 bool Surface::TakePixels(Surface& group, const GxIRect& area) {

@@ -42,6 +42,27 @@ class Surface {
     if (!touched_.Contains(area)) Grow(area);
   }
 
+  // The same for a painter that replaces each pixel of the area with an opaque one, a row at a
+  // time, and calls ReplaceRow before it paints there. A page's fill is then not stored first.
+  void TouchToReplace(const GxIRect& area) {
+    if (!page_) return Touch(area);
+    if (!area.IsEmpty()) painted_ = painted_.IsEmpty() ? area : painted_.Union(area);
+  }
+  void ReplaceRow(int y, int x0, int x1) {
+    if (page_) page_->Claim({x0, y, x1, y + 1});
+  }
+  // Whether a page would store the value of its fill in much of the area before it is painted,
+  // judged by the row in the middle.
+  bool WouldStoreMuchOf(const GxIRect& area) const {
+    constexpr int64_t kMuch = 1 << 16;  // pixels
+    if (area.IsEmpty() || int64_t{area.Width()} * area.Height() < kMuch || !page_ ||
+        !page_->Pending().IsActive())
+      return false;
+    const int middle = std::clamp((area.y0 + area.y1) / 2, 0, page_->Height() - 1);
+    const PendingFill::Stretch stored = page_->Pending().StoredPart(middle);
+    return stored.IsEmpty() || stored.x0 > area.x0 || stored.x1 < area.x1;
+  }
+
   // A group that is not isolated paints as though it were, which gives the same result, until an
   // operation has to see what lies beneath. This puts that backdrop under the pixels.
   void NeedBackdrop();
@@ -87,7 +108,9 @@ class Surface {
 
  private:
   void Grow(const GxIRect& area);
-  void Store(const GxIRect& area);
+  // `zeroed`: the planes are new, and all zeros.
+  void Store(const GxIRect& area, bool zeroed);
+  bool IsZero(const PackedColor& color) const;
   void Initialize(const GxIRect& area);
 
   PixelFormat format_;

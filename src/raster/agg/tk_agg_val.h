@@ -44,6 +44,7 @@ class tk_AggVAL final : public tk_VAL {
   void SetDeviceResolution(int x, int y) { resolution_ = {x, y}; }
   void SetDraftMode(bool draft) { workspace_.draft = draft; }
   void SetProgress(DvProgress* progress) {
+    workspace_.progress = progress;
     workspace_.rasterizer.SetProgress(progress);
     workspace_.clip_rasterizer.SetProgress(progress);
   }

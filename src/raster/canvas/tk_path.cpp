@@ -233,6 +233,8 @@ void tk_Path::AppendPath(const tk_Path& other) {
 void tk_Path::AppendPath(const Pth& other) {
   const std::span<const GxPoint> points = other.Points();
   const std::span<const PthKind> kinds = other.Kinds();
+  // A path made from another is as long as it, at most: a long one then takes no room to spare.
+  if (nodes_.empty()) nodes_.reserve(points.size());
   for (size_t i = 0; i < points.size(); ++i) AddNode(matrix_.Transform(points[i]), kinds[i]);
 }
 
