@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "api/test_host.h"
 #include "codec/format/ffs_jpeg.h"
@@ -223,6 +224,29 @@ TEST_F(Targets, BandsStrokeCurvesAsThePageDoes) {
       band.Info.Height = rows;
       EXPECT_EQ(Job(text, band).DrawBands(), whole) << rows << " rows";
     }
+  }
+}
+
+// A band lays the dashes of a stroke as the whole page does: lines that come from far off the page,
+// whose dashes would be cut and rounded where the band's box lies, keep every level.
+TEST_F(Targets, BandsDashStrokesAsThePageDoes) {
+  std::string content = "0 g";
+  for (int i = 1; i <= 12; ++i) {
+    const double turn = 0.553 * i;
+    content += Format(
+        " q %.4f %.4f %.4f %.4f 20 15 cm %d J %d j %.2f w [%.2f %.2f] %.1f d"
+        " -100000 %d m 100000 %d l -3000 -200 m -1000 5000 3000 -4000 4000 %d l S Q",
+        std::cos(turn), std::sin(turn), -std::sin(turn), std::cos(turn), i % 3, i / 2 % 3,
+        0.3 + 0.9 * i, 0.05 + 0.37 * i, 0.11 + 1.29 * i, 1000.7 * i, i, i + 1, i);
+  }
+  const std::string text = PdfOf({content});
+  TargetSpec spec = SpecOf(400, 300);
+  spec.XResolution = spec.YResolution = 720;
+  const Picture whole = Job(text, spec).Draw();
+  for (const int rows : {7, 64}) {
+    TargetSpec band = spec;
+    band.Info.Height = rows;
+    EXPECT_EQ(Job(text, band).DrawBands(), whole) << rows << " rows";
   }
 }
 

@@ -109,6 +109,12 @@ GxRect ScanConverter::FramedBox() const {
   return box_.ToRect().Translated({-origin.x, -origin.y});
 }
 
+GxRect ScanConverter::FramedPageBox() const {
+  if (!page_box_) return FramedBox();
+  const GxPoint origin = frame_.ToPoint();
+  return page_box_->ToRect().Translated({-origin.x, -origin.y});
+}
+
 GxPoint ScanConverter::InRaster(GxPoint point) const {
   return {point.x + frame_.x, point.y + frame_.y};
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -45,8 +46,11 @@ class ScanConverter {
   // frame again.
   void Reset(const GxIRect& box);
 
-  // Where the page's origin lies in the raster, which may be a band of the page.
-  void SetPageOrigin(GxIPt origin) { page_origin_ = origin; }
+  // Where the page lies in the raster, which may be a band of the page.
+  void SetPageBox(const GxIRect& page) {
+    page_box_ = page;
+    page_origin_ = {page.x0, page.y0};
+  }
   GxIPt page_origin() const { return page_origin_; }
   // Until the next Reset, points are measured from the page's origin. Floating point rounds alike
   // only at alike offsets, so a path is best walked where the page has it, and moved onto the
@@ -55,6 +59,9 @@ class ScanConverter {
   void UsePageFrame() { frame_ = page_origin_; }
   // The box, in the frame of the points.
   GxRect FramedBox() const;
+  // The page's box in the frame of the points, which every band of the page shares; the box where
+  // no page was given.
+  GxRect FramedPageBox() const;
 
   // Starts a polygon and closes the one before. Raises LimitCheck for too many edges.
   void MoveTo(GxPoint point);
@@ -133,6 +140,7 @@ class ScanConverter {
   GxPoint start_;
   GxPoint current_;
   GxIPt current_fixed_;
+  std::optional<GxIRect> page_box_;
   GxIPt page_origin_;
   GxIPt frame_;  // the origin of the points, in the raster
   bool current_is_near_ = true;

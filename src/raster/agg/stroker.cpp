@@ -223,14 +223,17 @@ class Outliner {
   int point_count_ = 0;
 };
 
-// Cuts polylines into dashes, and passes over the stretches that lie outside a rectangle.
+// Cuts polylines into dashes, and passes over the stretches that lie outside a rectangle. Where a
+// dash is cut, and how its points round, depends on that rectangle, so it is one that every band of
+// the page shares; only the dashes that reach the band's own rectangle are drawn.
 class Dasher {
  public:
-  Dasher(const StrokePen& pen, const GxRect& visible, Outliner& outliner,
+  Dasher(const StrokePen& pen, const GxRect& walked, const GxRect& drawn, Outliner& outliner,
          std::vector<GxPoint>& dash)
       : pen_(pen),
         period_(std::accumulate(pen.dashes.begin(), pen.dashes.end(), 0.0)),
-        visible_(visible),
+        visible_(walked),
+        drawn_(drawn),
         outliner_(outliner),
         dash_(dash) {}
 
@@ -319,14 +322,17 @@ class Dasher {
   }
 
   void EndDash() {
-    if (dash_.size() == 1) outliner_.Dot(dash_[0], direction_);
-    if (dash_.size() > 1) outliner_.Open(dash_);
+    // The outline of a dash that lies wholly outside the drawn rectangle adds nothing to it.
+    const bool shows = !dash_.empty() && tk_RectIntersect(GxRect::BBox(dash_), drawn_);
+    if (shows && dash_.size() == 1) outliner_.Dot(dash_[0], direction_);
+    if (shows && dash_.size() > 1) outliner_.Open(dash_);
     dash_.clear();
   }
 
   const StrokePen& pen_;
   const double period_;
   const GxRect visible_;
+  const GxRect drawn_;
   Outliner& outliner_;
   std::vector<GxPoint>& dash_;
   GxPoint direction_;
@@ -373,7 +379,7 @@ void Stroker::AddStroke(ScanConverter& rasterizer, std::span<const tk_PathNode> 
   const GxRect box = rasterizer.FramedBox();
   const GxRect visible = box.Inflated(pen.Reach());
   Outliner outliner(rasterizer, pen.style, box, lengths_);
-  Dasher dasher(pen, visible, outliner, dash_);
+  Dasher dasher(pen, rasterizer.FramedPageBox().Inflated(pen.Reach()), visible, outliner, dash_);
   const bool solid = dasher.IsSolid();
 
   for (size_t first = 0; first + 1 < nodes.size() && !outliner.Covers();) {

@@ -79,8 +79,8 @@ void tk_AggVAL::SetTargetSize(tk_Canvas& canvas, int width, int height) {
 void tk_AggVAL::SetPageBox(const GxIRect& page) {
   page_box_ = page;
   workspace_.page_origin = {page.x0, page.y0};
-  workspace_.rasterizer.SetPageOrigin(workspace_.page_origin);
-  workspace_.clip_rasterizer.SetPageOrigin(workspace_.page_origin);
+  workspace_.rasterizer.SetPageBox(page);
+  workspace_.clip_rasterizer.SetPageBox(page);
 }
 
 void tk_AggVAL::AttachPage() {
