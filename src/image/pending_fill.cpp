@@ -50,12 +50,26 @@ void PendingFill::StorePixels(uint8_t* first, size_t stride, int count, int x0, 
 }
 
 void PendingFill::Store(uint8_t* rows, size_t stride, const GxIRect& area) {
+  Cover(rows, stride, area, false);
+}
+
+void PendingFill::Claim(uint8_t* rows, size_t stride, const GxIRect& area) {
+  Cover(rows, stride, area, true);
+}
+
+void PendingFill::Cover(uint8_t* rows, size_t stride, const GxIRect& area, bool claimed) {
   const int wanted_x0 = std::max(area.x0, 0), wanted_x1 = std::min(area.x1, width_);
   if (!active_ || area.IsEmpty() || wanted_x1 <= wanted_x0) return;
   // Stretches grow by whole grains, so that a row of text grows only every few glyphs.
   const int x0 = wanted_x0 / kGrain * kGrain;
   const int x1 = std::min((wanted_x1 + kGrain - 1) / kGrain * kGrain, width_);
   const int y1 = std::min(area.y1, height());
+  // Stores the value from pixel `from` up to `to` of `count` rows, but where the caller claimed.
+  const auto store = [&](uint8_t* first, int count, int from, int to) {
+    if (!claimed) return StorePixels(first, stride, count, from, to);
+    StorePixels(first, stride, count, from, std::min(to, wanted_x0));
+    StorePixels(first, stride, count, std::max(from, wanted_x1), to);
+  };
   for (int y = std::max(area.y0, 0); y < y1;) {
     const Stretch had = stored_[y];
     if (!had.IsEmpty() && had.x0 <= wanted_x0 && wanted_x1 <= had.x1) {
@@ -67,49 +81,15 @@ void PendingFill::Store(uint8_t* rows, size_t stride, const GxIRect& area) {
       // Rows that none of is stored yet take the area together.
       const int first = y;
       while (y < y1 && stored_[y].IsEmpty()) stored_[y++] = {x0, x1};
-      StorePixels(row, stride, y - first, x0, x1);
+      store(row, y - first, x0, x1);
       if (x1 - x0 == width_) unstored_ -= y - first;
     } else {
       const Stretch grown = {std::min(had.x0, x0), std::max(had.x1, x1)};
-      StorePixels(row, stride, 1, grown.x0, had.x0);
-      StorePixels(row, stride, 1, had.x1, grown.x1);
+      store(row, 1, grown.x0, had.x0);
+      store(row, 1, had.x1, grown.x1);
       stored_[y++] = grown;
       if (grown.x1 - grown.x0 == width_) --unstored_;
     }
-  }
-  if (unstored_ == 0) active_ = false;
-}
-
-void PendingFill::StorePixelsBut(uint8_t* row, int x0, int x1, int kept_x0, int kept_x1) const {
-  StorePixels(row, 0, 1, x0, std::min(x1, kept_x0));
-  StorePixels(row, 0, 1, std::max(x0, kept_x1), x1);
-}
-
-void PendingFill::Grow(int y, const Stretch& grown) {
-  const Stretch had = stored_[y];
-  stored_[y] = grown;
-  if (grown.x1 - grown.x0 == width_ && had.x1 - had.x0 != width_) --unstored_;
-}
-
-void PendingFill::Claim(uint8_t* rows, size_t stride, const GxIRect& area) {
-  const int wanted_x0 = std::max(area.x0, 0), wanted_x1 = std::min(area.x1, width_);
-  if (!active_ || area.IsEmpty() || wanted_x1 <= wanted_x0) return;
-  const int x0 = wanted_x0 / kGrain * kGrain;
-  const int x1 = std::min((wanted_x1 + kGrain - 1) / kGrain * kGrain, width_);
-  const int y1 = std::min(area.y1, height());
-  for (int y = std::max(area.y0, 0); y < y1; ++y) {
-    const Stretch had = stored_[y];
-    uint8_t* const row = rows + stride * static_cast<size_t>(y);
-    if (had.IsEmpty()) {
-      StorePixelsBut(row, x0, x1, wanted_x0, wanted_x1);
-      Grow(y, {x0, x1});
-      continue;
-    }
-    if (had.x0 <= wanted_x0 && wanted_x1 <= had.x1) continue;
-    const Stretch grown = {std::min(had.x0, x0), std::max(had.x1, x1)};
-    StorePixelsBut(row, grown.x0, had.x0, wanted_x0, wanted_x1);
-    StorePixelsBut(row, had.x1, grown.x1, wanted_x0, wanted_x1);
-    Grow(y, grown);
   }
   if (unstored_ == 0) active_ = false;
 }

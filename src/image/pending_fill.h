@@ -58,10 +58,9 @@ class PendingFill {
   void FillValueRow(std::span<const uint8_t> pixel);
   // Stores the value from pixel x0 up to x1 of `count` rows from `first`.
   void StorePixels(uint8_t* first, size_t stride, int count, int x0, int x1) const;
-  // The same for one row, except for the pixels from `kept_x0` up to `kept_x1`.
-  void StorePixelsBut(uint8_t* row, int x0, int x1, int kept_x0, int kept_x1) const;
-  // Row y's stored pixels become `grown`.
-  void Grow(int y, const Stretch& grown);
+  // Counts the area as stored, and stores the value in the pixels that this takes in, but in
+  // those of the area itself where they are `claimed`.
+  void Cover(uint8_t* rows, size_t stride, const GxIRect& area, bool claimed);
 
   bool active_ = false;
   bool uniform_ = false;  // all bytes of the value alike
