@@ -54,6 +54,8 @@ struct GxPoint {
   }
 };
 
+inline constexpr double Dot(GxPoint a, GxPoint b) { return a.x * b.x + a.y * b.y; }
+
 // A device pixel.
 struct GxIPt {
   int32_t x = 0;

@@ -14,7 +14,6 @@ constexpr double kTolerance = 0.001;
 constexpr double kInnerPointDistance = 0.01;
 
 double Cross(GxPoint a, GxPoint b) { return a.x * b.y - a.y * b.x; }
-double Dot(GxPoint a, GxPoint b) { return a.x * b.x + a.y * b.y; }
 
 struct Line {
   GxPoint from;

@@ -35,13 +35,10 @@ double MiterLimit(const StrokeStyle& style) {
   return style.miter_limit > 0 ? std::min(style.miter_limit, kMaxWidth) : kDefaultMiterLimit;
 }
 
-double DotProduct(GxPoint a, GxPoint b) { return a.x * b.x + a.y * b.y; }
-
 double DistanceToSegment(GxPoint point, GxPoint from, GxPoint to) {
   const GxPoint along = to - from;
-  const double length_squared = DotProduct(along, along);
-  const double t =
-      length_squared > 0 ? ClampUnit(DotProduct(point - from, along) / length_squared) : 0;
+  const double length_squared = Dot(along, along);
+  const double t = length_squared > 0 ? ClampUnit(Dot(point - from, along) / length_squared) : 0;
   return point.Distance(from + along * t);
 }
 
@@ -75,14 +72,12 @@ bool CoversBox(std::span<const GxPoint> points, bool closed, const StrokeStyle& 
     const size_t first = closed ? 0 : 1, last = count - 1;
     for (size_t i = first; i < last; ++i) {
       const GxPoint in = direction(i == 0 ? last - 1 : i - 1), out = direction(i);
-      least_cosine =
-          std::min(least_cosine, std::sqrt(std::max(0.0, (1 + DotProduct(in, out)) / 2)));
+      least_cosine = std::min(least_cosine, std::sqrt(std::max(0.0, (1 + Dot(in, out)) / 2)));
     }
   }
   if (!closed && style.cap == LineCap::kButt) {
     const auto behind = [&](GxPoint end, GxPoint outward) {
-      return std::ranges::all_of(corners,
-                                 [&](GxPoint c) { return DotProduct(c - end, outward) < 0; });
+      return std::ranges::all_of(corners, [&](GxPoint c) { return Dot(c - end, outward) < 0; });
     };
     if (!behind(points[0], -direction(0)) || !behind(points[count - 1], direction(count - 2)))
       return false;
@@ -189,7 +184,7 @@ class Outliner {
   void Join(GxPoint from, GxPoint corner, GxPoint to, double length_in, double length_out) {
     const double turn_cosine =
         length_in > 0 && length_out > 0
-            ? DotProduct(corner - from, to - corner) / (length_in * length_out)
+            ? veltrip::Dot(corner - from, to - corner) / (length_in * length_out)
             : -1;
     math_.approximation_scale(ArcScale(corner, std::sqrt(std::max(0.0, (1 + turn_cosine) / 2))));
     math_.calc_join(*this, Vertex(from), Vertex(corner), Vertex(to), length_in, length_out);
