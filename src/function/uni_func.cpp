@@ -118,8 +118,8 @@ std::string UniFunc::Definition() const {
   return definition + rest;
 }
 
-const FuncDig& UniFunc::GetFuncDig() {
-  if (digitised_) return *digitised_;
+const std::shared_ptr<const FuncDig>& UniFunc::GetFuncDig() {
+  if (digitised_) return digitised_;
   const auto make = [this] { return std::make_shared<const FuncDig>(FuncDig::Of(*this)); };
   const std::string definition = Definition();
   if (definition.empty() || definition.size() > kLongestSharedDefinition) {
@@ -127,7 +127,7 @@ const FuncDig& UniFunc::GetFuncDig() {
   } else {
     digitised_ = shared_forms.Get().FindOrMake(definition, make);
   }
-  return *digitised_;
+  return digitised_;
 }
 
 }  // namespace veltrip

@@ -35,7 +35,7 @@ class UniFunc : public Function {
 
   // The piecewise-linear form of a one-input function, made on first use. Functions defined alike
   // share it.
-  const FuncDig& GetFuncDig();
+  const std::shared_ptr<const FuncDig>& GetFuncDig();
 
  protected:
   // Reads Domain and Range. A kind that may lack Range calls SettleRange afterwards.

@@ -2,6 +2,7 @@
 // ramps in device space to a driver that paints gradients itself.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -80,7 +81,7 @@ class Axial final : public Shader {
   Interval along_;   // what the extent covers of the axis, which runs from 0 to 1
   Interval across_;  // and of its normal
   ColorModel model_ = ColorModel::kUnknown;
-  std::optional<FuncDig> slices_;  // over the axis
+  std::shared_ptr<const FuncDig> slices_;  // over the axis
 };
 
 }  // namespace veltrip
