@@ -51,13 +51,12 @@ int64_t Slope(int32_t rise, int32_t run) { return rise * (int64_t{1} << kSlopeSh
 
 // `area` is twice the covered area in square subpixels, signed by the winding.
 template <FillRule kRule>
-uint32_t CoveredShare(uint32_t area) {
-  uint32_t share = std::abs(static_cast<int32_t>(area) >> (kSubpixelShift + 1));
-  if constexpr (kRule == FillRule::kEvenOdd) {
-    share %= 2 * kSubpixels;
-    share = std::min(share, 2 * kSubpixels - share);
-  }
-  return std::min<uint32_t>(share, kFullCover);
+uint8_t CoverOf(const CoverageCurve& curve, uint32_t area) {
+  const int32_t signed_share = static_cast<int32_t>(area) >> (kSubpixelShift + 1);
+  if constexpr (kRule == FillRule::kNonZero) return curve.AtSignedShare(signed_share);
+  uint32_t share = std::abs(signed_share) % (2 * kSubpixels);
+  share = std::min(share, 2 * kSubpixels - share);
+  return curve[std::min<uint32_t>(share, kFullCover)];
 }
 
 uint8_t CurveValue(double gamma, int share) {
@@ -74,12 +73,19 @@ uint8_t CurveValue(double gamma, int share) {
 
 CoverageCurve::CoverageCurve(double gamma) {
   for (int share = 0; share <= kFullCover; ++share) table_[share] = CurveValue(gamma, share);
+  FillSignedShares();
 }
 
 CoverageCurve CoverageCurve::Binary() const {
   CoverageCurve binary = *this;
   for (uint8_t& cover : binary.table_) cover = cover == 0 ? 0 : kFullCover;
+  binary.FillSignedShares();
   return binary;
+}
+
+void CoverageCurve::FillSignedShares() {
+  for (int i = 0; i < std::ssize(by_signed_share_); ++i)
+    by_signed_share_[i] = table_[std::min(std::abs(i - (kFullCover + 1)), int{kFullCover})];
 }
 
 void ScanConverter::Reset(const GxIRect& box) {
@@ -331,11 +337,12 @@ inline void ScanConverter::CellRow::Add(uint32_t column, uint32_t height, int32_
 // Every position is measured from the edge's own top, never from where the strip begins.
 void ScanConverter::DrawEdge(const Edge& edge) {
   const int32_t dx = edge.x1 - edge.x0, dy = edge.y1 - edge.y0;
+  if (dx == 0) return DrawUpright(edge);
   const auto winding = static_cast<uint32_t>(edge.winding);  // products wrap, as the cells do
   const int32_t bottom = std::min(edge.y1, strip_y1_ * kSubpixels);
   const uint32_t width = area_.Width();
   const size_t words = words_per_row_;
-  const int64_t slope = dx == 0 ? 0 : Slope(dx, dy);
+  const int64_t slope = Slope(dx, dy);
   const auto x_at = [slope, x0 = edge.x0 - area_.x0 * kSubpixels, y0 = edge.y0](int32_t y) {
     return x0 + static_cast<int32_t>(((y - y0) * slope + kSlopeHalf) >> kSlopeShift);
   };
@@ -350,10 +357,34 @@ void ScanConverter::DrawEdge(const Edge& edge) {
     if (column == static_cast<uint32_t>(next_x >> kSubpixelShift) && column < width) {
       row.Add(column, (next_y - y) * winding, (x & kSubpixelMask) + (next_x & kSubpixelMask));
     } else {
-      if (rise == 0 && dx != 0) rise = Slope(dy, std::abs(dx));
+      if (rise == 0) rise = Slope(dy, std::abs(dx));
       DrawAcross(row, std::min(x, next_x), std::max(x, next_x), next_y - y, winding, rise);
     }
     x = next_x;
+    y = next_y;
+  }
+}
+
+// An edge along the rows adds to one cell in each, as drawing it across would: left of the area on
+// its border, right of it nothing.
+void ScanConverter::DrawUpright(const Edge& edge) {
+  const auto winding = static_cast<uint32_t>(edge.winding);
+  const int32_t bottom = std::min(edge.y1, strip_y1_ * kSubpixels);
+  const int32_t x = std::max(edge.x0 - area_.x0 * kSubpixels, 0);
+  const int32_t column = x >> kSubpixelShift;
+  if (column >= area_.Width()) return;
+  const int32_t x_sum = 2 * (x & kSubpixelMask);
+  int32_t y = std::max(edge.y0, strip_y0_ * kSubpixels);
+  CellRow row = RowOfStrip(y >> kSubpixelShift);
+  row.cells += column;
+  row.marks += column / kMarkBits;
+  const uint64_t mark = uint64_t{1} << (column % kMarkBits);
+  for (; y < bottom; row.cells += area_.Width(), row.marks += words_per_row_) {
+    const int32_t next_y = std::min((y | kSubpixelMask) + 1, bottom);
+    const uint32_t height = (next_y - y) * winding;
+    row.cells->cover += height;
+    row.cells->area += height * x_sum;
+    *row.marks |= mark;
     y = next_y;
   }
 }
@@ -408,14 +439,14 @@ size_t ScanConverter::Sweep(const CellRow& row) {
     for (uint64_t bits = std::exchange(row.marks[word], 0); bits != 0; bits &= bits - 1) {
       const size_t column = word * kMarkBits + std::countr_zero(bits);
       const int32_t x = origin + static_cast<int32_t>(column);
-      if (x > after) change_to(after, curve[CoveredShare<kRule>(cover)]);
+      if (x > after) change_to(after, CoverOf<kRule>(curve, cover));
       const Cell cell = std::exchange(row.cells[column], {});
       cover += cell.cover << (kSubpixelShift + 1);
-      change_to(x, curve[CoveredShare<kRule>(cover - cell.area)]);
+      change_to(x, CoverOf<kRule>(curve, cover - cell.area));
       after = x + 1;
     }
   }
-  if (after < area_.x1) change_to(after, curve[CoveredShare<kRule>(cover)]);
+  if (after < area_.x1) change_to(after, CoverOf<kRule>(curve, cover));
   change_to(area_.x1, 0);
   return out - runs_.data();
 }
