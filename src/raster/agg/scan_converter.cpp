@@ -59,6 +59,48 @@ uint8_t CoverOf(const CoverageCurve& curve, uint32_t area) {
   return curve[std::min<uint32_t>(share, kFullCover)];
 }
 
+// Turns the cells of a row, given from left to right, into runs of one coverage each.
+template <FillRule kRule>
+class RunMaker {
+ public:
+  RunMaker(const CoverageCurve& curve, int32_t x, CoverRun* out)
+      : curve_(curve), out_(out), open_x_(x), after_(x) {}
+
+  // A cell at column `x`, with what the edges that cross it add to it and to all on its right.
+  void Add(int32_t x, uint32_t cover, uint32_t area) {
+    if (x > after_) ChangeTo(after_, CoverOf<kRule>(curve_, cover_));
+    cover_ += cover << (kSubpixelShift + 1);
+    ChangeTo(x, CoverOf<kRule>(curve_, cover_ - area));
+    after_ = x + 1;
+  }
+
+  // Ends the row at column `x1`, and answers the end of the runs.
+  CoverRun* Finish(int32_t x1) {
+    if (after_ < x1) ChangeTo(after_, CoverOf<kRule>(curve_, cover_));
+    ChangeTo(x1, 0);
+    return out_;
+  }
+
+ private:
+  // The open run grows for as long as the coverage stays the same.
+  void ChangeTo(int32_t x, uint8_t cover) {
+    const bool changes = cover != open_cover_;
+    out_->x0 = open_x_;
+    out_->x1 = x;
+    out_->cover = open_cover_;
+    out_ += changes & (open_cover_ != 0);
+    open_x_ = changes ? x : open_x_;
+    open_cover_ = cover;
+  }
+
+  const CoverageCurve& curve_;
+  CoverRun* out_;
+  int32_t open_x_;
+  uint8_t open_cover_ = 0;
+  uint32_t cover_ = 0;
+  int32_t after_;  // the column after the last cell
+};
+
 uint8_t CurveValue(double gamma, int share) {
   constexpr double kGammaTolerance = 1e-4;
   const double part = static_cast<double>(share) / kFullCover;
@@ -416,47 +458,30 @@ inline void ScanConverter::DrawAcross(const CellRow& row, int32_t left, int32_t 
 // Reads the cells in use from left to right, clears them, and answers the number of runs.
 template <FillRule kRule>
 size_t ScanConverter::Sweep(const CellRow& row) {
-  const CoverageCurve& curve = *curve_;
   const int32_t origin = area_.x0;
-  CoverRun* out = runs_.data();
-  // The run that grows for as long as the coverage stays the same.
-  int32_t open_x = origin;
-  uint8_t open_cover = 0;
-  const auto change_to = [&](int32_t x, uint8_t cover) {
-    const bool changes = cover != open_cover;
-    out->x0 = open_x;
-    out->x1 = x;
-    out->cover = open_cover;
-    out += changes & (open_cover != 0);
-    open_x = changes ? x : open_x;
-    open_cover = cover;
-  };
-
-  uint32_t cover = 0;
-  int32_t after = origin;  // the column after the last cell
+  RunMaker<kRule> runs(*curve_, origin, runs_.data());
   for (size_t word = 0, words = words_per_row_; word < words; ++word) {
     if (row.marks[word] == 0) continue;
     for (uint64_t bits = std::exchange(row.marks[word], 0); bits != 0; bits &= bits - 1) {
       const size_t column = word * kMarkBits + std::countr_zero(bits);
-      const int32_t x = origin + static_cast<int32_t>(column);
-      if (x > after) change_to(after, CoverOf<kRule>(curve, cover));
       const Cell cell = std::exchange(row.cells[column], {});
-      cover += cell.cover << (kSubpixelShift + 1);
-      change_to(x, CoverOf<kRule>(curve, cover - cell.area));
-      after = x + 1;
+      runs.Add(origin + static_cast<int32_t>(column), cell.cover, cell.area);
     }
   }
-  if (after < area_.x1) change_to(after, CoverOf<kRule>(curve, cover));
-  change_to(area_.x1, 0);
-  return out - runs_.data();
+  return runs.Finish(area_.x1) - runs_.data();
 }
 
-// A row of a box, found from its edges alone: they fill the cells of the strip's first row as
-// drawing them would, and the row is swept as any row is.
+// A row of a box, found from its edges alone: they fill at most two cells, as drawing them would,
+// and these are swept as any row's are.
 template <FillRule kRule>
 size_t ScanConverter::SweepBoxRow(int y) {
   if (progress_) progress_->Step(0);
-  const CellRow row = {cells_.data(), marks_.data()};
+  struct PlacedCell {
+    uint32_t column = 0;
+    Cell cell;
+  };
+  std::array<PlacedCell, 2> cells;
+  size_t count = 0;
   const uint32_t width = area_.Width();
   for (const Edge& edge : edges_) {
     const int32_t height =
@@ -464,14 +489,26 @@ size_t ScanConverter::SweepBoxRow(int y) {
     if (height <= 0) continue;
     const uint32_t rise = static_cast<uint32_t>(height) * static_cast<uint32_t>(edge.winding);
     const int32_t x = edge.x0 - area_.x0 * kSubpixels;
-    const auto column = static_cast<uint32_t>(x >> kSubpixelShift);
-    if (column < width) {
-      row.Add(column, rise, 2 * (x & kSubpixelMask));
+    PlacedCell placed = {static_cast<uint32_t>(x >> kSubpixelShift), {rise, 0}};
+    if (placed.column < width) {
+      placed.cell.area = rise * (2 * (x & kSubpixelMask));
     } else if (x < 0) {
-      row.Add(0, rise, 0);  // left of the area counts as on its border
+      placed.column = 0;  // left of the area counts as on its border
+    } else {
+      continue;
+    }
+    if (count == 1 && cells[0].column == placed.column) {
+      cells[0].cell.cover += placed.cell.cover;
+      cells[0].cell.area += placed.cell.area;
+    } else {
+      cells[count++] = placed;
+      if (count == 2 && cells[1].column < cells[0].column) std::swap(cells[0], cells[1]);
     }
   }
-  return Sweep<kRule>(row);
+  RunMaker<kRule> runs(*curve_, area_.x0, runs_.data());
+  for (const PlacedCell& placed : std::span(cells).first(count))
+    runs.Add(area_.x0 + static_cast<int32_t>(placed.column), placed.cell.cover, placed.cell.area);
+  return runs.Finish(area_.x1) - runs_.data();
 }
 
 bool ScanConverter::NextRow(RunRow& row) {
