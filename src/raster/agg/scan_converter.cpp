@@ -385,16 +385,19 @@ void ScanConverter::DrawEdge(const Edge& edge) {
   const uint32_t width = area_.Width();
   const size_t words = words_per_row_;
   const int64_t slope = Slope(dx, dy);
-  const auto x_at = [slope, x0 = edge.x0 - area_.x0 * kSubpixels, y0 = edge.y0](int32_t y) {
-    return x0 + static_cast<int32_t>(((y - y0) * slope + kSlopeHalf) >> kSlopeShift);
-  };
+  const int32_t x0 = edge.x0 - area_.x0 * kSubpixels;
 
   int64_t rise = 0;  // for each subpixel in x; found when first needed
   int32_t y = std::max(edge.y0, strip_y0_ * kSubpixels);
-  int32_t x = x_at(y);
+  // How far x has gone from x0 by y, with a half for rounding; added up in integers, so it is what
+  // it would be if measured afresh.
+  int64_t run = (y - edge.y0) * slope + kSlopeHalf;
+  int32_t x = x0 + static_cast<int32_t>(run >> kSlopeShift);
   for (CellRow row = RowOfStrip(y >> kSubpixelShift); y < bottom;
        row.cells += width, row.marks += words) {
-    const int32_t next_y = std::min((y | kSubpixelMask) + 1, bottom), next_x = x_at(next_y);
+    const int32_t next_y = std::min((y | kSubpixelMask) + 1, bottom);
+    run += (next_y - y) * slope;
+    const int32_t next_x = x0 + static_cast<int32_t>(run >> kSlopeShift);
     const uint32_t column = x >> kSubpixelShift;
     if (column == static_cast<uint32_t>(next_x >> kSubpixelShift) && column < width) {
       row.Add(column, (next_y - y) * winding, (x & kSubpixelMask) + (next_x & kSubpixelMask));
