@@ -130,11 +130,13 @@ void PendingFill::Cover(uint8_t* rows, size_t stride, const GxIRect& area, bool 
       store(row, y - first, x0, x1);
       if (x1 - x0 == width_) unstored_ -= y - first;
     } else {
+      // Rows of a line of text grow alike, and take their new pixels together.
       const Stretch grown = {std::min(had.x0, x0), std::max(had.x1, x1)};
-      store(row, 1, grown.x0, had.x0);
-      store(row, 1, had.x1, grown.x1);
-      stored_[y++] = grown;
-      if (grown.x1 - grown.x0 == width_) --unstored_;
+      const int first = y;
+      while (y < y1 && stored_[y].x0 == had.x0 && stored_[y].x1 == had.x1) stored_[y++] = grown;
+      store(row, y - first, grown.x0, had.x0);
+      store(row, y - first, had.x1, grown.x1);
+      if (grown.x1 - grown.x0 == width_) unstored_ -= y - first;
     }
   }
   if (unstored_ == 0) active_ = false;
