@@ -164,6 +164,7 @@ template <typename Channel>
                                             uint8_t* out) {
   if (FitsWord<Channel>(values)) {
     WordMixer mixer;
+#pragma GCC unroll 4
     for (int tap = 0; tap < taps; ++tap)
       mixer.Add(row + static_cast<size_t>(indexes[tap]) * values, weights[tap]);
     return mixer.Store(out);
@@ -318,6 +319,9 @@ class UprightSampler final : public ImageSampler {
     if (taps == 2 && values == 1) return MixColumns(2, 1);
     if (taps == 2 && values == 3) return MixColumns(2, 3);
     if (taps == 2 && values == 4) return MixColumns(2, 4);
+    if (taps == 3 && values == 1) return MixColumns(3, 1);
+    if (taps == 3 && values == 3) return MixColumns(3, 3);
+    if (taps == 3 && values == 4) return MixColumns(3, 4);
     if (values == 1) return MixColumns(taps, 1);
     MixColumns(taps, values);
   }
