@@ -296,11 +296,18 @@ class UprightSampler final : public ImageSampler {
     const size_t count = sums_.size();
     Sum* const __restrict sums = sums_.data();
     Channel* const __restrict mixed = mixed_.data();
-    const int last = down_.taps() - 1;
-    for (int tap = 0; tap <= last; ++tap) {
+    // Rows that take no share of the pixel add nothing, and are left out.
+    int first = 0, last = down_.taps() - 1;
+    while (first < last && weights[first] == 0) ++first;
+    while (last > first && weights[last] == 0) --last;
+    for (int tap = first; tap <= last; ++tap) {
       const auto* const __restrict row = reinterpret_cast<const Channel*>(SourceRow(tap));
       const Sum weight = weights[tap];
-      if (tap == 0) {
+      if (tap == first && tap == last) {
+        for (size_t i = 0; i < count; ++i)
+          mixed[i] =
+              static_cast<Channel>(static_cast<Sum>(kHalfWeight + row[i] * weight) >> kWeightShift);
+      } else if (tap == first) {
         for (size_t i = 0; i < count; ++i)
           sums[i] = static_cast<Sum>(kHalfWeight + row[i] * weight);
       } else if (tap < last) {
