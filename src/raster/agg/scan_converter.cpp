@@ -410,8 +410,8 @@ void ScanConverter::DrawEdge(const Edge& edge) {
   }
 }
 
-// An edge along the rows adds to one cell in each, as drawing it across would: left of the area on
-// its border, right of it nothing.
+// An upright edge adds to one cell in each row, as drawing it across would: left of the area to the
+// cell on its border, right of it to none.
 void ScanConverter::DrawUpright(const Edge& edge) {
   const auto winding = static_cast<uint32_t>(edge.winding);
   const int32_t bottom = std::min(edge.y1, strip_y1_ * kSubpixels);
