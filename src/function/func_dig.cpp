@@ -25,7 +25,8 @@ constexpr int kMaxHalvings = 8;
 
 // A gradient that many shadings repeat shares one form (see UniFunc::GetFuncDig), and each of those
 // shadings wants it over the same domain. So the last few forms over a domain are kept, under the
-// form that they come from, which the key holds on to.
+// shared form that they come from, which the key holds on to. Other forms are not kept, as their
+// size is not bounded.
 constexpr size_t kMappedForms = 8;
 using FormOver = std::pair<std::shared_ptr<const FuncDig>, Interval>;
 using MappedForms = RecentCache<FormOver, std::shared_ptr<const FuncDig>, kMappedForms>;
@@ -290,7 +291,7 @@ std::shared_ptr<const FuncDig> FuncDig::Combine(std::span<const Ref<Function>> f
   if (functions.size() == 1) {
     Function& function = *functions[0];
     auto* defined = Cast<UniFunc>(&function);
-    if (!defined || Cast<UniFunc2>(&function)) return alone(function);
+    if (!defined || Cast<UniFunc2>(&function) || !defined->SharesFuncDig()) return alone(function);
     return mapped_forms.Get().FindOrMake({defined->GetFuncDig(), t},
                                          [&] { return alone(function); });
   }

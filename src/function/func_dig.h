@@ -30,7 +30,7 @@ class FuncDig {
   static FuncDig Of(UniFunc& function);
   // Over `t`, which may run backward or beyond the domain, and mapped onto 0..1. One function gives
   // all its outputs; several give their first, at a common set of breakpoints. One function whose
-  // form is shared with others defined alike shares this too, for the last few `t` asked for.
+  // form it shares with others defined alike shares this too, for the last few `t` asked for.
   static std::shared_ptr<const FuncDig> Combine(std::span<const Ref<Function>> functions,
                                                 Interval t);
 

@@ -126,6 +126,7 @@ const std::shared_ptr<const FuncDig>& UniFunc::GetFuncDig() {
     digitised_ = make();
   } else {
     digitised_ = shared_forms.Get().FindOrMake(definition, make);
+    digitised_is_shared_ = true;
   }
   return digitised_;
 }

@@ -274,6 +274,11 @@ TEST(FuncDig, IsSharedByFunctionsDefinedAlike) {
   EXPECT_NE(backward, forward);
   EXPECT_EQ(backward->Entries().front().c0, forward->Entries().back().c1);
   EXPECT_NE(over(Sampled("\x00\x10\x40\x90\xFE"s), {0, 1}), forward);
+  // A form too long to share is not kept over a domain either, but goes with its last holder.
+  std::string long_curve(20000, '\0');
+  for (size_t i = 0; i < long_curve.size(); ++i) long_curve[i] = static_cast<char>(i * 7 % 256);
+  const std::weak_ptr<const FuncDig> unshared = over(Sampled(long_curve), {0, 1});
+  EXPECT_TRUE(unshared.expired());
 }
 
 }  // namespace
