@@ -1,6 +1,7 @@
 // The operators of content streams: their table, the checking of operands, and the simple ones.
 
 #include <algorithm>
+#include <array>
 
 #include "pdf/content/pdf_clr_pat.h"
 #include "pdf/content/pdf_draw.h"
@@ -49,6 +50,17 @@ constexpr uint32_t Pack(std::string_view name) {
     key = key << 8 | (i < name.size() ? static_cast<uint8_t>(name[i]) : 0);
   }
   return key;
+}
+
+// The operators are found by their key in a hash table of this many slots, of which an empty one
+// holds kNoSlot.
+constexpr int kSlotBits = 8;
+constexpr size_t kSlotCount = size_t{1} << kSlotBits;
+constexpr uint8_t kNoSlot = 0xFF;
+
+constexpr size_t HashSlot(uint32_t key) {
+  constexpr uint32_t kMultiplier = 0x9E3779B1;  // spreads keys that differ in one letter
+  return static_cast<uint32_t>(key * kMultiplier) >> (32 - kSlotBits);
 }
 
 // The letters of a signature are those of PdfOperand::Type; 'p' is a name or a dictionary.
@@ -347,11 +359,26 @@ const PdfDraw::Operators::Entry* PdfDraw::Operators::Find(std::string_view name)
       {"y", "nnnn", CurveTo<CurveKind::kNoLastPoint>},
   };
   static_assert(std::ranges::is_sorted(kTable, {}, &Entry::key));
+  static_assert(std::size(kTable) < kSlotCount / 2);
+
+  // Each operator's place in the table, in the first free slot from the one its key hashes to.
+  static constexpr auto kSlots = [] {
+    std::array<uint8_t, kSlotCount> slots;
+    slots.fill(kNoSlot);
+    for (size_t i = 0; i < std::size(kTable); ++i) {
+      size_t slot = HashSlot(kTable[i].key);
+      while (slots[slot] != kNoSlot) slot = (slot + 1) % kSlotCount;
+      slots[slot] = static_cast<uint8_t>(i);
+    }
+    return slots;
+  }();
 
   if (name.size() > kMaxOperatorLength) return nullptr;
   const uint32_t key = Pack(name);
-  const Entry* entry = std::ranges::lower_bound(kTable, key, {}, &Entry::key);
-  return entry != std::end(kTable) && entry->key == key ? entry : nullptr;
+  for (size_t slot = HashSlot(key); kSlots[slot] != kNoSlot; slot = (slot + 1) % kSlotCount) {
+    if (kTable[kSlots[slot]].key == key) return &kTable[kSlots[slot]];
+  }
+  return nullptr;
 }
 
 #undef CALL
