@@ -51,6 +51,15 @@ TEST(PdfSyntax, TheLexerAlwaysMovesOnAndKeepsWideIntegers) {
   EXPECT_EQ(value.real, 4294967292.0);
 }
 
+TEST(PdfSyntax, AStringEndsAtItsLimit) {
+  constexpr size_t kLimit = 64 << 20;
+  std::string bytes;
+  EXPECT_EQ(
+      RaisedBy([&] { PDF_ReadLiteralString(*StreamOf(std::string(kLimit + 1, 'x')), bytes); }),
+      "LimitCheck");
+  EXPECT_EQ(bytes.size(), kLimit);
+}
+
 TEST(PdfObjects, GettersResolveConvertAndComplain) {
   const Ref<PdfDoc> doc =
       DocOf(PdfOnePageText("", {"<</A [-1.0 2.5 5 0 R 99 0 R 2000000000 0 R] /BBox [10 20 0 5] "

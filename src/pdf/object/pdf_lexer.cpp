@@ -220,10 +220,24 @@ std::optional<char> ReadEscape(FFs& stream) {
 }
 
 // Decompressed data can go on for far longer than memory lasts.
+constexpr size_t kMaxStringLength = 64 << 20;
+
 void AppendToString(std::string& bytes, int byte) {
-  constexpr size_t kMaxStringLength = 64 << 20;
   if (bytes.size() >= kMaxStringLength) ERR_Raise(PDE::LimitCheck);
   bytes += static_cast<char>(byte);
+}
+
+// Takes the bytes of a literal string up to the next that nests, ends or escapes, as far as the
+// buffer goes.
+void AppendPlainBytes(FFs& stream, std::string& bytes) {
+  const ByteView buffered = stream.Available();
+  const auto special = std::ranges::find_if(
+      buffered, [](uint8_t byte) { return byte == '(' || byte == ')' || byte == '\\'; });
+  const auto plain = static_cast<size_t>(special - buffered.begin());
+  const size_t room = kMaxStringLength - std::min(bytes.size(), kMaxStringLength);
+  bytes.append(reinterpret_cast<const char*>(buffered.data()), std::min(plain, room));
+  stream.Consume(std::min(plain, room));
+  if (plain > room) ERR_Raise(PDE::LimitCheck);
 }
 
 }  // namespace
@@ -261,6 +275,11 @@ PdfToken PDF_NextToken(FFs& stream, PdfTokenValue& value) {
 bool PDF_ReadLiteralString(FFs& stream, std::string& bytes) {
   size_t level = 1;
   for (int byte = stream.GetC(); byte != kEndOfData; byte = stream.GetC()) {
+    if (byte != '(' && byte != ')' && byte != '\\') {
+      AppendToString(bytes, byte);
+      AppendPlainBytes(stream, bytes);
+      continue;
+    }
     if (byte == '(') ++level;
     if (byte == ')' && --level == 0) return true;
     if (byte != '\\') {
