@@ -126,14 +126,26 @@ OperandStack::Read OperandStack::ReadArray(FFs& content, PdfStore* doc, PdfOpera
   array.text.clear();
   array.elements.clear();
   std::optional<Read> end;
-  while (!(end = ReadElement(content, doc, array))) continue;
+  // One guard serves all the strings of the array, and is set up again after a malformed one.
+  while (!end) {
+    std::optional<size_t> string_start;  // while a string is read, where its bytes begin
+    const std::optional<ErrorRecord> error = rt_seh_filter([&] {
+      while (!(end = ReadElement(content, doc, array, string_start))) continue;
+    });
+    if (!error) break;
+    if (error->code != PdfException::SyntaxError || !string_start) rt_RethrowException(*error);
+    SkipPastHexEnd(content);
+    array.text.resize(*string_start);
+    warn_(kMalformedToken);
+  }
   AttachStrings(array);
   return *end;
 }
 
 // Nothing until the array ends. A malformed element is dropped on its own.
 std::optional<OperandStack::Read> OperandStack::ReadElement(FFs& content, PdfStore* doc,
-                                                            PdfOperand& array) {
+                                                            PdfOperand& array,
+                                                            std::optional<size_t>& string_start) {
   switch (const PdfToken token = PDF_NextToken(content, token_)) {
     case PdfToken::kEndArray:
     case PdfToken::kEndDictionary:
@@ -144,17 +156,11 @@ std::optional<OperandStack::Read> OperandStack::ReadElement(FFs& content, PdfSto
       return std::nullopt;
     case PdfToken::kString:
     case PdfToken::kHexString: {
-      const size_t start = array.text.size();
-      bool closed = false;
-      if (!ParsesCleanly([&] { closed = AppendString(token, content, array.text); })) {
-        SkipPastHexEnd(content);
-        array.text.resize(start);
-        warn_(kMalformedToken);
-      } else if (!closed) {
-        return Read::kEnd;
-      } else {
-        array.elements.push_back({"", static_cast<double>(array.text.size() - start)});
-      }
+      string_start = array.text.size();
+      const bool closed = AppendString(token, content, array.text);
+      const size_t start = *std::exchange(string_start, std::nullopt);
+      if (!closed) return Read::kEnd;
+      array.elements.push_back({"", static_cast<double>(array.text.size() - start)});
       return std::nullopt;
     }
     case PdfToken::kKeyword:

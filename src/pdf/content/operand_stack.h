@@ -81,7 +81,8 @@ class OperandStack {
 
   Read ReadOperand(PdfToken token, FFs& content, PdfStore* doc, PdfOperand& operand);
   Read ReadArray(FFs& content, PdfStore* doc, PdfOperand& array);
-  std::optional<Read> ReadElement(FFs& content, PdfStore* doc, PdfOperand& array);
+  std::optional<Read> ReadElement(FFs& content, PdfStore* doc, PdfOperand& array,
+                                  std::optional<size_t>& string_start);
   // Drops the operands of the innermost stream, after a warning.
   void Drop(std::string_view why);
 
