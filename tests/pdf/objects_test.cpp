@@ -1,3 +1,5 @@
+#include <bit>
+
 #include "codec/filter_test_support.h"
 #include "pdf/document_test_support.h"
 #include "pdf/object/pdf_lexer.h"
@@ -49,6 +51,44 @@ TEST(PdfSyntax, TheLexerAlwaysMovesOnAndKeepsWideIntegers) {
     EXPECT_EQ(PDF_NextToken(*text, value), expected);
   }
   EXPECT_EQ(value.real, 4294967292.0);
+}
+
+// A number read from a whole buffer has the value and kind that it has when read byte by byte.
+TEST(PdfSyntax, ANumberIsTheSameHoweverItArrives) {
+  for (const std::string number : {"0",
+                                   "-0",
+                                   "+5",
+                                   "1.",
+                                   ".5",
+                                   "-.5",
+                                   "-0.0",
+                                   "007",
+                                   "123456789012345",
+                                   "1234567890123456",
+                                   "0.00000000000001",
+                                   "0.000000000000001",
+                                   "99999999999999999999",
+                                   "2147483647",
+                                   "2147483648",
+                                   "-2147483648",
+                                   "-2147483649",
+                                   "3.14159265358979",
+                                   "1.5e3",
+                                   "5-3",
+                                   "1.2.3",
+                                   "--4",
+                                   "-",
+                                   ".",
+                                   "12a"}) {
+    PdfTokenValue whole;
+    PdfTokenValue trickled;
+    EXPECT_EQ(PDF_NextToken(*StreamOf(number + " x"), whole),
+              PDF_NextToken(*Make<TrickleStream>(number + " x", 1), trickled))
+        << number;
+    EXPECT_EQ(std::bit_cast<uint64_t>(whole.real), std::bit_cast<uint64_t>(trickled.real))
+        << number;
+    EXPECT_EQ(whole.integer, trickled.integer) << number;
+  }
 }
 
 TEST(PdfSyntax, AStringEndsAtItsLimit) {
