@@ -79,8 +79,11 @@ void OperandStack::Drop(std::string_view why) {
   Clear();
 }
 
-OperandStack::Read OperandStack::ReadOperand(PdfToken token, FFs& content, PdfStore* doc,
-                                             PdfOperand& operand) {
+// Inlined into its one caller, which it serves for each operand.
+[[gnu::always_inline]] inline OperandStack::Read OperandStack::ReadOperand(PdfToken token,
+                                                                           FFs& content,
+                                                                           PdfStore* doc,
+                                                                           PdfOperand& operand) {
   switch (token) {
     case PdfToken::kEnd:
       return Read::kEnd;
