@@ -73,10 +73,26 @@ bool Matches(const PdfOperand& operand, char letter) {
   return operand.type == static_cast<Type>(letter);
 }
 
+// Whether a signature asks for numbers alone, as most do; their operands are checked more simply.
+constexpr bool TakesNumbersOnly(std::string_view signature) {
+  return std::ranges::all_of(signature, [](char letter) { return letter == 'n'; });
+}
+
+bool AllMatch(std::span<const PdfOperand> operands, std::string_view signature, bool numbers_only) {
+  if (numbers_only) {
+    return std::ranges::all_of(operands,
+                               [](const PdfOperand& operand) { return operand.IsNumber(); });
+  }
+  for (size_t i = 0; i < signature.size(); ++i) {
+    if (!Matches(operands[i], signature[i]) && signature != kAnyOperands) return false;
+  }
+  return true;
+}
+
 // The topmost operands that the signature asks for; nothing when there are too few, or when one
 // has the wrong type.
 std::optional<Args> CheckOperands(std::span<PdfOperand> operands, std::string_view signature,
-                                  FunctionRef<void(std::string_view)> warn) {
+                                  bool numbers_only, FunctionRef<void(std::string_view)> warn) {
   if (operands.size() != signature.size()) {
     if (signature == kAnyOperands) return Args(operands);
     if (operands.size() < signature.size()) {
@@ -86,11 +102,9 @@ std::optional<Args> CheckOperands(std::span<PdfOperand> operands, std::string_vi
     warn("Syntax error: too many arguments");
     operands = operands.last(signature.size());
   }
-  for (size_t i = 0; i < signature.size(); ++i) {
-    if (!Matches(operands[i], signature[i]) && signature != kAnyOperands) {
-      warn("Syntax error: argument of the wrong type");
-      return std::nullopt;
-    }
+  if (!AllMatch(operands, signature, numbers_only)) {
+    warn("Syntax error: argument of the wrong type");
+    return std::nullopt;
   }
   return Args(operands);
 }
@@ -127,10 +141,15 @@ struct PdfDraw::Operators {
   struct Entry {
     constexpr Entry(std::string_view name, std::string_view signature,
                     void (*run)(PdfDraw&, PDi&, Args), Kind kind = kAlways)
-        : key(Pack(name)), kind(kind), signature(signature), run(run) {}
+        : key(Pack(name)),
+          kind(kind),
+          numbers_only(TakesNumbersOnly(signature)),
+          signature(signature),
+          run(run) {}
 
     uint32_t key;
     Kind kind;
+    bool numbers_only;
     std::string_view signature;
     void (*run)(PdfDraw&, PDi&, Args);
   };
@@ -389,7 +408,7 @@ void PdfDraw::Execute(std::string_view keyword) {
     if (stream_.compatibility_depth == 0) Warn("Syntax error on page");
     return;
   }
-  const auto args = CheckOperands(operands_.Operands(), entry->signature,
+  const auto args = CheckOperands(operands_.Operands(), entry->signature, entry->numbers_only,
                                   [this](std::string_view why) { Warn(why); });
   if (!args || (entry->kind == Operators::kColor && stream_.colors_locked)) return;
   if (!marks_.IsPainting()) {
