@@ -67,10 +67,12 @@ std::optional<std::string_view> OperandStack::ReadUntilKeyword(FFs& content, Pdf
   }
 }
 
-void OperandStack::Clear() {
-  for (; top_ > base_; --top_) {
-    PdfOperand& operand = entries_[top_ - 1];
-    if (operand.type == Type::kDictionary) operand.dictionary.reset();
+void OperandStack::ReleaseDictionaries() {
+  for (PdfOperand& operand : Operands()) {
+    if (operand.type == Type::kDictionary && operand.dictionary) {
+      operand.dictionary.reset();
+      --dictionaries_;
+    }
   }
 }
 
@@ -113,6 +115,7 @@ void OperandStack::Drop(std::string_view why) {
       operand.type = Type::kDictionary;
       if (!ParsesCleanly([&] { operand.dictionary = PdfDictionary::Parse(doc, nullptr, content); }))
         return Read::kFault;
+      if (operand.dictionary) ++dictionaries_;
       return Read::kOperand;
     case PdfToken::kNull:
     case PdfToken::kTrue:
