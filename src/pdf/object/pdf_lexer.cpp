@@ -279,6 +279,44 @@ void AppendPlainBytes(FFs& stream, std::string& bytes) {
   if (plain > room) ERR_Raise(PDE::LimitCheck);
 }
 
+// The value of each byte as a hexadecimal digit, or -1.
+constexpr auto kHexValues = [] {
+  std::array<int8_t, 256> values = {};
+  for (size_t byte = 0; byte < values.size(); ++byte)
+    values[byte] = static_cast<int8_t>(HexDigitValue(static_cast<int>(byte)));
+  return values;
+}();
+
+// Decodes the buffered part of a hexadecimal string, and answers whether the string ended in it.
+// The stream is left past the last byte looked at, a bad one too.
+bool DecodeBufferedHex(FFs& stream, std::string& bytes, bool& high_half) {
+  const ByteView buffered = stream.Available();
+  size_t taken = 0;
+  const auto fail = [&](ErrorCode code) {
+    stream.Consume(taken);
+    ERR_Raise(code);
+  };
+  while (taken < buffered.size()) {
+    const uint8_t byte = buffered[taken++];
+    const int digit = kHexValues[byte];
+    if (digit < 0) {
+      if (byte == '>') break;
+      if (Is(byte, kWhite)) continue;
+      fail(PdfException::SyntaxError);
+    }
+    if (!high_half) {
+      bytes.back() = static_cast<char>(bytes.back() | digit);
+    } else if (bytes.size() < kMaxStringLength) {
+      bytes += static_cast<char>(digit * 16);
+    } else {
+      fail(PDE::LimitCheck);
+    }
+    high_half = !high_half;
+  }
+  stream.Consume(taken);
+  return taken != 0 && buffered[taken - 1] == '>';
+}
+
 }  // namespace
 
 bool PDF_IsWhiteSpace(int byte) { return Is(byte, kWhite); }
@@ -332,17 +370,8 @@ bool PDF_ReadLiteralString(FFs& stream, std::string& bytes) {
 
 void PDF_ReadHexString(FFs& stream, std::string& bytes) {
   bool high_half = true;
-  for (int byte = stream.GetC(); byte != '>'; byte = stream.GetC()) {
-    if (Is(byte, kWhite)) continue;
-    const int digit = HexDigitValue(byte);
-    if (digit < 0)
-      ERR_Raise(byte == kEndOfData ? PdfException::EOFError : PdfException::SyntaxError);
-    if (high_half) {
-      AppendToString(bytes, digit * 16);
-    } else {
-      bytes.back() = static_cast<char>(bytes.back() | digit);
-    }
-    high_half = !high_half;
+  while (!DecodeBufferedHex(stream, bytes, high_half)) {
+    if (!stream.HasData()) ERR_Raise(PdfException::EOFError);
   }
 }
 
