@@ -22,7 +22,7 @@ constexpr size_t kSignalStackSize = 64 * 1024;
 
 struct Trap;
 
-// What the thread knows of its faults. One record, so that a trap finds it with one lookup.
+// What the thread knows of its faults, in one record, which a trap looks up as a whole.
 struct ThreadFaults {
   Trap* innermost = nullptr;  // the active CatchFault
   ProcessorFault last_fault;
