@@ -53,41 +53,23 @@ TEST(PdfSyntax, TheLexerAlwaysMovesOnAndKeepsWideIntegers) {
   EXPECT_EQ(value.real, 4294967292.0);
 }
 
-// A number read from a whole buffer has the value and kind that it has when read byte by byte.
+// Numbers read from a whole buffer have the values and kinds that they have when read byte by byte.
 TEST(PdfSyntax, ANumberIsTheSameHoweverItArrives) {
-  for (const std::string number : {"0",
-                                   "-0",
-                                   "+5",
-                                   "1.",
-                                   ".5",
-                                   "-.5",
-                                   "-0.0",
-                                   "007",
-                                   "123456789012345",
-                                   "1234567890123456",
-                                   "0.00000000000001",
-                                   "0.000000000000001",
-                                   "99999999999999999999",
-                                   "2147483647",
-                                   "2147483648",
-                                   "-2147483648",
-                                   "-2147483649",
-                                   "3.14159265358979",
-                                   "1.5e3",
-                                   "5-3",
-                                   "1.2.3",
-                                   "--4",
-                                   "-",
-                                   ".",
-                                   "12a"}) {
-    PdfTokenValue whole;
-    PdfTokenValue trickled;
-    EXPECT_EQ(PDF_NextToken(*StreamOf(number + " x"), whole),
-              PDF_NextToken(*Make<TrickleStream>(number + " x", 1), trickled))
-        << number;
-    EXPECT_EQ(std::bit_cast<uint64_t>(whole.real), std::bit_cast<uint64_t>(trickled.real))
-        << number;
-    EXPECT_EQ(whole.integer, trickled.integer) << number;
+  const std::string numbers =
+      "0 -0 +5 1. .5 -.5 -0.0 007 123456789012345 1234567890123456 0.00000000000001 "
+      "0.000000000000001 99999999999999999999 2147483647 2147483648 -2147483648 -2147483649 "
+      "3.14159265358979 1.5e3 5-3 1.2.3 --4 - . 12a 7";
+  const Ref<FFs> whole = StreamOf(numbers);
+  const Ref<FFs> trickled = Make<TrickleStream>(numbers, 1);
+  for (int count = 1;; ++count) {
+    PdfTokenValue from_whole;
+    PdfTokenValue from_trickled;
+    const PdfToken token = PDF_NextToken(*whole, from_whole);
+    ASSERT_EQ(token, PDF_NextToken(*trickled, from_trickled)) << count;
+    if (token == PdfToken::kEnd) break;
+    EXPECT_EQ(std::bit_cast<uint64_t>(from_whole.real), std::bit_cast<uint64_t>(from_trickled.real))
+        << count;
+    EXPECT_EQ(from_whole.integer, from_trickled.integer) << count;
   }
 }
 
