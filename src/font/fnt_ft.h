@@ -80,6 +80,30 @@ class FntFT final : public Fnt {
   GlyphStyle Style(bool bold, bool slant) const;
   GlyphBitmapPtr Bitmap(int code, int depth, const GlyphStyle& style);
 
+  // The bitmaps that the font handed out last, one for each slot of glyph indexes. Running text
+  // asks for a few glyphs again and again under one matrix, and finds them here without the
+  // face's lock and cache.
+  class RecentBitmaps {
+   public:
+    // Null when the slot holds another glyph or variant.
+    const GlyphBitmapPtr* Find(int glyph, uint32_t variant, const GxMatrix& matrix) const;
+    void Keep(int glyph, uint32_t variant, const GxMatrix& matrix, const GlyphBitmapPtr& bitmap);
+
+   private:
+    static constexpr size_t kSlots = 256;
+    static constexpr size_t kBudget = size_t{256} << 10;  // bytes of bitmaps
+
+    struct Entry {
+      int glyph = kNoGlyph;
+      uint32_t variant = 0;
+      GxMatrix matrix;
+      GlyphBitmapPtr bitmap;
+    };
+
+    std::array<Entry, kSlots> entries_;
+    size_t used_ = 0;
+  };
+
   std::shared_ptr<FontFace> face_;
   bool from_file_ = false;
   bool glyph_names_wanted_ = false;
@@ -91,6 +115,7 @@ class FntFT final : public Fnt {
   bool hinting_ = false;
   bool synthetic_bold_ = false;
   bool synthetic_slant_ = false;
+  RecentBitmaps recent_bitmaps_;
 };
 
 }  // namespace veltrip

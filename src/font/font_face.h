@@ -97,6 +97,8 @@ class FontFace {
   // `matrix` maps ems to pixels.
   GlyphOutlinePtr GetOutline(int glyph, const GxMatrix& matrix, const GlyphStyle& style);
   GlyphBitmapPtr GetBitmap(int glyph, const GxMatrix& matrix, const GlyphStyle& style, int depth);
+  // False for a face whose glyphs may change, which keeps none of them.
+  bool KeepsGlyphs() const { return !incremental_; }
 
  private:
   struct Incremental;
