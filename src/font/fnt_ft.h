@@ -91,7 +91,9 @@ class FntFT final : public Fnt {
 
    private:
     static constexpr size_t kSlots = 256;
-    static constexpr size_t kBudget = size_t{256} << 10;  // bytes of bitmaps
+    // Bytes of bitmaps: enough for the glyphs of a page of text, which a job may hold in many
+    // fonts at once beside the budget of the faces.
+    static constexpr size_t kBudget = size_t{32} << 10;
 
     struct Entry {
       int glyph = kNoGlyph;
