@@ -231,32 +231,29 @@ GlyphOutlinePtr FntFT::GetGlyphOutline(int code) {
 }
 
 const GlyphBitmapPtr* FntFT::RecentBitmaps::Find(int glyph, uint32_t variant,
-                                                 const GxMatrix& matrix) const {
+                                                 const GxMatrix& matrix, uint64_t life) const {
   const Entry& entry = entries_[static_cast<size_t>(glyph) % kSlots];
-  const bool same = entry.glyph == glyph && entry.variant == variant &&
-                    entry.matrix.a == matrix.a && entry.matrix.b == matrix.b &&
-                    entry.matrix.c == matrix.c && entry.matrix.d == matrix.d;
-  return same ? &entry.bitmap : nullptr;
+  const bool same = entry.glyph == glyph && entry.variant == variant && entry.kept.life == life &&
+                    entry.linear == std::array{matrix.a, matrix.b, matrix.c, matrix.d};
+  return same ? entry.kept.bitmap : nullptr;
 }
 
-void FntFT::RecentBitmaps::Keep(int glyph, uint32_t variant, const GxMatrix& matrix,
-                                const GlyphBitmapPtr& bitmap) {
-  Entry& entry = entries_[static_cast<size_t>(glyph) % kSlots];
-  const size_t size = bitmap ? bitmap->MemorySize() : 0;
-  const size_t freed = entry.bitmap ? entry.bitmap->MemorySize() : 0;
-  if (used_ - freed + size > kBudget) return;
-  used_ = used_ - freed + size;
-  entry = {glyph, variant, matrix.Linear(), bitmap};
+void FntFT::RecentBitmaps::Note(int glyph, uint32_t variant, const GxMatrix& matrix,
+                                const FontFace::KeptBitmap& kept) {
+  entries_[static_cast<size_t>(glyph) % kSlots] = {
+      glyph, variant, {matrix.a, matrix.b, matrix.c, matrix.d}, kept};
 }
 
 GlyphBitmapPtr FntFT::Bitmap(int code, int depth, const GlyphStyle& style) {
   const int glyph = GlyphIndex(code);
   if (glyph == kNoGlyph) return nullptr;
   const uint32_t variant = depth << 3 | style.hinted << 2 | style.bold << 1 | style.slant;
-  if (const GlyphBitmapPtr* recent = recent_bitmaps_.Find(glyph, variant, render_matrix_))
-    return *recent;
-  GlyphBitmapPtr bitmap = face_->GetBitmap(glyph, render_matrix_, style, depth);
-  if (face_->KeepsGlyphs()) recent_bitmaps_.Keep(glyph, variant, render_matrix_, bitmap);
+  const GlyphBitmapPtr* recent =
+      recent_bitmaps_.Find(glyph, variant, render_matrix_, FontFace::BitmapLife());
+  if (recent) return *recent;
+  FontFace::KeptBitmap kept;
+  GlyphBitmapPtr bitmap = face_->GetBitmap(glyph, render_matrix_, style, depth, kept);
+  if (kept.bitmap) recent_bitmaps_.Note(glyph, variant, render_matrix_, kept);
   return bitmap;
 }
 

@@ -11,11 +11,9 @@
 #include <vector>
 
 #include "font/fnt.h"
+#include "font/font_face.h"
 
 namespace veltrip {
-
-class FontFace;
-struct GlyphStyle;
 
 // Whether a font of that name builds its glyphs with hinting instructions, as some CJK fonts do.
 bool FntFT_NeedsHinting(std::string_view name);
@@ -80,30 +78,28 @@ class FntFT final : public Fnt {
   GlyphStyle Style(bool bold, bool slant) const;
   GlyphBitmapPtr Bitmap(int code, int depth, const GlyphStyle& style);
 
-  // The bitmaps that the font handed out last, one for each slot of glyph indexes. Running text
-  // asks for a few glyphs again and again under one matrix, and finds them here without the
-  // face's lock and cache.
+  // Where the bitmaps that the font handed out last are kept, one for each slot of glyph indexes.
+  // Running text asks for a few glyphs again and again under one matrix, and finds them here
+  // without the face's lock and a search of the thread's cache. It holds no bitmap itself.
   class RecentBitmaps {
    public:
-    // Null when the slot holds another glyph or variant.
-    const GlyphBitmapPtr* Find(int glyph, uint32_t variant, const GxMatrix& matrix) const;
-    void Keep(int glyph, uint32_t variant, const GxMatrix& matrix, const GlyphBitmapPtr& bitmap);
+    // Null when the slot holds another glyph or variant, or a place that no longer holds.
+    const GlyphBitmapPtr* Find(int glyph, uint32_t variant, const GxMatrix& matrix,
+                               uint64_t life) const;
+    void Note(int glyph, uint32_t variant, const GxMatrix& matrix,
+              const FontFace::KeptBitmap& kept);
 
    private:
     static constexpr size_t kSlots = 256;
-    // Bytes of bitmaps: enough for the glyphs of a page of text, which a job may hold in many
-    // fonts at once beside the budget of the faces.
-    static constexpr size_t kBudget = size_t{32} << 10;
 
     struct Entry {
       int glyph = kNoGlyph;
       uint32_t variant = 0;
-      GxMatrix matrix;
-      GlyphBitmapPtr bitmap;
+      std::array<double, 4> linear{};  // of the matrix
+      FontFace::KeptBitmap kept;
     };
 
     std::array<Entry, kSlots> entries_;
-    size_t used_ = 0;
   };
 
   std::shared_ptr<FontFace> face_;

@@ -97,8 +97,17 @@ class FontFace {
   // `matrix` maps ems to pixels.
   GlyphOutlinePtr GetOutline(int glyph, const GxMatrix& matrix, const GlyphStyle& style);
   GlyphBitmapPtr GetBitmap(int glyph, const GxMatrix& matrix, const GlyphStyle& style, int depth);
-  // False for a face whose glyphs may change, which keeps none of them.
-  bool KeepsGlyphs() const { return !incremental_; }
+
+  // Where this thread keeps a bitmap, which holds while the life of its cache stays the same.
+  struct KeptBitmap {
+    const GlyphBitmapPtr* bitmap = nullptr;
+    uint64_t life = 0;
+  };
+  // As GetBitmap, and where the bitmap is kept; nowhere for a face whose glyphs may change.
+  GlyphBitmapPtr GetBitmap(int glyph, const GxMatrix& matrix, const GlyphStyle& style, int depth,
+                           KeptBitmap& kept);
+  // The life of this thread's cache of bitmaps.
+  static uint64_t BitmapLife();
 
  private:
   struct Incremental;

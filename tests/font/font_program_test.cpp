@@ -124,6 +124,7 @@ TEST(FontProgram, FacesKeepTheirBitmapsApartWithinOneBudget) {
   std::vector<Ref<FntFT>> others(24);
   for (Ref<FntFT>& other : others) (other = large_square())->GetGlyphBitmap('A', 8);
   EXPECT_TRUE(kept.expired());
+  EXPECT_EQ(first->GetGlyphBitmap('A', 8)->rows, 500);
 }
 
 TEST(FontProgram, BrokenProgramsRaiseOrDrawNothing) {
