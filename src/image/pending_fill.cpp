@@ -3,7 +3,50 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "platform/processor.h"
+
 namespace veltrip {
+namespace {
+
+using Stretch = PendingFill::Stretch;
+static_assert(sizeof(Stretch) == 2 * sizeof(int32_t));
+
+// The first row from y up to y1 whose stored pixels do not take in x0 up to x1, or y1.
+int FirstRowLackingNarrow(const Stretch* stored, int y, int y1, int x0, int x1) {
+  while (y < y1 && stored[y].x0 <= x0 && x1 <= stored[y].x1) ++y;
+  return y;
+}
+
+#if defined(__x86_64__)
+// Four rows at a time: a row lacks where its stretch begins after x0 or ends before x1.
+[[gnu::target("avx2")]] int FirstRowLackingWide(const Stretch* stored, int y, int y1, int x0,
+                                                int x1) {
+  const __m256i wanted = _mm256_setr_epi32(x0, x1, x0, x1, x0, x1, x0, x1);
+  const __m256i starts = _mm256_setr_epi32(-1, 0, -1, 0, -1, 0, -1, 0);
+  for (; y + 4 <= y1; y += 4) {
+    const __m256i had = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(stored + y));
+    const __m256i late = _mm256_and_si256(_mm256_cmpgt_epi32(had, wanted), starts);
+    const __m256i early = _mm256_andnot_si256(starts, _mm256_cmpgt_epi32(wanted, had));
+    const __m256i lacks = _mm256_or_si256(late, early);
+    if (!_mm256_testz_si256(lacks, lacks)) break;
+  }
+  return FirstRowLackingNarrow(stored, y, y1, x0, x1);
+}
+#endif
+
+int FirstRowLacking(const Stretch* stored, int y, int y1, int x0, int x1) {
+#if defined(__x86_64__)
+  static const bool kWide = platform::HasAvx2();
+  if (kWide) return FirstRowLackingWide(stored, y, y1, x0, x1);
+#endif
+  return FirstRowLackingNarrow(stored, y, y1, x0, x1);
+}
+
+}  // namespace
 
 void PendingFill::Begin(std::span<const uint8_t> pixel, int width, int height) {
   RT_ASSERT(!pixel.empty() && width >= 0 && height >= 0);
@@ -64,13 +107,16 @@ void PendingFill::Cover(uint8_t* rows, size_t stride, const GxIRect& area, bool 
   const int x0 = wanted_x0 / kGrain * kGrain;
   const int x1 = std::min((wanted_x1 + kGrain - 1) / kGrain * kGrain, width_);
   const int y1 = std::min(area.y1, height());
+  // Glyphs along a line of text mostly fall where their rows are stored already.
+  int y = FirstRowLacking(stored_.data(), std::max(area.y0, 0), y1, wanted_x0, wanted_x1);
+  if (y == y1) return;
   // Stores the value from pixel `from` up to `to` of `count` rows, but where the caller claimed.
   const auto store = [&](uint8_t* first, int count, int from, int to) {
     if (!claimed) return StorePixels(first, stride, count, from, to);
     StorePixels(first, stride, count, from, std::min(to, wanted_x0));
     StorePixels(first, stride, count, std::max(from, wanted_x1), to);
   };
-  for (int y = std::max(area.y0, 0); y < y1;) {
+  while (y < y1) {
     const Stretch had = stored_[y];
     if (!had.IsEmpty() && had.x0 <= wanted_x0 && wanted_x1 <= had.x1) {
       ++y;
@@ -84,11 +130,13 @@ void PendingFill::Cover(uint8_t* rows, size_t stride, const GxIRect& area, bool 
       store(row, y - first, x0, x1);
       if (x1 - x0 == width_) unstored_ -= y - first;
     } else {
+      // Rows of a line of text grow alike, and take their new pixels together.
       const Stretch grown = {std::min(had.x0, x0), std::max(had.x1, x1)};
-      store(row, 1, grown.x0, had.x0);
-      store(row, 1, had.x1, grown.x1);
-      stored_[y++] = grown;
-      if (grown.x1 - grown.x0 == width_) --unstored_;
+      const int first = y;
+      while (y < y1 && stored_[y].x0 == had.x0 && stored_[y].x1 == had.x1) stored_[y++] = grown;
+      store(row, y - first, grown.x0, had.x0);
+      store(row, y - first, had.x1, grown.x1);
+      if (grown.x1 - grown.x0 == width_) unstored_ -= y - first;
     }
   }
   if (unstored_ == 0) active_ = false;

@@ -169,6 +169,36 @@ TEST(ImageBufferTest, FillLaterStoresOnlyThePixelsThatAreRevealed) {
   EXPECT_EQ(Samples(raw, raw + buffer->DataSize()), expected);
 }
 
+// An area over many rows stores the value in each row that lacks any of it, wherever those rows
+// lie among the rows that have it already.
+TEST(ImageBufferTest, RevealFindsEachRowThatLacksPartOfTheArea) {
+  constexpr int kWidth = 600, kHeight = 13;
+  const ImageInfo info = MakeImageInfo(kWidth, kHeight, 2, 8);
+  const uint8_t value[] = {1, 2};
+  const GxIRect narrow_parts[] = {{200, 0, 201, 1}, {0, 0, 1, 1}, {kWidth - 1, 0, kWidth, 1}};
+  for (int first = 0; first < kHeight; ++first) {
+    for (const int lacking : {1, 3}) {
+      for (const GxIRect& part : narrow_parts) {
+        const auto lacks = [&](int y) { return y >= first && y < first + lacking; };
+        const Ref<ImageBuffer> buffer = BufferOf(info, Samples(2 * kWidth * kHeight, 9));
+        buffer->FillLater(value);
+        for (int y = 0; y < kHeight; ++y) {
+          buffer->Reveal(lacks(y) ? GxIRect{part.x0, y, part.x1, y + 1}
+                                  : GxIRect{0, y, kWidth, y + 1});
+        }
+        buffer->Reveal({10, 0, kWidth - 10, kHeight});
+        for (int y = first; y < std::min(first + lacking, kHeight); ++y) {
+          const uint8_t* row = buffer->Unrevealed() + buffer->Stride() * y;
+          for (const int x : {10, kWidth / 2, kWidth - 11}) {
+            EXPECT_EQ(Samples(row + 2 * x, row + 2 * x + 2), (Samples{1, 2}))
+                << "row " << y << ", x " << x << ", first part at " << part.x0;
+          }
+        }
+      }
+    }
+  }
+}
+
 // What is not stored reads as the value, which a converter converts once; the stored pixels of
 // each row are converted as they are, however many rows each read takes.
 TEST(ImageBufferTest, ConvertsUnstoredPixelsAsTheValue) {
