@@ -350,15 +350,25 @@ void PsDvTk::Receive(DvRequest request) {
   if (request != DvRequest::kGlyphMask) glyph_paint_.reset();
 }
 
+PsDvTk::GlyphPaint PsDvTk::GlyphPaint::Of(const DvGlyphMaskArgs& args, const DvState& state) {
+  return {args.color,         args.alpha,      state.blend_mode,     state.fill_alpha,
+          state.stroke_alpha, state.overprint, state.overprint_mode, state.color_space};
+}
+
+bool PsDvTk::GlyphPaint::Matches(const DvGlyphMaskArgs& args, const DvState& state) const {
+  return alpha == args.alpha && blend_mode == state.blend_mode && fill_alpha == state.fill_alpha &&
+         stroke_alpha == state.stroke_alpha && overprint == state.overprint &&
+         overprint_mode == state.overprint_mode && color_space == state.color_space &&
+         color == args.color;
+}
+
 DvAnswer PsDvTk::GlyphMask(const DvGlyphMaskArgs& args) {
   const DvState& state = *context().state;
-  GlyphPaint paint = {args.color,         args.alpha,      state.blend_mode,     state.fill_alpha,
-                      state.stroke_alpha, state.overprint, state.overprint_mode, state.color_space};
-  if (paint != glyph_paint_) {
+  if (!glyph_paint_ || !glyph_paint_->Matches(args, state)) {
     glyph_paint_.reset();
     PreparePaint(OverprintMode::kHonoured);
     SetFill(args.color, args.alpha);
-    glyph_paint_ = std::move(paint);
+    glyph_paint_ = GlyphPaint::Of(args, state);
   }
   canvas_->DrawCoverage(
       {args.data, static_cast<size_t>(args.bytes_per_row), args.width, args.height},

@@ -94,7 +94,8 @@ class PsDvTk final : public PsDv {
     bool overprint_mode = false;
     Ref<Clr> color_space;  // held, so that no other space can take its place unseen
 
-    friend bool operator==(const GlyphPaint&, const GlyphPaint&) = default;
+    static GlyphPaint Of(const DvGlyphMaskArgs& args, const DvState& state);
+    bool Matches(const DvGlyphMaskArgs& args, const DvState& state) const;
   };
 
   void Receive(DvRequest request) override;
