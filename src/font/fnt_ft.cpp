@@ -233,15 +233,18 @@ GlyphOutlinePtr FntFT::GetGlyphOutline(int code) {
 const GlyphBitmapPtr* FntFT::RecentBitmaps::Find(int glyph, uint32_t variant,
                                                  const GxMatrix& matrix, uint64_t life) const {
   const Entry& entry = entries_[static_cast<size_t>(glyph) % kSlots];
-  const bool same = entry.glyph == glyph && entry.variant == variant && entry.kept.life == life &&
-                    entry.linear == std::array{matrix.a, matrix.b, matrix.c, matrix.d};
-  return same ? entry.kept.bitmap : nullptr;
+  return entry.glyph == glyph && Holds(variant, matrix, life) ? entry.bitmap : nullptr;
 }
 
 void FntFT::RecentBitmaps::Note(int glyph, uint32_t variant, const GxMatrix& matrix,
                                 const FontFace::KeptBitmap& kept) {
-  entries_[static_cast<size_t>(glyph) % kSlots] = {
-      glyph, variant, {matrix.a, matrix.b, matrix.c, matrix.d}, kept};
+  if (!Holds(variant, matrix, kept.life)) {
+    entries_.fill({});
+    variant_ = variant;
+    linear_ = {matrix.a, matrix.b, matrix.c, matrix.d};
+    life_ = kept.life;
+  }
+  entries_[static_cast<size_t>(glyph) % kSlots] = {glyph, kept.bitmap};
 }
 
 GlyphBitmapPtr FntFT::Bitmap(int code, int depth, const GlyphStyle& style) {

@@ -78,12 +78,13 @@ class FntFT final : public Fnt {
   GlyphStyle Style(bool bold, bool slant) const;
   GlyphBitmapPtr Bitmap(int code, int depth, const GlyphStyle& style);
 
-  // Where the bitmaps that the font handed out last are kept, one for each slot of glyph indexes.
-  // Running text asks for a few glyphs again and again under one matrix, and finds them here
-  // without the face's lock and a search of the thread's cache. It holds no bitmap itself.
+  // Where the bitmaps that the font handed out last are kept, one for each slot of glyph indexes,
+  // all of one variant under one matrix. Running text asks for a few glyphs again and again, and
+  // finds them here without the face's lock and a search of the thread's cache. It holds no bitmap
+  // itself, and forgets its places when the thread's cache starts afresh.
   class RecentBitmaps {
    public:
-    // Null when the slot holds another glyph or variant, or a place that no longer holds.
+    // Null when the slot holds another glyph, or the table another variant, matrix or life.
     const GlyphBitmapPtr* Find(int glyph, uint32_t variant, const GxMatrix& matrix,
                                uint64_t life) const;
     void Note(int glyph, uint32_t variant, const GxMatrix& matrix,
@@ -94,11 +95,17 @@ class FntFT final : public Fnt {
 
     struct Entry {
       int glyph = kNoGlyph;
-      uint32_t variant = 0;
-      std::array<double, 4> linear{};  // of the matrix
-      FontFace::KeptBitmap kept;
+      const GlyphBitmapPtr* bitmap = nullptr;
     };
 
+    bool Holds(uint32_t variant, const GxMatrix& matrix, uint64_t life) const {
+      return life == life_ && variant == variant_ &&
+             linear_ == std::array{matrix.a, matrix.b, matrix.c, matrix.d};
+    }
+
+    uint32_t variant_ = 0;
+    std::array<double, 4> linear_{};  // of the matrix
+    uint64_t life_ = 0;               // of the thread's cache; none has 0
     std::array<Entry, kSlots> entries_;
   };
 
