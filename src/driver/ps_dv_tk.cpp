@@ -364,7 +364,8 @@ bool PsDvTk::GlyphPaint::Matches(const DvGlyphMaskArgs& args, const DvState& sta
 
 DvAnswer PsDvTk::GlyphMask(const DvGlyphMaskArgs& args) {
   const DvState& state = *context().state;
-  if (!glyph_paint_ || !glyph_paint_->Matches(args, state)) {
+  const bool same_paint = glyph_paint_ && glyph_paint_->Matches(args, state);
+  if (!same_paint) {
     glyph_paint_.reset();
     PreparePaint(OverprintMode::kHonoured);
     SetFill(args.color, args.alpha);
@@ -373,7 +374,8 @@ DvAnswer PsDvTk::GlyphMask(const DvGlyphMaskArgs& args) {
   canvas_->DrawCoverage(
       {args.data, static_cast<size_t>(args.bytes_per_row), args.width, args.height},
       GxMatrix::Scaling(args.box_width, -args.box_height)
-          .WithOrigin(GxIPt{args.x, args.y}.ToPoint()));
+          .WithOrigin(GxIPt{args.x, args.y}.ToPoint()),
+      same_paint);
   return DvAnswer::kDone;
 }
 
