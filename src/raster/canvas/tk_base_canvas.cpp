@@ -178,11 +178,12 @@ bool tk_BaseCanvas::DrawImage(Image& image, const tk_ImagePlace& place,
 
 void tk_BaseCanvas::DrawCoverage(const tk_Coverage& coverage, const GxMatrix& matrix,
                                  bool same_paint) {
+  // Only coverage that the plug-in painted leaves its paint ready for the next.
+  const bool paint_ready = std::exchange(coverage_paint_ready_, false) && same_paint;
   if (coverage.width <= 0 || coverage.height <= 0) return;
   ApplyClip();
   const GxMatrix device = matrix * GetMatrix();
   const bool unscaled = device.Linear() == GxMatrix::Scaling(coverage.width, coverage.height);
-  const bool paint_ready = same_paint && std::exchange(coverage_paint_ready_, false);
   if (unscaled &&
       plugins_.img->DrawCoverage(State(), coverage, GxIPt::Floor(device.Origin()), paint_ready)) {
     coverage_paint_ready_ = true;
