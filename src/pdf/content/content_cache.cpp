@@ -1,5 +1,8 @@
 #include "pdf/content/content_cache.h"
 
+#include "codec/filter/ffs_ccitt.h"
+#include "codec/filter/ffs_jpx.h"
+#include "codec/format/ffs_jpeg.h"
 #include "stream/ffs_buf.h"
 
 namespace veltrip {
@@ -7,6 +10,10 @@ namespace {
 
 constexpr size_t kMaxStreamBytes = size_t{1} << 20;
 constexpr size_t kMaxKeptBytes = size_t{8} << 20;
+
+bool IsReadItsOwnWay(FFs& data) {
+  return Cast<FFsJpeg>(&data) || Cast<FFsCcitt>(&data) || Cast<FFsJpx>(&data);
+}
 
 }  // namespace
 
@@ -21,10 +28,19 @@ Ref<FFs> ContentCache::Open(PdfStream& stream) {
   return stream.OpenRead();
 }
 
+Ref<FFs> ContentCache::OpenImageData(PdfStream& stream) {
+  if (stream.IsInline()) return stream.OpenRead();
+  Entry& entry = entries_[&stream];
+  if (entry.state != State::kNew) return Open(stream);
+  Ref<FFs> data = stream.OpenRead();
+  entry = {&stream, IsReadItsOwnWay(*data) ? State::kNotKept : State::kSeenOnce};
+  return data;
+}
+
 // A damaged stream is not kept either: read directly, it is drawn as far as it is sound.
 ContentCache::State ContentCache::TryToKeep(Entry& entry) {
   const size_t room = std::min(kMaxStreamBytes, kMaxKeptBytes - kept_bytes_);
-  if (rt_seh_filter([&] { entry.data = entry.stream->ReadAll(room); })) return State::kTooLarge;
+  if (rt_seh_filter([&] { entry.data = entry.stream->ReadAll(room); })) return State::kNotKept;
   kept_bytes_ += entry.data.size();
   return State::kKept;
 }
