@@ -20,7 +20,8 @@ bool IsReadItsOwnWay(FFs& data) {
 Ref<FFs> ContentCache::Open(PdfStream& stream) {
   Entry& entry = entries_[&stream];
   if (entry.state == State::kNew) {
-    entry = {&stream, State::kSeenOnce};
+    entry.stream = &stream;
+    entry.state = State::kSeenOnce;
   } else if (entry.state == State::kSeenOnce) {
     entry.state = TryToKeep(entry);
   }
@@ -33,8 +34,16 @@ Ref<FFs> ContentCache::OpenImageData(PdfStream& stream) {
   Entry& entry = entries_[&stream];
   if (entry.state != State::kNew) return Open(stream);
   Ref<FFs> data = stream.OpenRead();
-  entry = {&stream, IsReadItsOwnWay(*data) ? State::kNotKept : State::kSeenOnce};
+  entry.stream = &stream;
+  entry.state = IsReadItsOwnWay(*data) ? State::kNotKept : State::kSeenOnce;
   return data;
+}
+
+Ref<Generic> ContentCache::IdentityOf(PdfStream& stream) {
+  Entry& entry = entries_[&stream];
+  if (!entry.stream) entry.stream = &stream;
+  if (!entry.identity) entry.identity = Make<StreamIdentity>();
+  return entry.identity;
 }
 
 // A damaged stream is not kept either: read directly, it is drawn as far as it is sound.

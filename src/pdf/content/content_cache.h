@@ -8,6 +8,10 @@
 
 namespace veltrip {
 
+class StreamIdentity final : public Generic {
+  GCO_CLASS(StreamIdentity, Generic);
+};
+
 class ContentCache {
  public:
   // The decoded data. It must be closed before the cache is cleared.
@@ -16,6 +20,9 @@ class ContentCache {
   // never kept: JPEG and fax data, which a driver may take still compressed, and JPEG 2000, which
   // decodes no more detail than the size it is drawn at needs.
   Ref<FFs> OpenImageData(PdfStream& stream);
+  // Stands for the stream's data until the cache is cleared: the same object for every image read
+  // from the stream, and for no other stream. It stays unique however long it is held.
+  Ref<Generic> IdentityOf(PdfStream& stream);
   void Clear();
 
  private:
@@ -25,6 +32,7 @@ class ContentCache {
     Ref<PdfStream> stream;  // so that no other stream takes its address
     State state = State::kNew;
     Buffer<uint8_t> data;
+    Ref<Generic> identity;
   };
 
   State TryToKeep(Entry& entry);

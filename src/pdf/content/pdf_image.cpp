@@ -155,6 +155,10 @@ Ref<PdfImage> PdfImage::Read(const Reading& reading, PdfStream& stream, int dept
   const ImageInfo info = Describe(stream, *data, reading.resources, space, reading.fit);
   Ref<PdfImage> image = Make<PdfImage>(info, data, stream.IsInline());
   image->progress_ = reading.progress;
+  // JPEG 2000 data gives rows that depend on the size it is drawn at.
+  if (reading.cache && !stream.IsInline() && !Cast<FFsJpx>(data.get())) {
+    image->SetOrigin(reading.cache->IdentityOf(stream));
+  }
   if (info.MaskType != kStencilMask) image->ReadMasks(reading, stream, depth + 1);
   return image;
 }
