@@ -38,6 +38,7 @@ void ReducedImages::Keep(const Key& key, Ref<ImageBuffer> rows) {
   Entry* entry = FindEntry(key);
   const size_t bytes = rows->DataSize();
   if (!entry || entry->rows || bytes > kMaxBytes - bytes_) return;
+  rows->SetMask(kNoMask, nullptr);  // a mask goes apart, and is not held for the page
   entry->rows = std::move(rows);
   bytes_ += bytes;
 }
