@@ -21,7 +21,7 @@ class ReducedImages {
   struct Key {
     Ref<Generic> origin;          // whose data the samples are
     Ref<Generic> transform;       // that converts their colours
-    std::vector<int32_t> layout;  // of the samples: size, components, bits, decode pairs
+    std::vector<int32_t> layout;  // of the samples: size, components and bits
     std::vector<double> decode;
     std::vector<double> ranges;         // of the colour space
     ClrType base_type = ClrType::kRgb;  // of the space that the transform converts into
