@@ -21,6 +21,7 @@ struct Alternates {
   std::array<std::string_view, 3> substitutes;
 };
 
+// By name.
 constexpr Alternates kAlternates[] = {
     {"Zcaron", {"Z"}},
     {"bullet", {"hyphen", "minus"}},
@@ -41,6 +42,8 @@ constexpr Alternates kAlternates[] = {
     {"ring", {"degree"}},
     {"zcaron", {"z"}},
 };
+
+static_assert(std::ranges::is_sorted(kAlternates, {}, &Alternates::glyph));
 
 // In the order of their characters.
 constexpr char16_t kFirstLigature = 0xFB00;
@@ -92,8 +95,8 @@ std::string_view StdFont_UnicodeToGlyphName(char32_t value) {
 }
 
 std::span<const std::string_view> StdFont_GlyphAlternates(std::string_view name) {
-  const auto* entry = std::ranges::find(kAlternates, name, &Alternates::glyph);
-  if (entry == std::end(kAlternates)) return {};
+  const auto* entry = std::ranges::lower_bound(kAlternates, name, {}, &Alternates::glyph);
+  if (entry == std::end(kAlternates) || entry->glyph != name) return {};
   return {entry->substitutes.begin(), std::ranges::find(entry->substitutes, std::string_view())};
 }
 
