@@ -93,6 +93,8 @@ TEST(CharEnc, TracksRenamedGlyphs) {
   EXPECT_EQ(encoding->GetBaseCodes()['A'], ' ');
   EXPECT_EQ(encoding->CountUnmapped(), 1);
   EXPECT_EQ(encoding->CodeOfGlyph("A"), std::nullopt);
+  EXPECT_EQ(encoding->CodeOfGlyph("space"), 32);
+  EXPECT_EQ(encoding->CodeOfGlyph("spac"), std::nullopt);
   EXPECT_THAT(
       std::vector(encoding->CodesOfGlyph("space").begin(), encoding->CodesOfGlyph("space").end()),
       testing::ElementsAre(32, 160));
