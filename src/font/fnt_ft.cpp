@@ -191,8 +191,13 @@ bool FntFT::SetGlyphForCode(int code, std::string_view glyph_name) {
   RT_ASSERT(code >= 0 && code < kEncodingSize);
   names_to_look_up_[code] = false;
   const int glyph = GlyphNamed(glyph_name);
-  code_to_glyph_[code] = glyph != 0 ? glyph : GlyphNamed("space");
+  code_to_glyph_[code] = glyph != 0 ? glyph : SpaceGlyph();
   return glyph != 0;
+}
+
+int FntFT::SpaceGlyph() {
+  if (!space_glyph_) space_glyph_ = GlyphNamed("space");
+  return *space_glyph_;
 }
 
 void FntFT::SetCidToGidMap(std::vector<uint16_t> table) {

@@ -6,6 +6,7 @@
 #include <bitset>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -77,6 +78,7 @@ class FntFT final : public Fnt {
   void LookUpNamedGlyphs() const;
   int CharacterGlyph(int character) const;
   int GlyphNamed(std::string_view name) const;
+  int SpaceGlyph();
   int UnicodeGlyph(char16_t character) const;
   int SfntGlyphFor(std::string_view name) const;
   int Type1GlyphFor(std::string_view name) const;
@@ -95,6 +97,7 @@ class FntFT final : public Fnt {
   std::vector<std::string_view> applied_names_;  // by code, once an encoding is applied
   Ref<const CharEnc> applied_encoding_;          // owns the names
   std::vector<uint16_t> cid_to_glyph_;
+  std::optional<int> space_glyph_;  // of the face, once looked up
   bool hinting_ = false;
   bool synthetic_bold_ = false;
   bool synthetic_slant_ = false;
