@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "geometry/pth.h"
 #include "raster/canvas/tk_gs.h"
 #include "support/test_support.h"
 
@@ -112,6 +113,13 @@ TEST(RendererPath, BuildsEachKindOfSegment) {
          p.AppendPath(*other), p.Arc({0, 0}, 1, 0, 90);
        },
        "M2,2 L4,2 L2,0 C2,1.1 C1.1,2 C0,2"},
+      {[](tk_Path& p) {
+         const Ref<Pth> other = Pth::New();
+         other->MoveTo({1, 1}), other->CurveTo({2, 1}, {2, 2}, {1, 2});
+         other->MoveTo({3, 0}), other->LineTo({4, 0});
+         p.AppendPath(*other), p.ClosePath();
+       },
+       "M2,2 C4,2 C4,4 C2,4 M6,0 L8,0 Z6,0"},
   };
   for (const auto& test : kCases) {
     const Ref<tk_Path> path = tk_Path::New();
@@ -130,6 +138,22 @@ TEST(RendererPath, NeedsACurrentPointAndBoundsItsWork) {
   EXPECT_EQ(path->NodeCount(), 14u);
   path->Flatten(0);
   EXPECT_EQ(path->NodeCount(), 2002u);
+}
+
+TEST(RendererPath, BoundsAnotherPathTakenWhole) {
+  const Ref<Pth> other = Pth::New();
+  other->MoveTo({1, 5}), other->LineTo({3, -1}), other->CurveTo({-2, 0}, {0, 0}, {1, 1});
+  const Ref<tk_Path> path = tk_Path::New();
+  path->SetMatrix(GxMatrix::Scaling(2, 2));
+  path->AppendPath(*other);
+  EXPECT_EQ(path->GetBBox(), (GxRect{-4, -2, 6, 10}));
+  EXPECT_TRUE(path->HasCurves());
+  path->Reset();
+  const Ref<Pth> lines = Pth::New();
+  lines->MoveTo({1, 1}), lines->LineTo({2, 2});
+  path->AppendPath(*lines);
+  EXPECT_EQ(path->GetBBox(), (GxRect{2, 2, 4, 4}));
+  EXPECT_FALSE(path->HasCurves());
 }
 
 TEST(RendererPath, KnowsRectangles) {

@@ -233,9 +233,25 @@ void tk_Path::AppendPath(const tk_Path& other) {
 void tk_Path::AppendPath(const Pth& other) {
   const std::span<const GxPoint> points = other.Points();
   const std::span<const PthKind> kinds = other.Kinds();
+  if (points.empty()) return;
   // A path made from another is as long as it, at most: a long one then takes no room to spare.
-  if (nodes_.empty()) nodes_.reserve(points.size());
-  for (size_t i = 0; i < points.size(); ++i) AddNode(matrix_.Transform(points[i]), kinds[i]);
+  if (nodes_.empty()) {
+    if (kinds[0] != PthKind::kMove) ERR_Raise(tk_PathError::nocurrentpoint);
+    nodes_.reserve(points.size());
+    const GxPoint first = matrix_.Transform(points[0]);
+    bbox_ = {first.x, first.y, first.x, first.y};
+  }
+  // The same as a node at a time, with the checks made once for the whole path.
+  bool curves = false;
+  for (size_t i = 0; i < points.size(); ++i) {
+    const GxPoint point = matrix_.Transform(points[i]);
+    bbox_.Include(point);
+    nodes_.push_back({point, kinds[i]});
+    if (kinds[i] == PthKind::kMove) subpath_start_ = point;
+    curves |= kinds[i] == PthKind::kCurve;
+  }
+  has_curves_ |= curves;
+  smooth_ = Smooth::kNone;
 }
 
 void tk_Path::CloseSubpaths() {
