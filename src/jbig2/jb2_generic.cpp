@@ -139,20 +139,22 @@ void Jb2GenericCoder::DecodeRows(Jb2MQ& decoder, Jb2Bitmap& bitmap, bool typical
   const bool usual = !skip && adaptive_ == kTemplates[kTemplate].adaptive;
   uint32_t repeats = 0;
   int64_t past_end = 0;
+  Jb2RowTally tally;  // a large region takes long, and the page's watch hears it
   for (int y = 0; y < bitmap.height(); ++y) {
-    FFS_CountWork(bitmap.width());  // a large region takes long, and the page's watch hears it
+    tally.Count(bitmap.width());
     if (typical_prediction)
       repeats ^= decoder.DecodeBit(contexts_[kTemplates[kTemplate].typical_context]);
     if (repeats != 0) {
       if (y > 0) std::copy_n(bitmap.Row(y - 1), bitmap.stride(), bitmap.Row(y));
     } else if (!MayGoOn(decoder, bitmap.width(), past_end, budget)) {
-      return;
+      break;
     } else if (usual) {
       DecodeRow<kTemplate, true>(decoder, bitmap, y, skip);
     } else {
       DecodeRow<kTemplate, false>(decoder, bitmap, y, skip);
     }
   }
+  tally.Flush();
 }
 
 void Jb2GenericCoder::Decode(Jb2MQ& decoder, Jb2Bitmap& bitmap, bool typical_prediction,
@@ -183,11 +185,13 @@ void Jb2RefinementCoder::Decode(Jb2MQ& decoder, Jb2Bitmap& bitmap, const Jb2Bitm
   const uint32_t typical_context = template_number_ == 0 ? 0x10 : 0x08;
   uint32_t typical = 0;
   int64_t past_end = 0;
+  Jb2RowTally tally;
   for (int y = 0; y < bitmap.height() && MayGoOn(decoder, bitmap.width(), past_end, budget); ++y) {
-    FFS_CountWork(bitmap.width());
+    tally.Count(bitmap.width());
     if (typical_prediction) typical ^= decoder.DecodeBit(contexts_[typical_context]);
     DecodeRow(decoder, bitmap, y, reference, -dx, y - dy, typical != 0);
   }
+  tally.Flush();
 }
 
 void Jb2RefinementCoder::DecodeRow(Jb2MQ& decoder, Jb2Bitmap& bitmap, int y,
