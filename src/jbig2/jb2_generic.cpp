@@ -37,6 +37,8 @@ constexpr GenericTemplate kTemplates[] = {
     {{1, 1}, {2, 2}, 2, 0x00E5, 1, {{{2, -1}}}, {2}},
     {{}, {3, 2}, 4, 0x0195, 1, {{{2, -1}}}, {4}}};
 
+constexpr int kBitsPerByte = 8;
+
 constexpr uint32_t LowBits(uint32_t bits, int count) { return bits & ((1u << count) - 1); }
 
 // A region stops once it has decoded this many pixels past the end of its data: enough for what an
@@ -108,14 +110,14 @@ void Jb2GenericCoder::DecodeRow(Jb2MQ& shared_decoder, Jb2Bitmap& bitmap, int y,
   RowWindow two_above(bitmap, y - 2), above(bitmap, y - 1);
   uint8_t* out = bitmap.Row(y);
   uint32_t decoded = 0;
-  for (int x = 0, width = bitmap.width(); x < width; x += 8, ++out) {
+  for (int x = 0, width = bitmap.width(); x < width; x += kBitsPerByte, ++out) {
     two_above.Advance();
     above.Advance();
-    const int count = std::min(8, width - x);
+    const int count = std::min(kBitsPerByte, width - x);
     if (kUsual && LowBits(decoded, kShape.before) == 0 && above.IsBlank(kShape.above) &&
         two_above.IsBlank(kShape.two_above) && decoder.SkipZeros(contexts[0], count))
       continue;
-    for (int bit = 0; bit < count; ++bit) {
+    const auto decode = [&](int bit) __attribute__((always_inline)) {
       uint32_t context = two_above.Around(bit, kShape.two_above);
       context = context << kShape.above.Count() | above.Around(bit, kShape.above);
       context = context << kShape.before | LowBits(decoded, kShape.before);
@@ -127,8 +129,15 @@ void Jb2GenericCoder::DecodeRow(Jb2MQ& shared_decoder, Jb2Bitmap& bitmap, int y,
       const bool skipped = !kUsual && skip && skip->Pixel(x + bit, y) != 0;
       decoded = decoded << 1 | (skipped ? 0 : decoder.DecodeBit(contexts[context]));
       if (!kUsual) *out = static_cast<uint8_t>(decoded << (7 - bit));
+    };
+    // Within a whole byte each pixel's place is a constant, and so is each shift of its context.
+    if (kUsual && count == kBitsPerByte) {
+#pragma GCC unroll 8
+      for (int bit = 0; bit < kBitsPerByte; ++bit) decode(bit);
+    } else {
+      for (int bit = 0; bit < count; ++bit) decode(bit);
     }
-    *out = static_cast<uint8_t>(decoded << (8 - count));
+    *out = static_cast<uint8_t>(decoded << (kBitsPerByte - count));
   }
   shared_decoder = decoder;
 }
