@@ -19,9 +19,10 @@ namespace veltrip {
 namespace {
 
 // Rounds to a pixel, then down to the grid of glyph images.
-int SnapToGlyphGrid(double value, int grid, int dpi) {
+inline int SnapToGlyphGrid(double value, int grid, int dpi) {
   const int pixel = RoundToPixel(value);
-  if (grid == dpi || grid <= 0 || dpi <= 0) return pixel;
+  if (grid == dpi || grid <= 0 || dpi <= 0) [[likely]]
+    return pixel;
   return static_cast<int>(int64_t{grid} * pixel / dpi * dpi / grid);
 }
 
@@ -338,6 +339,7 @@ const DvColor& DvPsi::StrokeColor(std::optional<ColorMode> mode) {
 bool DvPsi::BeginPage(const GxRect* box) {
   knockout_groups_.clear();  // a page that failed may have left some open
   reduced_masks_.Clear();
+  reduced_images_.Clear();
   if (!box) return false;
   DvPageArgs args;
   args.width = RoundToPixel(box->Width());

@@ -75,6 +75,25 @@ TEST(FontProgram, AppliesAnEncodingByNameAndByUnicode) {
   EXPECT_DOUBLE_EQ(type1->GetWidth(0xE9), 0.556);
 }
 
+// Glyphs are looked up by the names an encoding had when applied, and a code set later wins.
+TEST(FontProgram, KeepsTheOrderOfEncodingsAndSingleGlyphs) {
+  const Ref<FntFT> font = Open(TinyCff(false));
+  const Ref<CharEnc> encoding = CharEnc::New(EncodingNumber::kCustom);
+  for (const int code : {5, 7}) encoding->SetGlyph(code, "A");
+  font->ApplyEncoding(encoding.get());
+  encoding->SetGlyph(5, "nonsense");
+  font->SetGlyphForCode(7, "nonsense");
+  EXPECT_TRUE(font->HasGlyph(5));
+  EXPECT_FALSE(font->HasGlyph(7));
+  EXPECT_FALSE(font->Clone()->HasGlyph(5));
+
+  encoding->SetGlyph(9, "A");
+  font->SetGlyphForCode(9, "nonsense");
+  font->ApplyEncoding(encoding.get());
+  EXPECT_TRUE(font->HasGlyph(9));
+  ExpectSquare(*font, 9);
+}
+
 TEST(FontProgram, FollowsTheRenderMatrixExactly) {
   const Ref<FntFT> font = Open(TinyTrueType());
   for (const bool hinting : {false, true}) {
@@ -101,6 +120,11 @@ TEST(FontProgram, KeepsStylesApartInItsCache) {
   EXPECT_GT(font->GetGlyphBitmap('A', 8)->width, plain->width);
   EXPECT_EQ(font->GetGlyphBitmapVariant('A', 8), plain);
   EXPECT_EQ(font->GetGlyphBitmapVariant('A', 1)->pitch, 2);
+
+  font->SetRenderMatrix(GxMatrix::Scaling(40, 40));
+  EXPECT_EQ(font->GetGlyphBitmapVariant('A', 8)->width, 20);
+  font->SetRenderMatrix(GxMatrix::Scaling(20, 20).WithOrigin({5, 5}));
+  EXPECT_EQ(font->GetGlyphBitmapVariant('A', 8), plain);
 }
 
 // However many faces a job opens, their bitmaps stay within one budget, and never mix.
@@ -119,6 +143,7 @@ TEST(FontProgram, FacesKeepTheirBitmapsApartWithinOneBudget) {
   std::vector<Ref<FntFT>> others(24);
   for (Ref<FntFT>& other : others) (other = large_square())->GetGlyphBitmap('A', 8);
   EXPECT_TRUE(kept.expired());
+  EXPECT_EQ(first->GetGlyphBitmap('A', 8)->rows, 500);
 }
 
 TEST(FontProgram, BrokenProgramsRaiseOrDrawNothing) {
