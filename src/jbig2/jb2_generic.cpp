@@ -78,6 +78,27 @@ class RowWindow {
   uint32_t bits_ = 0;
 };
 
+// The pixels of one row of a bitmap, each some columns from where it is asked for.
+class PixelRow {
+ public:
+  PixelRow() = default;
+  PixelRow(const Jb2Bitmap& bitmap, int64_t y, int shift)
+      : pixels_(y >= 0 && y < bitmap.height() ? bitmap.Row(static_cast<int>(y)) : nullptr),
+        shift_(shift),
+        width_(pixels_ ? static_cast<uint32_t>(bitmap.width()) : 0) {}
+
+  uint32_t At(int x) const {
+    const auto column = static_cast<uint32_t>(x + shift_);  // those left of the bitmap wrap
+    if (column >= width_) return 0;
+    return (pixels_[column / kBitsPerByte] >> (kBitsPerByte - 1 - column % kBitsPerByte)) & 1;
+  }
+
+ private:
+  const uint8_t* pixels_ = nullptr;
+  int shift_ = 0;
+  uint32_t width_ = 0;  // 0 where the bitmap lacks the row
+};
+
 Jb2Offset ReadOffset(Bio& reader) { return {reader.Read<int8_t>(), reader.Read<int8_t>()}; }
 
 void CopyContexts(const std::vector<Jb2Context>& from, std::vector<Jb2Context>& to) {
@@ -109,8 +130,15 @@ void Jb2GenericCoder::DecodeRow(Jb2MQ& shared_decoder, Jb2Bitmap& bitmap, int y,
   Jb2Context* const contexts = contexts_.data();
   RowWindow two_above(bitmap, y - 2), above(bitmap, y - 1);
   uint8_t* out = bitmap.Row(y);
+  // The rows of the adaptive pixels and of the skipped ones are found once for the row; a pixel
+  // outside the bitmap, in a row or column that it lacks, is white.
+  const int width = bitmap.width();
+  std::array<PixelRow, 4> adaptive{};
+  for (size_t i = 0; !kUsual && i < kShape.adaptive_count; ++i)
+    adaptive[i] = PixelRow(bitmap, y + adaptive_[i].y, adaptive_[i].x);
+  const PixelRow skipped_row = !kUsual && skip ? PixelRow(*skip, y, 0) : PixelRow();
   uint32_t decoded = 0;
-  for (int x = 0, width = bitmap.width(); x < width; x += kBitsPerByte, ++out) {
+  for (int x = 0; x < width; x += kBitsPerByte, ++out) {
     two_above.Advance();
     above.Advance();
     const int count = std::min(kBitsPerByte, width - x);
@@ -122,11 +150,11 @@ void Jb2GenericCoder::DecodeRow(Jb2MQ& shared_decoder, Jb2Bitmap& bitmap, int y,
       context = context << kShape.above.Count() | above.Around(bit, kShape.above);
       context = context << kShape.before | LowBits(decoded, kShape.before);
       for (size_t i = 0; !kUsual && i < kShape.adaptive_count; ++i) {
-        const uint32_t pixel = bitmap.Pixel(x + bit + adaptive_[i].x, y + adaptive_[i].y);
+        const uint32_t pixel = adaptive[i].At(x + bit);
         const int place = kShape.adaptive_bits[i];
         context = (context & ~(1u << place)) | pixel << place;
       }
-      const bool skipped = !kUsual && skip && skip->Pixel(x + bit, y) != 0;
+      const bool skipped = !kUsual && skipped_row.At(x + bit) != 0;
       decoded = decoded << 1 | (skipped ? 0 : decoder.DecodeBit(contexts[context]));
       if (!kUsual) *out = static_cast<uint8_t>(decoded << (7 - bit));
     };
