@@ -1,6 +1,7 @@
 #include "jbig2/jb2_generic.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "codec/filter/fax_decoder.h"
 #include "stream/ffs_buf.h"
@@ -82,9 +83,12 @@ class RowWindow {
 class PixelRow {
  public:
   PixelRow() = default;
-  PixelRow(const Jb2Bitmap& bitmap, int64_t y, int shift)
-      : pixels_(y >= 0 && y < bitmap.height() ? bitmap.Row(static_cast<int>(y)) : nullptr),
-        shift_(shift),
+  // A shift so far that no column of a bitmap can reach the row leaves it out as well.
+  PixelRow(const Jb2Bitmap& bitmap, int64_t y, int64_t shift)
+      : pixels_(y >= 0 && y < bitmap.height() && std::abs(shift) <= kFarthestShift
+                    ? bitmap.Row(static_cast<int>(y))
+                    : nullptr),
+        shift_(pixels_ ? static_cast<int>(shift) : 0),
         width_(pixels_ ? static_cast<uint32_t>(bitmap.width()) : 0) {}
 
   uint32_t At(int x) const {
@@ -94,6 +98,8 @@ class PixelRow {
   }
 
  private:
+  static constexpr int64_t kFarthestShift = 2 * int64_t{Jb2Size::kMaxSide};
+
   const uint8_t* pixels_ = nullptr;
   int shift_ = 0;
   uint32_t width_ = 0;  // 0 where the bitmap lacks the row
@@ -236,12 +242,19 @@ void Jb2RefinementCoder::DecodeRow(Jb2MQ& decoder, Jb2Bitmap& bitmap, int y,
                                    int64_t reference_y, bool typical) {
   constexpr uint32_t kAllBlack = 7;
   // Three pixels each: of the row above, and of the reference's rows above, level and below.
+  // Their rows, and those of the adaptive pixels, are found once for the row.
+  const PixelRow above_row(bitmap, y - 1, 1),
+      upper_row(reference, reference_y - 1, reference_x + 1),
+      level_row(reference, reference_y, reference_x + 1),
+      lower_row(reference, reference_y + 1, reference_x + 1),
+      own_row(bitmap, y + adaptive_[0].y, adaptive_[0].x),
+      other_row(reference, reference_y + adaptive_[1].y, reference_x + adaptive_[1].x);
   uint32_t above = 0, upper = 0, level = 0, lower = 0;
   const auto slide_to = [&](int x) {
-    above = LowBits(above << 1 | bitmap.Pixel(x + 1, y - 1), 3);
-    upper = LowBits(upper << 1 | reference.Pixel(reference_x + x + 1, reference_y - 1), 3);
-    level = LowBits(level << 1 | reference.Pixel(reference_x + x + 1, reference_y), 3);
-    lower = LowBits(lower << 1 | reference.Pixel(reference_x + x + 1, reference_y + 1), 3);
+    above = LowBits(above << 1 | above_row.At(x), 3);
+    upper = LowBits(upper << 1 | upper_row.At(x), 3);
+    level = LowBits(level << 1 | level_row.At(x), 3);
+    lower = LowBits(lower << 1 | lower_row.At(x), 3);
   };
   slide_to(-2);
   slide_to(-1);
@@ -251,9 +264,7 @@ void Jb2RefinementCoder::DecodeRow(Jb2MQ& decoder, Jb2Bitmap& bitmap, int y,
     if (typical && upper == level && level == lower && (level == 0 || level == kAllBlack)) {
       pixel = level & 1;
     } else if (template_number_ == 0) {
-      const uint32_t own = bitmap.Pixel(x + adaptive_[0].x, y + adaptive_[0].y);
-      const uint32_t other =
-          reference.Pixel(reference_x + x + adaptive_[1].x, reference_y + adaptive_[1].y);
+      const uint32_t own = own_row.At(x), other = other_row.At(x);
       pixel =
           decoder.DecodeBit(contexts_[own << 12 | LowBits(above, 2) << 10 | pixel << 9 |
                                       other << 8 | LowBits(upper, 2) << 6 | level << 3 | lower]);
