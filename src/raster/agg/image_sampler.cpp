@@ -349,7 +349,7 @@ class UprightSampler final : public ImageSampler {
     if constexpr (std::is_integral_v<decltype(bytes)>) {
       for (int i = 0; i < count; ++i, out += bytes) std::memcpy(out, entry, bytes);
     } else {
-      std::array<uint8_t, bytes> copy;  // which the pixels cannot overwrite
+      std::array<uint8_t, bytes> copy;  // held apart from `out`, so that it is read once
       std::memcpy(copy.data(), entry, bytes);
       for (int i = 0; i < count; ++i, out += bytes) std::memcpy(out, copy.data(), bytes);
     }
