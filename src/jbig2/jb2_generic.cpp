@@ -165,7 +165,7 @@ void Jb2GenericCoder::DecodeRow(Jb2MQ& shared_decoder, Jb2Bitmap& bitmap, int y,
       if (!kUsual) *out = static_cast<uint8_t>(decoded << (7 - bit));
     };
     // Within a whole byte each pixel's place is a constant, and so is each shift of its context.
-    if (kUsual && count == kBitsPerByte) {
+    if (count == kBitsPerByte) {
 #pragma GCC unroll 8
       for (int bit = 0; bit < kBitsPerByte; ++bit) decode(bit);
     } else {
