@@ -135,7 +135,9 @@ const PsObject* Exec::InPlaceWhenFull(const PsObject& element, uint64_t lookup_s
 }
 
 // Runs the procedure on top of the stack until it ends, or an element of it changes that stack or
-// shows a page. It stays there while its last element runs, so that endless recursion overflows.
+// shows a page; and then the procedure that is on top, if any, as the steps that Interpret would
+// take next. A procedure stays on the stack while its last element runs, so that endless recursion
+// overflows.
 //
 // Elements run in place for as long as they can, with the stacks' state held here: data is pushed,
 // a name's value is taken when the dictionary stack remembers the lookup, and the commonest
@@ -147,9 +149,9 @@ const PsObject* Exec::InPlaceWhenFull(const PsObject& element, uint64_t lookup_s
 // Each piece of code in place ends by dispatching the next element itself, so that the jump to the
 // next operator's code is a branch of its own after each operator, which the processor predicts
 // from what usually follows that operator. That takes the addresses of labels, which keeps this
-// function from being inlined: it is called once for each step of a procedure, not each element.
+// function from being inlined: it is called for a run of steps, not for each element.
 template <bool kSingleStep>
-void Exec::StepProcedure(PsObject& entry) {  // NOLINT(readability-function-size)
+void Exec::StepProcedure(PsObject& first) {  // NOLINT(readability-function-size)
   constexpr uint64_t kExecutableName = static_cast<uint64_t>(PsType::kName) | PsObject::kExecutable;
   constexpr uint64_t kExecutableOperator =
       static_cast<uint64_t>(PsType::kOperator) | PsObject::kExecutable;
@@ -167,12 +169,14 @@ void Exec::StepProcedure(PsObject& entry) {  // NOLINT(readability-function-size
 
   OStack& operands = ctx_.operands;
   const int32_t showpage_count = ctx_.job.showpage_count;
-  const uint64_t bare_header = entry.WithLength(0).header_;
-  const PsObject* element = entry.Body<const PsObject>();
-  const PsObject* const end = element + entry.Length();
-  PsObject* const bottom = operands.bottom_;
-  PsObject* const limit = operands.limit_;
-  PsObject* top = operands.top_;   // given back to the operand stack only for those who will look
+  PsObject* entry = &first;  // the procedure that runs, on top of the stack
+  uint64_t bare_header = 0;
+  const PsObject* element = nullptr;
+  const PsObject* end = nullptr;
+  // The operand stack's bounds, which change only while an error is handled.
+  const PsObject* bottom = operands.bottom_;
+  const PsObject* limit = operands.limit_;
+  PsObject* top = nullptr;         // given back to the operand stack only for those who will look
   const PsObject* stop = nullptr;  // the end, or where pushing needs a test for room again
   // The operator last run in place, or being run: it is the command when a step follows.
   const PsObject* op = nullptr;
@@ -182,8 +186,8 @@ void Exec::StepProcedure(PsObject& entry) {  // NOLINT(readability-function-size
   uint64_t kind = 0;
   const auto holds = [&](ptrdiff_t count) { return top - bottom >= count; };
 
-#define RUN_OPERATOR(object) \
-  op = object;               \
+#define RUN_OPERATOR(operator_object) \
+  op = operator_object;               \
   goto* kInlineCode[static_cast<size_t>(op->Body<const PsOperator>()->inline_op)]
 // The end of the code of each element run in place.
 #define NEXT_ELEMENT()                                   \
@@ -207,6 +211,11 @@ void Exec::StepProcedure(PsObject& entry) {  // NOLINT(readability-function-size
   }                                               \
   DONE()
 
+enter:
+  bare_header = entry->WithLength(0).header_;
+  element = entry->Body<const PsObject>();
+  end = element + entry->Length();
+  top = operands.top_;
 resume:
   lookup_stamp = ctx_.dicts.Stamp();
   op = nullptr;
@@ -336,8 +345,8 @@ step:
   ++element;
   if (op) command_ = *op;
   operands.top_ = top;
-  entry.header_ = bare_header | static_cast<uint64_t>(end - element) << PsObject::kLengthShift;
-  entry.value_ = reinterpret_cast<uintptr_t>(element);
+  entry->header_ = bare_header | static_cast<uint64_t>(end - element) << PsObject::kLengthShift;
+  entry->value_ = reinterpret_cast<uintptr_t>(element);
   if (chosen) {
     PushProcedure(*chosen);
   } else if (object->Is(PsType::kOperator, true)) {
@@ -345,7 +354,8 @@ step:
   } else {
     Dispatch(*object);
   }
-  if (kSingleStep || stack_.top_ != &entry + 1 || ctx_.job.showpage_count != showpage_count) return;
+  if (kSingleStep || ctx_.job.showpage_count != showpage_count) return;
+  if (stack_.top_ != entry + 1) goto next_entry;
   top = operands.top_;
   goto resume;
 
@@ -355,13 +365,24 @@ finished:
   // The next round of a `loop` starts here, in place of the loop's continuation pushing its body
   // again. It counts as a step all the same.
   if (!kSingleStep) {
-    if (const PsObject* const start = LoopBodyStart(entry, end)) {
+    if (const PsObject* const start = LoopBodyStart(*entry, end)) {
       element = start;
       ctx_.device.progress.Step();  // the host's callback may end the job here
       goto resume;
     }
   }
   --stack_.top_;
+  if (kSingleStep) return;
+next_entry:
+  // The next step runs here too when it is a procedure's, as Interpret would run it.
+  if (stack_.top_ == stack_.bottom_ + run_base_ ||
+      stack_.top_[-1].Type() != PsType::kRunningProcedure)
+    return;
+  ctx_.device.progress.Step();
+  entry = stack_.top_ - 1;
+  bottom = operands.bottom_;
+  limit = operands.limit_;
+  goto enter;
 }
 
 template <bool kCountSteps>
