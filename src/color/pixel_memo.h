@@ -78,12 +78,22 @@ class PixelMemo {
       }
       missed = 0;
     };
+    // The previous pixel, while its result is already in place: pictures come in runs of one
+    // colour, and a run costs less to see than a slot to look up.
+    const uint8_t* previous = nullptr;
     for (int i = 0; i < count; ++i, in += in_size, out += out_size) {
+      if (previous && std::memcmp(in, previous, in_size) == 0) {
+        std::memcpy(out, out - out_size, out_size);
+        previous = in;
+        continue;
+      }
       const uint8_t* const used = &slots_[SlotOf<kIn>(in) * slot_size];
       if (*used && std::memcmp(in, used + 1, in_size) == 0) {
         std::memcpy(out, used + 1 + in_size, out_size);
+        previous = in;
         continue;
       }
+      previous = nullptr;
       std::memcpy(&missed_[missed * in_size], in, in_size);
       missed_at[missed] = out;
       if (++missed == kBatch) convert_missed();

@@ -19,9 +19,10 @@ namespace veltrip {
 namespace {
 
 // Rounds to a pixel, then down to the grid of glyph images.
-int SnapToGlyphGrid(double value, int grid, int dpi) {
+inline int SnapToGlyphGrid(double value, int grid, int dpi) {
   const int pixel = RoundToPixel(value);
-  if (grid == dpi || grid <= 0 || dpi <= 0) return pixel;
+  if (grid == dpi || grid <= 0 || dpi <= 0) [[likely]]
+    return pixel;
   return static_cast<int>(int64_t{grid} * pixel / dpi * dpi / grid);
 }
 

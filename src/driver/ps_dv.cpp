@@ -17,6 +17,7 @@ DvAnswer PsDv::Handle(DvRequest request, DvArgs* args, DvContext& context) {
   const bool counts = request != DvRequest::kOpen && request != DvRequest::kClose &&
                       request != DvRequest::kDiscardSoftMask;
   if (counts && !context.pdf_input) context.progress.Step();
+  Receive(request);
   return Dispatch(request, args);
 }
 

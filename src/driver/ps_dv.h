@@ -58,6 +58,8 @@ class PsDv : public PsiDriver {
  protected:
   // The context of the request being served.
   DvContext& context() const { return *context_; }
+  // Hears of each request before its operation runs.
+  virtual void Receive(DvRequest /*request*/) {}
 
  private:
   DvAnswer Dispatch(DvRequest request, DvArgs* args);

@@ -58,6 +58,7 @@ PsDvTk::PsDvTk(ImageBuffer& buffer, int x_resolution, int y_resolution)
 PsDvTk::~PsDvTk() = default;
 
 void PsDvTk::SetBandRect(const GxRect& page, bool in_page_space) {
+  glyph_paint_.reset();
   page_rect_ = page;
   const GxRect raster = GxIRect{0, 0, raster_size_.x, raster_size_.y}.ToRect();
   visible_ = in_page_space ? raster.Translated({-page.x0, -page.y0}) : raster;
@@ -75,6 +76,7 @@ void PsDvTk::SetTextCallback(RipTextCallback callback, void* data) {
 }
 
 void PsDvTk::SetAlphaMode(bool transparent, bool flattened) {
+  glyph_paint_.reset();
   canvas_->SetOutputMode(!transparent ? tk_OutputMode::kOpaque
                          : flattened  ? tk_OutputMode::kFlattened
                                       : tk_OutputMode::kTransparent);
@@ -131,11 +133,13 @@ void PsDvTk::DescribeCapabilities(DvCaps& caps) const {
 void PsDvTk::BeginPage() { overprint_darkens_ = ini_GetBool("OverprintDarken", false); }
 
 void PsDvTk::EraseWhite() {
+  glyph_paint_.reset();
   BeginPage();
   canvas_->EraseWhite();
 }
 
 void PsDvTk::EraseClear() {
+  glyph_paint_.reset();
   BeginPage();
   canvas_->EraseClear();
 }
@@ -158,6 +162,7 @@ DvAnswer PsDvTk::Close() {
 
 // A band drawn from a page's record starts, as the page did, from the device's own clip.
 void PsDvTk::Unwind() {
+  glyph_paint_.reset();
   models_below_groups_.clear();
   canvas_->Unwind();
   canvas_->InitClip();
@@ -341,13 +346,36 @@ DvAnswer PsDvTk::TextData(const DvTextDataArgs& args) {
   return DvAnswer::kDone;
 }
 
+void PsDvTk::Receive(DvRequest request) {
+  if (request != DvRequest::kGlyphMask) glyph_paint_.reset();
+}
+
+PsDvTk::GlyphPaint PsDvTk::GlyphPaint::Of(const DvGlyphMaskArgs& args, const DvState& state) {
+  return {args.color,         args.alpha,      state.blend_mode,     state.fill_alpha,
+          state.stroke_alpha, state.overprint, state.overprint_mode, state.color_space};
+}
+
+bool PsDvTk::GlyphPaint::Matches(const DvGlyphMaskArgs& args, const DvState& state) const {
+  return alpha == args.alpha && blend_mode == state.blend_mode && fill_alpha == state.fill_alpha &&
+         stroke_alpha == state.stroke_alpha && overprint == state.overprint &&
+         overprint_mode == state.overprint_mode && color_space == state.color_space &&
+         color == args.color;
+}
+
 DvAnswer PsDvTk::GlyphMask(const DvGlyphMaskArgs& args) {
-  PreparePaint(OverprintMode::kHonoured);
-  SetFill(args.color, args.alpha);
+  const DvState& state = *context().state;
+  const bool same_paint = glyph_paint_ && glyph_paint_->Matches(args, state);
+  if (!same_paint) {
+    glyph_paint_.reset();
+    PreparePaint(OverprintMode::kHonoured);
+    SetFill(args.color, args.alpha);
+    glyph_paint_ = GlyphPaint::Of(args, state);
+  }
   canvas_->DrawCoverage(
       {args.data, static_cast<size_t>(args.bytes_per_row), args.width, args.height},
       GxMatrix::Scaling(args.box_width, -args.box_height)
-          .WithOrigin(GxIPt{args.x, args.y}.ToPoint()));
+          .WithOrigin(GxIPt{args.x, args.y}.ToPoint()),
+      same_paint);
   return DvAnswer::kDone;
 }
 

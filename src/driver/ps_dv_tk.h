@@ -39,7 +39,10 @@ class PsDvTk final : public PsDv {
   void SetTextCallback(RipTextCallback callback, void* data);
 
   void SetAlphaMode(bool transparent, bool flattened);
-  void SetOverprintMode(bool simulate) { simulate_overprint_ = simulate; }
+  void SetOverprintMode(bool simulate) {
+    simulate_overprint_ = simulate;
+    glyph_paint_.reset();
+  }
 
   DvAnswer Open(DvCaps& caps) override;
   DvAnswer Page(const DvPageArgs& args) override;
@@ -79,6 +82,23 @@ class PsDvTk final : public PsDv {
   void AdoptModel(ColorModel model, int components);
   void BeginPage();
 
+  // What a glyph mask sets the canvas's paint from. The glyphs of a run mostly share it, and
+  // while no other request comes between them the canvas keeps what the first one set.
+  struct GlyphPaint {
+    DvColor color{};
+    float alpha = 1;
+    BlendMode blend_mode{};
+    float fill_alpha = 1;
+    float stroke_alpha = 1;
+    bool overprint = false;
+    bool overprint_mode = false;
+    Ref<Clr> color_space;  // held, so that no other space can take its place unseen
+
+    static GlyphPaint Of(const DvGlyphMaskArgs& args, const DvState& state);
+    bool Matches(const DvGlyphMaskArgs& args, const DvState& state) const;
+  };
+
+  void Receive(DvRequest request) override;
   void PreparePaint(OverprintMode mode);
   tk_Overprint SubtractiveOverprint(const Clr& painted, bool nonzero_only) const;
   ColorValues ToValues(const DvColor& color) const;
@@ -110,6 +130,7 @@ class PsDvTk final : public PsDv {
   bool overprint_darkens_ = false;
   const bool translated_patterns_;
   std::vector<KnownClip> clips_;
+  std::optional<GlyphPaint> glyph_paint_;  // that the canvas paints with now
 };
 
 }  // namespace veltrip

@@ -53,7 +53,7 @@ class CharMap : public Generic {
   // For a map that writes units in the given order.
   std::u16string ConvertToUnits(std::string_view input, UnitOrder order) const;
   // The first of those units, or 0. Allocates nothing for a single code.
-  char16_t ConvertToUnit(std::string_view code, UnitOrder order) const;
+  virtual char16_t ConvertToUnit(std::string_view code, UnitOrder order) const;
 };
 
 // A map whose input codes all have the same length.

@@ -230,9 +230,34 @@ GlyphOutlinePtr FntFT::GetGlyphOutline(int code) {
   return face_->GetOutline(glyph, render_matrix_, Style(synthetic_bold_, synthetic_slant_));
 }
 
+const GlyphBitmapPtr* FntFT::RecentBitmaps::Find(int glyph, uint32_t variant,
+                                                 const GxMatrix& matrix, uint64_t life) const {
+  const Entry& entry = entries_[static_cast<size_t>(glyph) % kSlots];
+  return entry.glyph == glyph && Holds(variant, matrix, life) ? entry.bitmap : nullptr;
+}
+
+void FntFT::RecentBitmaps::Note(int glyph, uint32_t variant, const GxMatrix& matrix,
+                                const FontFace::KeptBitmap& kept) {
+  if (!Holds(variant, matrix, kept.life)) {
+    entries_.fill({});
+    variant_ = variant;
+    linear_ = {matrix.a, matrix.b, matrix.c, matrix.d};
+    life_ = kept.life;
+  }
+  entries_[static_cast<size_t>(glyph) % kSlots] = {glyph, kept.bitmap};
+}
+
 GlyphBitmapPtr FntFT::Bitmap(int code, int depth, const GlyphStyle& style) {
   const int glyph = GlyphIndex(code);
-  return glyph != kNoGlyph ? face_->GetBitmap(glyph, render_matrix_, style, depth) : nullptr;
+  if (glyph == kNoGlyph) return nullptr;
+  const uint32_t variant = depth << 3 | style.hinted << 2 | style.bold << 1 | style.slant;
+  const GlyphBitmapPtr* recent =
+      recent_bitmaps_.Find(glyph, variant, render_matrix_, FontFace::BitmapLife());
+  if (recent) return *recent;
+  FontFace::KeptBitmap kept;
+  GlyphBitmapPtr bitmap = face_->GetBitmap(glyph, render_matrix_, style, depth, kept);
+  if (kept.bitmap) recent_bitmaps_.Note(glyph, variant, render_matrix_, kept);
+  return bitmap;
 }
 
 GlyphBitmapPtr FntFT::GetGlyphBitmap(int code, int depth) {

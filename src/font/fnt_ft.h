@@ -11,11 +11,9 @@
 #include <vector>
 
 #include "font/fnt.h"
+#include "font/font_face.h"
 
 namespace veltrip {
-
-class FontFace;
-struct GlyphStyle;
 
 // Whether a font of that name builds its glyphs with hinting instructions, as some CJK fonts do.
 bool FntFT_NeedsHinting(std::string_view name);
@@ -80,6 +78,37 @@ class FntFT final : public Fnt {
   GlyphStyle Style(bool bold, bool slant) const;
   GlyphBitmapPtr Bitmap(int code, int depth, const GlyphStyle& style);
 
+  // Where the bitmaps that the font handed out last are kept, one for each slot of glyph indexes,
+  // all of one variant under one matrix. Running text asks for a few glyphs again and again, and
+  // finds them here without the face's lock and a search of the thread's cache. It holds no bitmap
+  // itself, and forgets its places when the thread's cache starts afresh.
+  class RecentBitmaps {
+   public:
+    // Null when the slot holds another glyph, or the table another variant, matrix or life.
+    const GlyphBitmapPtr* Find(int glyph, uint32_t variant, const GxMatrix& matrix,
+                               uint64_t life) const;
+    void Note(int glyph, uint32_t variant, const GxMatrix& matrix,
+              const FontFace::KeptBitmap& kept);
+
+   private:
+    static constexpr size_t kSlots = 256;
+
+    struct Entry {
+      int glyph = kNoGlyph;
+      const GlyphBitmapPtr* bitmap = nullptr;
+    };
+
+    bool Holds(uint32_t variant, const GxMatrix& matrix, uint64_t life) const {
+      return life == life_ && variant == variant_ &&
+             linear_ == std::array{matrix.a, matrix.b, matrix.c, matrix.d};
+    }
+
+    uint32_t variant_ = 0;
+    std::array<double, 4> linear_{};  // of the matrix
+    uint64_t life_ = 0;               // of the thread's cache; none has 0
+    std::array<Entry, kSlots> entries_;
+  };
+
   std::shared_ptr<FontFace> face_;
   bool from_file_ = false;
   bool glyph_names_wanted_ = false;
@@ -91,6 +120,7 @@ class FntFT final : public Fnt {
   bool hinting_ = false;
   bool synthetic_bold_ = false;
   bool synthetic_slant_ = false;
+  RecentBitmaps recent_bitmaps_;
 };
 
 }  // namespace veltrip

@@ -276,11 +276,22 @@ GlyphOutlinePtr FontFace::GetOutline(int glyph, const GxMatrix& matrix, const Gl
 
 GlyphBitmapPtr FontFace::GetBitmap(int glyph, const GxMatrix& matrix, const GlyphStyle& style,
                                    int depth) {
+  KeptBitmap kept;
+  return GetBitmap(glyph, matrix, style, depth, kept);
+}
+
+uint64_t FontFace::BitmapLife() { return thread_bitmaps.Get().cache.Life(); }
+
+GlyphBitmapPtr FontFace::GetBitmap(int glyph, const GxMatrix& matrix, const GlyphStyle& style,
+                                   int depth, KeptBitmap& kept) {
   const std::lock_guard lock(mutex_);
   GlyphKey key = KeyOf(glyph, matrix, style, depth);
   key.owner = identity_;
   GlyphCache<GlyphBitmapPtr>& bitmaps = thread_bitmaps.Get().cache;
-  if (const GlyphBitmapPtr* cached = bitmaps.Find(key)) return *cached;
+  if (const GlyphBitmapPtr* cached = bitmaps.Find(key)) {
+    kept = {cached, bitmaps.Life()};
+    return *cached;
+  }
   const Glyph shape = DeviceGlyph(glyph, matrix, style);
   std::shared_ptr<GlyphBitmap> bitmap;
   if (shape.outline) bitmap = RasterizeGlyph(library_, *shape.outline, depth);
@@ -290,7 +301,9 @@ GlyphBitmapPtr FontFace::GetBitmap(int glyph, const GxMatrix& matrix, const Glyp
     bitmap->advance_y = advance.y;
   }
   if (incremental_) return bitmap;
-  return bitmaps.Insert(key, bitmap, SizeOf<GlyphBitmap>(bitmap));
+  const GlyphBitmapPtr& inserted = bitmaps.Insert(key, bitmap, SizeOf<GlyphBitmap>(bitmap));
+  kept = {&inserted, bitmaps.Life()};
+  return inserted;
 }
 
 }  // namespace veltrip

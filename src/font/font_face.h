@@ -98,6 +98,17 @@ class FontFace {
   GlyphOutlinePtr GetOutline(int glyph, const GxMatrix& matrix, const GlyphStyle& style);
   GlyphBitmapPtr GetBitmap(int glyph, const GxMatrix& matrix, const GlyphStyle& style, int depth);
 
+  // Where this thread keeps a bitmap, which holds while the life of its cache stays the same.
+  struct KeptBitmap {
+    const GlyphBitmapPtr* bitmap = nullptr;
+    uint64_t life = 0;
+  };
+  // As GetBitmap, and where the bitmap is kept; nowhere for a face whose glyphs may change.
+  GlyphBitmapPtr GetBitmap(int glyph, const GxMatrix& matrix, const GlyphStyle& style, int depth,
+                           KeptBitmap& kept);
+  // The life of this thread's cache of bitmaps.
+  static uint64_t BitmapLife();
+
  private:
   struct Incremental;
 

@@ -2,6 +2,7 @@
 // costs a page at most one more load of the glyphs it uses.
 #pragma once
 
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -34,16 +35,21 @@ struct GlyphKey {
   };
 };
 
+// Tells apart the lives of all caches of the process: each cache takes a new one when it starts.
+inline constinit std::atomic<uint64_t> glyph_cache_lives = 0;
+
 template <typename Value>
 class GlyphCache {
  public:
   explicit GlyphCache(size_t budget) : budget_(budget) {}
 
-  // The result is valid until the next Insert.
+  // A value stays where it is until the cache starts afresh, which gives it another life; a key is
+  // inserted only once in each.
   const Value* Find(const GlyphKey& key) const {
     const auto found = entries_.find(key);
     return found != entries_.end() ? &found->second : nullptr;
   }
+  uint64_t Life() const { return life_; }
 
   // `size` is the memory that the value holds beyond itself.
   const Value& Insert(const GlyphKey& key, Value value, size_t size) {
@@ -51,6 +57,7 @@ class GlyphCache {
     if (used_ + size > budget_) {
       entries_.clear();
       used_ = 0;
+      life_ = ++glyph_cache_lives;
     }
     used_ += size;
     return entries_.insert_or_assign(key, std::move(value)).first->second;
@@ -60,6 +67,7 @@ class GlyphCache {
   std::unordered_map<GlyphKey, Value, GlyphKey::Hash> entries_;
   size_t budget_ = 0;
   size_t used_ = 0;
+  uint64_t life_ = ++glyph_cache_lives;
 };
 
 }  // namespace veltrip

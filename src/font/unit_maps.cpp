@@ -120,6 +120,10 @@ void CleanCidMap::Convert(std::string_view input, std::string& output) const {
   output += WholeUnits(input);
 }
 
+char16_t CleanCidMap::ConvertToUnit(std::string_view code, UnitOrder order) const {
+  return code.size() >= kUnitSize ? ReadUnit(code, order) : 0;
+}
+
 void ProperToNativeMap::Convert(std::string_view input, std::string& output) const {
   output += Encoding_SwapBytes16(input);
 }

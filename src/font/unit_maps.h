@@ -64,6 +64,8 @@ class CleanCidMap final : public FixedLengthMap<kUnitSize> {
  public:
   static Ref<CleanCidMap> New() { return Make<CleanCidMap>(); }
   void Convert(std::string_view input, std::string& output) const override;
+  // The code itself, read without a copy: the map serves every glyph of a composite font.
+  char16_t ConvertToUnit(std::string_view code, UnitOrder order) const override;
 };
 
 // Swaps the two bytes of each unit.

@@ -9,7 +9,6 @@
 namespace veltrip {
 namespace {
 
-constexpr double kPercent = 100;
 // Two bytes of a page ask for a whole state, so only this bounds their memory.
 constexpr size_t kMaxSaveDepth = 1 << 18;
 
@@ -218,11 +217,8 @@ void Gfx::MoveText(double tx, double ty) {
 }
 
 GxPoint Gfx::TextAdvance(double width, bool char_spacing, bool word_spacing) const {
-  const GxAttr& attrs = state_.attrs;
-  const double distance = width * attrs.font_size + (char_spacing ? attrs.char_spacing : 0) +
-                          (word_spacing ? attrs.word_spacing : 0);
-  if (!WritesHorizontally(attrs.font.get())) return {0, distance};
-  return {distance * (attrs.horiz_scaling / kPercent), 0};
+  return TextAdvance(width, char_spacing, word_spacing,
+                     WritesHorizontally(state_.attrs.font.get()));
 }
 
 void Gfx::AdvanceText(double width, bool char_spacing, bool word_spacing) {

@@ -178,9 +178,19 @@ class Gfx : public Generic {
   GxMatrix ComputeTextRenderMatrix() const;
   // The move in text space that AdvanceText makes.
   GxPoint TextAdvance(double width, bool char_spacing, bool word_spacing) const;
+  // The same, for a run of glyphs whose font is known to write horizontally or not.
+  GxPoint TextAdvance(double width, bool char_spacing, bool word_spacing, bool horizontal) const {
+    const GxAttr& attrs = state_.attrs;
+    const double distance = width * attrs.font_size + (char_spacing ? attrs.char_spacing : 0) +
+                            (word_spacing ? attrs.word_spacing : 0);
+    if (!horizontal) return {0, distance};
+    return {distance * (attrs.horiz_scaling / kPercent), 0};
+  }
   void TranslateText(GxPoint by) { state_.text_matrix.Translate(by.x, by.y); }
 
  private:
+  static constexpr double kPercent = 100;  // the unit of horizontal scaling
+
   struct State {
     GxMatrix ctm;
     Ref<Pth> path;

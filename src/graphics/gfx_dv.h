@@ -116,7 +116,8 @@ class GfxDv final : public GfxImpl {
   bool ShowRun(std::span<const Glyph> glyphs, const TextPaint& paint);
   bool OfferRunToDevice(std::span<const Glyph> glyphs, const TextPaint& paint);
   TextSpacing DeviceSpacing() const;
-  void PlaceGlyphs(bool device_measures);
+  // `render` is the text render matrix as it stands.
+  void PlaceGlyphs(bool device_measures, const GxMatrix& render);
   bool DrawGlyphs(std::span<const Glyph> glyphs, const TextPaint& paint);
   GlyphRaster PrepareGlyphs(const TextPaint& paint);
   void DrawBracketedGlyph(const Glyph& glyph, const TextPaint& paint, const GlyphRaster& raster);

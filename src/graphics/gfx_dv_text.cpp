@@ -1,6 +1,7 @@
 // The text side of GfxDv. A run goes to the device as text if the device takes it, and otherwise
 // glyph by glyph, as bitmaps or as outlines.
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "font/fnt_files.h"
@@ -158,8 +159,9 @@ bool GfxDv::ShowText(std::string_view codes, std::u16string_view actual_text) {
   const ScopeExit unbold([&] { set_bold(false); });
 
   const bool idle = !paint.LeavesMarks() && !paint.device_paints_mode && !paint.report_text;
+  std::optional<GxMatrix> render;  // until the text moves
   if (!idle) {
-    GetTextRenderMatrix();
+    render = GetTextRenderMatrix();
     paint.device_has_font = DeviceCan(DvQuery::kShowsText);
   }
   bool shown = true;
@@ -167,7 +169,9 @@ bool GfxDv::ShowText(std::string_view codes, std::u16string_view actual_text) {
     codes = layout_.Split(*font, codes);
     const std::span<const Glyph> glyphs = layout_.Glyphs();
     if (!idle && paint.NeedsText()) layout_.Describe(*font, actual_text);
-    PlaceGlyphs(paint.device_has_font && DeviceCan(DvQuery::kMeasuresGlyphs));
+    PlaceGlyphs(paint.device_has_font && DeviceCan(DvQuery::kMeasuresGlyphs),
+                render ? *render : ComputeTextRenderMatrix());
+    render.reset();
     if (idle) continue;
     // Glyphs whose text is of no use to the device are kept apart from those it may take.
     const bool apart =
@@ -180,13 +184,13 @@ bool GfxDv::ShowText(std::string_view codes, std::u16string_view actual_text) {
 }
 
 // Measures and places the glyphs of the layout, and moves the text position past them.
-void GfxDv::PlaceGlyphs(bool device_measures) {
+void GfxDv::PlaceGlyphs(bool device_measures, const GxMatrix& render) {
   Fnt& font = *GetFont();
   const bool vertical = font.GetCharset() < 0;
   // A font without widths of its own advances by those of the program that draws it.
   if (!font.HasWidths() && !font.GetProgramFont()) AttachSubstitute(font);
   const bool has_widths = font.HasWidths();
-  const GxMatrix render = ComputeTextRenderMatrix();
+  const bool horizontal = font.GetCharset() >= 0;  // once a substitute is attached
   const GxMatrix to_device = (GetTextMatrix() * GetCTM()).WithOrigin(render.Origin());
   GxPoint advance;
   GxPoint pen = render.Origin();
@@ -201,8 +205,9 @@ void GfxDv::PlaceGlyphs(bool device_measures) {
     } else {
       glyph.width = device_measures ? device_->CharWidth(glyph.text.front()) : kDefaultGlyphWidth;
     }
-    glyph.extent.end = to_device.Transform(advance + TextAdvance(glyph.width, false, false));
-    advance = advance + TextAdvance(glyph.width, true, glyph.IsSpace());
+    glyph.extent.end =
+        to_device.Transform(advance + TextAdvance(glyph.width, false, false, horizontal));
+    advance = advance + TextAdvance(glyph.width, true, glyph.IsSpace(), horizontal);
     glyph.extent.next = pen = to_device.Transform(advance);
   }
   TranslateText(advance);

@@ -33,18 +33,21 @@ uint32_t LoadNative(const uint8_t* row, size_t index) {
 }
 
 // Writes `width` pixels: the colours that color_at(x, k) gives, times alpha_at(x), then that alpha.
-template <typename Sample, typename ColorAt, typename AlphaAt>
+// kColors is 0 where the number of colours is only known at run time.
+template <typename Sample, size_t kColors = 0, typename ColorAt, typename AlphaAt>
 void Premultiply(uint8_t* out, size_t width, size_t colors, ColorAt color_at, AlphaAt alpha_at) {
   constexpr uint32_t kMax = std::numeric_limits<Sample>::max();
-  const auto put = [&out](uint32_t value) {
+  const size_t count = kColors != 0 ? kColors : colors;
+  const auto put = [](uint8_t* at, uint32_t value) {
     const auto sample = static_cast<Sample>(value);
-    std::memcpy(out, &sample, sizeof sample);
-    out += sizeof sample;
+    std::memcpy(at, &sample, sizeof sample);
   };
-  for (size_t x = 0; x < width; ++x) {
+  for (size_t x = 0; x < width; ++x, out += (count + 1) * sizeof(Sample)) {
     const uint32_t alpha = alpha_at(x);
-    for (size_t k = 0; k < colors; ++k) put((color_at(x, k) * alpha + kMax) >> 8 * sizeof(Sample));
-    put(alpha);
+#pragma GCC unroll 4
+    for (size_t k = 0; k < count; ++k)
+      put(out + k * sizeof(Sample), (color_at(x, k) * alpha + kMax) >> 8 * sizeof(Sample));
+    put(out + count * sizeof(Sample), alpha);
   }
 }
 
@@ -53,7 +56,7 @@ template <typename Sample, size_t kColors, typename AlphaAt>
 void AppendAlphaTo(const Image& result, const uint8_t* in, uint8_t* out, AlphaAt alpha_at) {
   const size_t colors = kColors != 0 ? kColors : result.NComponents() - 1;
   const auto color_at = [=](size_t x, size_t k) { return LoadNative<Sample>(in, x * colors + k); };
-  Premultiply<Sample>(out, result.Width(), colors, color_at, alpha_at);
+  Premultiply<Sample, kColors>(out, result.Width(), colors, color_at, alpha_at);
 }
 
 // Pictures are mostly gray or RGB, whose loops are unrolled.

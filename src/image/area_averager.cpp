@@ -59,8 +59,10 @@ void AreaAverager::EmitSamples(uint8_t* __restrict out) const {
     uint64_t totals[kRoom] = {};
     const uint32_t* sums = sums_.data() + footprint.first * components;
     for (uint32_t i = 0; i < footprint.count; ++i, ++weight) {
+#pragma GCC unroll 4
       for (size_t k = 0; k < components; ++k) totals[k] += uint64_t{*weight} * *sums++;
     }
+#pragma GCC unroll 4
     for (size_t k = 0; k < components; ++k, out += kBytes) {
       StoreSample<kBytes>(out, static_cast<uint32_t>(totals[k] >> 2 * ResamplingAxis::kWeightBits));
     }

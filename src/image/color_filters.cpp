@@ -213,6 +213,7 @@ ImageResolveIndirect::ImageResolveIndirect(const Ref<ImageSource>& source, ClrIn
       function_work_(space.FunctionWork()) {
   RequireWholeBytes();
   RequireComponents(*source, space.GetNComponents());
+  RepeatEqualRows();
 }
 
 // A row is converted a piece at a time, since one wide row of pixels that each run a long tint
@@ -237,6 +238,7 @@ void ImageResolveIndirect::ConvertRow(const uint8_t* in, uint8_t* out) {
 ImagePlateMapper::ImagePlateMapper(const Ref<ImageSource>& source, const PlateMap& plates)
     : ImageSourceRow(source, Recolored(*source, plates.plates, nullptr)), plates_(plates) {
   RequireWholeBytes();
+  RepeatEqualRows();
 }
 
 void ImagePlateMapper::ConvertRow(const uint8_t* in, uint8_t* out) {
@@ -252,6 +254,7 @@ ImageTransformSource::ImageTransformSource(const Ref<ImageSource>& source, Color
       transform_(&transform) {
   RequireWholeBytes();
   RequireComponents(*source, transform.GetNComponentsIn());
+  RepeatEqualRows();
 }
 
 void ImageTransformSource::ConvertRow(const uint8_t* in, uint8_t* out) {

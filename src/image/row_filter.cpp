@@ -38,6 +38,12 @@ void ImageSourceRow::ConvertPixelsAlone() {
   converted_plain_ = Buffer<uint8_t>::Uninitialized(RowSize());
 }
 
+void ImageSourceRow::RepeatEqualRows() {
+  repeats_equal_rows_ = true;
+  last_in_ = Buffer<uint8_t>::Uninitialized(source().RowSize());
+  last_out_ = Buffer<uint8_t>::Uninitialized(RowSize());
+}
+
 bool ImageSourceRow::NextRow() {
   const uint8_t* row = nullptr;
   if (rows_taken_ < Height() && !ended_) {
@@ -51,6 +57,7 @@ bool ImageSourceRow::NextRow() {
 }
 
 void ImageSourceRow::ConvertCurrentRow(uint8_t* out) {
+  if (repeats_equal_rows_) return ConvertOrRepeatRow(out);
   if (!converts_pixels_alone_ || !part_.plain) return ConvertRow(source_row_, out);
   if (converted_plain_source_ != part_.plain) {
     ConvertRow(part_.plain, converted_plain_.data());
@@ -64,6 +71,19 @@ void ImageSourceRow::ConvertCurrentRow(uint8_t* out) {
     ConvertPixels(source_row_ + x0 * in_pixel, out + x0 * out_pixel, part_.x1 - part_.x0);
   std::memcpy(out + x1 * out_pixel, converted_plain_.data() + x1 * out_pixel,
               RowSize() - x1 * out_pixel);
+}
+
+void ImageSourceRow::ConvertOrRepeatRow(uint8_t* out) {
+  const size_t in_size = last_in_.size();
+  if (has_last_ && std::memcmp(source_row_, last_in_.data(), in_size) == 0) {
+    std::memcpy(out, last_out_.data(), last_out_.size());
+    return;
+  }
+  ConvertRow(source_row_, out);
+  has_last_ = !ended_;  // a row that ended the image was left unfinished
+  if (!has_last_) return;
+  std::memcpy(last_in_.data(), source_row_, in_size);
+  std::memcpy(last_out_.data(), out, last_out_.size());
 }
 
 int ImageSourceRow::ReadRows(uint8_t* rows, int count) {

@@ -58,9 +58,19 @@ class ImageSourceRow : public ImageSourceFilter {
   // For a filter that makes each pixel from the source's pixel alone, which ConvertPixels does.
   void ConvertPixelsAlone();
   virtual void ConvertPixels(const uint8_t* /*in*/, uint8_t* /*out*/, int /*count*/) {}
+  // For a filter that makes each row from the source's row alone, and costs more than comparing
+  // it: a row equal to the last one converted becomes what that one became.
+  void RepeatEqualRows();
 
  private:
+  // Converts the current row, or copies what the last one became if they are equal.
+  void ConvertOrRepeatRow(uint8_t* out);
+
   bool converts_pixels_alone_ = false;
+  bool repeats_equal_rows_ = false;
+  bool has_last_ = false;
+  Buffer<uint8_t> last_in_;  // the last row converted, and what it became
+  Buffer<uint8_t> last_out_;
   Buffer<uint8_t> scratch_;
   const uint8_t* source_row_ = scratch_.data();
   RowPart part_;

@@ -20,20 +20,31 @@ constexpr bool kRecovers = true;
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 constexpr size_t kSignalStackSize = 64 * 1024;
 
+struct Trap;
+
+// What the thread knows of its faults, in one record, which a trap looks up as a whole.
+struct ThreadFaults {
+  Trap* innermost = nullptr;  // the active CatchFault
+  ProcessorFault last_fault;
+  bool has_signal_stack = false;
+  void* own_signal_stack = nullptr;
+};
+
+constinit thread_local ThreadFaults thread_faults;
+
 // One active CatchFault.
 struct Trap {
-  Trap() { innermost = this; }
-  ~Trap() { innermost = outer; }
+  explicit Trap(ThreadFaults& faults) : faults(faults), outer(faults.innermost) {
+    faults.innermost = this;
+  }
+  ~Trap() { faults.innermost = outer; }
 
-  static inline constinit thread_local Trap* innermost = nullptr;
-  Trap* const outer = innermost;
+  ThreadFaults& faults;
+  Trap* const outer;
   sigjmp_buf resume;
 };
 
 constinit struct sigaction previous_handlers[NSIG] {};
-constinit thread_local ProcessorFault last_fault;
-constinit thread_local bool has_signal_stack = false;
-constinit thread_local void* own_signal_stack = nullptr;
 
 ProcessorFault Describe(int signal, const siginfo_t& info, [[maybe_unused]] void* context) {
   ProcessorFault fault{.signal = signal,
@@ -59,27 +70,28 @@ void PassOn(int signal, siginfo_t* info, void* context) {
 
 void OnFault(int signal, siginfo_t* info, void* context) {
   const bool from_processor = info->si_code > 0;
-  if (!Trap::innermost || !from_processor) return PassOn(signal, info, context);
-  last_fault = Describe(signal, *info, context);
-  siglongjmp(Trap::innermost->resume, 1);
+  ThreadFaults& faults = thread_faults;
+  if (!faults.innermost || !from_processor) return PassOn(signal, info, context);
+  faults.last_fault = Describe(signal, *info, context);
+  siglongjmp(faults.innermost->resume, 1);
 }
 
 void FreeSignalStack() {
   const stack_t none{.ss_flags = SS_DISABLE};
   sigaltstack(&none, nullptr);
-  munmap(own_signal_stack, kSignalStackSize);
-  has_signal_stack = false;
+  munmap(thread_faults.own_signal_stack, kSignalStackSize);
+  thread_faults.has_signal_stack = false;
 }
 
 // The handler needs a stack of its own when the fault is that the thread's has overflowed.
-void ProvideSignalStack() {
-  has_signal_stack = true;
+void ProvideSignalStack(ThreadFaults& faults) {
+  faults.has_signal_stack = true;
   stack_t current{};
   if (sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE)) return;
-  own_signal_stack =
+  faults.own_signal_stack =
       mmap(nullptr, kSignalStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (own_signal_stack == MAP_FAILED) return;
-  const stack_t stack{.ss_sp = own_signal_stack, .ss_size = kSignalStackSize};
+  if (faults.own_signal_stack == MAP_FAILED) return;
+  const stack_t stack{.ss_sp = faults.own_signal_stack, .ss_size = kSignalStackSize};
   sigaltstack(&stack, nullptr);
   AtThreadExit(FreeSignalStack);
 }
@@ -104,9 +116,10 @@ void RemoveFaultHandlers() {
 }
 
 std::optional<ProcessorFault> CatchFault(void (*work)(void*), void* context) {
-  if (kRecovers && !has_signal_stack) ProvideSignalStack();
-  Trap trap;
-  if (kRecovers && sigsetjmp(trap.resume, 0)) return last_fault;
+  ThreadFaults& faults = thread_faults;
+  if (kRecovers && !faults.has_signal_stack) ProvideSignalStack(faults);
+  Trap trap(faults);
+  if (kRecovers && sigsetjmp(trap.resume, 0)) return faults.last_fault;
   work(context);
   return std::nullopt;
 }

@@ -323,6 +323,23 @@ TEST_F(PdfPages, EmbeddedFontsDrawTheGlyphsThatTheirCodesSelect) {
   }
 }
 
+// Glyphs of one colour keep it when other paint, another colour or another alpha comes between.
+TEST_F(PdfPages, EachGlyphTakesThePaintInForce) {
+  const Picture page = Draw(
+      "BT /F 10 Tf 2 5 Td 1 0 0 rg (A) Tj 0 1 0 rg (A) Tj ET 0 0 1 rg 0 20 40 5 re f "
+      "BT /F 10 Tf 16 5 Td 0 1 0 rg (A) Tj /H gs (A) Tj ET",
+      "/Font <</F <</Subtype /TrueType /BaseFont /Tiny /FirstChar 65 /LastChar 65 /Widths [700] "
+      "/FontDescriptor 3 0 R>> >> /ExtGState <</H <</ca .5>> >>",
+      {"<</Type /FontDescriptor /FontName /Tiny /Flags 32 /FontBBox [0 0 700 500] /ItalicAngle 0 "
+       "/Ascent 800 /Descent -200 /CapHeight 500 /StemV 80 /FontFile2 4 0 R>>",
+       PdfStreamText("", TinyTrueType())});
+  EXPECT_EQ(page.At(5, 7), kRed);
+  EXPECT_EQ(page.At(12, 7), kGreen);
+  EXPECT_EQ(page.At(5, 22), kBlue);
+  EXPECT_EQ(page.At(19, 7), kGreen);
+  EXPECT_THAT(page.At(26, 7), IsNear(Pixel{128, 255, 128}));
+}
+
 TEST_F(PdfPages, Type3GlyphsHaveTheirOwnColourOnlyWithoutABox) {
   const auto second_glyph = [](const std::string& metrics) {
     return Draw("1 0 0 rg BT /F 10 Tf [(a) -1000 (a)] TJ ET", kType3,

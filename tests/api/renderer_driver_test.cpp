@@ -1,5 +1,8 @@
 // What the renderer's driver decides: overprint, native shadings and tiles, and the model of masks.
 
+#include "driver/ps_dv_tk.h"
+#include "geometry/pth.h"
+#include "image/image_buffer.h"
 #include "support/pdf_builder.h"
 #include "test_host.h"
 
@@ -25,6 +28,49 @@ Pixel Overprinted(const std::string& paint, int colors, bool simulate = true) {
   return Job(PdfOf({backdrop + kWholePage + "/On gs " + paint + kWholePage}, resources), spec)
       .Draw()
       .At(20, 15);
+}
+
+// The glyphs of a run share their paint, but a request between two of them may have changed what
+// the canvas paints with, and a glyph that covers nothing makes no paint ready for the next.
+TEST_F(RendererDriver, AGlyphMaskPaintsInItsOwnColourAfterOtherRequests) {
+  const Job blank(PdfOf({""}));
+  DvState state;
+  DvContext context = {.state = &state};
+  ImageBuffer& pixels = *FromHeader<ImageBuffer>(VeltRIP_GetTargetBuf(blank.target));
+  const Ref<PsDvTk> driver = PsDvTk::New(context, pixels, 72, 72);
+  DvOpenArgs open;
+  open.caps = &context.caps;
+  context.Send(DvRequest::kOpen, open);
+  driver->EraseWhite();
+
+  const DvColor red = {UINT16_MAX, 0, 0}, blue = {0, 0, UINT16_MAX};
+  const uint8_t covers[4] = {UINT8_MAX, UINT8_MAX, UINT8_MAX, UINT8_MAX};
+  const auto glyph_at = [&](int x, const DvColor& color, int size = 2) {
+    DvGlyphMaskArgs mask = {.width = size,
+                            .height = size,
+                            .bytes_per_row = 2,
+                            .data = covers,
+                            .x = x,
+                            .y = 8,
+                            .box_width = size,
+                            .box_height = size,
+                            .color = color};
+    context.Send(DvRequest::kGlyphMask, mask);
+  };
+  const Ref<Pth> square = Pth::FromRect({20, 20, 30, 25});
+  glyph_at(2, red);
+  DvPolyArgs fill = {.color = blue, .path = square.get()};
+  context.Send(DvRequest::kPoly, fill);
+  glyph_at(10, red);
+  DvClipArgs no_clip;
+  context.Send(DvRequest::kClip, no_clip);
+  glyph_at(14, blue, 0);
+  glyph_at(18, blue);
+  const Picture page = Picture::Of(blank.target);
+  EXPECT_EQ(page.At(3, 7), kRed);
+  EXPECT_EQ(page.At(25, 22), kBlue);
+  EXPECT_EQ(page.At(11, 7), kRed);
+  EXPECT_EQ(page.At(19, 7), kBlue);
 }
 
 TEST_F(RendererDriver, SimulatesOverprintOnRequest) {

@@ -149,8 +149,8 @@ TEST_F(Spaces, DeviceNRowsEqualItsColors) {
   EXPECT_THAT(space->GetRgb(), Near({1, 1, 1}));
 }
 
-// Remembered pixels give what converting them gives, across batches and however their slots
-// collide; a pixel met again is converted only once.
+// Remembered pixels give what converting them gives, across batches, in runs of one colour and
+// however their slots collide; a pixel met again is converted only once.
 TEST(PixelMemoTest, ConvertsInBatchesWhatItDoesNotRemember) {
   constexpr int kPixels = 2000;
   const auto convert = [](const uint8_t* in, uint8_t* out) {
@@ -158,9 +158,10 @@ TEST(PixelMemoTest, ConvertsInBatchesWhatItDoesNotRemember) {
     out[1] = static_cast<uint8_t>(in[1] ^ 0x5A);
   };
   Bytes in;
-  for (int i = 0; i < kPixels; ++i) {
-    const int kind = i % 3 == 0 ? 7 : i;  // every third pixel the same
-    in.insert(in.end(), {static_cast<uint8_t>(kind), static_cast<uint8_t>(kind * 7 >> 8)});
+  for (int run = 0; in.size() < 2 * kPixels; ++run) {
+    const int kind = run % 3 == 0 ? 7 : run;  // every third run the same
+    for (int i = 0; i <= run % 4 && in.size() < 2 * kPixels; ++i)
+      in.insert(in.end(), {static_cast<uint8_t>(kind), static_cast<uint8_t>(kind * 7 >> 8)});
   }
   Bytes expected(2 * kPixels);
   for (int i = 0; i < kPixels; ++i) convert(&in[2 * i], &expected[2 * i]);

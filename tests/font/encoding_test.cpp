@@ -109,5 +109,16 @@ TEST(UnitMaps, ConvertUnicodeForms) {
   EXPECT_EQ(Utf32Map::New(false)->ConvertToUnits("\0\1\xF6\0"sv, UnitOrder::kNative), u" ");
 }
 
+// Its one unit is the first of all that it converts, or 0 when the code is cut off.
+TEST(UnitMaps, ACidMapTakesTheFirstUnitAsItIs) {
+  const Ref<CleanCidMap> map = CleanCidMap::New();
+  for (const std::string_view code : {""sv, "\x12"sv, "\x12\x34"sv, "\x12\x34\x56"sv}) {
+    for (const UnitOrder order : {UnitOrder::kProper, UnitOrder::kNative}) {
+      const std::u16string units = map->ConvertToUnits(code, order);
+      EXPECT_EQ(map->ConvertToUnit(code, order), units.empty() ? 0 : units.front()) << code.size();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace veltrip

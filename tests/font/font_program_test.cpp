@@ -101,6 +101,11 @@ TEST(FontProgram, KeepsStylesApartInItsCache) {
   EXPECT_GT(font->GetGlyphBitmap('A', 8)->width, plain->width);
   EXPECT_EQ(font->GetGlyphBitmapVariant('A', 8), plain);
   EXPECT_EQ(font->GetGlyphBitmapVariant('A', 1)->pitch, 2);
+
+  font->SetRenderMatrix(GxMatrix::Scaling(40, 40));
+  EXPECT_EQ(font->GetGlyphBitmapVariant('A', 8)->width, 20);
+  font->SetRenderMatrix(GxMatrix::Scaling(20, 20).WithOrigin({5, 5}));
+  EXPECT_EQ(font->GetGlyphBitmapVariant('A', 8), plain);
 }
 
 // However many faces a job opens, their bitmaps stay within one budget, and never mix.
@@ -119,6 +124,7 @@ TEST(FontProgram, FacesKeepTheirBitmapsApartWithinOneBudget) {
   std::vector<Ref<FntFT>> others(24);
   for (Ref<FntFT>& other : others) (other = large_square())->GetGlyphBitmap('A', 8);
   EXPECT_TRUE(kept.expired());
+  EXPECT_EQ(first->GetGlyphBitmap('A', 8)->rows, 500);
 }
 
 TEST(FontProgram, BrokenProgramsRaiseOrDrawNothing) {

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "color/clr_index.h"
+#include "color/color_xform.h"
 #include "image/alpha_filters.h"
 #include "image/buffer_target.h"
 #include "image/color_key.h"
@@ -138,6 +139,52 @@ TEST(RowFilterTest, LabGammaAndOneBitCmyk) {
       Make<ImageIndexedFromOneBpc>(SourceOf(MakeImageInfo(1, 1, 4, 1), {1, 0, 1, 0}), 4);
   EXPECT_EQ(SamplesOf(*ImageSource_BuildPipeline(indexed, 8, ColorLayout::kCmyk)),
             (Samples{255, 0, 255, 0}));
+}
+
+// Inverts gray into gray, and counts the pixels that it converts.
+class CountingInverter final : public ColorXform {
+  GCO_CLASS(CountingInverter, ColorXform);
+
+ public:
+  CountingInverter()
+      : ColorXform({ColorModel::kGray, 1}, {ColorModel::kGray, 1}, RenderingIntent::kPerceptual) {}
+
+  void TransformRow8(const uint8_t* in, uint8_t* out, int count) override {
+    pixels += count;
+    for (int i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(~in[i]);
+  }
+  void TransformSamples16(const uint16_t* in, uint16_t* out, int count) override {
+    pixels += count;
+    for (int i = 0; i < count; ++i) out[i] = static_cast<uint16_t>(~in[i]);
+  }
+
+  int pixels = 0;
+};
+
+// A row equal to the last one converted is not converted again; skipped rows change nothing.
+TEST(RowFilterTest, RowsEqualToTheLastConvertedAreNotConvertedAgain) {
+  constexpr int kWidth = 3;
+  const Samples a = {1, 2, 3}, b = {1, 2, 4};
+  for (const int bits : {8, 16}) {
+    Samples in;
+    for (const Samples* row : {&a, &a, &b, &b, &a, &a})
+      in.insert(in.end(), row->begin(), row->end());
+    Samples expected = in;
+    for (uint32_t& sample : expected) sample ^= MaxSample(bits);
+
+    const Ref<CountingInverter> inverter = Make<CountingInverter>();
+    const Ref<ImageSource> rows =
+        Make<ImageTransformSource>(SourceOf(MakeImageInfo(kWidth, 6, 1, bits), in), *inverter);
+    EXPECT_EQ(SamplesOf(*rows), expected) << bits;
+    EXPECT_EQ(inverter->pixels, 3 * kWidth) << bits;
+
+    const Ref<CountingInverter> skipping = Make<CountingInverter>();
+    const Ref<ImageSource> skipped =
+        Make<ImageTransformSource>(SourceOf(MakeImageInfo(kWidth, 6, 1, bits), in), *skipping);
+    Samples tail(expected.begin() + 3 * kWidth, expected.end());
+    ASSERT_EQ(skipped->SkipRows(3), 3);
+    EXPECT_EQ(SamplesOf(*skipped), tail) << bits;
+  }
 }
 
 TEST(AlphaFilterTest, Premultiplies) {

@@ -116,6 +116,7 @@ TEST(Interpreter, OtherFaultsCostOnlyWhatMeetsThem) {
       {"[(a) 1x (b) <4G>] TJ [(c) TJ",
        "[(a)(b)]TJ [(c)]TJ",
        {malformed, malformed, "Syntax error: array without its end"}},
+      {"[(a) <4G> (b) <4X> 2 (c)] TJ", "[(a)(b)2 (c)]TJ", {malformed, malformed}},
       {"ID n", "n", {"ignored exception SyntaxError:SyntaxError"}},
       {"/Gone cs /Gone sh /P scn n",
        "n",

@@ -86,18 +86,27 @@ TEST_F(Fonts, CompositeFontsTakeTheirCharsetFromTheCMapOrCollection) {
   EXPECT_EQ(Composite("/Encoding /..#2Fencoding#2FV", "")->GetCharset(), charset::kIdentity);
 }
 
+// Of the ranges that start at or before a CID, the last listed answers for it if it reaches it.
+// Metrics read alike whether the CIDs that they cover are few or too many to index.
 TEST_F(Fonts, CompositeFontsHaveMetricsForEveryCid) {
-  const Ref<Fnt> font = Composite("/Encoding /Identity-V",
-                                  "/DW 0 /W [1000 [500 600.5] 10 20 300 70000 [1] -5 0 700] "
-                                  "/W2 [10 [-900 100 800 -1 2 3]]");
-  const std::pair<int, double> kWidths[] = {{0, 0.7}, {9, 0}, {20, 0.3}, {1001, 0.6005}, {1002, 0}};
-  for (const auto& [cid, width] : kWidths) EXPECT_DOUBLE_EQ(font->GetWidthOfMapped(cid), width);
-  const auto metrics = [&](int cid) {
-    const VerticalMetrics found = font->GetVerticalMetrics(cid);
-    return std::array{found.w1, found.vx, found.vy};
-  };
-  EXPECT_EQ(metrics(10), (std::array{-0.9, 0.1, 0.8}));
-  EXPECT_EQ(metrics(12), (std::array{-1.0, 0.15, 0.88}));
+  for (const std::string far : {"", "60000 [250]"}) {
+    const Ref<Fnt> font =
+        Composite("/Encoding /Identity-V",
+                  "/DW 0 /W [1000 [500 600.5] 10 20 300 70000 [1] -5 0 700 30 40 900 32 [5] " +
+                      far + "] /W2 [10 [-900 100 800 -1 2 3]]");
+    const std::pair<int, double> kWidths[] = {
+        {0, 0.7}, {9, 0},         {20, 0.3}, {30, 0.9}, {32, 0.005},
+        {35, 0},  {1001, 0.6005}, {1002, 0}, {-1, 0},   {60000, far.empty() ? 0 : 0.25}};
+    for (const auto& [cid, width] : kWidths) {
+      EXPECT_DOUBLE_EQ(font->GetWidthOfMapped(cid), width) << cid << " " << far;
+    }
+    const auto metrics = [&](int cid) {
+      const VerticalMetrics found = font->GetVerticalMetrics(cid);
+      return std::array{found.w1, found.vx, found.vy};
+    };
+    EXPECT_EQ(metrics(10), (std::array{-0.9, 0.1, 0.8}));
+    EXPECT_EQ(metrics(12), (std::array{-1.0, 0.15, 0.88}));
+  }
 }
 
 TEST_F(Fonts, FaultyDictionariesRaise) {

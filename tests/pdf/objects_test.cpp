@@ -1,3 +1,5 @@
+#include <bit>
+
 #include "codec/filter_test_support.h"
 #include "pdf/document_test_support.h"
 #include "pdf/object/pdf_lexer.h"
@@ -49,6 +51,35 @@ TEST(PdfSyntax, TheLexerAlwaysMovesOnAndKeepsWideIntegers) {
     EXPECT_EQ(PDF_NextToken(*text, value), expected);
   }
   EXPECT_EQ(value.real, 4294967292.0);
+}
+
+// Numbers read from a whole buffer have the values and kinds that they have when read byte by byte.
+TEST(PdfSyntax, ANumberIsTheSameHoweverItArrives) {
+  const std::string numbers =
+      "0 -0 +5 1. .5 -.5 -0.0 007 123456789012345 1234567890123456 0.00000000000001 "
+      "0.000000000000001 99999999999999999999 2147483647 2147483648 -2147483648 -2147483649 "
+      "3.14159265358979 1.5e3 5-3 1.2.3 --4 - . 12a 7";
+  const Ref<FFs> whole = StreamOf(numbers);
+  const Ref<FFs> trickled = Make<TrickleStream>(numbers, 1);
+  for (int count = 1;; ++count) {
+    PdfTokenValue from_whole;
+    PdfTokenValue from_trickled;
+    const PdfToken token = PDF_NextToken(*whole, from_whole);
+    ASSERT_EQ(token, PDF_NextToken(*trickled, from_trickled)) << count;
+    if (token == PdfToken::kEnd) break;
+    EXPECT_EQ(std::bit_cast<uint64_t>(from_whole.real), std::bit_cast<uint64_t>(from_trickled.real))
+        << count;
+    EXPECT_EQ(from_whole.integer, from_trickled.integer) << count;
+  }
+}
+
+TEST(PdfSyntax, AStringEndsAtItsLimit) {
+  constexpr size_t kLimit = 64 << 20;
+  std::string bytes;
+  EXPECT_EQ(
+      RaisedBy([&] { PDF_ReadLiteralString(*StreamOf(std::string(kLimit + 1, 'x')), bytes); }),
+      "LimitCheck");
+  EXPECT_EQ(bytes.size(), kLimit);
 }
 
 TEST(PdfObjects, GettersResolveConvertAndComplain) {

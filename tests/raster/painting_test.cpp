@@ -1,6 +1,8 @@
 // Clips, strokes, images, patterns, gradients and text on the canvas.
 
 #include <cstring>
+#include <random>
+#include <tuple>
 
 #include "canvas_fixture.h"
 #include "color/clr_pat.h"
@@ -205,6 +207,33 @@ TEST(Images, AreFilteredWhenReduced) {
           canvas->DrawImage(*image, {matrix});
           EXPECT_TRUE(canvas.Has(8, 8, {0.5}, 0.1));
         }
+      }
+    }
+  }
+}
+
+// Colour pixels are mixed several at a time and gray ones one by one, to the same values, whether
+// a pixel takes a few samples or many, and whatever the width of the row.
+TEST(Images, MixColorsAsTheyMixGray) {
+  std::mt19937 random(7);
+  for (const auto& [width, height, scale_x, scale_y] :
+       {std::tuple{37, 23, 35.4, 21.3}, {37, 23, 13.0, 9.0}, {64, 5, 31.0, 4.0}}) {
+    std::vector<uint8_t> gray(width * height), rgb;
+    for (uint8_t& sample : gray) {
+      sample = static_cast<uint8_t>(random());
+      rgb.insert(rgb.end(), 3, sample);
+    }
+    const int canvas_width = static_cast<int>(scale_x) + 1, canvas_height = 24;
+    TestCanvas as_gray(canvas_width, canvas_height, 1), as_rgb(canvas_width, canvas_height, 3);
+    const GxMatrix matrix = GxMatrix::Scaling(scale_x, scale_y);
+    as_gray->DrawImage(*ImageOf(width, height, 1, 8, gray), {matrix});
+    as_rgb->DrawImage(*ImageOf(width, height, 3, 8, rgb), {matrix});
+    for (int y = 0; y < canvas_height; ++y) {
+      for (int x = 0; x < canvas_width; ++x) {
+        const uint8_t level = as_gray.buffer().Row(y)[2 * x];
+        const uint8_t* const pixel = as_rgb.buffer().Row(y) + 4 * x;
+        ASSERT_TRUE(pixel[0] == level && pixel[1] == level && pixel[2] == level)
+            << width << " at " << x << "," << y;
       }
     }
   }

@@ -67,10 +67,12 @@ std::optional<std::string_view> OperandStack::ReadUntilKeyword(FFs& content, Pdf
   }
 }
 
-void OperandStack::Clear() {
-  for (; top_ > base_; --top_) {
-    PdfOperand& operand = entries_[top_ - 1];
-    if (operand.type == Type::kDictionary) operand.dictionary.reset();
+void OperandStack::ReleaseDictionaries() {
+  for (PdfOperand& operand : Operands()) {
+    if (operand.type == Type::kDictionary && operand.dictionary) {
+      operand.dictionary.reset();
+      --dictionaries_;
+    }
   }
 }
 
@@ -79,8 +81,11 @@ void OperandStack::Drop(std::string_view why) {
   Clear();
 }
 
-OperandStack::Read OperandStack::ReadOperand(PdfToken token, FFs& content, PdfStore* doc,
-                                             PdfOperand& operand) {
+// Inlined into its one caller, which it serves for each operand.
+[[gnu::always_inline]] inline OperandStack::Read OperandStack::ReadOperand(PdfToken token,
+                                                                           FFs& content,
+                                                                           PdfStore* doc,
+                                                                           PdfOperand& operand) {
   switch (token) {
     case PdfToken::kEnd:
       return Read::kEnd;
@@ -110,6 +115,7 @@ OperandStack::Read OperandStack::ReadOperand(PdfToken token, FFs& content, PdfSt
       operand.type = Type::kDictionary;
       if (!ParsesCleanly([&] { operand.dictionary = PdfDictionary::Parse(doc, nullptr, content); }))
         return Read::kFault;
+      if (operand.dictionary) ++dictionaries_;
       return Read::kOperand;
     case PdfToken::kNull:
     case PdfToken::kTrue:
@@ -126,14 +132,26 @@ OperandStack::Read OperandStack::ReadArray(FFs& content, PdfStore* doc, PdfOpera
   array.text.clear();
   array.elements.clear();
   std::optional<Read> end;
-  while (!(end = ReadElement(content, doc, array))) continue;
+  // One guard serves all the strings of the array, and is set up again after a malformed one.
+  while (!end) {
+    std::optional<size_t> string_start;  // while a string is read, where its bytes begin
+    const std::optional<ErrorRecord> error = rt_seh_filter([&] {
+      while (!(end = ReadElement(content, doc, array, string_start))) continue;
+    });
+    if (!error) break;
+    if (error->code != PdfException::SyntaxError || !string_start) rt_RethrowException(*error);
+    SkipPastHexEnd(content);
+    array.text.resize(*string_start);
+    warn_(kMalformedToken);
+  }
   AttachStrings(array);
   return *end;
 }
 
 // Nothing until the array ends. A malformed element is dropped on its own.
 std::optional<OperandStack::Read> OperandStack::ReadElement(FFs& content, PdfStore* doc,
-                                                            PdfOperand& array) {
+                                                            PdfOperand& array,
+                                                            std::optional<size_t>& string_start) {
   switch (const PdfToken token = PDF_NextToken(content, token_)) {
     case PdfToken::kEndArray:
     case PdfToken::kEndDictionary:
@@ -144,17 +162,11 @@ std::optional<OperandStack::Read> OperandStack::ReadElement(FFs& content, PdfSto
       return std::nullopt;
     case PdfToken::kString:
     case PdfToken::kHexString: {
-      const size_t start = array.text.size();
-      bool closed = false;
-      if (!ParsesCleanly([&] { closed = AppendString(token, content, array.text); })) {
-        SkipPastHexEnd(content);
-        array.text.resize(start);
-        warn_(kMalformedToken);
-      } else if (!closed) {
-        return Read::kEnd;
-      } else {
-        array.elements.push_back({"", static_cast<double>(array.text.size() - start)});
-      }
+      string_start = array.text.size();
+      const bool closed = AppendString(token, content, array.text);
+      const size_t start = *std::exchange(string_start, std::nullopt);
+      if (!closed) return Read::kEnd;
+      array.elements.push_back({"", static_cast<double>(array.text.size() - start)});
       return std::nullopt;
     }
     case PdfToken::kKeyword:

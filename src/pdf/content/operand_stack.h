@@ -66,7 +66,10 @@ class OperandStack {
 
   // Those of the innermost stream.
   std::span<PdfOperand> Operands() { return std::span(entries_).subspan(base_, top_ - base_); }
-  void Clear();
+  void Clear() {
+    if (dictionaries_ != 0) ReleaseDictionaries();
+    top_ = base_;
+  }
 
   // Where the warnings go; by default to the runtime's handler.
   void SetWarner(std::function<void(std::string_view)> warn) { warn_ = std::move(warn); }
@@ -81,13 +84,17 @@ class OperandStack {
 
   Read ReadOperand(PdfToken token, FFs& content, PdfStore* doc, PdfOperand& operand);
   Read ReadArray(FFs& content, PdfStore* doc, PdfOperand& array);
-  std::optional<Read> ReadElement(FFs& content, PdfStore* doc, PdfOperand& array);
+  std::optional<Read> ReadElement(FFs& content, PdfStore* doc, PdfOperand& array,
+                                  std::optional<size_t>& string_start);
   // Drops the operands of the innermost stream, after a warning.
   void Drop(std::string_view why);
+  // Lets go of the dictionaries that the innermost stream's operands hold.
+  void ReleaseDictionaries();
 
   std::array<PdfOperand, kCapacity> entries_;
   size_t base_ = 0;
   size_t top_ = 0;
+  size_t dictionaries_ = 0;  // held by entries in use, those of the outer streams as well
   PdfTokenValue token_;
   std::function<void(std::string_view)> warn_ = [](std::string_view why) {
     rt_Warning_Message(why);

@@ -1,6 +1,7 @@
 // The operators of content streams: their table, the checking of operands, and the simple ones.
 
 #include <algorithm>
+#include <array>
 
 #include "pdf/content/pdf_clr_pat.h"
 #include "pdf/content/pdf_draw.h"
@@ -51,6 +52,17 @@ constexpr uint32_t Pack(std::string_view name) {
   return key;
 }
 
+// The operators are found by their key in a hash table of this many slots, of which an empty one
+// holds kNoSlot.
+constexpr int kSlotBits = 8;
+constexpr size_t kSlotCount = size_t{1} << kSlotBits;
+constexpr uint8_t kNoSlot = 0xFF;
+
+constexpr size_t HashSlot(uint32_t key) {
+  constexpr uint32_t kMultiplier = 0x9E3779B1;  // spreads keys that differ in one letter
+  return static_cast<uint32_t>(key * kMultiplier) >> (32 - kSlotBits);
+}
+
 // The letters of a signature are those of PdfOperand::Type; 'p' is a name or a dictionary.
 // Operators with the signature kAnyOperands look at the stack themselves.
 constexpr std::string_view kAnyOperands = "*";
@@ -61,10 +73,26 @@ bool Matches(const PdfOperand& operand, char letter) {
   return operand.type == static_cast<Type>(letter);
 }
 
+// Whether a signature asks for numbers alone, as most do; their operands are checked more simply.
+constexpr bool TakesNumbersOnly(std::string_view signature) {
+  return std::ranges::all_of(signature, [](char letter) { return letter == 'n'; });
+}
+
+bool AllMatch(std::span<const PdfOperand> operands, std::string_view signature, bool numbers_only) {
+  if (numbers_only) {
+    return std::ranges::all_of(operands,
+                               [](const PdfOperand& operand) { return operand.IsNumber(); });
+  }
+  for (size_t i = 0; i < signature.size(); ++i) {
+    if (!Matches(operands[i], signature[i]) && signature != kAnyOperands) return false;
+  }
+  return true;
+}
+
 // The topmost operands that the signature asks for; nothing when there are too few, or when one
 // has the wrong type.
 std::optional<Args> CheckOperands(std::span<PdfOperand> operands, std::string_view signature,
-                                  FunctionRef<void(std::string_view)> warn) {
+                                  bool numbers_only, FunctionRef<void(std::string_view)> warn) {
   if (operands.size() != signature.size()) {
     if (signature == kAnyOperands) return Args(operands);
     if (operands.size() < signature.size()) {
@@ -74,11 +102,9 @@ std::optional<Args> CheckOperands(std::span<PdfOperand> operands, std::string_vi
     warn("Syntax error: too many arguments");
     operands = operands.last(signature.size());
   }
-  for (size_t i = 0; i < signature.size(); ++i) {
-    if (!Matches(operands[i], signature[i]) && signature != kAnyOperands) {
-      warn("Syntax error: argument of the wrong type");
-      return std::nullopt;
-    }
+  if (!AllMatch(operands, signature, numbers_only)) {
+    warn("Syntax error: argument of the wrong type");
+    return std::nullopt;
   }
   return Args(operands);
 }
@@ -115,10 +141,15 @@ struct PdfDraw::Operators {
   struct Entry {
     constexpr Entry(std::string_view name, std::string_view signature,
                     void (*run)(PdfDraw&, PDi&, Args), Kind kind = kAlways)
-        : key(Pack(name)), kind(kind), signature(signature), run(run) {}
+        : key(Pack(name)),
+          kind(kind),
+          numbers_only(TakesNumbersOnly(signature)),
+          signature(signature),
+          run(run) {}
 
     uint32_t key;
     Kind kind;
+    bool numbers_only;
     std::string_view signature;
     void (*run)(PdfDraw&, PDi&, Args);
   };
@@ -347,11 +378,26 @@ const PdfDraw::Operators::Entry* PdfDraw::Operators::Find(std::string_view name)
       {"y", "nnnn", CurveTo<CurveKind::kNoLastPoint>},
   };
   static_assert(std::ranges::is_sorted(kTable, {}, &Entry::key));
+  static_assert(std::size(kTable) < kSlotCount / 2);
+
+  // Each operator's place in the table, in the first free slot from the one its key hashes to.
+  static constexpr auto kSlots = [] {
+    std::array<uint8_t, kSlotCount> slots;
+    slots.fill(kNoSlot);
+    for (size_t i = 0; i < std::size(kTable); ++i) {
+      size_t slot = HashSlot(kTable[i].key);
+      while (slots[slot] != kNoSlot) slot = (slot + 1) % kSlotCount;
+      slots[slot] = static_cast<uint8_t>(i);
+    }
+    return slots;
+  }();
 
   if (name.size() > kMaxOperatorLength) return nullptr;
   const uint32_t key = Pack(name);
-  const Entry* entry = std::ranges::lower_bound(kTable, key, {}, &Entry::key);
-  return entry != std::end(kTable) && entry->key == key ? entry : nullptr;
+  for (size_t slot = HashSlot(key); kSlots[slot] != kNoSlot; slot = (slot + 1) % kSlotCount) {
+    if (kTable[kSlots[slot]].key == key) return &kTable[kSlots[slot]];
+  }
+  return nullptr;
 }
 
 #undef CALL
@@ -362,7 +408,7 @@ void PdfDraw::Execute(std::string_view keyword) {
     if (stream_.compatibility_depth == 0) Warn("Syntax error on page");
     return;
   }
-  const auto args = CheckOperands(operands_.Operands(), entry->signature,
+  const auto args = CheckOperands(operands_.Operands(), entry->signature, entry->numbers_only,
                                   [this](std::string_view why) { Warn(why); });
   if (!args || (entry->kind == Operators::kColor && stream_.colors_locked)) return;
   if (!marks_.IsPainting()) {

@@ -8,6 +8,8 @@ namespace {
 constexpr int64_t kMaxCid = 0xFFFF;
 // Twice the CIDs there are: an array may be named many times over.
 constexpr size_t kMaxRanges = 0x20000;
+// The most CIDs that are indexed, in 128 kB.
+constexpr int64_t kMaxIndexedCids = 0x8000;
 
 }  // namespace
 
@@ -25,6 +27,24 @@ CidMetrics<kValues>::CidMetrics(PdfArray* entries) {
     }
   }
   std::ranges::stable_sort(ranges_, {}, &Range::first);
+  IndexRanges();
+}
+
+// A CID finds the last of the ranges that start at or before it, if that reaches it.
+template <size_t kValues>
+void CidMetrics<kValues>::IndexRanges() {
+  if (ranges_.empty()) return;
+  const int lowest = ranges_.front().first;
+  const int highest = std::ranges::max(ranges_, {}, &Range::last).last;
+  const int64_t count = int64_t{highest} - lowest + 1;
+  if (count > kMaxIndexedCids) return;
+  indexed_from_ = lowest;
+  index_.resize(static_cast<size_t>(count));
+  size_t range = 0;
+  for (int cid = lowest; cid <= highest; ++cid) {
+    while (range + 1 < ranges_.size() && ranges_[range + 1].first <= cid) ++range;
+    if (cid <= ranges_[range].last) index_[cid - lowest] = static_cast<uint32_t>(range + 1);
+  }
 }
 
 template <size_t kValues>
@@ -45,6 +65,12 @@ void CidMetrics<kValues>::Add(int64_t first, int64_t last, PdfArray& array, int 
 
 template <size_t kValues>
 auto CidMetrics<kValues>::Find(int cid) const -> const Values* {
+  if (!index_.empty()) {
+    const int64_t at = int64_t{cid} - indexed_from_;
+    if (at < 0 || at >= static_cast<int64_t>(index_.size())) return nullptr;
+    const uint32_t range = index_[static_cast<size_t>(at)];
+    return range != 0 ? &ranges_[range - 1].values : nullptr;
+  }
   const auto after = std::ranges::upper_bound(ranges_, cid, {}, &Range::first);
   return after != ranges_.begin() && cid <= after[-1].last ? &after[-1].values : nullptr;
 }

@@ -31,8 +31,13 @@ class CidMetrics {
   void AddList(int first, PdfArray& array);
   // Reads the values from `index` on.
   void Add(int64_t first, int64_t last, PdfArray& array, int index);
+  // Notes the range that each CID from the lowest to the highest listed finds, when they are not
+  // too many: a string asks for each of its glyphs.
+  void IndexRanges();
 
   std::vector<Range> ranges_;
+  int indexed_from_ = 0;
+  std::vector<uint32_t> index_;  // of each CID from indexed_from_ on, its range + 1, or 0
 };
 
 using CidWidths = CidMetrics<1>;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <optional>
+#include <span>
 
 #include "pdf/object/pdf_errors.h"
 #include "runtime/text.h"
@@ -54,8 +56,11 @@ class Cursor {
     }
     return *at_;
   }
-  // Both only after Peek has answered a byte.
+  // These only after Peek has answered a byte.
   void Skip() { ++at_; }
+  void Skip(size_t count) { at_ += count; }
+  // From the byte that Peek answered to the end of the buffer.
+  std::span<const uint8_t> Buffered() const { return {at_, end_}; }
   [[gnu::always_inline]] int SkipAndPeek() {
     ++at_;
     return Peek();
@@ -108,8 +113,47 @@ struct NumberText {
   bool has_exponent = false;
 };
 
+PdfToken NumberToken(double number, bool is_real, PdfTokenValue& value) {
+  value.real = number;
+  if (is_real || number < INT32_MIN || number > INT32_MAX) return PdfToken::kReal;
+  value.integer = static_cast<int32_t>(number);
+  value.real = value.integer;  // never minus zero
+  return PdfToken::kInteger;
+}
+
+// The usual number, a sign, digits and a point at most, ended within the buffer, without keeping
+// its text; nothing for any other, of which nothing is read. It has the value that ReadNumber
+// gives it.
+[[gnu::always_inline]] inline std::optional<PdfToken> ReadPlainNumber(Cursor& cursor,
+                                                                      PdfTokenValue& value) {
+  const std::span<const uint8_t> bytes = cursor.Buffered();
+  const bool negative = bytes[0] == '-';
+  size_t at = negative || bytes[0] == '+' ? 1 : 0;
+  uint64_t mantissa = 0;  // of no use, and let wrap, once there are too many digits
+  const auto take_digits = [&] {
+    const size_t start = at;
+    for (; at < bytes.size() && IsDigit(bytes[at]); ++at)
+      mantissa = mantissa * 10 + bytes[at] - '0';
+    return at - start;
+  };
+  const size_t whole_digits = take_digits();
+  const bool has_point = at < bytes.size() && bytes[at] == '.';
+  if (has_point) ++at;
+  const size_t fraction_digits = has_point ? take_digits() : 0;
+  const size_t digits = whole_digits + fraction_digits;
+  if (at == bytes.size() || !EndsToken(bytes[at]) || digits == 0 ||
+      digits >= NumberText::kPowersOfTen.size()) {
+    return std::nullopt;
+  }
+  cursor.Skip(at);
+  double number = static_cast<double>(mantissa);
+  if (has_point) number /= NumberText::kPowersOfTen[fraction_digits];
+  return NumberToken(negative ? -number : number, has_point, value);
+}
+
 // Stray signs and further points are passed over, since real files have them.
 [[gnu::always_inline]] inline PdfToken ReadNumber(Cursor& cursor, PdfTokenValue& value) {
+  if (const std::optional<PdfToken> plain = ReadPlainNumber(cursor, value)) return *plain;
   char text[NumberText::kMaxLength];
   NumberText number = {.text = text};
   for (int byte = cursor.Peek(); !EndsToken(byte); byte = cursor.SkipAndPeek()) {
@@ -131,12 +175,7 @@ struct NumberText {
     }
   }
   const std::optional<double> result = number.Value();
-  if (!result) return PdfToken::kError;
-  value.real = *result;
-  if (number.point != 0 || *result < INT32_MIN || *result > INT32_MAX) return PdfToken::kReal;
-  value.integer = static_cast<int32_t>(*result);
-  value.real = value.integer;  // never minus zero
-  return PdfToken::kInteger;
+  return result ? NumberToken(*result, number.point != 0, value) : PdfToken::kError;
 }
 
 void EndText(PdfTokenValue& value, size_t length) {
@@ -220,10 +259,62 @@ std::optional<char> ReadEscape(FFs& stream) {
 }
 
 // Decompressed data can go on for far longer than memory lasts.
+constexpr size_t kMaxStringLength = 64 << 20;
+
 void AppendToString(std::string& bytes, int byte) {
-  constexpr size_t kMaxStringLength = 64 << 20;
   if (bytes.size() >= kMaxStringLength) ERR_Raise(PDE::LimitCheck);
   bytes += static_cast<char>(byte);
+}
+
+// Takes the bytes of a literal string up to the next that nests, ends or escapes, as far as the
+// buffer goes.
+void AppendPlainBytes(FFs& stream, std::string& bytes) {
+  const ByteView buffered = stream.Available();
+  const auto special = std::ranges::find_if(
+      buffered, [](uint8_t byte) { return byte == '(' || byte == ')' || byte == '\\'; });
+  const auto plain = static_cast<size_t>(special - buffered.begin());
+  const size_t room = kMaxStringLength - std::min(bytes.size(), kMaxStringLength);
+  bytes.append(reinterpret_cast<const char*>(buffered.data()), std::min(plain, room));
+  stream.Consume(std::min(plain, room));
+  if (plain > room) ERR_Raise(PDE::LimitCheck);
+}
+
+// The value of each byte as a hexadecimal digit, or -1.
+constexpr auto kHexValues = [] {
+  std::array<int8_t, 256> values = {};
+  for (size_t byte = 0; byte < values.size(); ++byte)
+    values[byte] = static_cast<int8_t>(HexDigitValue(static_cast<int>(byte)));
+  return values;
+}();
+
+// Decodes the buffered part of a hexadecimal string, and answers whether the string ended in it.
+// The stream is left past the last byte looked at, a bad one too.
+bool DecodeBufferedHex(FFs& stream, std::string& bytes, bool& high_half) {
+  const ByteView buffered = stream.Available();
+  size_t taken = 0;
+  const auto fail = [&](ErrorCode code) {
+    stream.Consume(taken);
+    ERR_Raise(code);
+  };
+  while (taken < buffered.size()) {
+    const uint8_t byte = buffered[taken++];
+    const int digit = kHexValues[byte];
+    if (digit < 0) {
+      if (byte == '>') break;
+      if (Is(byte, kWhite)) continue;
+      fail(PdfException::SyntaxError);
+    }
+    if (!high_half) {
+      bytes.back() = static_cast<char>(bytes.back() | digit);
+    } else if (bytes.size() < kMaxStringLength) {
+      bytes += static_cast<char>(digit * 16);
+    } else {
+      fail(PDE::LimitCheck);
+    }
+    high_half = !high_half;
+  }
+  stream.Consume(taken);
+  return taken != 0 && buffered[taken - 1] == '>';
 }
 
 }  // namespace
@@ -261,6 +352,11 @@ PdfToken PDF_NextToken(FFs& stream, PdfTokenValue& value) {
 bool PDF_ReadLiteralString(FFs& stream, std::string& bytes) {
   size_t level = 1;
   for (int byte = stream.GetC(); byte != kEndOfData; byte = stream.GetC()) {
+    if (byte != '(' && byte != ')' && byte != '\\') {
+      AppendToString(bytes, byte);
+      AppendPlainBytes(stream, bytes);
+      continue;
+    }
     if (byte == '(') ++level;
     if (byte == ')' && --level == 0) return true;
     if (byte != '\\') {
@@ -274,17 +370,8 @@ bool PDF_ReadLiteralString(FFs& stream, std::string& bytes) {
 
 void PDF_ReadHexString(FFs& stream, std::string& bytes) {
   bool high_half = true;
-  for (int byte = stream.GetC(); byte != '>'; byte = stream.GetC()) {
-    if (Is(byte, kWhite)) continue;
-    const int digit = HexDigitValue(byte);
-    if (digit < 0)
-      ERR_Raise(byte == kEndOfData ? PdfException::EOFError : PdfException::SyntaxError);
-    if (high_half) {
-      AppendToString(bytes, digit * 16);
-    } else {
-      bytes.back() = static_cast<char>(bytes.back() | digit);
-    }
-    high_half = !high_half;
+  while (!DecodeBufferedHex(stream, bytes, high_half)) {
+    if (!stream.HasData()) ERR_Raise(PdfException::EOFError);
   }
 }
 

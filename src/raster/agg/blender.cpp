@@ -55,9 +55,11 @@ void Blender::PaintCoverage(const GxIRect& area, const RasterView& coverage,
                             const PackedColor& color) const {
   // The rows of a glyph lie far apart, so the processor does not foresee them by itself.
   constexpr int kRowsAhead = 64;
-  for (int y = area.y0; y < std::min(area.y1, area.y0 + kRowsAhead); ++y)
-    __builtin_prefetch(surface_.pixels().At(area.x1 - 1, y), 1);
-  kernels_.paint_cover_box(surface_.pixels().At(area.x0, area.y0), surface_.pixels().stride,
+  const RasterView& pixels = surface_.pixels();
+  const uint8_t* last = pixels.At(area.x1 - 1, area.y0);
+  for (int y = std::min(area.Height(), kRowsAhead); y > 0; --y, last += pixels.stride)
+    __builtin_prefetch(last, 1);
+  kernels_.paint_cover_box(pixels.At(area.x0, area.y0), pixels.stride,
                            coverage.At(area.x0, area.y0), coverage.stride, area.Width(),
                            area.Height(), color.bytes(), values_);
 }

@@ -1,9 +1,14 @@
 #include "raster/agg/image_sampler.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace veltrip {
 namespace {
@@ -164,6 +169,7 @@ template <typename Channel>
                                             uint8_t* out) {
   if (FitsWord<Channel>(values)) {
     WordMixer mixer;
+#pragma GCC unroll 4
     for (int tap = 0; tap < taps; ++tap)
       mixer.Add(row + static_cast<size_t>(indexes[tap]) * values, weights[tap]);
     return mixer.Store(out);
@@ -176,6 +182,38 @@ template <typename Channel>
     reinterpret_cast<Channel*>(out)[i] = static_cast<Channel>(sum >> kWeightShift);
   }
 }
+
+#ifdef __SSE2__
+// The weights of the taps of two pixels, each repeated for the four bytes of its pixel.
+using PairWeights = std::array<uint16_t, 8>;
+
+// Two pixels of four bytes from the pixels of a row, as MixPixel makes them: each byte is summed
+// in a lane of 16 bits, which holds the sum as a half of WordMixer's word does.
+[[gnu::always_inline]] inline void MixPixelPair(const uint8_t* row, const int32_t* indexes,
+                                                const PairWeights* weights, int taps, int values,
+                                                uint8_t* out) {
+  const auto load = [&](int32_t index) {
+    uint32_t word = 0;
+    std::memcpy(&word, row + static_cast<size_t>(index) * values, sizeof word);
+    return _mm_cvtsi32_si128(static_cast<int>(word));
+  };
+  const __m128i zero = _mm_setzero_si128();
+  __m128i sums = _mm_set1_epi16(kHalfWeight);
+#pragma GCC unroll 4
+  for (int tap = 0; tap < taps; ++tap) {
+    const __m128i pair = _mm_unpacklo_epi32(load(indexes[tap]), load(indexes[taps + tap]));
+    const __m128i weight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights[tap].data()));
+    sums = _mm_add_epi16(sums, _mm_mullo_epi16(_mm_unpacklo_epi8(pair, zero), weight));
+  }
+  const __m128i mixed = _mm_packus_epi16(_mm_srli_epi16(sums, kWeightShift), zero);
+  const auto store = [](uint8_t* at, __m128i word) {
+    const int bytes = _mm_cvtsi128_si32(word);
+    std::memcpy(at, &bytes, sizeof bytes);
+  };
+  store(out, mixed);
+  store(out + values, _mm_srli_si128(mixed, 4));
+}
+#endif
 
 // Works a whole row at a time, with the columns' samples and weights worked out once.
 template <typename Channel>
@@ -268,6 +306,17 @@ class UprightSampler final : public ImageSampler {
     if (down_.taps() == 1) return;
     sums_.resize(static_cast<size_t>(last - first + 1) * rows_.values());
     mixed_.resize(sums_.size() + ImageRows::kSlack);
+#ifdef __SSE2__
+    if (!FitsWord<Channel>(rows_.values())) return;
+    pair_weights_.resize(static_cast<size_t>(area_.Width() / 2) * taps);
+    for (size_t pair = 0; pair < pair_weights_.size() / taps; ++pair) {
+      for (int tap = 0; tap < taps; ++tap) {
+        PairWeights& weights = pair_weights_[pair * taps + tap];
+        std::fill_n(weights.begin(), 4, column_weights_[2 * pair * taps + tap]);
+        std::fill_n(weights.begin() + 4, 4, column_weights_[(2 * pair + 1) * taps + tap]);
+      }
+    }
+#endif
   }
 
   void MakeRow(int y) {
@@ -295,11 +344,18 @@ class UprightSampler final : public ImageSampler {
     const size_t count = sums_.size();
     Sum* const __restrict sums = sums_.data();
     Channel* const __restrict mixed = mixed_.data();
-    const int last = down_.taps() - 1;
-    for (int tap = 0; tap <= last; ++tap) {
+    // Rows that take no share of the pixel add nothing, and are left out.
+    int first = 0, last = down_.taps() - 1;
+    while (first < last && weights[first] == 0) ++first;
+    while (last > first && weights[last] == 0) --last;
+    for (int tap = first; tap <= last; ++tap) {
       const auto* const __restrict row = reinterpret_cast<const Channel*>(SourceRow(tap));
       const Sum weight = weights[tap];
-      if (tap == 0) {
+      if (tap == first && tap == last) {
+        for (size_t i = 0; i < count; ++i)
+          mixed[i] =
+              static_cast<Channel>(static_cast<Sum>(kHalfWeight + row[i] * weight) >> kWeightShift);
+      } else if (tap == first) {
         for (size_t i = 0; i < count; ++i)
           sums[i] = static_cast<Sum>(kHalfWeight + row[i] * weight);
       } else if (tap < last) {
@@ -318,6 +374,9 @@ class UprightSampler final : public ImageSampler {
     if (taps == 2 && values == 1) return MixColumns(2, 1);
     if (taps == 2 && values == 3) return MixColumns(2, 3);
     if (taps == 2 && values == 4) return MixColumns(2, 4);
+    if (taps == 3 && values == 1) return MixColumns(3, 1);
+    if (taps == 3 && values == 3) return MixColumns(3, 3);
+    if (taps == 3 && values == 4) return MixColumns(3, 4);
     if (values == 1) return MixColumns(taps, 1);
     MixColumns(taps, values);
   }
@@ -327,7 +386,17 @@ class UprightSampler final : public ImageSampler {
     const int32_t* indexes = columns_.data();
     const uint16_t* weights = column_weights_.data();
     uint8_t* out = out_.data();
-    for (int left = area_.Width(); left > 0; --left, indexes += taps, weights += taps) {
+    int left = area_.Width();
+#ifdef __SSE2__
+    if (FitsWord<Channel>(values)) {
+      for (const PairWeights* pair = pair_weights_.data(); left >= 2;
+           left -= 2, indexes += 2 * taps, weights += 2 * taps, pair += taps) {
+        MixPixelPair(row, indexes, pair, taps, values, out);
+        out += 2 * values;
+      }
+    }
+#endif
+    for (; left > 0; --left, indexes += taps, weights += taps) {
       MixPixel<Channel>(row, indexes, weights, taps, values, out);
       out += values * sizeof(Channel);
     }
@@ -341,6 +410,9 @@ class UprightSampler final : public ImageSampler {
   AxisKernel down_;
   std::vector<int32_t> columns_;  // counted from `first_column_`
   std::vector<uint16_t> column_weights_;
+#ifdef __SSE2__
+  std::vector<PairWeights> pair_weights_;  // of the pixels two by two, where they fit a word
+#endif
   std::vector<int32_t> row_indexes_;
   int32_t first_column_ = 0;
   bool unscaled_ = false;  // the row is a piece of the image's own

@@ -145,9 +145,20 @@ void PaintNarrowCovers(uint8_t* pixels, const uint8_t* covers, int count, const 
 
 using Wide = __m256i;
 
+// The rounding and the scale that divide a product of two values by the largest value.
+[[gnu::target("avx2")]] Wide MulWide(Wide a, Wide b, Wide round, Wide scale) {
+  return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(a, b), round), scale);
+}
+
 [[gnu::target("avx2")]] Wide MulWide(Wide a, Wide b) {
-  return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128)),
-                            _mm256_set1_epi16(257));
+  return MulWide(a, b, _mm256_set1_epi16(128), _mm256_set1_epi16(257));
+}
+
+// A value that the compiler can no longer see as a constant, so that it keeps it in a register
+// through a loop in place of making it again on each round.
+[[gnu::target("avx2")]] Wide Opaque(Wide value) {
+  asm("" : "+x"(value));
+  return value;
 }
 
 [[gnu::target("avx2")]] Wide OverWide(Wide s, Wide d) {
@@ -173,7 +184,9 @@ class WideCoverPainter {
   [[gnu::target("avx2")]] explicit WideCoverPainter(const uint8_t* color)
       : source_(_mm256_set1_epi32(static_cast<int>(LoadWord(color)))),
         source_low_(_mm256_unpacklo_epi8(source_, _mm256_setzero_si256())),
-        source_high_(_mm256_unpackhi_epi8(source_, _mm256_setzero_si256())) {}
+        source_high_(_mm256_unpackhi_epi8(source_, _mm256_setzero_si256())),
+        round_(Opaque(_mm256_set1_epi16(128))),
+        scale_(Opaque(_mm256_set1_epi16(257))) {}
 
   // The inside of a glyph is covered whole, and an opaque colour simply replaces what lies there.
   [[gnu::target("avx2")]] void PaintBlocks(uint8_t* pixels, const uint8_t* covers,
@@ -230,18 +243,20 @@ class WideCoverPainter {
 
   // Four pixels, each value in a lane of sixteen bits, with each pixel's cover in all its lanes.
   // An opaque colour times a cover has that cover for alpha, and black has no more than that.
-  [[gnu::target("avx2")]] static Wide Blended(Wide source, Wide cover, Wide below) {
+  [[gnu::target("avx2")]] Wide Blended(Wide source, Wide cover, Wide below) const {
     if constexpr (kKind == ColorKind::kAny) return OverWide(MulWide(source, cover), below);
     const Wide alpha_lanes = _mm256_set1_epi64x(static_cast<int64_t>(0xFFFFULL << 48));
-    const Wide covered =
-        kKind == ColorKind::kBlack ? _mm256_and_si256(cover, alpha_lanes) : MulWide(source, cover);
+    const Wide covered = kKind == ColorKind::kBlack ? _mm256_and_si256(cover, alpha_lanes)
+                                                    : MulWide(source, cover, round_, scale_);
     const Wide rest = _mm256_xor_si256(cover, _mm256_set1_epi16(kFullCover));
-    return _mm256_add_epi16(covered, MulWide(below, rest));
+    return _mm256_add_epi16(covered, MulWide(below, rest, round_, scale_));
   }
 
   const Wide source_;
   const Wide source_low_;
   const Wide source_high_;
+  const Wide round_;
+  const Wide scale_;
 };
 
 // Selects the first `count` pixels of eight.

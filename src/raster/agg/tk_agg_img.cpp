@@ -11,9 +11,10 @@ bool tk_AggIMG::DrawImage(tk_Canvas& canvas, Image& image, const tk_ImagePlace& 
          tk_IMGImp::DrawImage(canvas, image, place, colors);
 }
 
-bool tk_AggIMG::DrawCoverage(const tk_GState& state, const tk_Coverage& coverage, GxIPt corner) {
+bool tk_AggIMG::DrawCoverage(const tk_GState& state, const tk_Coverage& coverage, GxIPt corner,
+                             bool same_paint) {
   if (state.fill.IsPattern()) return false;
-  val_.ApplyPaint(state, state.fill).DrawCoverage(coverage, corner);
+  (same_paint ? val_.Target() : val_.ApplyPaint(state, state.fill)).DrawCoverage(coverage, corner);
   return true;
 }
 

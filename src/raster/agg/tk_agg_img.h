@@ -13,7 +13,8 @@ class tk_AggIMG final : public tk_IMGImp {
   tk_ImageCaps GetCaps() const override { return val_.Colors().ImageCaps(); }
   bool DrawImage(tk_Canvas& canvas, Image& image, const tk_ImagePlace& place,
                  const tk_TwoColors* colors) override;
-  bool DrawCoverage(const tk_GState& state, const tk_Coverage& coverage, GxIPt corner) override;
+  bool DrawCoverage(const tk_GState& state, const tk_Coverage& coverage, GxIPt corner,
+                    bool same_paint) override;
 
  private:
   bool DrawColorImage(const Job& job, Rows rows) override { return DrawConvertedImage(job, rows); }

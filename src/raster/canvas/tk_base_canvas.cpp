@@ -1,6 +1,7 @@
 #include "raster/canvas/tk_base_canvas.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "color/clr_pat.h"
 #include "geometry/pth.h"
@@ -175,13 +176,19 @@ bool tk_BaseCanvas::DrawImage(Image& image, const tk_ImagePlace& place,
   return plugins_.img->DrawImage(*this, image, device, colors);
 }
 
-void tk_BaseCanvas::DrawCoverage(const tk_Coverage& coverage, const GxMatrix& matrix) {
+void tk_BaseCanvas::DrawCoverage(const tk_Coverage& coverage, const GxMatrix& matrix,
+                                 bool same_paint) {
+  // Only coverage that the plug-in painted leaves its paint ready for the next.
+  const bool paint_ready = std::exchange(coverage_paint_ready_, false) && same_paint;
   if (coverage.width <= 0 || coverage.height <= 0) return;
   ApplyClip();
   const GxMatrix device = matrix * GetMatrix();
   const bool unscaled = device.Linear() == GxMatrix::Scaling(coverage.width, coverage.height);
-  if (unscaled && plugins_.img->DrawCoverage(State(), coverage, GxIPt::Floor(device.Origin())))
+  if (unscaled &&
+      plugins_.img->DrawCoverage(State(), coverage, GxIPt::Floor(device.Origin()), paint_ready)) {
+    coverage_paint_ready_ = true;
     return;
+  }
 
   ImageInfo info = MakeImageInfo(coverage.width, coverage.height, 1, 8);
   info.BytesPerRow = CheckedCast<int32_t>(coverage.stride);

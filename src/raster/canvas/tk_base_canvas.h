@@ -40,7 +40,7 @@ class tk_BaseCanvas : public tk_Canvas {
 
   bool DrawImage(Image& image, const tk_ImagePlace& place,
                  const tk_TwoColors* colors = nullptr) final;
-  void DrawCoverage(const tk_Coverage& coverage, const GxMatrix& matrix) final;
+  void DrawCoverage(const tk_Coverage& coverage, const GxMatrix& matrix, bool same_paint) final;
 
   void BeginText() final;
   void ShowText(std::span<const uint8_t> codes) final;
@@ -88,6 +88,7 @@ class tk_BaseCanvas : public tk_Canvas {
   tk_Plugins plugins_;
   tk_TXTEmu text_emulation_;
   bool text_emulated_ = false;
+  bool coverage_paint_ready_ = false;  // the last coverage was painted by the image plug-in
   std::vector<Frame> frames_;
 };
 

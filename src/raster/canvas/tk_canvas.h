@@ -98,8 +98,11 @@ class tk_Canvas : public tk_GS {
                          const tk_TwoColors* colors = nullptr) = 0;
   // Into the unit square.
   bool DrawImageDefault(Image& image) { return DrawImage(image, {}); }
-  // Paints the fill colour through coverage; `matrix` maps the unit square as for an image.
-  virtual void DrawCoverage(const tk_Coverage& coverage, const GxMatrix& matrix) = 0;
+  // Paints the fill colour through coverage; `matrix` maps the unit square as for an image. With
+  // `same_paint` the caller has changed nothing since its last DrawCoverage, so that the paint
+  // made ready for that one may serve again.
+  virtual void DrawCoverage(const tk_Coverage& coverage, const GxMatrix& matrix,
+                            bool same_paint) = 0;
 
   virtual void BeginText() = 0;
   virtual void ShowText(std::span<const uint8_t> codes) = 0;

@@ -45,7 +45,10 @@ class tk_IMG {
   virtual bool DrawImage(tk_Canvas& canvas, Image& image, const tk_ImagePlace& place,
                          const tk_TwoColors* colors) = 0;
   // A short cut for coverage that lies pixel on pixel, its first at `corner`. False declines.
-  virtual bool DrawCoverage(const tk_GState&, const tk_Coverage&, GxIPt /*corner*/) {
+  // With `same_paint` the state's paint is what the last coverage that this took was painted
+  // with, and nothing has been drawn since.
+  virtual bool DrawCoverage(const tk_GState&, const tk_Coverage&, GxIPt /*corner*/,
+                            bool /*same_paint*/) {
     return false;
   }
 };

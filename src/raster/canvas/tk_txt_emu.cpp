@@ -17,7 +17,8 @@ void DrawBitmap(tk_Canvas& canvas, const GlyphBitmap& bitmap, GxPoint origin) {
       GxMatrix::Scaling(bitmap.width, -bitmap.rows)
           .WithOrigin(GxIPt{pixel.x + bitmap.left, pixel.y + bitmap.top}.ToPoint());
   canvas.DrawCoverage(
-      {bitmap.pixels.data(), static_cast<size_t>(bitmap.pitch), bitmap.width, bitmap.rows}, place);
+      {bitmap.pixels.data(), static_cast<size_t>(bitmap.pitch), bitmap.width, bitmap.rows}, place,
+      false);
 }
 
 // The current path holds the outlines gathered for the clip, and stays as it is.
