@@ -173,9 +173,6 @@ void Exec::StepProcedure(PsObject& first) {  // NOLINT(readability-function-size
   uint64_t bare_header = 0;
   const PsObject* element = nullptr;
   const PsObject* end = nullptr;
-  // The operand stack's bounds, which change only while an error is handled.
-  const PsObject* bottom = operands.bottom_;
-  const PsObject* limit = operands.limit_;
   PsObject* top = nullptr;         // given back to the operand stack only for those who will look
   const PsObject* stop = nullptr;  // the end, or where pushing needs a test for room again
   // The operator last run in place, or being run: it is the command when a step follows.
@@ -184,7 +181,7 @@ void Exec::StepProcedure(PsObject& first) {  // NOLINT(readability-function-size
   const PsObject* chosen = nullptr;  // with it, the procedure that an inline `if` chose
   uint64_t lookup_stamp = 0;         // nothing that runs in place changes it
   uint64_t kind = 0;
-  const auto holds = [&](ptrdiff_t count) { return top - bottom >= count; };
+  const auto holds = [&](ptrdiff_t count) { return top - operands.bottom_ >= count; };
 
 #define RUN_OPERATOR(operator_object) \
   op = operator_object;               \
@@ -219,7 +216,7 @@ enter:
 resume:
   lookup_stamp = ctx_.dicts.Stamp();
   op = nullptr;
-  stop = PushesFitUntil(element, end, top, limit);
+  stop = PushesFitUntil(element, end, top, operands.limit_);
   if (element == stop) goto at_stop;
 
 classify:
@@ -246,8 +243,8 @@ not_an_operator:
 
 at_stop:
   if (element == end) goto finished;
-  if (top < limit) {
-    stop = PushesFitUntil(element, end, top, limit);
+  if (top < operands.limit_) {
+    stop = PushesFitUntil(element, end, top, operands.limit_);
     goto classify;
   }
   // The operand stack is full. Operators may still run in place, and free room.
@@ -290,7 +287,7 @@ pop:
   --top;
   DONE();
 dup:
-  if (!holds(1) || top >= limit) goto declined;
+  if (!holds(1) || top >= operands.limit_) goto declined;
   *top = top[-1];
   ++top;
   DONE();
@@ -380,8 +377,6 @@ next_entry:
     return;
   ctx_.device.progress.Step();
   entry = stack_.top_ - 1;
-  bottom = operands.bottom_;
-  limit = operands.limit_;
   goto enter;
 }
 
