@@ -18,6 +18,9 @@ class ClrManaged : public ClrIndirect {
   void SetColorMode(ColorMode mode) override;
   void ConvertRow8(const uint8_t* in, uint8_t* out, int count) override;
   void ConvertRow16(const uint8_t* in, uint8_t* out, int count) override;
+  // What converts its colours in the current mode, as its manager stood when the mode was set. Two
+  // spaces with the same transform and the same base convert every row alike.
+  ColorXform& GetTransform() { return Transform(); }
 
  protected:
   ClrManaged(ClrType type, int n_components, ColorMgr& manager, ColorModel model);

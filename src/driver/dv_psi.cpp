@@ -339,6 +339,7 @@ const DvColor& DvPsi::StrokeColor(std::optional<ColorMode> mode) {
 bool DvPsi::BeginPage(const GxRect* box) {
   knockout_groups_.clear();  // a page that failed may have left some open
   reduced_masks_.Clear();
+  reduced_images_.Clear();
   if (!box) return false;
   DvPageArgs args;
   args.width = RoundToPixel(box->Width());

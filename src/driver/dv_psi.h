@@ -8,6 +8,7 @@
 #include "driver/device_font.h"
 #include "driver/dv_context.h"
 #include "driver/image_geometry.h"
+#include "driver/reduced_images.h"
 #include "driver/reduced_masks.h"
 #include "graphics/dv.h"
 
@@ -113,7 +114,8 @@ class DvPsi final : public Dv {
   // For each group open, whether it knocks out, which makes what is painted in it cost more.
   std::vector<bool> knockout_groups_;
   int glyph_depth_ = 0;
-  ReducedMasks reduced_masks_;  // of this page
+  ReducedMasks reduced_masks_;    // of this page
+  ReducedImages reduced_images_;  // the same
   DvGlyphArgs open_glyph_;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "color/clr_cms.h"
 #include "color/clr_index.h"
 #include "color/clr_pat.h"
 #include "driver/compressed_image.h"
@@ -13,6 +14,7 @@
 #include "image/image_decoder.h"
 #include "image/pipeline.h"
 #include "image/resample.h"
+#include "image/stream_image.h"
 #include "runtime/pse.h"
 #include "runtime/scope.h"
 
@@ -351,14 +353,19 @@ bool ImageSender::PassCompressed() {
 Ref<ImageSource> ImageSender::Fit(
     Ref<ImageSource> source, bool levels,
     FunctionRef<Ref<ImageSource>(const Ref<ImageSource>&)> convert) const {
-  const auto crop = [this](const Ref<ImageSource>& whole) -> Ref<ImageSource> {
-    if (visible_ == GxIRect{0, 0, size_.width, size_.height}) return whole;
-    return CropImageSource::New(whole, visible_);
-  };
-  if (size_ == ImageSize{source->Width(), source->Height()}) return convert(crop(source));
-  const Ref<ImageSource> converted = convert(source);
-  if (levels) return crop(Make<BitLevelSizer>(converted, size_.width, size_.height));
-  return crop(SizeImageSource::New(converted, size_.width, size_.height));
+  if (size_ == ImageSize{source->Width(), source->Height()}) return convert(Crop(source));
+  return Crop(Reduce(convert(source), levels));
+}
+
+Ref<ImageSource> ImageSender::Reduce(const Ref<ImageSource>& converted, bool levels) const {
+  if (levels) return Make<BitLevelSizer>(converted, size_.width, size_.height);
+  return SizeImageSource::New(converted, size_.width, size_.height);
+}
+
+// The part of the whole image, at the size it is sent, that is sent.
+Ref<ImageSource> ImageSender::Crop(const Ref<ImageSource>& whole) const {
+  if (visible_ == GxIRect{0, 0, size_.width, size_.height}) return whole;
+  return CropImageSource::New(whole, visible_);
 }
 
 Ref<ImageSource> ImageSender::ConvertColors(const Ref<ImageSource>& source) const {
@@ -401,30 +408,93 @@ Ref<ImageSource> ImageSender::FitMask() {
   ReducedMasks& kept = device_.reduced_masks_;
   Ref<ImageSource> whole = kept.Find(mask_key_);
   if (!whole) {
-    const Ref<ImageSource> converted = convert(mask_);
-    whole = levels ? Make<BitLevelSizer>(converted, size_.width, size_.height)
-                   : SizeImageSource::New(converted, size_.width, size_.height);
+    whole = Reduce(convert(mask_), levels);
     if (kept.WantsToKeep(mask_key_, whole->RowSize() * static_cast<size_t>(whole->Height()))) {
       recorded_mask_ = Make<RecordedImageSource>(whole);
       whole = recorded_mask_;
     }
   }
-  if (visible_ == GxIRect{0, 0, size_.width, size_.height}) return whole;
-  return CropImageSource::New(whole, visible_);
+  return Crop(whole);
 }
 
-void ImageSender::KeepReducedMask() {
-  if (!recorded_mask_) return;
-  if (Ref<ImageBuffer> mask = recorded_mask_->Finish()) {
-    device_.reduced_masks_.Keep(mask_key_, std::move(mask));
+// Colours that are reduced are read in the same way from what the page kept of them.
+Ref<ImageSource> ImageSender::FitSamples() {
+  const auto convert = [&](const Ref<ImageSource>& rows) { return ConvertColors(rows); };
+  std::optional<ReducedImages::Key> key = SamplesKey();
+  if (!key) return Fit(source_, bit_levels_, convert);
+  ReducedImages& kept = device_.reduced_images_;
+  Ref<ImageSource> whole = kept.Find(*key);
+  if (!whole) {
+    whole = Reduce(convert(source_), bit_levels_);
+    if (kept.WantsToKeep(*key, whole->RowSize() * static_cast<size_t>(whole->Height()))) {
+      recorded_samples_ = Make<RecordedImageSource>(whole);
+      whole = recorded_samples_;
+      samples_key_ = std::move(*key);
+    }
   }
-  recorded_mask_ = nullptr;
+  return Crop(whole);
+}
+
+// What decides the converted and reduced colours, where all of it is known: rows that the same
+// object always gives, and a colour space that converts them by a transform straight into a device
+// space. Any other image is converted afresh.
+std::optional<ReducedImages::Key> ImageSender::SamplesKey() {
+  const bool reduced = size_ != ImageSize{source_->Width(), source_->Height()};
+  if (!reduced || args_.kind != DvImageKind::kColor || converts_ != DriverConverts::kNothing) {
+    return std::nullopt;
+  }
+  const auto* streamed = Cast<FFsImageSource>(source_.get());
+  Generic* origin = streamed ? streamed->GetOrigin() : nullptr;
+  auto* managed = Cast<ClrManaged>(space_.get());
+  if (!origin || !managed || space_.get() != source_->GetColorSpace()) return std::nullopt;
+  managed->SetColorMode(ColorMode::kImage);
+  const Clr* base = managed->GetBase();
+  const ColorModel model = args_.color_model;
+  if (Cast<ClrIndirect>(base) || (IsDeviceModel(model) && managed->GetPlateMap(model))) {
+    return std::nullopt;
+  }
+  const std::span<const double> decode = source_->GetDecode();
+  return ReducedImages::Key{
+      .origin = origin,
+      .transform = &managed->GetTransform(),
+      .layout = {source_->Width(), source_->Height(), source_->NComponents(),
+                 source_->BitsPerComponent()},
+      .decode = {decode.begin(), decode.end()},
+      .ranges = space_->GetRanges(),
+      .base_type = base->GetType(),
+      .base_components = base->GetNComponents(),
+      .revision = ColorMgr::Current().Revision(),
+      .transfer = device_.context_.state->transfer,
+      .width = size_.width,
+      .height = size_.height,
+      .bits = args_.bits_per_component,
+      .components = args_.components,
+      .model = model,
+      .levels = bit_levels_,
+  };
+}
+
+// Keeps what was recorded of the reduced mask and colours, once they have been read whole. Rows
+// that fail to be read are not kept.
+void ImageSender::KeepReduced() {
+  if (recorded_mask_) {
+    if (Ref<ImageBuffer> mask = recorded_mask_->Finish()) {
+      device_.reduced_masks_.Keep(mask_key_, std::move(mask));
+    }
+    recorded_mask_ = nullptr;
+  }
+  if (recorded_samples_) {
+    Ref<ImageBuffer> samples;
+    const auto error = rt_seh_filter([&] { samples = recorded_samples_->Finish(); });
+    if (error && error->code == Error::Abort) rt_RethrowException(*error);
+    if (samples) device_.reduced_images_.Keep(samples_key_, std::move(samples));
+    recorded_samples_ = nullptr;
+  }
 }
 
 // The source, with its mask, exactly as `args_` describes it.
 Ref<ImageSource> ImageSender::Prepare() {
-  Ref<ImageSource> samples =
-      Fit(source_, bit_levels_, [&](auto& rows) { return ConvertColors(rows); });
+  Ref<ImageSource> samples = FitSamples();
   if (IsStencil() && bit_levels_) samples = AsCoverage(samples);
   const bool swapped = samples->BitsPerComponent() == 16 && caps_.image_16bit_order <= 0;
   // Always a filter of our own, since its description is changed.
@@ -453,7 +523,7 @@ void ImageSender::SendSamples() {
   }
   end_after_error.Cancel();
   if (device_.Paint(DvRequest::kImgEnd) != DvAnswer::kDone) ERR_Raise(PSE::unregistered);
-  KeepReducedMask();
+  KeepReduced();
 }
 
 void ImageSender::SendRows(ImageSource& source) {
@@ -493,7 +563,7 @@ void ImageSender::SendPolygons() {
   ForEachImageRun(*prepared, from_samples,
                   [&](const Pth& outline, ByteView pixel) { SendRun(outline, pixel); });
   if (const ImageClipper& clipper = device_.GetAttributes().image_clipper) clipper({}, {});
-  KeepReducedMask();
+  KeepReduced();
 }
 
 void ImageSender::SendRun(const Pth& outline, ByteView pixel) {

@@ -44,8 +44,12 @@ class ImageSender {
   Ref<ImageSource> ConvertMask(const Ref<ImageSource>& mask) const;
   Ref<ImageSource> Fit(Ref<ImageSource> source, bool levels,
                        FunctionRef<Ref<ImageSource>(const Ref<ImageSource>&)> convert) const;
+  Ref<ImageSource> Reduce(const Ref<ImageSource>& converted, bool levels) const;
+  Ref<ImageSource> Crop(const Ref<ImageSource>& whole) const;
+  Ref<ImageSource> FitSamples();
+  std::optional<ReducedImages::Key> SamplesKey();
   Ref<ImageSource> FitMask();
-  void KeepReducedMask();
+  void KeepReduced();
 
   void SendSamples();
   void SendRows(ImageSource& source);
@@ -61,7 +65,9 @@ class ImageSender {
   int32_t mask_object_ = 0;  // the number of the mask's object, where it has one
   ReducedMasks::Key mask_key_;
   Ref<RecordedImageSource> recorded_mask_;  // to be kept once it has been read whole
-  Ref<Clr> space_;                          // of the samples, or a stencil's colour
+  ReducedImages::Key samples_key_;
+  Ref<RecordedImageSource> recorded_samples_;  // the same
+  Ref<Clr> space_;                             // of the samples, or a stencil's colour
   DriverConverts converts_ = DriverConverts::kNothing;
 
   ImageSize size_;   // of the whole image as it is sent

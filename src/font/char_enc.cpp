@@ -141,6 +141,7 @@ void CharEnc::ResolveCodedNames() {
     return std::ranges::any_of(HexCodeDigits(name), IsAlpha);
   });
   for (int code = 0; code < kEncodingSize; ++code) {
+    if (names_[code].empty()) continue;
     const uint32_t value = hexadecimal ? ParseHex(HexCodeDigits(names_[code])).value_or(0)
                                        : ParseInt(DecimalCodeDigits(names_[code])).value_or(0);
     if (value < kSpaceCode) continue;

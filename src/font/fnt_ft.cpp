@@ -100,6 +100,9 @@ void FntFT::ChooseCharMap(bool symbolic) {
 Ref<FntFT> FntFT::Clone() {
   Ref<FntFT> clone = Make<FntFT>(*this);
   clone->code_to_glyph_ = {};
+  clone->names_to_look_up_.reset();
+  clone->applied_names_ = {};
+  clone->applied_encoding_ = nullptr;
   return clone;
 }
 
@@ -109,7 +112,10 @@ int FntFT::GlyphIndex(int code) const {
   if (selection_ == Selection::kByCidTable)
     return static_cast<size_t>(code) < cid_to_glyph_.size() ? cid_to_glyph_[code] : 0;
   if (charset_ != charset::kNone) return char_map_ == kNoMap ? code : CharacterGlyph(code);
-  if (code < kEncodingSize && code_to_glyph_[code] != 0) return code_to_glyph_[code];
+  if (code < kEncodingSize) {
+    if (names_to_look_up_[code]) LookUpNamedGlyph(code);
+    if (code_to_glyph_[code] != 0) return code_to_glyph_[code];
+  }
   if (char_map_ == kNoMap) return 0;
   const int glyph = face_->CharIndex(char_map_, code | symbol_code_offset_);
   if (glyph != 0 || face_->Info().char_maps[char_map_] != kMicrosoftSymbol) return glyph;
@@ -155,20 +161,43 @@ bool FntFT::ApplyEncoding(const CharEnc* encoding) {
   const bool sfnt = kind_ == FontKind::kTrueType;
   if (charset_ != charset::kNone || !encoding || (sfnt && TestFlags(font_flag::kSymbolic)))
     return false;
+  // A Type 1 font keeps the glyphs already chosen, so those left by an earlier encoding are
+  // found first.
+  LookUpNamedGlyphs();
   const GlyphNames& names = encoding->GetGlyphNames();
+  applied_names_.assign(names.begin(), names.end());
+  applied_encoding_ = encoding;
   for (int code = 0; code < kEncodingSize; ++code) {
-    if (names[code].empty() || (!sfnt && code_to_glyph_[code] != 0)) continue;
-    if (const int glyph = sfnt ? SfntGlyphFor(names[code]) : Type1GlyphFor(names[code]))
-      code_to_glyph_[code] = glyph;
+    names_to_look_up_[code] = !applied_names_[code].empty() && (sfnt || code_to_glyph_[code] == 0);
   }
   return true;
 }
 
+// A glyph that the face lacks leaves the code to the character map.
+void FntFT::LookUpNamedGlyph(int code) const {
+  names_to_look_up_[code] = false;
+  const std::string_view name = applied_names_[code];
+  if (const int glyph = kind_ == FontKind::kTrueType ? SfntGlyphFor(name) : Type1GlyphFor(name))
+    code_to_glyph_[code] = glyph;
+}
+
+void FntFT::LookUpNamedGlyphs() const {
+  for (int code = 0; names_to_look_up_.any() && code < kEncodingSize; ++code) {
+    if (names_to_look_up_[code]) LookUpNamedGlyph(code);
+  }
+}
+
 bool FntFT::SetGlyphForCode(int code, std::string_view glyph_name) {
   RT_ASSERT(code >= 0 && code < kEncodingSize);
+  names_to_look_up_[code] = false;
   const int glyph = GlyphNamed(glyph_name);
-  code_to_glyph_[code] = glyph != 0 ? glyph : GlyphNamed("space");
+  code_to_glyph_[code] = glyph != 0 ? glyph : SpaceGlyph();
   return glyph != 0;
+}
+
+int FntFT::SpaceGlyph() {
+  if (!space_glyph_) space_glyph_ = GlyphNamed("space");
+  return *space_glyph_;
 }
 
 void FntFT::SetCidToGidMap(std::vector<uint16_t> table) {

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,8 +46,8 @@ class FntFT final : public Fnt {
   // The face's own encoding; null with a character set, or without glyph names.
   CharEnc* GetEncoding() override;
 
-  // Selects the glyph of each code by its name. False when the font takes no encoding: it has a
-  // character set or is a symbolic TrueType font.
+  // Selects the glyph of each code by its name; each is looked up when the code is first used.
+  // False when the font takes no encoding: it has a character set or is a symbolic TrueType font.
   bool ApplyEncoding(const CharEnc* encoding);
   // False, and the code gets the space glyph, when the face has no glyph of that name.
   bool SetGlyphForCode(int code, std::string_view glyph_name);
@@ -70,8 +72,11 @@ class FntFT final : public Fnt {
   void DescribeFace(bool symbolic);
   void ChooseCharMap(bool symbolic);
   int GlyphIndex(int code) const;
+  void LookUpNamedGlyph(int code) const;
+  void LookUpNamedGlyphs() const;
   int CharacterGlyph(int character) const;
   int GlyphNamed(std::string_view name) const;
+  int SpaceGlyph();
   int UnicodeGlyph(char16_t character) const;
   int SfntGlyphFor(std::string_view name) const;
   int Type1GlyphFor(std::string_view name) const;
@@ -115,8 +120,13 @@ class FntFT final : public Fnt {
   int char_map_ = -1;           // index among the face's character maps
   int symbol_code_offset_ = 0;  // added to codes for a Microsoft Symbol map, as 0xF000
   Selection selection_ = Selection::kByCode;
-  std::array<uint16_t, kEncodingSize> code_to_glyph_{};  // 0: not set
+  // Filled as codes are used, from the names that ApplyEncoding left to look up.
+  mutable std::array<uint16_t, kEncodingSize> code_to_glyph_{};  // 0: not set
+  mutable std::bitset<kEncodingSize> names_to_look_up_;
+  std::vector<std::string_view> applied_names_;  // by code, once an encoding is applied
+  Ref<const CharEnc> applied_encoding_;          // owns the names
   std::vector<uint16_t> cid_to_glyph_;
+  std::optional<int> space_glyph_;  // of the face, once looked up
   bool hinting_ = false;
   bool synthetic_bold_ = false;
   bool synthetic_slant_ = false;

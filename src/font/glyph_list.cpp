@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <span>
 
 namespace veltrip {
 namespace {
@@ -21,6 +22,7 @@ struct Alternates {
   std::array<std::string_view, 3> substitutes;
 };
 
+// By name.
 constexpr Alternates kAlternates[] = {
     {"Zcaron", {"Z"}},
     {"bullet", {"hyphen", "minus"}},
@@ -42,6 +44,8 @@ constexpr Alternates kAlternates[] = {
     {"zcaron", {"z"}},
 };
 
+static_assert(std::ranges::is_sorted(kAlternates, {}, &Alternates::glyph));
+
 // In the order of their characters.
 constexpr char16_t kFirstLigature = 0xFB00;
 constexpr std::string_view kLigatures[] = {"ff", "fi", "fl", "ffi", "ffl", "ft", "st"};
@@ -51,11 +55,42 @@ constexpr std::string_view kControlNames[] = {
     "EM",  "ENQ", "EOT", "ESC", "ETB", "ETX", "FF",  "FS",  "GS",  "HT",  "LF",
     "NAK", "NUL", "RS",  "SI",  "SO",  "SOH", "STX", "SUB", "SYN", "US",  "VT"};
 
-std::string_view NameOf(const GlyphRow& row) { return {kGlyphNameText + row.offset, row.length}; }
+constexpr size_t kLongestControlName = 3;
+constexpr bool IsControlNameShape(std::string_view name) {
+  return !name.empty() && name.size() <= kLongestControlName && name[0] >= 'A' && name[0] <= 'Z';
+}
+static_assert(std::ranges::all_of(kControlNames, IsControlNameShape));
+
+constexpr std::string_view NameOf(const GlyphRow& row) {
+  return {kGlyphNameText + row.offset, row.length};
+}
+
+static_assert(std::ranges::all_of(kGlyphsByName,
+                                  [](const GlyphRow& row) { return row.length > 0; }));
+
+// Where the names of each first byte begin, so that a search starts among those.
+constexpr auto kFirstRowOfByte = [] {
+  constexpr size_t kBytes = 256;
+  std::array<uint16_t, kBytes + 1> first{};
+  size_t row = 0;
+  for (size_t byte = 0; byte <= kBytes; ++byte) {
+    while (row < std::size(kGlyphsByName) &&
+           static_cast<uint8_t>(kGlyphNameText[kGlyphsByName[row].offset]) < byte) {
+      ++row;
+    }
+    first[byte] = static_cast<uint16_t>(row);
+  }
+  return first;
+}();
 
 char16_t ListedUnicode(std::string_view name) {
-  const auto* row = std::ranges::lower_bound(kGlyphsByName, name, {}, NameOf);
-  return row != std::end(kGlyphsByName) && NameOf(*row) == name ? row->unicode : 0;
+  if (name.empty()) return 0;
+  const auto byte = static_cast<uint8_t>(name[0]);
+  const std::span<const GlyphRow> rows =
+      std::span(kGlyphsByName)
+          .subspan(kFirstRowOfByte[byte], kFirstRowOfByte[byte + 1] - kFirstRowOfByte[byte]);
+  const auto row = std::ranges::lower_bound(rows, name, {}, NameOf);
+  return row != rows.end() && NameOf(*row) == name ? row->unicode : 0;
 }
 
 // 0 unless the whole text is a hexadecimal number of 16 bits.
@@ -92,8 +127,8 @@ std::string_view StdFont_UnicodeToGlyphName(char32_t value) {
 }
 
 std::span<const std::string_view> StdFont_GlyphAlternates(std::string_view name) {
-  const auto* entry = std::ranges::find(kAlternates, name, &Alternates::glyph);
-  if (entry == std::end(kAlternates)) return {};
+  const auto* entry = std::ranges::lower_bound(kAlternates, name, {}, &Alternates::glyph);
+  if (entry == std::end(kAlternates) || entry->glyph != name) return {};
   return {entry->substitutes.begin(), std::ranges::find(entry->substitutes, std::string_view())};
 }
 
@@ -109,7 +144,7 @@ char16_t StdFont_LigatureCode(std::u16string_view letters) {
 }
 
 bool StdFont_IsControlGlyphName(std::string_view name) {
-  return std::ranges::binary_search(kControlNames, name);
+  return IsControlNameShape(name) && std::ranges::binary_search(kControlNames, name);
 }
 
 }  // namespace veltrip

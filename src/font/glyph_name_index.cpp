@@ -22,9 +22,10 @@ std::span<const uint16_t> GlyphNameIndex::CodesOfName(std::string_view name) con
 }
 
 std::optional<int> GlyphNameIndex::CodeOfName(std::string_view name) const {
-  const auto codes = CodesOfName(name);
-  if (codes.empty()) return std::nullopt;
-  return codes.front();
+  const auto found =
+      std::ranges::lower_bound(order_, name, {}, [&](uint16_t code) { return names_[code]; });
+  if (found == order_.end() || names_[*found] != name) return std::nullopt;
+  return *found;
 }
 
 std::optional<int> GlyphNameIndex::CodeOfNameOrAlternate(std::string_view name) const {

@@ -9,6 +9,8 @@
 #include "function/sampled_function.h"
 #include "function/stitching_function.h"
 #include "runtime/numeric.h"
+#include "runtime/recent_cache.h"
+#include "runtime/thread_var.h"
 
 namespace veltrip {
 namespace {
@@ -20,6 +22,15 @@ constexpr double kMergeTolerance = 1.0 / 512;
 constexpr double kCurveTolerance = 1.0 / 255;
 constexpr double kMaxStartingEntries = 16;
 constexpr int kMaxHalvings = 8;
+
+// A gradient that many shadings repeat shares one form (see UniFunc::GetFuncDig), and each of those
+// shadings wants it over the same domain. So the last few forms over a domain are kept, under the
+// shared form that they come from, which the key holds on to. Other forms are not kept, as their
+// size is not bounded.
+constexpr size_t kMappedForms = 8;
+using FormOver = std::pair<std::shared_ptr<const FuncDig>, Interval>;
+using MappedForms = RecentCache<FormOver, std::shared_ptr<const FuncDig>, kMappedForms>;
+constinit ThreadVar<MappedForms> mapped_forms;
 
 std::vector<double> OutputsAt(Function& function, double t) {
   std::vector<double> outputs(function.NOutput());
@@ -189,7 +200,7 @@ void AppendFunction(Function& function, Interval from, Interval to, Entries& out
     const Interval used = Interval{domain.Clamp(from.low), domain.Clamp(from.high)}.Sorted();
     AppendMapped(DigitiseOver(*power, used), from, to, out);
   } else if (auto* defined = Cast<UniFunc>(&function)) {
-    AppendMapped(defined->GetFuncDig().Entries(), from, to, out);
+    AppendMapped(defined->GetFuncDig()->Entries(), from, to, out);
   }
   if (out.size() > size_before) return;
   out.push_back(Chord(function, from, from.low != from.high));
@@ -267,18 +278,33 @@ FuncDig FuncDig::Of(UniFunc& function) {
   return FuncDig(DigitiseOver(function, function.GetDomain()[0]));
 }
 
-FuncDig FuncDig::Combine(std::span<const Ref<Function>> functions, Interval t) {
+std::shared_ptr<const FuncDig> FuncDig::Combine(std::span<const Ref<Function>> functions,
+                                                Interval t) {
+  const auto shared = [](std::vector<FuncDigEntry> entries) {
+    return std::make_shared<const FuncDig>(FuncDig(std::move(entries)));
+  };
+  const auto alone = [&](Function& function) {
+    std::vector<FuncDigEntry> entries;
+    AppendFunction(function, t, Interval{}, entries);
+    return shared(std::move(entries));
+  };
+  if (functions.size() == 1) {
+    Function& function = *functions[0];
+    auto* defined = Cast<UniFunc>(&function);
+    if (!defined || Cast<UniFunc2>(&function) || !defined->SharesFuncDig()) return alone(function);
+    return mapped_forms.Get().FindOrMake({defined->GetFuncDig(), t},
+                                         [&] { return alone(function); });
+  }
   std::vector<std::vector<FuncDigEntry>> lists(functions.size());
   size_t n_entries = 0;
   for (size_t i = 0; i < functions.size(); ++i) {
     AppendFunction(*functions[i], t, Interval{}, lists[i]);
     n_entries += lists[i].size();
   }
-  if (lists.size() == 1) return FuncDig(std::move(lists[0]));
   if (n_entries > kMaxEntries) {
     for (auto& list : lists) list = {{Interval{}, list.front().c0, list.back().c1, true}};
   }
-  return FuncDig(Zip(lists));
+  return shared(Zip(lists));
 }
 
 }  // namespace veltrip

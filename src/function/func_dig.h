@@ -2,6 +2,7 @@
 // linear, so that an axial shading can paint each as one ramp.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -28,8 +29,10 @@ class FuncDig {
   // Over the function's domain. Neighbours that lie on one line are merged.
   static FuncDig Of(UniFunc& function);
   // Over `t`, which may run backward or beyond the domain, and mapped onto 0..1. One function gives
-  // all its outputs; several give their first, at a common set of breakpoints.
-  static FuncDig Combine(std::span<const Ref<Function>> functions, Interval t);
+  // all its outputs; several give their first, at a common set of breakpoints. One function whose
+  // form it shares with others defined alike shares this too, for the last few `t` asked for.
+  static std::shared_ptr<const FuncDig> Combine(std::span<const Ref<Function>> functions,
+                                                Interval t);
 
   // In rising order, without gaps; never empty.
   std::span<const FuncDigEntry> Entries() const { return entries_; }

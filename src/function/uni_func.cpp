@@ -118,16 +118,17 @@ std::string UniFunc::Definition() const {
   return definition + rest;
 }
 
-const FuncDig& UniFunc::GetFuncDig() {
-  if (digitised_) return *digitised_;
+const std::shared_ptr<const FuncDig>& UniFunc::GetFuncDig() {
+  if (digitised_) return digitised_;
   const auto make = [this] { return std::make_shared<const FuncDig>(FuncDig::Of(*this)); };
   const std::string definition = Definition();
   if (definition.empty() || definition.size() > kLongestSharedDefinition) {
     digitised_ = make();
   } else {
     digitised_ = shared_forms.Get().FindOrMake(definition, make);
+    digitised_is_shared_ = true;
   }
-  return *digitised_;
+  return digitised_;
 }
 
 }  // namespace veltrip

@@ -35,7 +35,12 @@ class UniFunc : public Function {
 
   // The piecewise-linear form of a one-input function, made on first use. Functions defined alike
   // share it.
-  const FuncDig& GetFuncDig();
+  const std::shared_ptr<const FuncDig>& GetFuncDig();
+  // Whether that form is one that functions defined alike share.
+  bool SharesFuncDig() {
+    GetFuncDig();
+    return digitised_is_shared_;
+  }
 
  protected:
   // Reads Domain and Range. A kind that may lack Range calls SettleRange afterwards.
@@ -62,6 +67,7 @@ class UniFunc : public Function {
   std::vector<Interval> domain_;
   std::vector<Interval> range_;
   std::shared_ptr<const FuncDig> digitised_;
+  bool digitised_is_shared_ = false;
 };
 
 }  // namespace veltrip

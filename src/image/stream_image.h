@@ -21,6 +21,9 @@ class FFsImageSource : public ImageSource {
 
   int ReadRows(uint8_t* rows, int count) override;
   FFs* GetStream() const { return stream_.get(); }
+  // The object whose data the rows are, where that always gives the same rows; else null.
+  Generic* GetOrigin() const { return origin_.get(); }
+  void SetOrigin(Ref<Generic> origin) { origin_ = std::move(origin); }
   // Consumes the rows not yet read, so that the stream's owner can go on behind the image. Nothing
   // in the pipeline does this by itself.
   void SkipRest();
@@ -33,6 +36,7 @@ class FFsImageSource : public ImageSource {
   static void FillTables(MethodTables& tables);
 
   Ref<FFs> stream_;
+  Ref<Generic> origin_;
   int rows_read_ = 0;
 };
 

@@ -34,6 +34,9 @@ Interval Part(Interval whole, int index, int count) {
 // every breakpoint that it replaces, so that a curve sampled finely is painted in few ramps.
 class StraightJoiner {
  public:
+  // Only so many channels of the colours are in use; the others are 0.
+  explicit StraightJoiner(size_t channels) : channels_(channels) {}
+
   template <typename Stretch>
   std::vector<Stretch> Join(std::span<const Stretch> stretches) {
     std::vector<Stretch> joined;
@@ -57,7 +60,7 @@ class StraightJoiner {
     if (run.along.high != next.along.low) return false;
     const double to_break = run.along.Width();
     const double to_end = next.along.high - run.along.low;
-    for (size_t i = 0; i < slopes_.size(); ++i) {
+    for (size_t i = 0; i < channels_; ++i) {
       const auto [lower, upper] = std::minmax(run.last[i], next.first[i]);
       Interval& allowed = slopes_[i];
       allowed.low = std::max(allowed.low, (upper - kRampTolerance - run.first[i]) / to_break);
@@ -68,10 +71,39 @@ class StraightJoiner {
     return true;
   }
 
+  const size_t channels_;
   std::array<Interval, std::tuple_size_v<ShadeColor>> slopes_;  // that the run may still take
 };
 
 }  // namespace
+
+// Converts colours of the axis to the device's. Neighbouring slices most often meet in one colour,
+// so the last conversion is remembered.
+class Axial::DeviceColors {
+ public:
+  explicit DeviceColors(const Axial& axial) : axial_(axial) {}
+
+  ShadeColor At(const FuncDigEntry& slice, double along) {
+    const ShadeColor color = axial_.ColorAt(slice, along);
+    if (has_last_ && color == last_from_) return last_to_;
+    last_from_ = last_to_ = color;
+    const int count = axial_.Spec().ConvertColor(last_to_, axial_.model_);
+    std::fill(last_to_.begin() + count, last_to_.end(), 0);
+    channels_ = std::max(channels_, static_cast<size_t>(count));
+    has_last_ = true;
+    return last_to_;
+  }
+
+  // How many channels the device's colours have; the others are 0.
+  size_t channels() const { return channels_; }
+
+ private:
+  const Axial& axial_;
+  ShadeColor last_from_ = {};
+  ShadeColor last_to_ = {};
+  bool has_last_ = false;
+  size_t channels_ = 0;
+};
 
 bool Axial::Prepare() {
   if (!Spec().GetExtent().IsBounded()) return false;
@@ -190,6 +222,7 @@ std::vector<AxialRamp> Axial::GetDeviceRamps(double min_length) const {
   const GxMatrix to_device = Spec().GetMatrix();
   const double shortest = min_length / to_device.DTransform(axis_).Length();
   const std::span<const FuncDigEntry> slices = slices_->Entries();
+  DeviceColors colors(*this);
   std::vector<Stretch> stretches;
   stretches.reserve(std::min<size_t>(slices.size(), SaturateCast<size_t>(2 / shortest)));
   for (size_t first = 0, last = 0; first < slices.size(); first = ++last) {
@@ -201,15 +234,16 @@ std::vector<AxialRamp> Axial::GetDeviceRamps(double min_length) const {
     }
     if (!(Visible(along).Width() > 0)) continue;
     if (last == first && along.Width() >= shortest) {
-      AddSliceStretches(slices[first], shortest, stretches);
+      AddSliceStretches(slices[first], shortest, colors, stretches);
     } else {
-      stretches.push_back({along, DeviceColorAt(slices[first], along.low),
-                           DeviceColorAt(slices[last], along.high)});
+      const ShadeColor low = colors.At(slices[first], along.low);
+      stretches.push_back({along, low, colors.At(slices[last], along.high)});
     }
   }
   std::vector<AxialRamp> ramps;
   ramps.reserve(stretches.size());
-  for (const Stretch& stretch : StraightJoiner().Join(std::span<const Stretch>(stretches))) {
+  StraightJoiner joiner(colors.channels());
+  for (const Stretch& stretch : joiner.Join(std::span<const Stretch>(stretches))) {
     AxialRamp& ramp = ramps.emplace_back(Ramp(stretch.along, stretch.first, stretch.last));
     for (GxPoint* point : {&ramp.a0, &ramp.a1, &ramp.b0, &ramp.b1})
       *point = to_device.Transform(*point);
@@ -217,37 +251,31 @@ std::vector<AxialRamp> Axial::GetDeviceRamps(double min_length) const {
   return ramps;
 }
 
-void Axial::AddSliceStretches(const FuncDigEntry& slice, double shortest,
+void Axial::AddSliceStretches(const FuncDigEntry& slice, double shortest, DeviceColors& colors,
                               std::vector<Stretch>& stretches) const {
   const bool is_cut = ComponentsOf(model_) != Spec().GetNComponents() &&
                       slice.t.Width() >= kConvertedParts * shortest;
   const int n_parts = is_cut ? kConvertedParts : 1;
-  ShadeColor first = DeviceColorAt(slice, slice.t.low);
+  ShadeColor first = colors.At(slice, slice.t.low);
   for (int i = 0; i < n_parts; ++i) {
     const Interval part = Part(slice.t, i, n_parts);
-    const ShadeColor last = DeviceColorAt(slice, part.high);
+    const ShadeColor last = colors.At(slice, part.high);
     const double finest = std::max(
         {std::ldexp(part.Width(), -kMaxHalvings), shortest, std::numeric_limits<double>::min()});
-    AddStretches(slice, part, first, last, finest, stretches);
+    AddStretches(slice, part, first, last, finest, colors, stretches);
     first = last;
   }
 }
 
-ShadeColor Axial::DeviceColorAt(const FuncDigEntry& slice, double along) const {
-  ShadeColor color = ColorAt(slice, along);
-  std::fill(color.begin() + Spec().ConvertColor(color, model_), color.end(), 0);
-  return color;
-}
-
 void Axial::AddStretches(const FuncDigEntry& slice, Interval along, const ShadeColor& first,
-                         const ShadeColor& last, double finest,
+                         const ShadeColor& last, double finest, DeviceColors& colors,
                          std::vector<Stretch>& stretches) const {
   if (!(Visible(along).Width() > 0)) return;
   if (along.Width() >= 2 * finest) {
-    const ShadeColor middle = DeviceColorAt(slice, along.At(0.5));
+    const ShadeColor middle = colors.At(slice, along.At(0.5));
     if (!SHADE_ColorsClose(Mix(first, last, 0.5), middle, kRampTolerance)) {
-      AddStretches(slice, Part(along, 0, 2), first, middle, finest, stretches);
-      AddStretches(slice, Part(along, 1, 2), middle, last, finest, stretches);
+      AddStretches(slice, Part(along, 0, 2), first, middle, finest, colors, stretches);
+      AddStretches(slice, Part(along, 1, 2), middle, last, finest, colors, stretches);
       return;
     }
   }

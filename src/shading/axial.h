@@ -2,6 +2,7 @@
 // ramps in device space to a driver that paints gradients itself.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -58,18 +59,19 @@ class Axial final : public Shader {
   std::optional<AxialFill> ExtendPolygon(int end) const;
   ShadeColor ColorAt(const FuncDigEntry& slice, double along) const;
   void PaintSlice(const FuncDigEntry& slice);
-  ShadeColor DeviceColorAt(const FuncDigEntry& slice, double along) const;
+  class DeviceColors;
   // A stretch of the axis whose device colour runs linearly between these.
   struct Stretch {
     Interval along;
     ShadeColor first;
     ShadeColor last;
   };
-  void AddSliceStretches(const FuncDigEntry& slice, double shortest,
+  void AddSliceStretches(const FuncDigEntry& slice, double shortest, DeviceColors& colors,
                          std::vector<Stretch>& stretches) const;
   // Halves a stretch, down to the width `finest`, while its middle is visibly off.
   void AddStretches(const FuncDigEntry& slice, Interval along, const ShadeColor& first,
-                    const ShadeColor& last, double finest, std::vector<Stretch>& stretches) const;
+                    const ShadeColor& last, double finest, DeviceColors& colors,
+                    std::vector<Stretch>& stretches) const;
   // The visible part of a stretch that has these colours at its ends.
   AxialRamp Ramp(Interval along, const ShadeColor& first, const ShadeColor& last) const;
 
@@ -80,7 +82,7 @@ class Axial final : public Shader {
   Interval along_;   // what the extent covers of the axis, which runs from 0 to 1
   Interval across_;  // and of its normal
   ColorModel model_ = ColorModel::kUnknown;
-  std::optional<FuncDig> slices_;  // over the axis
+  std::shared_ptr<const FuncDig> slices_;  // over the axis
 };
 
 }  // namespace veltrip

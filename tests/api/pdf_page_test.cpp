@@ -452,6 +452,83 @@ TEST_F(PdfPages, FineBitsKeepEveryLineWhenHalved) {
   }
 }
 
+// One image drawn again and again on a page, most ways more than twice, in ways that change its
+// colours or its size: each draw shows what it shows when it is the only one. DeviceRGB is
+// managed, so that a form's /DefaultRGB takes its place, and images are reduced to 8 samples.
+TEST_F(PdfPages, AnImageDrawnAgainLooksAsItDoesAlone) {
+  const auto set = [](const char* profile, int smallest) {
+    ColorMgr_Uninstall();
+    ini_SetString("ColorProfile[Input][RGB][All]", profile);
+    ini_SetInt("ImageResizerMinWH", smallest);
+  };
+  set("sRGB", 8);
+  const ScopeExit restore([&] { set("", 32); });
+  constexpr int kSide = 64;  // samples, drawn over 6 points or 3, which reduces them to 32 or 16
+  std::string rows;
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x)
+      rows += Format("%02X%02X80", (x * 37 + y * 91) % 256, (x * 53 + y * 17) % 256);
+  }
+  const std::string image =
+      Format("/Subtype /Image /Width %d /Height %d /BitsPerComponent 8 /Filter /ASCIIHexDecode ",
+             kSide, kSide);
+  const auto cal_rgb = [](const char* gamma) {
+    return Format("[/CalRGB <</WhitePoint [.9505 1 1.089] /Gamma [%s %s %s]>>]", gamma, gamma,
+                  gamma);
+  };
+  const auto form = [](const std::string& entries, const std::string& resources,
+                       const char* content) {
+    return Form(entries + " /Resources <<" + resources + ">>", content);
+  };
+  const Objects objects = {
+      PdfStreamText(image + "/ColorSpace /CS", rows + ">"),         // 3: by a named space
+      PdfStreamText(image + "/ColorSpace /DeviceRGB", rows + ">"),  // 4
+      form("", "/ColorSpace <</CS " + cal_rgb("1") + ">> /XObject <</I 3 0 R>>", "/I Do"),
+      form("", "/ColorSpace <</DefaultRGB " + cal_rgb("2.2") + ">> /XObject <</J 4 0 R>>", "/J Do"),
+      form("", "/ColorSpace <</DefaultRGB " + cal_rgb("1") + ">> /XObject <</J 4 0 R>>", "/J Do"),
+      form("/Group <</S /Transparency /CS /DeviceCMYK /I true>>",
+           "/ColorSpace <</CS " + cal_rgb("2.2") + ">> /XObject <</I 3 0 R>>", "/I Do")};
+  const std::string resources = "/ColorSpace <</CS " + cal_rgb("2.2") +
+                                ">> /XObject <</I 3 0 R /J 4 0 R /A 5 0 R /B 6 0 R /C 7 0 R "
+                                "/D 8 0 R>>";
+  // Five to a row, in four rows, from the bottom.
+  const std::string kDraws[] = {"/I Do",  "/I Do", "/I Do", "/Saturation ri /I Do",
+                                "/Small",  //
+                                "/A Do",  "/A Do", "/A Do", "/I Do",
+                                "/Small",  //
+                                "/J Do",  "/J Do", "/B Do", "/B Do",
+                                "/B Do",  //
+                                "/C Do",  "/D Do", "/D Do", "/D Do",
+                                "/Small"};
+  const auto corner = [](size_t draw) {
+    return std::pair{1 + 8 * static_cast<int>(draw % 5), 1 + 7 * static_cast<int>(draw / 5)};
+  };
+  const auto place = [&](size_t draw) {
+    const auto [x, y] = corner(draw);
+    if (kDraws[draw] == "/Small") return Format("q 3 0 0 3 %d %d cm /I Do Q ", x, y);
+    return Format("q 6 0 0 6 %d %d cm %s Q ", x, y, kDraws[draw]);
+  };
+  const auto area = [&](const Picture& page, size_t draw) {
+    const auto [left, bottom] = corner(draw);
+    std::vector<Pixel> pixels;
+    for (int y = bottom; y < bottom + 6; ++y) {
+      for (int x = left; x < left + 6; ++x) pixels.push_back(page.At(x, y));
+    }
+    return pixels;
+  };
+  std::string all;
+  for (size_t draw = 0; draw < std::size(kDraws); ++draw) all += place(draw);
+  const Picture page = Draw(all, resources, objects);
+  for (size_t draw = 0; draw < std::size(kDraws); ++draw) {
+    EXPECT_EQ(area(page, draw), area(Draw(place(draw), resources, objects), draw))
+        << "draw " << draw << ": " << kDraws[draw];
+  }
+  // The ways differ, so that a draw taken for another would show.
+  for (const auto& [one, other] : {std::pair{0, 5}, {0, 10}, {10, 12}, {12, 15}}) {
+    EXPECT_NE(area(page, one), area(page, other)) << one << " and " << other;
+  }
+}
+
 // Rows that the data lack are left out, whether the image is drawn at its own size or reduced.
 TEST_F(PdfPages, ImagesShortOfRowsLeaveTheRestOut) {
   for (const int height : {60, 1000}) {

@@ -58,6 +58,33 @@ TEST(CharEnc, BuiltInEncodingsHaveThePublishedGlyphs) {
   EXPECT_EQ(FullStandardEncoding()[CharEnc::New(kPdfDoc)->GetBaseCodes()[39]], "quotesingle");
 }
 
+// Each name finds the first glyph of that name in the reference list, or else its substitute's.
+TEST(CharEnc, FindsReferenceGlyphsByName) {
+  const auto first_of = [](std::span<const std::string_view> list, std::string_view name) {
+    return static_cast<uint16_t>(std::ranges::find(list, name) - list.begin());
+  };
+  for (int value = static_cast<int>(kStandard); value <= static_cast<int>(kZapfDingbats); ++value) {
+    const auto number = static_cast<EncodingNumber>(value);
+    const GlyphNames& names = BuiltInEncoding::Get(number).glyph_names;
+    const std::span<const std::string_view> list =
+        number >= kMacExpert ? std::span<const std::string_view>(names) : FullStandardEncoding();
+    for (const std::string_view name : names) {
+      if (name.empty()) continue;
+      const auto glyph = FindReferenceGlyph(number, name);
+      ASSERT_TRUE(glyph) << name;
+      EXPECT_EQ(glyph->position, first_of(list, name)) << name;
+    }
+    EXPECT_FALSE(FindReferenceGlyph(number, "nonsense") || FindReferenceGlyph(number, ""));
+  }
+  EXPECT_EQ(FindReferenceGlyph(kSymbol, "hyphen")->position,
+            first_of(BuiltInEncoding::Get(kSymbol).glyph_names, "minus"));
+  const std::pair<const char*, int> mac_codes[] = {{"space", ' '}, {"A", 'A'},      {"Zcaron", 'Z'},
+                                                   {"minus", '-'}, {"nonsense", 0}, {"", 0}};
+  for (const auto& [name, code] : mac_codes) EXPECT_EQ(StdFont_MacRomanCode(name), code) << name;
+  EXPECT_THAT(StdFont_GlyphAlternates("emdash"), testing::ElementsAre("minus", "endash", "hyphen"));
+  EXPECT_TRUE(StdFont_GlyphAlternates("Zcaro").empty() && StdFont_GlyphAlternates("zz").empty());
+}
+
 TEST(CharEnc, TracksRenamedGlyphs) {
   const Ref<CharEnc> encoding = CharEnc::New(kWinAnsi);
   EXPECT_EQ(encoding->SetGlyph(1, "uni0416"), u'Ж');
@@ -66,6 +93,8 @@ TEST(CharEnc, TracksRenamedGlyphs) {
   EXPECT_EQ(encoding->GetBaseCodes()['A'], ' ');
   EXPECT_EQ(encoding->CountUnmapped(), 1);
   EXPECT_EQ(encoding->CodeOfGlyph("A"), std::nullopt);
+  EXPECT_EQ(encoding->CodeOfGlyph("space"), 32);
+  EXPECT_EQ(encoding->CodeOfGlyph("spac"), std::nullopt);
   EXPECT_THAT(
       std::vector(encoding->CodesOfGlyph("space").begin(), encoding->CodesOfGlyph("space").end()),
       testing::ElementsAre(32, 160));

@@ -75,6 +75,25 @@ TEST(FontProgram, AppliesAnEncodingByNameAndByUnicode) {
   EXPECT_DOUBLE_EQ(type1->GetWidth(0xE9), 0.556);
 }
 
+// Glyphs are looked up by the names an encoding had when applied, and a code set later wins.
+TEST(FontProgram, KeepsTheOrderOfEncodingsAndSingleGlyphs) {
+  const Ref<FntFT> font = Open(TinyCff(false));
+  const Ref<CharEnc> encoding = CharEnc::New(EncodingNumber::kCustom);
+  for (const int code : {5, 7}) encoding->SetGlyph(code, "A");
+  font->ApplyEncoding(encoding.get());
+  encoding->SetGlyph(5, "nonsense");
+  font->SetGlyphForCode(7, "nonsense");
+  EXPECT_TRUE(font->HasGlyph(5));
+  EXPECT_FALSE(font->HasGlyph(7));
+  EXPECT_FALSE(font->Clone()->HasGlyph(5));
+
+  encoding->SetGlyph(9, "A");
+  font->SetGlyphForCode(9, "nonsense");
+  font->ApplyEncoding(encoding.get());
+  EXPECT_TRUE(font->HasGlyph(9));
+  ExpectSquare(*font, 9);
+}
+
 TEST(FontProgram, FollowsTheRenderMatrixExactly) {
   const Ref<FntFT> font = Open(TinyTrueType());
   for (const bool hinting : {false, true}) {

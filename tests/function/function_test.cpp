@@ -221,10 +221,10 @@ TEST(FuncDig, FollowsItsFunctionsWithFewEntries) {
     SCOPED_TRACE(&test - cases);
     std::vector<Ref<Function>> functions;
     for (const auto& dict : test.dicts) functions.push_back(FunctionOf(dict));
-    const FuncDig digitised = FuncDig::Combine(functions, test.t);
-    EXPECT_LE(digitised.Entries().size(), test.most_entries);
+    const std::shared_ptr<const FuncDig> digitised = FuncDig::Combine(functions, test.t);
+    EXPECT_LE(digitised->Entries().size(), test.most_entries);
     double covered = 0;
-    for (const FuncDigEntry& entry : digitised.Entries()) {
+    for (const FuncDigEntry& entry : digitised->Entries()) {
       EXPECT_FALSE(entry.exact);
       EXPECT_NEAR(entry.t.low, std::exchange(covered, entry.t.high), 1e-12);
       for (double part = 0.01; part < 1; part += 0.07) {
@@ -238,17 +238,17 @@ TEST(FuncDig, FollowsItsFunctionsWithFewEntries) {
   }
 
   const std::vector mixed = {FunctionOf(ramp), Calculator(1, 1, "{}")};
-  EXPECT_TRUE(FuncDig::Combine(mixed, {}).Entries()[0].exact);
+  EXPECT_TRUE(FuncDig::Combine(mixed, {})->Entries()[0].exact);
 }
 
 // Shadings often repeat a gradient, each with a function of its own.
 TEST(FuncDig, IsSharedByFunctionsDefinedAlike) {
   const std::string curve = "\x00\x10\x40\x90\xFF"s;
   const auto form = [](const Ref<TestDict>& dict) {
-    return &Cast<UniFunc>(FunctionOf(dict).get())->GetFuncDig();
+    return Cast<UniFunc>(FunctionOf(dict).get())->GetFuncDig().get();
   };
   const Ref<UniFunc> kept = Cast<UniFunc>(FunctionOf(Sampled(curve)).get());
-  const FuncDig* first = &kept->GetFuncDig();
+  const FuncDig* first = kept->GetFuncDig().get();
   EXPECT_EQ(form(Sampled(curve)), first);
   const Ref<TestDict> unlike[] = {
       Sampled("\x00\x10\x40\x90\xFE"s),      Sampled(curve, {{"Decode", {1, 0}}}),
@@ -257,11 +257,28 @@ TEST(FuncDig, IsSharedByFunctionsDefinedAlike) {
   };
   for (const Ref<TestDict>& dict : unlike) {
     const Ref<UniFunc> function = Cast<UniFunc>(FunctionOf(dict).get());
-    const FuncDig& digitised = function->GetFuncDig();
+    const FuncDig& digitised = *function->GetFuncDig();
     EXPECT_NE(&digitised, first) << &dict - unlike;
     const double end = function->GetDomain()[0].high;
     EXPECT_NEAR(digitised.Entries().back().c1[0], function->Evaluate(end), 1e-9) << &dict - unlike;
   }
+
+  // And so is the form over a shading's domain, which is made anew only for another domain.
+  const auto over = [](const Ref<TestDict>& dict, Interval t) {
+    const Ref<Function> functions[] = {FunctionOf(dict)};
+    return FuncDig::Combine(functions, t);
+  };
+  const std::shared_ptr<const FuncDig> forward = over(Sampled(curve), {0, 1});
+  EXPECT_EQ(over(Sampled(curve), {0, 1}), forward);
+  const std::shared_ptr<const FuncDig> backward = over(Sampled(curve), {1, 0});
+  EXPECT_NE(backward, forward);
+  EXPECT_EQ(backward->Entries().front().c0, forward->Entries().back().c1);
+  EXPECT_NE(over(Sampled("\x00\x10\x40\x90\xFE"s), {0, 1}), forward);
+  // A form too long to share is not kept over a domain either, but goes with its last holder.
+  std::string long_curve(20000, '\0');
+  for (size_t i = 0; i < long_curve.size(); ++i) long_curve[i] = static_cast<char>(i * 7 % 256);
+  const std::weak_ptr<const FuncDig> unshared = over(Sampled(long_curve), {0, 1});
+  EXPECT_TRUE(unshared.expired());
 }
 
 }  // namespace

@@ -51,12 +51,16 @@ Covers ConvertWithAgg(std::span<const GxPoint> polygon, FillRule rule) {
   return covers;
 }
 
+// The later trials have upright edges, some of them beside the boxes, which are drawn alike.
 TEST(ScanConverter, AgreesWithAggAndWithItselfInAnyBox) {
+  constexpr int kSlanted = 40;
   std::mt19937 random(1);
   std::uniform_real_distribution<double> coordinate(-80, kSide + 80);
-  for (int trial = 0; trial < 40; ++trial) {
+  for (int trial = 0; trial < 2 * kSlanted; ++trial) {
     std::vector<GxPoint> polygon(3 + trial % 7);
     for (GxPoint& point : polygon) point = {coordinate(random), coordinate(random)};
+    for (size_t i = 1; trial >= kSlanted && i < polygon.size(); i += 2)
+      polygon[i].x = polygon[i - 1].x;
     const FillRule rule = trial % 2 ? FillRule::kEvenOdd : FillRule::kNonZero;
 
     Covers whole(kSide * kSide), pieces(kSide * kSide);

@@ -53,8 +53,9 @@ Ref<PdfImage> PdfDraw::ReadImage(FunctionRef<Ref<PdfImage>()> read) {
 
 void PdfDraw::DoImage(std::string_view name, PdfStream& stream) {
   if (pdi_->DoImageXObject(name, stream) || pdi_->CanSkip(kUnitSquare)) return;
-  const Ref<PdfImage> image =
-      ReadImage([&] { return PdfImage::New(stream_.resources, stream, progress_, ImageFit()); });
+  const Ref<PdfImage> image = ReadImage([&] {
+    return PdfImage::New(stream_.resources, stream, progress_, ImageFit(), &content_cache_);
+  });
   if (!image) return;
   pdi_->WithSavedStateAndPath([&] {
     if (stream.GetStream("/SMask")) pdi_->ClearSoftMask();

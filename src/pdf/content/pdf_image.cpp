@@ -26,9 +26,10 @@ int IntEntry(PdfStream& image, std::string_view key, std::string_view abbreviati
   return value != 0 ? value : image.GetInt(abbreviation, 0);
 }
 
-Ref<FFs> OpenData(PdfStream& image) {
+Ref<FFs> OpenData(PdfStream& image, ContentCache* cache) {
   Ref<FFs> data;
-  const auto error = rt_seh_filter([&] { data = image.OpenRead(); });
+  const auto error =
+      rt_seh_filter([&] { data = cache ? cache->OpenImageData(image) : image.OpenRead(); });
   if (error && error->code == Error::Abort) rt_RethrowException(*error);
   if (error) rt_Warning_Message("Image stream failed to open");
   return data;
@@ -112,8 +113,8 @@ ImageInfo Describe(PdfStream& image, FFs& data, const PdfRes* resources, Ref<Clr
 }  // namespace
 
 Ref<PdfImage> PdfImage::New(const PdfRes* resources, PdfStream& stream, DvProgress* progress,
-                            const std::optional<JpxFit>& fit) {
-  return Read(resources, stream, 0, progress, fit);
+                            const std::optional<JpxFit>& fit, ContentCache* cache) {
+  return Read({resources, progress, fit, cache}, stream, 0);
 }
 
 Ref<PdfImage> PdfImage::NewInline(PdfStore* doc, const PdfRes* resources, FFs& content,
@@ -146,24 +147,26 @@ void PdfImage::SkipPastInlineEnd(FFs& content) {
 PdfImage::PdfImage(const ImageInfo& info, Ref<FFs> data, bool is_inline)
     : FFsImageSource(info, std::move(data)), is_inline_(is_inline) {}
 
-Ref<PdfImage> PdfImage::Read(const PdfRes* resources, PdfStream& stream, int depth,
-                             DvProgress* progress, const std::optional<JpxFit>& fit) {
+Ref<PdfImage> PdfImage::Read(const Reading& reading, PdfStream& stream, int depth) {
   if (depth > kMaxMaskNesting) ERR_Raise(PDE::LimitCheck);
-  const Ref<FFs> data = OpenData(stream);
+  const Ref<FFs> data = OpenData(stream, reading.cache);
   if (!data) return nullptr;
   Ref<Clr> space;
-  const ImageInfo info = Describe(stream, *data, resources, space, fit);
+  const ImageInfo info = Describe(stream, *data, reading.resources, space, reading.fit);
   Ref<PdfImage> image = Make<PdfImage>(info, data, stream.IsInline());
-  image->progress_ = progress;
-  if (info.MaskType != kStencilMask) image->ReadMasks(resources, stream, depth + 1, fit);
+  image->progress_ = reading.progress;
+  // JPEG 2000 data gives rows that depend on the size it is drawn at.
+  if (reading.cache && !stream.IsInline() && !Cast<FFsJpx>(data.get())) {
+    image->SetOrigin(reading.cache->IdentityOf(stream));
+  }
+  if (info.MaskType != kStencilMask) image->ReadMasks(reading, stream, depth + 1);
   return image;
 }
 
-void PdfImage::ReadMasks(const PdfRes* resources, PdfStream& stream, int depth,
-                         const std::optional<JpxFit>& fit) {
+void PdfImage::ReadMasks(const Reading& reading, PdfStream& stream, int depth) {
   PdfStream* soft = stream.GetStream("/SMask");
   PdfStream* source = soft ? soft : stream.GetStream("/Mask");
-  const Ref<PdfImage> mask = source ? Read(resources, *source, depth, progress_, fit) : nullptr;
+  const Ref<PdfImage> mask = source ? Read(reading, *source, depth) : nullptr;
   if (!mask) return;
   SetMask(soft && !mask->TryAsExplicitMask() ? kSoftMask : kExplicitMask, mask.get());
 }

@@ -7,6 +7,7 @@
 #include "codec/filter/ffs_jpx.h"
 #include "graphics/dv_progress.h"
 #include "image/stream_image.h"
+#include "pdf/content/content_cache.h"
 #include "pdf/content/pdf_res.h"
 
 namespace veltrip {
@@ -17,10 +18,12 @@ class PdfImage final : public FFsImageSource {
  public:
   // Null, after a warning, when the data cannot be opened. A faulty description raises. The
   // samples that the image and its masks decode count towards `progress`, where there is one.
-  // JPEG 2000 data decodes no more detail than `fit` asks for, where it can choose.
+  // JPEG 2000 data decodes no more detail than `fit` asks for, where it can choose. The data of
+  // the image and its masks is read through `cache`, where there is one.
   static Ref<PdfImage> New(const PdfRes* resources, PdfStream& stream,
                            DvProgress* progress = nullptr,
-                           const std::optional<JpxFit>& fit = std::nullopt);
+                           const std::optional<JpxFit>& fit = std::nullopt,
+                           ContentCache* cache = nullptr);
   // Reads the dictionary after "BI". The rows come out of `content`, through `data` when that is
   // given: when done with the image, call SkipRest, release it, and call SkipPastInlineEnd.
   static Ref<PdfImage> NewInline(PdfStore* doc, const PdfRes* resources, FFs& content,
@@ -36,10 +39,15 @@ class PdfImage final : public FFsImageSource {
  private:
   PdfImage(const ImageInfo& info, Ref<FFs> data, bool is_inline);
 
-  static Ref<PdfImage> Read(const PdfRes* resources, PdfStream& stream, int depth,
-                            DvProgress* progress, const std::optional<JpxFit>& fit);
-  void ReadMasks(const PdfRes* resources, PdfStream& stream, int depth,
-                 const std::optional<JpxFit>& fit);
+  struct Reading {
+    const PdfRes* resources = nullptr;
+    DvProgress* progress = nullptr;
+    const std::optional<JpxFit>& fit;
+    ContentCache* cache = nullptr;
+  };
+
+  static Ref<PdfImage> Read(const Reading& reading, PdfStream& stream, int depth);
+  void ReadMasks(const Reading& reading, PdfStream& stream, int depth);
   bool TryAsExplicitMask();
 
   bool is_inline_ = false;

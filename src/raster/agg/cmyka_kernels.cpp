@@ -53,7 +53,7 @@ void StoreColor(uint8_t* pixels, int count, const uint8_t* color, int) {
 
 void PaintRuns(uint8_t* pixels, int x0, std::span<const CoverRun> runs, const uint8_t* color, int) {
   const Lanes source = Load(color);
-  for (const CoverRun run : runs) {
+  for (const CoverRun& run : runs) {
     uint8_t* pixel = pixels + kBytes * (run.x0 - x0);
     if ((run.cover & color[kAlphaLane]) == kFullCover) {
       StoreColor(pixel, run.x1 - run.x0, color, kBytes);

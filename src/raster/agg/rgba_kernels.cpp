@@ -117,7 +117,7 @@ inline void StoreColor(uint8_t* pixels, int count, const uint8_t* color, int) {
 void PaintRuns(uint8_t* pixels, int x0, std::span<const CoverRun> runs, const uint8_t* color, int) {
   const Block source = Repeat(color);
   const bool opaque = LoadWord(color) >= kAlphaBits;
-  for (const CoverRun run : runs) {
+  for (const CoverRun& run : runs) {
     uint8_t* pixel = pixels + size_t{kBytes} * (run.x0 - x0);
     int left = run.x1 - run.x0;
     if (left == 1) {

@@ -51,14 +51,55 @@ int64_t Slope(int32_t rise, int32_t run) { return rise * (int64_t{1} << kSlopeSh
 
 // `area` is twice the covered area in square subpixels, signed by the winding.
 template <FillRule kRule>
-uint32_t CoveredShare(uint32_t area) {
-  uint32_t share = std::abs(static_cast<int32_t>(area) >> (kSubpixelShift + 1));
-  if constexpr (kRule == FillRule::kEvenOdd) {
-    share %= 2 * kSubpixels;
-    share = std::min(share, 2 * kSubpixels - share);
-  }
-  return std::min<uint32_t>(share, kFullCover);
+uint8_t CoverOf(const CoverageCurve& curve, uint32_t area) {
+  const int32_t signed_share = static_cast<int32_t>(area) >> (kSubpixelShift + 1);
+  if constexpr (kRule == FillRule::kNonZero) return curve.AtSignedShare(signed_share);
+  uint32_t share = std::abs(signed_share) % (2 * kSubpixels);
+  share = std::min(share, 2 * kSubpixels - share);
+  return curve[std::min<uint32_t>(share, kFullCover)];
 }
+
+// Turns the cells of a row, given from left to right, into runs of one coverage each.
+template <FillRule kRule>
+class RunMaker {
+ public:
+  RunMaker(const CoverageCurve& curve, int32_t x, CoverRun* out)
+      : curve_(curve), out_(out), open_x_(x), after_(x) {}
+
+  // A cell at column `x`, with what the edges that cross it add to it and to all on its right.
+  void Add(int32_t x, uint32_t cover, uint32_t area) {
+    if (x > after_) ChangeTo(after_, CoverOf<kRule>(curve_, cover_));
+    cover_ += cover << (kSubpixelShift + 1);
+    ChangeTo(x, CoverOf<kRule>(curve_, cover_ - area));
+    after_ = x + 1;
+  }
+
+  // Ends the row at column `x1`, and answers the end of the runs.
+  CoverRun* Finish(int32_t x1) {
+    if (after_ < x1) ChangeTo(after_, CoverOf<kRule>(curve_, cover_));
+    ChangeTo(x1, 0);
+    return out_;
+  }
+
+ private:
+  // The open run grows for as long as the coverage stays the same.
+  void ChangeTo(int32_t x, uint8_t cover) {
+    const bool changes = cover != open_cover_;
+    out_->x0 = open_x_;
+    out_->x1 = x;
+    out_->cover = open_cover_;
+    out_ += changes & (open_cover_ != 0);
+    open_x_ = changes ? x : open_x_;
+    open_cover_ = cover;
+  }
+
+  const CoverageCurve& curve_;
+  CoverRun* out_;
+  int32_t open_x_;
+  uint8_t open_cover_ = 0;
+  uint32_t cover_ = 0;
+  int32_t after_;  // the column after the last cell
+};
 
 uint8_t CurveValue(double gamma, int share) {
   constexpr double kGammaTolerance = 1e-4;
@@ -74,12 +115,19 @@ uint8_t CurveValue(double gamma, int share) {
 
 CoverageCurve::CoverageCurve(double gamma) {
   for (int share = 0; share <= kFullCover; ++share) table_[share] = CurveValue(gamma, share);
+  FillSignedShares();
 }
 
 CoverageCurve CoverageCurve::Binary() const {
   CoverageCurve binary = *this;
   for (uint8_t& cover : binary.table_) cover = cover == 0 ? 0 : kFullCover;
+  binary.FillSignedShares();
   return binary;
+}
+
+void CoverageCurve::FillSignedShares() {
+  for (int i = 0; i < std::ssize(by_signed_share_); ++i)
+    by_signed_share_[i] = table_[std::min(std::abs(i - (kFullCover + 1)), int{kFullCover})];
 }
 
 void ScanConverter::Reset(const GxIRect& box) {
@@ -331,29 +379,57 @@ inline void ScanConverter::CellRow::Add(uint32_t column, uint32_t height, int32_
 // Every position is measured from the edge's own top, never from where the strip begins.
 void ScanConverter::DrawEdge(const Edge& edge) {
   const int32_t dx = edge.x1 - edge.x0, dy = edge.y1 - edge.y0;
+  if (dx == 0) return DrawUpright(edge);
   const auto winding = static_cast<uint32_t>(edge.winding);  // products wrap, as the cells do
   const int32_t bottom = std::min(edge.y1, strip_y1_ * kSubpixels);
   const uint32_t width = area_.Width();
   const size_t words = words_per_row_;
-  const int64_t slope = dx == 0 ? 0 : Slope(dx, dy);
-  const auto x_at = [slope, x0 = edge.x0 - area_.x0 * kSubpixels, y0 = edge.y0](int32_t y) {
-    return x0 + static_cast<int32_t>(((y - y0) * slope + kSlopeHalf) >> kSlopeShift);
-  };
+  const int64_t slope = Slope(dx, dy);
+  const int32_t x0 = edge.x0 - area_.x0 * kSubpixels;
 
   int64_t rise = 0;  // for each subpixel in x; found when first needed
   int32_t y = std::max(edge.y0, strip_y0_ * kSubpixels);
-  int32_t x = x_at(y);
+  // How far x has gone from x0 by y, with a half for rounding; added up in integers, so it is what
+  // it would be if measured afresh.
+  int64_t run = (y - edge.y0) * slope + kSlopeHalf;
+  int32_t x = x0 + static_cast<int32_t>(run >> kSlopeShift);
   for (CellRow row = RowOfStrip(y >> kSubpixelShift); y < bottom;
        row.cells += width, row.marks += words) {
-    const int32_t next_y = std::min((y | kSubpixelMask) + 1, bottom), next_x = x_at(next_y);
+    const int32_t next_y = std::min((y | kSubpixelMask) + 1, bottom);
+    run += (next_y - y) * slope;
+    const int32_t next_x = x0 + static_cast<int32_t>(run >> kSlopeShift);
     const uint32_t column = x >> kSubpixelShift;
     if (column == static_cast<uint32_t>(next_x >> kSubpixelShift) && column < width) {
       row.Add(column, (next_y - y) * winding, (x & kSubpixelMask) + (next_x & kSubpixelMask));
     } else {
-      if (rise == 0 && dx != 0) rise = Slope(dy, std::abs(dx));
+      if (rise == 0) rise = Slope(dy, std::abs(dx));
       DrawAcross(row, std::min(x, next_x), std::max(x, next_x), next_y - y, winding, rise);
     }
     x = next_x;
+    y = next_y;
+  }
+}
+
+// An upright edge adds to one cell in each row, as drawing it across would: left of the area to the
+// cell on its border, right of it to none.
+void ScanConverter::DrawUpright(const Edge& edge) {
+  const auto winding = static_cast<uint32_t>(edge.winding);
+  const int32_t bottom = std::min(edge.y1, strip_y1_ * kSubpixels);
+  const int32_t x = std::max(edge.x0 - area_.x0 * kSubpixels, 0);
+  const int32_t column = x >> kSubpixelShift;
+  if (column >= area_.Width()) return;
+  const int32_t x_sum = 2 * (x & kSubpixelMask);
+  int32_t y = std::max(edge.y0, strip_y0_ * kSubpixels);
+  CellRow row = RowOfStrip(y >> kSubpixelShift);
+  row.cells += column;
+  row.marks += column / kMarkBits;
+  const uint64_t mark = uint64_t{1} << (column % kMarkBits);
+  for (; y < bottom; row.cells += area_.Width(), row.marks += words_per_row_) {
+    const int32_t next_y = std::min((y | kSubpixelMask) + 1, bottom);
+    const uint32_t height = (next_y - y) * winding;
+    row.cells->cover += height;
+    row.cells->area += height * x_sum;
+    *row.marks |= mark;
     y = next_y;
   }
 }
@@ -385,47 +461,30 @@ inline void ScanConverter::DrawAcross(const CellRow& row, int32_t left, int32_t 
 // Reads the cells in use from left to right, clears them, and answers the number of runs.
 template <FillRule kRule>
 size_t ScanConverter::Sweep(const CellRow& row) {
-  const CoverageCurve& curve = *curve_;
   const int32_t origin = area_.x0;
-  CoverRun* out = runs_.data();
-  // The run that grows for as long as the coverage stays the same.
-  int32_t open_x = origin;
-  uint8_t open_cover = 0;
-  const auto change_to = [&](int32_t x, uint8_t cover) {
-    const bool changes = cover != open_cover;
-    out->x0 = open_x;
-    out->x1 = x;
-    out->cover = open_cover;
-    out += changes & (open_cover != 0);
-    open_x = changes ? x : open_x;
-    open_cover = cover;
-  };
-
-  uint32_t cover = 0;
-  int32_t after = origin;  // the column after the last cell
+  RunMaker<kRule> runs(*curve_, origin, runs_.data());
   for (size_t word = 0, words = words_per_row_; word < words; ++word) {
     if (row.marks[word] == 0) continue;
     for (uint64_t bits = std::exchange(row.marks[word], 0); bits != 0; bits &= bits - 1) {
       const size_t column = word * kMarkBits + std::countr_zero(bits);
-      const int32_t x = origin + static_cast<int32_t>(column);
-      if (x > after) change_to(after, curve[CoveredShare<kRule>(cover)]);
       const Cell cell = std::exchange(row.cells[column], {});
-      cover += cell.cover << (kSubpixelShift + 1);
-      change_to(x, curve[CoveredShare<kRule>(cover - cell.area)]);
-      after = x + 1;
+      runs.Add(origin + static_cast<int32_t>(column), cell.cover, cell.area);
     }
   }
-  if (after < area_.x1) change_to(after, curve[CoveredShare<kRule>(cover)]);
-  change_to(area_.x1, 0);
-  return out - runs_.data();
+  return runs.Finish(area_.x1) - runs_.data();
 }
 
-// A row of a box, found from its edges alone: they fill the cells of the strip's first row as
-// drawing them would, and the row is swept as any row is.
+// A row of a box, found from its edges alone: they fill at most two cells, as drawing them would,
+// and these are swept as any row's are.
 template <FillRule kRule>
 size_t ScanConverter::SweepBoxRow(int y) {
   if (progress_) progress_->Step(0);
-  const CellRow row = {cells_.data(), marks_.data()};
+  struct PlacedCell {
+    uint32_t column = 0;
+    Cell cell;
+  };
+  std::array<PlacedCell, 2> cells;
+  size_t count = 0;
   const uint32_t width = area_.Width();
   for (const Edge& edge : edges_) {
     const int32_t height =
@@ -433,14 +492,26 @@ size_t ScanConverter::SweepBoxRow(int y) {
     if (height <= 0) continue;
     const uint32_t rise = static_cast<uint32_t>(height) * static_cast<uint32_t>(edge.winding);
     const int32_t x = edge.x0 - area_.x0 * kSubpixels;
-    const auto column = static_cast<uint32_t>(x >> kSubpixelShift);
-    if (column < width) {
-      row.Add(column, rise, 2 * (x & kSubpixelMask));
+    PlacedCell placed = {static_cast<uint32_t>(x >> kSubpixelShift), {rise, 0}};
+    if (placed.column < width) {
+      placed.cell.area = rise * (2 * (x & kSubpixelMask));
     } else if (x < 0) {
-      row.Add(0, rise, 0);  // left of the area counts as on its border
+      placed.column = 0;  // left of the area counts as on its border
+    } else {
+      continue;
+    }
+    if (count == 1 && cells[0].column == placed.column) {
+      cells[0].cell.cover += placed.cell.cover;
+      cells[0].cell.area += placed.cell.area;
+    } else {
+      cells[count++] = placed;
+      if (count == 2 && cells[1].column < cells[0].column) std::swap(cells[0], cells[1]);
     }
   }
-  return Sweep<kRule>(row);
+  RunMaker<kRule> runs(*curve_, area_.x0, runs_.data());
+  for (const PlacedCell& placed : std::span(cells).first(count))
+    runs.Add(area_.x0 + static_cast<int32_t>(placed.column), placed.cell.cover, placed.cell.area);
+  return runs.Finish(area_.x1) - runs_.data();
 }
 
 bool ScanConverter::NextRow(RunRow& row) {

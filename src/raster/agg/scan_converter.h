@@ -2,6 +2,7 @@
 // A pixel's coverage does not depend on the box it is asked for, so bands equal the whole page.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <span>
@@ -29,9 +30,17 @@ class CoverageCurve {
   CoverageCurve Binary() const;
 
   uint8_t operator[](uint32_t share) const { return table_[share]; }
+  // At a share that may be negative, or more than full, and then counts as its size, at most full.
+  uint8_t AtSignedShare(int32_t share) const {
+    constexpr uint32_t kLast = 2 * kFullCover + 1;
+    return by_signed_share_[std::min(static_cast<uint32_t>(share + kFullCover + 1), kLast)];
+  }
 
  private:
+  void FillSignedShares();
+
   std::array<uint8_t, kFullCover + 1> table_{};
+  std::array<uint8_t, 2 * (kFullCover + 1)> by_signed_share_{};  // from -256 on
 };
 
 struct RunRow {
@@ -119,6 +128,7 @@ class ScanConverter {
   void SortEdgesIntoStrips();
   void LoadStrip();
   void DrawEdge(const Edge& edge);
+  void DrawUpright(const Edge& edge);
   void DrawAcross(const CellRow& row, int32_t left, int32_t right, int32_t height, uint32_t winding,
                   int64_t rise) const;
   CellRow RowOfStrip(int y);

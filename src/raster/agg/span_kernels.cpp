@@ -48,7 +48,7 @@ struct PlainKernels {
   static void PaintRuns(uint8_t* pixels, int x0, std::span<const CoverRun> runs,
                         const uint8_t* color, int values) {
     const bool opaque = IsOpaque(color, values);
-    for (const CoverRun run : runs) {
+    for (const CoverRun& run : runs) {
       uint8_t* pixel = pixels + (run.x0 - x0) * Bytes(values);
       if (opaque && run.cover == kFullCover) {
         Store(pixel, run.x1 - run.x0, color, values);
