@@ -352,9 +352,8 @@ step:
     Dispatch(*object);
   }
   if (kSingleStep || ctx_.job.showpage_count != showpage_count) return;
-  if (stack_.top_ != entry + 1) goto next_entry;
-  top = operands.top_;
-  goto resume;
+  if (stack_.top_ == entry + 1) goto enter;  // where the procedure's state is read again
+  goto next_entry;
 
 finished:
   if (op) command_ = *op;
