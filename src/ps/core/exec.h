@@ -99,12 +99,21 @@ class Exec {
   template <bool kCountSteps>
   Outcome Interpret(int32_t showpage_count);
   template <bool kSingleStep>
+  const PsObject* RunInPlace(const PsObject*& next, const PsObject* end, PsObject*& top,
+                             const PsObject*& chosen);
+  template <bool kSingleStep, bool kCheckRoom>
+  const PsObject* RunElements(const PsObject*& next, const PsObject* end, PsObject*& top,
+                              const PsObject*& chosen);
+  template <bool kSingleStep>
   void StepProcedure(PsObject& entry);
   static const PsObject* LoopBodyStart(const PsObject& entry, const PsObject* end);
-  static const PsObject* InPlaceWhenFull(const PsObject& element, uint64_t lookup_stamp);
   void CallOperator(const PsObject& object);
-  bool InlineChoice(const PsObject& procedure, size_t operand_count, PsObject*& top) const;
-  bool InlineDef(PsObject*& top, uint64_t lookup_stamp);
+  enum class InlineOutcome : uint8_t { kDeclined, kDone, kScheduled };
+  InlineOutcome RunInline(PsInlineOp op, PsObject*& top, const PsObject* bottom,
+                          const PsObject* limit, const PsObject*& chosen, uint64_t lookup_stamp);
+  InlineOutcome InlineChoice(const PsObject& procedure, size_t operand_count, PsObject*& top,
+                             const PsObject*& chosen) const;
+  InlineOutcome InlineDef(PsObject*& top, uint64_t lookup_stamp);
   void Dispatch(const PsObject& object);
   void Invoke(const PsObject& object);
   void StepEntry(PsObject& entry);

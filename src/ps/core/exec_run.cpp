@@ -52,30 +52,122 @@ Exec::Outcome Exec::RunToBase() {
   PushProcedure(static_cast<const PsProcedureOperator&>(op).body);
 }
 
-// The end of an inline `if` or `ifelse` that chose `procedure`: false when it declines, for want of
-// room on the execution stack for a procedure that is not empty.
-[[gnu::always_inline]] inline bool Exec::InlineChoice(const PsObject& procedure,
-                                                      size_t operand_count, PsObject*& top) const {
-  if (procedure.Length() > 0 && stack_.top_ >= stack_.limit_) return false;
+// Runs an operator in place, as its handler would, when its operands are of the usual kinds; `top`
+// is the operand stack's, which holds from `bottom` up to `limit`. Declines, having changed
+// nothing, for any others. When `if` or `ifelse` chose a procedure that is not empty, `chosen`
+// points to it where it lay on the operand stack, and there is room for it on the execution stack.
+// It never raises an error, since the stacks are not up to date while it runs.
+[[gnu::always_inline]] inline Exec::InlineOutcome Exec::RunInline(PsInlineOp op, PsObject*& top,
+                                                                  const PsObject* bottom,
+                                                                  const PsObject* limit,
+                                                                  const PsObject*& chosen,
+                                                                  uint64_t lookup_stamp) {
+  // Below the bottom lie nulls, which every test of a type refuses; other operators count.
+  static_assert(OStack::kGuardEntries >= 3);
+  const auto holds = [&](ptrdiff_t count) { return top - bottom >= count; };
+  const auto replace_two = [&](const std::optional<PsObject>& result) {
+    if (!result) return InlineOutcome::kDeclined;
+    top[-2] = *result;
+    --top;
+    return InlineOutcome::kDone;
+  };
+  constexpr InlineOutcome kDeclined = InlineOutcome::kDeclined;
+  constexpr InlineOutcome kDone = InlineOutcome::kDone;
+
+  switch (op) {
+    case PsInlineOp::kNone:
+      return kDeclined;
+    case PsInlineOp::kAdd:
+      return replace_two(PS_Arithmetic<std::plus<>>(top[-2], top[-1]));
+    case PsInlineOp::kSub:
+      return replace_two(PS_Arithmetic<std::minus<>>(top[-2], top[-1]));
+    case PsInlineOp::kMul:
+      return replace_two(PS_Arithmetic<std::multiplies<>>(top[-2], top[-1]));
+    case PsInlineOp::kDiv:
+      return replace_two(PS_Quotient(top[-2], top[-1]));
+    case PsInlineOp::kEq:
+      return !holds(2) ? kDeclined : replace_two(PsObject::Boolean(top[-2].Equals(top[-1])));
+    case PsInlineOp::kNe:
+      return !holds(2) ? kDeclined : replace_two(PsObject::Boolean(!top[-2].Equals(top[-1])));
+    case PsInlineOp::kGt:
+      return replace_two(PS_Compare<std::greater<>>(top[-2], top[-1]));
+    case PsInlineOp::kGe:
+      return replace_two(PS_Compare<std::greater_equal<>>(top[-2], top[-1]));
+    case PsInlineOp::kLt:
+      return replace_two(PS_Compare<std::less<>>(top[-2], top[-1]));
+    case PsInlineOp::kLe:
+      return replace_two(PS_Compare<std::less_equal<>>(top[-2], top[-1]));
+    case PsInlineOp::kAnd:
+      return replace_two(PS_Bitwise<std::bit_and<>>(top[-2], top[-1]));
+    case PsInlineOp::kOr:
+      return replace_two(PS_Bitwise<std::bit_or<>>(top[-2], top[-1]));
+    case PsInlineOp::kXor:
+      return replace_two(PS_Bitwise<std::bit_xor<>>(top[-2], top[-1]));
+    case PsInlineOp::kPop:
+      if (!holds(1)) return kDeclined;
+      --top;
+      return kDone;
+    case PsInlineOp::kDup:
+      if (!holds(1) || top >= limit) return kDeclined;
+      *top = top[-1];
+      ++top;
+      return kDone;
+    case PsInlineOp::kExch:
+      if (!holds(2)) return kDeclined;
+      std::swap(top[-2], top[-1]);
+      return kDone;
+    case PsInlineOp::kIndex: {
+      if (!top[-1].IsInteger()) return kDeclined;
+      // A negative index becomes one beyond any stack.
+      const auto index = static_cast<ptrdiff_t>(static_cast<uint32_t>(top[-1].AsInt()));
+      if (!holds(index + 2)) return kDeclined;
+      top[-1] = top[-2 - index];
+      return kDone;
+    }
+    case PsInlineOp::kIf:
+      if (!top[-2].IsBoolean() || !top[-1].IsProcedure()) return kDeclined;
+      return InlineChoice(top[-2].AsBool() ? top[-1] : kNoProcedure, 2, top, chosen);
+    case PsInlineOp::kIfElse:
+      if (!top[-3].IsBoolean() || !top[-2].IsProcedure() || !top[-1].IsProcedure())
+        return kDeclined;
+      return InlineChoice(top[-3].AsBool() ? top[-2] : top[-1], 3, top, chosen);
+    case PsInlineOp::kDef:
+      return InlineDef(top, lookup_stamp);
+  }
+  __builtin_unreachable();  // the tables of operators hold no other values
+}
+
+// The end of an inline `if` or `ifelse` that chose `procedure`.
+[[gnu::always_inline]] inline Exec::InlineOutcome Exec::InlineChoice(
+    const PsObject& procedure, size_t operand_count, PsObject*& top,
+    const PsObject*& chosen) const {
+  if (procedure.Length() == 0) {
+    top -= operand_count;
+    return InlineOutcome::kDone;
+  }
+  if (stack_.top_ >= stack_.limit_) return InlineOutcome::kDeclined;
+  chosen = &procedure;
   top -= operand_count;
-  return true;
+  return InlineOutcome::kScheduled;
 }
 
 // `def` in place of a value that the current dictionary holds, when the lookup of the key is
-// remembered: false when it declines, having changed nothing.
-[[gnu::always_inline]] inline bool Exec::InlineDef(PsObject*& top, uint64_t lookup_stamp) {
-  if (!top[-2].IsName()) return false;
+// remembered.
+[[gnu::always_inline]] inline Exec::InlineOutcome Exec::InlineDef(PsObject*& top,
+                                                                  uint64_t lookup_stamp) {
+  if (!top[-2].IsName()) return InlineOutcome::kDeclined;
   const PsName& key = *top[-2].Body<const PsName>();
   const PsObject& dict = ctx_.dicts.Entries().back();
   // Given the current dictionary, the remembered value is the one that `def` would replace.
   if (!PsDictStack::IsRemembered(key, lookup_stamp) || key.lookup_dict != dict.Body<const PsDict>())
-    return false;
+    return InlineOutcome::kDeclined;
   const PsObject* found = key.lookup_value;
-  if (!top[-1].IsGlobal() && dict.IsGlobal() && ctx_.vm.access_limit >= 0) return false;
+  if (!top[-1].IsGlobal() && dict.IsGlobal() && ctx_.vm.access_limit >= 0)
+    return InlineOutcome::kDeclined;
   // Recording the old value for `restore` takes memory, which may run out: the handler's part.
-  if (!dict.Body<PsDict>()->ReplaceUnrecorded(*found, top[-1])) return false;
+  if (!dict.Body<PsDict>()->ReplaceUnrecorded(*found, top[-1])) return InlineOutcome::kDeclined;
   top -= 2;
-  return true;
+  return InlineOutcome::kDone;
 }
 
 // Executes an object that was met indirectly: as a name's value, or on the execution stack.
@@ -99,6 +191,88 @@ Exec::Outcome Exec::RunToBase() {
   Invoke(*value);
 }
 
+// Runs the elements of a procedure from `next` on for as long as each can be done in place: data
+// is pushed at `top`, and operators run inline. Answers what needs more, the element or a name's
+// value, with `next` past it; null at `end`. When `chosen` is set, that is an inline `if` or
+// `ifelse` whose choice it points to, yet to be pushed; in single steps, any operator run inline,
+// with an empty choice when it made none.
+template <bool kSingleStep>
+[[gnu::always_inline]] inline const PsObject* Exec::RunInPlace(const PsObject*& next,
+                                                               const PsObject* end, PsObject*& top,
+                                                               const PsObject*& chosen) {
+  // No element pushes more than one entry but `dup`, which checks for itself: when the rest of the
+  // procedure fits, pushing data needs no check.
+  if (ctx_.operands.limit_ - top >= end - next) {
+    return RunElements<kSingleStep, false>(next, end, top, chosen);
+  }
+  return RunElements<kSingleStep, true>(next, end, top, chosen);
+}
+
+template <bool kSingleStep, bool kCheckRoom>
+[[gnu::always_inline]] inline const PsObject* Exec::RunElements(const PsObject*& next,
+                                                                const PsObject* end, PsObject*& top,
+                                                                const PsObject*& chosen) {
+  constexpr uint64_t kExecutableName = static_cast<uint64_t>(PsType::kName) | PsObject::kExecutable;
+  constexpr uint64_t kExecutableOperator =
+      static_cast<uint64_t>(PsType::kOperator) | PsObject::kExecutable;
+  // Nothing that runs in place changes these.
+  const uint64_t lookup_stamp = ctx_.dicts.Stamp();
+  PsObject* const limit = ctx_.operands.limit_;
+  PsObject* const bottom = ctx_.operands.bottom_;
+  const auto is_full = [&] { return kCheckRoom && top >= limit; };
+
+  const PsObject* object = nullptr;          // what needs more
+  const PsObject* inline_command = nullptr;  // the last operator run in place
+  const PsObject* element = next;
+  for (; element != end; ++element) {
+    uint64_t kind = element->Kind();
+    const PsObject* item = element;  // or a name's value
+    if (kind == kExecutableName) {
+      // A name is looked up here only when the dictionary stack remembers it, and only data and
+      // operators are taken from it.
+      const PsName& name = *element->Body<const PsName>();
+      if (!PsDictStack::IsRemembered(name, lookup_stamp)) {
+        object = element;
+        break;
+      }
+      item = name.lookup_value;
+      kind = item->Kind();
+      if ((kind & PsObject::kExecutable) == 0) {  // the commonest: a variable
+        if (is_full()) {
+          object = item;
+          break;
+        }
+        *top++ = *item;
+        continue;
+      }
+      if (kind != kExecutableOperator) {  // a procedure, say, which the name's lookup runs
+        object = element;
+        break;
+      }
+    } else if (kind != kExecutableOperator) {
+      const bool is_data = (kind & PsObject::kExecutable) == 0 ||
+                           (kind & PsObject::kTypeMask) == static_cast<uint64_t>(PsType::kArray);
+      if (!is_data || is_full()) {
+        object = element;
+        break;
+      }
+      *top++ = *element;
+      continue;
+    }
+    const InlineOutcome outcome = RunInline(item->Body<const PsOperator>()->inline_op, top, bottom,
+                                            limit, chosen, lookup_stamp);
+    if (outcome != InlineOutcome::kDeclined) inline_command = item;
+    if (outcome == InlineOutcome::kDone && kSingleStep) chosen = &kNoProcedure;
+    if (outcome != InlineOutcome::kDone || kSingleStep) {
+      object = item;
+      break;
+    }
+  }
+  next = object ? element + 1 : element;
+  if (inline_command) command_ = *inline_command;
+  return object;
+}
+
 // Where the procedure that ends at `end` begins, if it is the body of an endless loop that will
 // run it again as soon as it ends; else null. `entry` runs it, on top of the stack.
 [[gnu::always_inline]] inline const PsObject* Exec::LoopBodyStart(const PsObject& entry,
@@ -114,269 +288,49 @@ Exec::Outcome Exec::RunToBase() {
   return start + body.Length() == end ? start : nullptr;
 }
 
-// What an element does when the operand stack is full: the operator to run in place, or the
-// value of a name to push, which overflows. Null when the element is a step of its own.
-const PsObject* Exec::InPlaceWhenFull(const PsObject& element, uint64_t lookup_stamp) {
-  if (element.Is(PsType::kOperator, true)) return &element;
-  if (!element.Is(PsType::kName, true)) return nullptr;
-  const PsName& name = *element.Body<const PsName>();
-  if (!PsDictStack::IsRemembered(name, lookup_stamp)) return nullptr;
-  const PsObject* const value = name.lookup_value;
-  return !value->IsExecutable() || value->Is(PsType::kOperator, true) ? value : nullptr;
-}
-
-// Where the elements from `element` on may be pushed without a test for room: each element pushes
-// at most one entry, but `dup`, which tests for itself.
-[[gnu::always_inline]] inline const PsObject* PushesFitUntil(const PsObject* element,
-                                                             const PsObject* end,
-                                                             const PsObject* top,
-                                                             const PsObject* limit) {
-  return limit - top >= end - element ? end : element + (limit - top);
-}
-
 // Runs the procedure on top of the stack until it ends, or an element of it changes that stack or
-// shows a page; and then the procedure that is on top, if any, as the steps that Interpret would
-// take next. A procedure stays on the stack while its last element runs, so that endless recursion
-// overflows.
-//
-// Elements run in place for as long as they can, with the stacks' state held here: data is pushed,
-// a name's value is taken when the dictionary stack remembers the lookup, and the commonest
-// operators run as their handlers would when their operands are of the usual kinds (PsInlineOp).
-// An operator that declines has changed nothing; nothing in place raises an error. What needs
-// more, an element or a name's value, is done as a step of its own with the stacks up to date.
-// In single steps, each operator run in place ends a step too.
-//
-// Each piece of code in place ends by dispatching the next element itself, so that the jump to the
-// next operator's code is a branch of its own after each operator, which the processor predicts
-// from what usually follows that operator. That takes the addresses of labels, which keeps this
-// function from being inlined: it is called for a run of steps, not for each element.
+// shows a page. It stays there while its last element runs, so that endless recursion overflows.
 template <bool kSingleStep>
-void Exec::StepProcedure(PsObject& first) {  // NOLINT(readability-function-size)
-  constexpr uint64_t kExecutableName = static_cast<uint64_t>(PsType::kName) | PsObject::kExecutable;
-  constexpr uint64_t kExecutableOperator =
-      static_cast<uint64_t>(PsType::kOperator) | PsObject::kExecutable;
-  constexpr uint64_t kExecutableArray =
-      static_cast<uint64_t>(PsType::kArray) | PsObject::kExecutable;
-  // Below the bottom of the operand stack lie nulls, which every test of a type refuses; the
-  // operators that do not test types count the entries.
-  static_assert(OStack::kGuardEntries >= 3);
-  // The code of each inline operator, in the order of PsInlineOp.
-  static const void* const kInlineCode[] = {&&declined, &&add,       &&sub, &&mul, &&div,  &&eq,
-                                            &&ne,       &&gt,        &&ge,  &&lt,  &&le,   &&and_op,
-                                            &&or_op,    &&xor_op,    &&pop, &&dup, &&exch, &&index,
-                                            &&if_op,    &&ifelse_op, &&def};
-  static_assert(std::size(kInlineCode) == static_cast<size_t>(PsInlineOp::kDef) + 1);
-
+[[gnu::always_inline]] inline void Exec::StepProcedure(PsObject& entry) {
   OStack& operands = ctx_.operands;
   const int32_t showpage_count = ctx_.job.showpage_count;
-  PsObject* entry = &first;  // the procedure that runs, on top of the stack
-  uint64_t bare_header = 0;
-  const PsObject* element = nullptr;
-  const PsObject* end = nullptr;
-  PsObject* top = nullptr;         // given back to the operand stack only for those who will look
-  const PsObject* stop = nullptr;  // the end, or where pushing needs a test for room again
-  // The operator last run in place, or being run: it is the command when a step follows.
-  const PsObject* op = nullptr;
-  const PsObject* object = nullptr;  // what needs a step of its own
-  const PsObject* chosen = nullptr;  // with it, the procedure that an inline `if` chose
-  uint64_t lookup_stamp = 0;         // nothing that runs in place changes it
-  uint64_t kind = 0;
-  const auto holds = [&](ptrdiff_t count) { return top - operands.bottom_ >= count; };
+  const uint64_t bare_header = entry.WithLength(0).header_;
+  const PsObject* next = entry.Body<const PsObject>();
+  const PsObject* const end = next + entry.Length();
+  // What the stacks hold is kept here, and given back only to those who will look.
+  PsObject* top = operands.top_;
 
-#define RUN_OPERATOR(operator_object) \
-  op = operator_object;               \
-  goto* kInlineCode[static_cast<size_t>(op->Body<const PsOperator>()->inline_op)]
-// The end of the code of each element run in place.
-#define NEXT_ELEMENT()                                   \
-  if (++element == stop) goto at_stop;                   \
-  kind = element->Kind();                                \
-  if (kind != kExecutableOperator) goto not_an_operator; \
-  RUN_OPERATOR(element)
-#define DONE()                 \
-  if constexpr (kSingleStep) { \
-    object = op;               \
-    chosen = &kNoProcedure;    \
-    goto step;                 \
-  }                            \
-  NEXT_ELEMENT()
-#define REPLACE_TWO(result)                       \
-  {                                               \
-    const std::optional<PsObject> value = result; \
-    if (!value) goto declined;                    \
-    top[-2] = *value;                             \
-    --top;                                        \
-  }                                               \
-  DONE()
+  for (;;) {
+    while (next != end) {
+      const PsObject* chosen = nullptr;
+      const PsObject* object = RunInPlace<kSingleStep>(next, end, top, chosen);
+      if (!object) break;
 
-enter:
-  bare_header = entry->WithLength(0).header_;
-  element = entry->Body<const PsObject>();
-  end = element + entry->Length();
-  top = operands.top_;
-resume:
-  lookup_stamp = ctx_.dicts.Stamp();
-  op = nullptr;
-  stop = PushesFitUntil(element, end, top, operands.limit_);
-  if (element == stop) goto at_stop;
-
-classify:
-  kind = element->Kind();
-  if (kind == kExecutableOperator) {
-    RUN_OPERATOR(element);
-  }
-not_an_operator:
-  if (kind == kExecutableName) {
-    const PsName& name = *element->Body<const PsName>();
-    if (!PsDictStack::IsRemembered(name, lookup_stamp)) goto element_needs_more;
-    const PsObject* const value = name.lookup_value;
-    if ((value->header_ & PsObject::kExecutable) == 0) {  // the commonest: a variable
-      *top++ = *value;
-      NEXT_ELEMENT();
+      operands.top_ = top;
+      entry.header_ = bare_header | static_cast<uint64_t>(end - next) << PsObject::kLengthShift;
+      entry.value_ = reinterpret_cast<uintptr_t>(next);
+      if (chosen) {
+        PushProcedure(*chosen);
+      } else if (object->Is(PsType::kOperator, true)) {
+        CallOperator(*object);
+      } else {
+        Dispatch(*object);
+      }
+      if (kSingleStep || stack_.top_ != &entry + 1 || ctx_.job.showpage_count != showpage_count)
+        return;
+      top = operands.top_;
     }
-    // Only an operator is taken from a name here; a procedure, say, is the name's step to run.
-    if (value->Kind() != kExecutableOperator) goto element_needs_more;
-    RUN_OPERATOR(value);
+    // The next round of a `loop` starts here, in place of the loop's continuation pushing its body
+    // again. It counts as a step all the same.
+    if (kSingleStep) break;
+    const PsObject* const start = LoopBodyStart(entry, end);
+    if (!start) break;
+    next = start;
+    operands.top_ = top;  // the host's callback may end the job here
+    ctx_.device.progress.Step();
   }
-  if ((kind & PsObject::kExecutable) != 0 && kind != kExecutableArray) goto element_needs_more;
-  *top++ = *element;
-  NEXT_ELEMENT();
-
-at_stop:
-  if (element == end) goto finished;
-  if (top < operands.limit_) {
-    stop = PushesFitUntil(element, end, top, operands.limit_);
-    goto classify;
-  }
-  // The operand stack is full. Operators may still run in place, and free room.
-  stop = element + 1;
-  object = InPlaceWhenFull(*element, lookup_stamp);
-  if (!object) goto element_needs_more;
-  if (!object->IsExecutable()) goto push_overflows;  // a name's value
-  RUN_OPERATOR(object);
-
-add:
-  REPLACE_TWO(PS_Arithmetic<std::plus<>>(top[-2], top[-1]));
-sub:
-  REPLACE_TWO(PS_Arithmetic<std::minus<>>(top[-2], top[-1]));
-mul:
-  REPLACE_TWO(PS_Arithmetic<std::multiplies<>>(top[-2], top[-1]));
-div:
-  REPLACE_TWO(PS_Quotient(top[-2], top[-1]));
-eq:
-  if (!holds(2)) goto declined;
-  REPLACE_TWO(PsObject::Boolean(top[-2].Equals(top[-1])));
-ne:
-  if (!holds(2)) goto declined;
-  REPLACE_TWO(PsObject::Boolean(!top[-2].Equals(top[-1])));
-gt:
-  REPLACE_TWO(PS_Compare<std::greater<>>(top[-2], top[-1]));
-ge:
-  REPLACE_TWO(PS_Compare<std::greater_equal<>>(top[-2], top[-1]));
-lt:
-  REPLACE_TWO(PS_Compare<std::less<>>(top[-2], top[-1]));
-le:
-  REPLACE_TWO(PS_Compare<std::less_equal<>>(top[-2], top[-1]));
-and_op:
-  REPLACE_TWO(PS_Bitwise<std::bit_and<>>(top[-2], top[-1]));
-or_op:
-  REPLACE_TWO(PS_Bitwise<std::bit_or<>>(top[-2], top[-1]));
-xor_op:
-  REPLACE_TWO(PS_Bitwise<std::bit_xor<>>(top[-2], top[-1]));
-pop:
-  if (!holds(1)) goto declined;
-  --top;
-  DONE();
-dup:
-  if (!holds(1) || top >= operands.limit_) goto declined;
-  *top = top[-1];
-  ++top;
-  DONE();
-exch:
-  if (!holds(2)) goto declined;
-  std::swap(top[-2], top[-1]);
-  DONE();
-index:
-  if (!top[-1].IsInteger()) goto declined;
-  {
-    // A negative index becomes one beyond any stack.
-    const auto index = static_cast<ptrdiff_t>(static_cast<uint32_t>(top[-1].AsInt()));
-    if (!holds(index + 2)) goto declined;
-    top[-1] = top[-2 - index];
-  }
-  DONE();
-if_op:
-  if (!top[-2].IsBoolean() || !top[-1].IsProcedure()) goto declined;
-  chosen = top[-2].AsBool() ? &top[-1] : &kNoProcedure;
-  if (!InlineChoice(*chosen, 2, top)) goto declined;
-  if (chosen->Length() > 0) goto scheduled;
-  DONE();
-ifelse_op:
-  if (!top[-3].IsBoolean() || !top[-2].IsProcedure() || !top[-1].IsProcedure()) goto declined;
-  chosen = top[-3].AsBool() ? &top[-2] : &top[-1];
-  if (!InlineChoice(*chosen, 3, top)) goto declined;
-  if (chosen->Length() > 0) goto scheduled;
-  DONE();
-def:
-  if (!InlineDef(top, lookup_stamp)) goto declined;
-  DONE();
-
-#undef REPLACE_TWO
-#undef DONE
-#undef NEXT_ELEMENT
-#undef RUN_OPERATOR
-
-scheduled:
-  object = op;
-  goto step;
-declined:  // its handler runs, and becomes the command
-  object = op;
-  chosen = nullptr;
-  goto step;
-push_overflows:
-  chosen = nullptr;
-  goto step;
-element_needs_more:
-  object = element;
-  chosen = nullptr;
-step:
-  ++element;
-  if (op) command_ = *op;
   operands.top_ = top;
-  entry->header_ = bare_header | static_cast<uint64_t>(end - element) << PsObject::kLengthShift;
-  entry->value_ = reinterpret_cast<uintptr_t>(element);
-  if (chosen) {
-    PushProcedure(*chosen);
-  } else if (object->Is(PsType::kOperator, true)) {
-    CallOperator(*object);
-  } else {
-    Dispatch(*object);
-  }
-  if (kSingleStep || ctx_.job.showpage_count != showpage_count) return;
-  if (stack_.top_ == entry + 1) goto enter;  // where the procedure's state is read again
-  goto next_entry;
-
-finished:
-  if (op) command_ = *op;
-  operands.top_ = top;
-  // The next round of a `loop` starts here, in place of the loop's continuation pushing its body
-  // again. It counts as a step all the same.
-  if (!kSingleStep) {
-    if (const PsObject* const start = LoopBodyStart(*entry, end)) {
-      element = start;
-      ctx_.device.progress.Step();  // the host's callback may end the job here
-      goto resume;
-    }
-  }
   --stack_.top_;
-  if (kSingleStep) return;
-next_entry:
-  // The next step runs here too when it is a procedure's, as Interpret would run it.
-  if (stack_.top_ == stack_.bottom_ + run_base_ ||
-      stack_.top_[-1].Type() != PsType::kRunningProcedure)
-    return;
-  ctx_.device.progress.Step();
-  entry = stack_.top_ - 1;
-  goto enter;
 }
 
 template <bool kCountSteps>
