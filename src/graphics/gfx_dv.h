@@ -112,14 +112,18 @@ class GfxDv final : public GfxImpl {
   void AddClip(ClipPath entry);
   std::shared_ptr<const ClipList> BaseClip() const;
 
+  // Sends the linear part of the text render matrix where the device lacks it.
+  void SendTextMatrix(const GxMatrix& linear);
   TextPaint ChooseTextPaint() const;
-  bool ShowRun(std::span<const Glyph> glyphs, const TextPaint& paint);
+  // `glyph_matrix` is the linear part of the text render matrix.
+  bool ShowRun(std::span<const Glyph> glyphs, const TextPaint& paint, const GxMatrix& glyph_matrix);
   bool OfferRunToDevice(std::span<const Glyph> glyphs, const TextPaint& paint);
   TextSpacing DeviceSpacing() const;
   // `render` is the text render matrix as it stands.
   void PlaceGlyphs(bool device_measures, const GxMatrix& render);
-  bool DrawGlyphs(std::span<const Glyph> glyphs, const TextPaint& paint);
-  GlyphRaster PrepareGlyphs(const TextPaint& paint);
+  bool DrawGlyphs(std::span<const Glyph> glyphs, const TextPaint& paint,
+                  const GxMatrix& glyph_matrix);
+  GlyphRaster PrepareGlyphs(const TextPaint& paint, const GxMatrix& glyph_matrix);
   void DrawBracketedGlyph(const Glyph& glyph, const TextPaint& paint, const GlyphRaster& raster);
   void DrawGlyph(const Glyph& glyph, const TextPaint& paint, const GlyphRaster& raster);
   bool DrawShape(int shape, GxPoint origin, const TextPaint& paint, const GlyphRaster& raster);

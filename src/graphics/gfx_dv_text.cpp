@@ -92,13 +92,17 @@ bool GfxDv::CanShowText() {
 
 GxMatrix GfxDv::GetTextRenderMatrix() {
   const GxMatrix matrix = ComputeTextRenderMatrix();
-  Push(kFontBits);
-  if (!sent_text_matrix_ || !sent_text_matrix_->Equal(matrix.Linear())) {
-    Push(kPaintBits);
-    sent_text_matrix_ = matrix.Linear();
-    device_->SetTextMatrix(*sent_text_matrix_);
-  }
+  SendTextMatrix(matrix.Linear());
   return matrix;
+}
+
+void GfxDv::SendTextMatrix(const GxMatrix& linear) {
+  Push(kFontBits);
+  if (!sent_text_matrix_ || !sent_text_matrix_->Equal(linear)) {
+    Push(kPaintBits);
+    sent_text_matrix_ = linear;
+    device_->SetTextMatrix(linear);
+  }
 }
 
 void GfxDv::BeginText() {
@@ -160,8 +164,11 @@ bool GfxDv::ShowText(std::string_view codes, std::u16string_view actual_text) {
 
   const bool idle = !paint.LeavesMarks() && !paint.device_paints_mode && !paint.report_text;
   std::optional<GxMatrix> render;  // until the text moves
+  // Moving the text leaves the rest of the render matrix as it is, for all the runs of the string.
+  GxMatrix glyph_matrix;
   if (!idle) {
     render = GetTextRenderMatrix();
+    glyph_matrix = render->Linear();
     paint.device_has_font = DeviceCan(DvQuery::kShowsText);
   }
   bool shown = true;
@@ -178,7 +185,7 @@ bool GfxDv::ShowText(std::string_view codes, std::u16string_view actual_text) {
         !paint.CollectsOutlines() && !std::ranges::all_of(glyphs, &Glyph::fits_device);
     const size_t step = apart ? 1 : glyphs.size();
     for (size_t i = 0; i < glyphs.size(); i += step)
-      shown &= ShowRun(glyphs.subspan(i, step), paint);
+      shown &= ShowRun(glyphs.subspan(i, step), paint, glyph_matrix);
   }
   return shown;
 }
@@ -213,7 +220,8 @@ void GfxDv::PlaceGlyphs(bool device_measures, const GxMatrix& render) {
   TranslateText(advance);
 }
 
-bool GfxDv::ShowRun(std::span<const Glyph> glyphs, const TextPaint& paint) {
+bool GfxDv::ShowRun(std::span<const Glyph> glyphs, const TextPaint& paint,
+                    const GxMatrix& glyph_matrix) {
   SetFillMode(ColorMode::kText);
   if (paint.stroke) SetStrokeMode(ColorMode::kText);
   Push(paint.device_paints_mode ? kStrokeBits : kPaintBits);
@@ -222,7 +230,7 @@ bool GfxDv::ShowRun(std::span<const Glyph> glyphs, const TextPaint& paint) {
     if (paint.device_paints_mode) device_->SetTextRender(TextRender::kFill);
   });
   if (paint.NeedsText() && OfferRunToDevice(glyphs, paint)) return true;
-  return !paint.LeavesMarks() || DrawGlyphs(glyphs, paint);
+  return !paint.LeavesMarks() || DrawGlyphs(glyphs, paint, glyph_matrix);
 }
 
 // Answers whether the device painted the run. A run that it does not paint is reported to it,
@@ -251,13 +259,14 @@ TextSpacing GfxDv::DeviceSpacing() const {
           to_device.DTransform({GetAttributes().word_spacing, 0})};
 }
 
-bool GfxDv::DrawGlyphs(std::span<const Glyph> glyphs, const TextPaint& paint) {
+bool GfxDv::DrawGlyphs(std::span<const Glyph> glyphs, const TextPaint& paint,
+                       const GxMatrix& glyph_matrix) {
   if (DeviceCan(DvQuery::kDiscardsMarks)) return true;
   Fnt& font = *GetFont();
   const bool device_has_shapes = paint.device_has_font && font.GetKind() != FontKind::kType3;
   if (!font.HasGlyphShapes() && !device_has_shapes && !AttachSubstitute(font)) return false;
 
-  const GlyphRaster raster = PrepareGlyphs(paint);
+  const GlyphRaster raster = PrepareGlyphs(paint, glyph_matrix);
   pattern_text_ = nullptr;
   DvProgress* const progress = device_->GetProgress();
   for (const Glyph& glyph : glyphs) {
@@ -272,7 +281,7 @@ bool GfxDv::DrawGlyphs(std::span<const Glyph> glyphs, const TextPaint& paint) {
   return true;
 }
 
-GfxDv::GlyphRaster GfxDv::PrepareGlyphs(const TextPaint& paint) {
+GfxDv::GlyphRaster GfxDv::PrepareGlyphs(const TextPaint& paint, const GxMatrix& glyph_matrix) {
   GlyphRaster raster;
   const bool only_fills = !paint.stroke && !paint.CollectsOutlines();
   const double resolution = device_->Query(DvQuery::kGlyphResolution);
@@ -281,7 +290,8 @@ GfxDv::GlyphRaster GfxDv::PrepareGlyphs(const TextPaint& paint) {
     raster.scale = {device_->Query(DvQuery::kXResolution) / resolution,
                     device_->Query(DvQuery::kYResolution) / resolution};
   }
-  GetFont()->SetRenderMatrix(GetTextRenderMatrix().Linear() *
+  SendTextMatrix(glyph_matrix);
+  GetFont()->SetRenderMatrix(glyph_matrix *
                              GxMatrix::Scaling(1 / raster.scale.x, 1 / raster.scale.y));
   // A glyph that is only filled stays within its own box, give or take rounding to pixels.
   constexpr double kRoundingMargin = 2;

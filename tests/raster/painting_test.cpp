@@ -44,6 +44,33 @@ TEST(Clip, IsHardEdgedAndFollowsItsRule) {
   }
 }
 
+// Glyph masks come one after another, and a clip that begins or ends between two of them holds
+// from the next one on.
+TEST(Clip, HoldsForCoverageFromTheNextOneOn) {
+  TestCanvas canvas;
+  canvas->SetFillColorSpace(CLR_NewDeviceSpace(1));
+  canvas->SetFillColor(Values{0});
+  const std::vector<uint8_t> full(16, 255);
+  const auto cover_row = [&](int y) {
+    canvas->DrawCoverage({full.data(), full.size(), 16, 1},
+                         GxMatrix::Scaling(16, 1).WithOrigin({0, static_cast<double>(y)}), true);
+  };
+  cover_row(1);
+  canvas->SaveState();
+  canvas->RectClip({4, 0, 8, 16});
+  cover_row(3);
+  cover_row(5);
+  canvas->RectClip({6, 0, 16, 16});
+  cover_row(7);
+  canvas->RestoreState();
+  cover_row(9);
+  EXPECT_EQ(canvas.Row(1), "################");
+  EXPECT_EQ(canvas.Row(3), "....####........");
+  EXPECT_EQ(canvas.Row(5), "....####........");
+  EXPECT_EQ(canvas.Row(7), "......##........");
+  EXPECT_EQ(canvas.Row(9), "################");
+}
+
 TEST(Stroke, DrawsCapsAndDashes) {
   const struct {
     LineCap cap;

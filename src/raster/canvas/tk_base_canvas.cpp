@@ -63,6 +63,7 @@ void tk_BaseCanvas::ShowPage() {
 }
 
 void tk_BaseCanvas::ApplyClip() {
+  if (!HasClipNews()) return;  // as for each glyph of a line of text
   const ClipNews news = TakeClipNews();
   if (news.reset) plugins_.val->ResetClip();
   for (const Ref<tk_Path>& path : news.paths) plugins_.val->AddClip(path);

@@ -238,6 +238,10 @@ class tk_GS {
     std::span<const Ref<tk_Path>> paths;
   };
   ClipNews TakeClipNews();
+  // Whether TakeClipNews would give the back end anything.
+  bool HasClipNews() const {
+    return !applied_clips_ || *applied_clips_ != clip_segments_.size() - clip_levels_.back().first;
+  }
   // Says that the back end has lost its clip.
   void ForgetAppliedClip() { applied_clips_.reset(); }
 
