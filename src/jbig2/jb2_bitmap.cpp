@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "runtime/bytes.h"
-#include "stream/progress.h"
 
 namespace veltrip {
 namespace {
@@ -72,11 +71,13 @@ void Jb2Bitmap::Compose(const Jb2Bitmap& source, int64_t x, int64_t y, Jb2Operat
   budget.Spend(x1 - x0, y1 - y0);
   if (x0 == x1) return;
   const auto compose = [&](auto combine) {
+    Jb2RowTally tally;
     for (int row = y0; row < y1; ++row) {
       ComposeRow(Row(row), x0, x1, {source.Row(static_cast<int>(row - y)), source.stride()},
                  static_cast<int>(x), combine);
-      FFS_CountWork(x1 - x0);
+      tally.Count(x1 - x0);
     }
+    tally.Flush();
   };
   switch (op) {
     case Jb2Operator::kOr:

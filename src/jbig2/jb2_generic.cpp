@@ -1,6 +1,7 @@
 #include "jbig2/jb2_generic.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "codec/filter/fax_decoder.h"
 #include "stream/ffs_buf.h"
@@ -36,6 +37,8 @@ constexpr GenericTemplate kTemplates[] = {
     {{1, 2}, {2, 3}, 3, 0x0795, 1, {{{3, -1}}}, {3}},
     {{1, 1}, {2, 2}, 2, 0x00E5, 1, {{{2, -1}}}, {2}},
     {{}, {3, 2}, 4, 0x0195, 1, {{{2, -1}}}, {4}}};
+
+constexpr int kBitsPerByte = 8;
 
 constexpr uint32_t LowBits(uint32_t bits, int count) { return bits & ((1u << count) - 1); }
 
@@ -76,6 +79,32 @@ class RowWindow {
   uint32_t bits_ = 0;
 };
 
+// The pixels of one row of a bitmap, each some columns from where it is asked for.
+class PixelRow {
+ public:
+  PixelRow() = default;
+  // A shift so far that no column of a bitmap can reach the row leaves it out as well.
+  PixelRow(const Jb2Bitmap& bitmap, int64_t y, int64_t shift)
+      : pixels_(y >= 0 && y < bitmap.height() && std::abs(shift) <= kFarthestShift
+                    ? bitmap.Row(static_cast<int>(y))
+                    : nullptr),
+        shift_(pixels_ ? static_cast<int>(shift) : 0),
+        width_(pixels_ ? static_cast<uint32_t>(bitmap.width()) : 0) {}
+
+  uint32_t At(int x) const {
+    const auto column = static_cast<uint32_t>(x + shift_);  // those left of the bitmap wrap
+    if (column >= width_) return 0;
+    return (pixels_[column / kBitsPerByte] >> (kBitsPerByte - 1 - column % kBitsPerByte)) & 1;
+  }
+
+ private:
+  static constexpr int64_t kFarthestShift = 2 * int64_t{Jb2Size::kMaxSide};
+
+  const uint8_t* pixels_ = nullptr;
+  int shift_ = 0;
+  uint32_t width_ = 0;  // 0 where the bitmap lacks the row
+};
+
 Jb2Offset ReadOffset(Bio& reader) { return {reader.Read<int8_t>(), reader.Read<int8_t>()}; }
 
 void CopyContexts(const std::vector<Jb2Context>& from, std::vector<Jb2Context>& to) {
@@ -107,28 +136,42 @@ void Jb2GenericCoder::DecodeRow(Jb2MQ& shared_decoder, Jb2Bitmap& bitmap, int y,
   Jb2Context* const contexts = contexts_.data();
   RowWindow two_above(bitmap, y - 2), above(bitmap, y - 1);
   uint8_t* out = bitmap.Row(y);
+  // The rows of the adaptive pixels and of the skipped ones are found once for the row; a pixel
+  // outside the bitmap, in a row or column that it lacks, is white.
+  const int width = bitmap.width();
+  std::array<PixelRow, 4> adaptive{};
+  for (size_t i = 0; !kUsual && i < kShape.adaptive_count; ++i)
+    adaptive[i] = PixelRow(bitmap, y + adaptive_[i].y, adaptive_[i].x);
+  const PixelRow skipped_row = !kUsual && skip ? PixelRow(*skip, y, 0) : PixelRow();
   uint32_t decoded = 0;
-  for (int x = 0, width = bitmap.width(); x < width; x += 8, ++out) {
+  for (int x = 0; x < width; x += kBitsPerByte, ++out) {
     two_above.Advance();
     above.Advance();
-    const int count = std::min(8, width - x);
+    const int count = std::min(kBitsPerByte, width - x);
     if (kUsual && LowBits(decoded, kShape.before) == 0 && above.IsBlank(kShape.above) &&
         two_above.IsBlank(kShape.two_above) && decoder.SkipZeros(contexts[0], count))
       continue;
-    for (int bit = 0; bit < count; ++bit) {
+    const auto decode = [&](int bit) __attribute__((always_inline)) {
       uint32_t context = two_above.Around(bit, kShape.two_above);
       context = context << kShape.above.Count() | above.Around(bit, kShape.above);
       context = context << kShape.before | LowBits(decoded, kShape.before);
       for (size_t i = 0; !kUsual && i < kShape.adaptive_count; ++i) {
-        const uint32_t pixel = bitmap.Pixel(x + bit + adaptive_[i].x, y + adaptive_[i].y);
+        const uint32_t pixel = adaptive[i].At(x + bit);
         const int place = kShape.adaptive_bits[i];
         context = (context & ~(1u << place)) | pixel << place;
       }
-      const bool skipped = !kUsual && skip && skip->Pixel(x + bit, y) != 0;
+      const bool skipped = !kUsual && skipped_row.At(x + bit) != 0;
       decoded = decoded << 1 | (skipped ? 0 : decoder.DecodeBit(contexts[context]));
       if (!kUsual) *out = static_cast<uint8_t>(decoded << (7 - bit));
+    };
+    // Within a whole byte each pixel's place is a constant, and so is each shift of its context.
+    if (count == kBitsPerByte) {
+#pragma GCC unroll 8
+      for (int bit = 0; bit < kBitsPerByte; ++bit) decode(bit);
+    } else {
+      for (int bit = 0; bit < count; ++bit) decode(bit);
     }
-    *out = static_cast<uint8_t>(decoded << (8 - count));
+    *out = static_cast<uint8_t>(decoded << (kBitsPerByte - count));
   }
   shared_decoder = decoder;
 }
@@ -139,20 +182,22 @@ void Jb2GenericCoder::DecodeRows(Jb2MQ& decoder, Jb2Bitmap& bitmap, bool typical
   const bool usual = !skip && adaptive_ == kTemplates[kTemplate].adaptive;
   uint32_t repeats = 0;
   int64_t past_end = 0;
+  Jb2RowTally tally;  // a large region takes long, and the page's watch hears it
   for (int y = 0; y < bitmap.height(); ++y) {
-    FFS_CountWork(bitmap.width());  // a large region takes long, and the page's watch hears it
+    tally.Count(bitmap.width());
     if (typical_prediction)
       repeats ^= decoder.DecodeBit(contexts_[kTemplates[kTemplate].typical_context]);
     if (repeats != 0) {
       if (y > 0) std::copy_n(bitmap.Row(y - 1), bitmap.stride(), bitmap.Row(y));
     } else if (!MayGoOn(decoder, bitmap.width(), past_end, budget)) {
-      return;
+      break;
     } else if (usual) {
       DecodeRow<kTemplate, true>(decoder, bitmap, y, skip);
     } else {
       DecodeRow<kTemplate, false>(decoder, bitmap, y, skip);
     }
   }
+  tally.Flush();
 }
 
 void Jb2GenericCoder::Decode(Jb2MQ& decoder, Jb2Bitmap& bitmap, bool typical_prediction,
@@ -183,11 +228,13 @@ void Jb2RefinementCoder::Decode(Jb2MQ& decoder, Jb2Bitmap& bitmap, const Jb2Bitm
   const uint32_t typical_context = template_number_ == 0 ? 0x10 : 0x08;
   uint32_t typical = 0;
   int64_t past_end = 0;
+  Jb2RowTally tally;
   for (int y = 0; y < bitmap.height() && MayGoOn(decoder, bitmap.width(), past_end, budget); ++y) {
-    FFS_CountWork(bitmap.width());
+    tally.Count(bitmap.width());
     if (typical_prediction) typical ^= decoder.DecodeBit(contexts_[typical_context]);
     DecodeRow(decoder, bitmap, y, reference, -dx, y - dy, typical != 0);
   }
+  tally.Flush();
 }
 
 void Jb2RefinementCoder::DecodeRow(Jb2MQ& decoder, Jb2Bitmap& bitmap, int y,
@@ -195,12 +242,19 @@ void Jb2RefinementCoder::DecodeRow(Jb2MQ& decoder, Jb2Bitmap& bitmap, int y,
                                    int64_t reference_y, bool typical) {
   constexpr uint32_t kAllBlack = 7;
   // Three pixels each: of the row above, and of the reference's rows above, level and below.
+  // Their rows, and those of the adaptive pixels, are found once for the row.
+  const PixelRow above_row(bitmap, y - 1, 1),
+      upper_row(reference, reference_y - 1, reference_x + 1),
+      level_row(reference, reference_y, reference_x + 1),
+      lower_row(reference, reference_y + 1, reference_x + 1),
+      own_row(bitmap, y + adaptive_[0].y, adaptive_[0].x),
+      other_row(reference, reference_y + adaptive_[1].y, reference_x + adaptive_[1].x);
   uint32_t above = 0, upper = 0, level = 0, lower = 0;
   const auto slide_to = [&](int x) {
-    above = LowBits(above << 1 | bitmap.Pixel(x + 1, y - 1), 3);
-    upper = LowBits(upper << 1 | reference.Pixel(reference_x + x + 1, reference_y - 1), 3);
-    level = LowBits(level << 1 | reference.Pixel(reference_x + x + 1, reference_y), 3);
-    lower = LowBits(lower << 1 | reference.Pixel(reference_x + x + 1, reference_y + 1), 3);
+    above = LowBits(above << 1 | above_row.At(x), 3);
+    upper = LowBits(upper << 1 | upper_row.At(x), 3);
+    level = LowBits(level << 1 | level_row.At(x), 3);
+    lower = LowBits(lower << 1 | lower_row.At(x), 3);
   };
   slide_to(-2);
   slide_to(-1);
@@ -210,9 +264,7 @@ void Jb2RefinementCoder::DecodeRow(Jb2MQ& decoder, Jb2Bitmap& bitmap, int y,
     if (typical && upper == level && level == lower && (level == 0 || level == kAllBlack)) {
       pixel = level & 1;
     } else if (template_number_ == 0) {
-      const uint32_t own = bitmap.Pixel(x + adaptive_[0].x, y + adaptive_[0].y);
-      const uint32_t other =
-          reference.Pixel(reference_x + x + adaptive_[1].x, reference_y + adaptive_[1].y);
+      const uint32_t own = own_row.At(x), other = other_row.At(x);
       pixel =
           decoder.DecodeBit(contexts_[own << 12 | LowBits(above, 2) << 10 | pixel << 9 |
                                       other << 8 | LowBits(upper, 2) << 6 | level << 3 | lower]);

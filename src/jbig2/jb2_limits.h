@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "runtime/error.h"
 #include "stream/progress.h"
@@ -57,6 +58,20 @@ class Jb2Budget {
 
   uint64_t left_ = kPerPage;
   uint64_t past_end_left_ = kPastEndPerPage;
+};
+
+// Tells the page's watch of the pixels done row by row, no more often than it listens: each row of
+// a small bitmap is too little to tell of on its own. Flush once the rows are done.
+class Jb2RowTally {
+ public:
+  void Count(int pixels) {
+    pending_ += static_cast<uint64_t>(pixels);
+    if (pending_ >= kWorkPerStep) Flush();
+  }
+  void Flush() { FFS_CountWork(std::exchange(pending_, 0)); }
+
+ private:
+  uint64_t pending_ = 0;
 };
 
 }  // namespace veltrip

@@ -60,11 +60,13 @@ Jb2MQ::Jb2MQ(ByteView data) : next_(data.data()), end_(data.data() + data.size()
   count_ -= kFirstShift;
 }
 
+// Each works on a copy of the decoder, which can stay in registers.
 std::optional<int64_t> Jb2MQ::DecodeInt(Jb2IntContexts& contexts) {
   constexpr uint32_t kLong = std::tuple_size_v<Jb2IntContexts> / 2;
+  Jb2MQ decoder = *this;
   uint32_t previous = 1;
-  const auto next_bit = [&] {
-    const uint32_t bit = DecodeBit(contexts[previous]);
+  const auto next_bit = [&]() __attribute__((always_inline)) {
+    const uint32_t bit = decoder.DecodeBit(contexts[previous]);
     previous = ((previous << 1 | bit) & (2 * kLong - 1)) | (previous & kLong);
     return bit;
   };
@@ -74,13 +76,17 @@ std::optional<int64_t> Jb2MQ::DecodeInt(Jb2IntContexts& contexts) {
   int64_t value = 0;
   for (int i = 0; i < kIntRanges[range].bits; ++i) value = value << 1 | next_bit();
   value += kIntRanges[range].first;
+  *this = decoder;
   if (negative && value == 0) return std::nullopt;
   return negative ? -value : value;
 }
 
 uint32_t Jb2MQ::DecodeId(std::span<Jb2Context> contexts) {
+  Jb2MQ decoder = *this;
   size_t previous = 1;
-  while (previous < contexts.size()) previous = previous << 1 | DecodeBit(contexts[previous]);
+  while (previous < contexts.size())
+    previous = previous << 1 | decoder.DecodeBit(contexts[previous]);
+  *this = decoder;
   return static_cast<uint32_t>(previous - contexts.size());
 }
 

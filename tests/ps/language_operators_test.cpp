@@ -214,6 +214,9 @@ TEST(Operators, GiveTheSameResultsInsideProcedures) {
       {"1 1.0 index", "1 1.0 !typecheck"},
       {"exch", "!stackunderflow"},
       {"1 { dup } loop", "... !stackoverflow"},
+      // An operand stack that fills up at any element overflows there, and operators still run.
+      {"{ { 1 2 pop } loop } stopped pop pop pop count /n exch def clear n", "65022"},
+      {"/a 1 def { { a 2 exch } loop } stopped pop pop pop count /n exch def clear n", "65022"},
       {"true {1} if false {2} if true {3} {4} ifelse false {5} {6} ifelse true {} if", "1 3 6"},
       {"1 {2} if", "1 {2} !typecheck"},
       {"true {1} 2 ifelse", "true {1} 2 !typecheck"},

@@ -307,6 +307,34 @@ TEST(Images, MixTwoColoursByLevelNativelyAndEmulated) {
   EXPECT_EQ(emulated.Row(1), "..##++..");
 }
 
+// An enlarged row of two colours that replaces the erased page gives each pixel its nearest
+// sample, whether the pixel lies in a long run of one colour or among short ones, and where the
+// page's edge cuts a run.
+TEST(Images, GiveEachPixelOfAnEnlargedRowItsNearestSample) {
+  constexpr int kSamples = 120, kWidth = 200, kHeight = 2;
+  constexpr double kScale = 1.6;  // no pixel's centre lies between two samples
+  constexpr int kRuns[] = {1, 2, 3, 18, 1, 1, 30, 2, 5, 25, 4, 1, 9, 18};
+  std::vector<uint8_t> levels;
+  for (size_t run = 0; run < std::size(kRuns); ++run)
+    levels.resize(levels.size() + kRuns[run], run % 2 ? 0 : 255);
+  ASSERT_EQ(levels.size(), kSamples);
+  const Ref<ImageBuffer> image = ImageOf(kSamples, 1, 1, 8, levels);
+  tk_TwoColors colors{};
+  std::fill_n(colors[0].begin(), 3, 1.0);  // from white to black
+  for (const int bits : {8, 16}) {
+    for (const int left : {0, -13, -70, 20}) {
+      TestCanvas canvas(kWidth, kHeight, 3, bits);
+      canvas->DrawImage(*image, {{kSamples * kScale, 0, 0, kHeight, double(left), 0}}, &colors);
+      for (int x = 0; x < kWidth; ++x) {
+        const double at = (x - left + 0.5) / kScale;
+        const bool black = at < kSamples && at >= 0 && levels[static_cast<size_t>(at)] != 0;
+        for (int y = 0; y < kHeight; ++y)
+          ASSERT_TRUE(canvas.Has(x, y, {black ? 0.0 : 1.0})) << bits << " bits from " << left;
+      }
+    }
+  }
+}
+
 // Black squares of side 2, every 4 units.
 class Squares final : public ClrPat {
   GCO_CLASS(Squares, ClrPat);

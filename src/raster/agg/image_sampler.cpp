@@ -247,8 +247,13 @@ class UprightSampler final : public ImageSampler {
   bool SampleThrough(int x, int y, int count, const uint8_t* table, size_t bytes, uint8_t* out,
                      const uint8_t* last) override {
     if (!FindsNearest(1)) return false;
-    if (FindRow(y, count * bytes, out, last))
+    if (!FindRow(y, count * bytes, out, last)) return true;
+    if (!ascending_) {
       LookUpPixels<int32_t>(source_row_, Columns(x, count), table, bytes, out);
+      return true;
+    }
+    if (first_pixels_.empty()) PlaceFirstPixels();
+    LookUpRuns(x - area_.x0, x - area_.x0 + count, table, bytes, out);
     return true;
   }
 
@@ -291,6 +296,75 @@ class UprightSampler final : public ImageSampler {
     return false;
   }
 
+  // Where the columns never go back, the pixels that eight samples in a row make up are next to
+  // each other, and where those samples are alike, as most are in a bilevel image, the pixels
+  // take one entry together. Pixels `begin` to `end` of the area are written.
+  void LookUpRuns(int begin, int end, const uint8_t* table, size_t bytes, uint8_t* out) const {
+    if (begin == end) return;
+    if (bytes == sizeof(uint32_t))
+      return LookUpRunsOf(begin, end, table, std::integral_constant<size_t, sizeof(uint32_t)>(),
+                          out);
+    LookUpRunsOf(begin, end, table, bytes, out);
+  }
+
+  [[gnu::always_inline]] void LookUpRunsOf(int begin, int end, const uint8_t* table, auto bytes,
+                                           uint8_t* out) const {
+    constexpr int32_t kBlock = sizeof(uint64_t);
+    constexpr uint64_t kEveryByte = ~uint64_t{0} / UINT8_MAX;
+    const int32_t limit = columns_[end - 1] + 1;  // no sample beyond is read
+    const auto block_at = [&](int32_t column) {
+      uint64_t block = 0;
+      std::memcpy(&block, source_row_ + column, sizeof block);
+      return block;
+    };
+    const int32_t* const columns = columns_.data();
+    const uint8_t* const samples = source_row_;
+    const auto look_up = [&](int from, int to) __attribute__((always_inline)) {
+      for (; from < to; ++from, out += bytes)
+        std::memcpy(out, table + samples[columns[from]] * bytes, bytes);
+    };
+    int pixel = begin;
+    while (pixel < end && columns[pixel] + kBlock <= limit) {
+      int32_t column = columns[pixel];
+      const uint64_t block = block_at(column);
+      const uint8_t sample = samples[column];
+      if (block != sample * kEveryByte) {
+        const int next = first_pixels_[column + kBlock];
+        look_up(pixel, next);
+        pixel = next;
+        continue;
+      }
+      for (column += kBlock; column + kBlock <= limit && block_at(column) == block;)
+        column += kBlock;
+      const int next = std::min(end, first_pixels_[column]);
+      FillPixels(table + sample * bytes, bytes, next - pixel, out);
+      pixel = next;
+    }
+    look_up(pixel, end);
+  }
+
+  // Leaves `out` behind the pixels.
+  [[gnu::always_inline]] static void FillPixels(const uint8_t* entry, auto bytes, int count,
+                                                uint8_t*& out) {
+    if constexpr (std::is_integral_v<decltype(bytes)>) {
+      for (int i = 0; i < count; ++i, out += bytes) std::memcpy(out, entry, bytes);
+    } else {
+      std::array<uint8_t, bytes> copy;  // held apart from `out`, so that it is read once
+      std::memcpy(copy.data(), entry, bytes);
+      for (int i = 0; i < count; ++i, out += bytes) std::memcpy(out, copy.data(), bytes);
+    }
+  }
+
+  // For each sample, the first pixel whose column is at or beyond it.
+  void PlaceFirstPixels() {
+    first_pixels_.resize(static_cast<size_t>(columns_.back()) + 2);
+    int pixel = 0;
+    for (size_t column = 0; column < first_pixels_.size(); ++column) {
+      while (pixel < area_.Width() && static_cast<size_t>(columns_[pixel]) < column) ++pixel;
+      first_pixels_[column] = pixel;
+    }
+  }
+
   void PlaceColumns() {
     const int taps = across_.taps();
     size_t at = 0;
@@ -303,6 +377,7 @@ class UprightSampler final : public ImageSampler {
     for (int32_t& index : columns_) index -= first;
     const auto breaks = [](int32_t a, int32_t b) { return b != a + 1; };
     unscaled_ = taps == 1 && std::ranges::adjacent_find(columns_, breaks) == columns_.end();
+    ascending_ = taps == 1 && std::ranges::is_sorted(columns_);
     if (down_.taps() == 1) return;
     sums_.resize(static_cast<size_t>(last - first + 1) * rows_.values());
     mixed_.resize(sums_.size() + ImageRows::kSlack);
@@ -415,7 +490,9 @@ class UprightSampler final : public ImageSampler {
 #endif
   std::vector<int32_t> row_indexes_;
   int32_t first_column_ = 0;
-  bool unscaled_ = false;  // the row is a piece of the image's own
+  bool unscaled_ = false;          // the row is a piece of the image's own
+  bool ascending_ = false;         // of one tap, and never going back
+  std::vector<int> first_pixels_;  // by column, where they ascend; made when first wanted
   std::vector<Sum> sums_;
   std::vector<Channel> mixed_;
   std::vector<uint8_t> out_;
