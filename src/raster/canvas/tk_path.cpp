@@ -65,15 +65,22 @@ std::vector<tk_PathNode> tk_Path::TakeNodes() {
   return nodes;
 }
 
-void tk_Path::AddNode(GxPoint point, PthKind kind) {
-  if (nodes_.empty()) {
-    if (kind != PthKind::kMove) ERR_Raise(tk_PathError::nocurrentpoint);
-    bbox_ = {point.x, point.y, point.x, point.y};
-  }
+// A path's first node must move, and starts its box.
+void tk_Path::BeginWith(GxPoint point, PthKind kind) {
+  if (kind != PthKind::kMove) ERR_Raise(tk_PathError::nocurrentpoint);
+  bbox_ = {point.x, point.y, point.x, point.y};
+}
+
+inline void tk_Path::PushNode(GxPoint point, PthKind kind) {
   bbox_.Include(point);
   nodes_.push_back({point, kind});
   if (kind == PthKind::kMove) subpath_start_ = point;
   has_curves_ |= kind == PthKind::kCurve;
+}
+
+void tk_Path::AddNode(GxPoint point, PthKind kind) {
+  if (nodes_.empty()) BeginWith(point, kind);
+  PushNode(point, kind);
   smooth_ = Smooth::kNone;
 }
 
@@ -236,21 +243,10 @@ void tk_Path::AppendPath(const Pth& other) {
   if (points.empty()) return;
   // A path made from another is as long as it, at most: a long one then takes no room to spare.
   if (nodes_.empty()) {
-    if (kinds[0] != PthKind::kMove) ERR_Raise(tk_PathError::nocurrentpoint);
+    BeginWith(matrix_.Transform(points[0]), kinds[0]);
     nodes_.reserve(points.size());
-    const GxPoint first = matrix_.Transform(points[0]);
-    bbox_ = {first.x, first.y, first.x, first.y};
   }
-  // The same as a node at a time, with the checks made once for the whole path.
-  bool curves = false;
-  for (size_t i = 0; i < points.size(); ++i) {
-    const GxPoint point = matrix_.Transform(points[i]);
-    bbox_.Include(point);
-    nodes_.push_back({point, kinds[i]});
-    if (kinds[i] == PthKind::kMove) subpath_start_ = point;
-    curves |= kinds[i] == PthKind::kCurve;
-  }
-  has_curves_ |= curves;
+  for (size_t i = 0; i < points.size(); ++i) PushNode(matrix_.Transform(points[i]), kinds[i]);
   smooth_ = Smooth::kNone;
 }
 

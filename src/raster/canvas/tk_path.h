@@ -127,6 +127,9 @@ class tk_Path final : public Generic {
 
   // These take device points.
   void AddNode(GxPoint point, PthKind kind);
+  void BeginWith(GxPoint point, PthKind kind);
+  // A node after the first, without the checks that AddNode makes.
+  void PushNode(GxPoint point, PthKind kind);
   void AddCubic(GxPoint control1, GxPoint control2, GxPoint end);
   void AddQuadratic(GxPoint control, GxPoint end);
 
