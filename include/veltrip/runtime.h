@@ -33,7 +33,8 @@ VELTRIP_API void ini_SetString(const char* name, const char* value);
 /* Reads lines of "name = value"; a line that starts with '#' or ';' is a comment. */
 VELTRIP_API void ini_LoadGlobals(const char* text);
 
-/* Loads such lines from a file and answers whether it opened. */
+/* Loads such lines from a file and answers whether it did: 0, with nothing loaded, for a file that
+ * does not open or is not a settings file (not text, or text without a setting). */
 VELTRIP_API int32_t ini_LoadGlobalFile(const char* path);
 /* The same for the host's own path, with `suffix` in place of its extension. */
 VELTRIP_API int32_t ini_LoadApplicationFile(const char* unused, const char* suffix);

@@ -168,7 +168,8 @@ VELTRIP_API int32_t VeltRIP_GetNBands(RipDocument* document, RipTarget* target);
 VELTRIP_API int32_t VeltRIP_DrawFirstBand(RipDocument* document, RipTarget* target);
 VELTRIP_API int32_t VeltRIP_DrawNextBand(RipDocument* document, RipTarget* target);
 /* Draws the part of the page under a rectangle of exactly the target's size, given in pixels from
- * the page's top left corner. One that starts below the page moves on to the following page. */
+ * the page's top left corner; another size fails. One that starts below the page moves on to the
+ * following page. */
 VELTRIP_API int32_t VeltRIP_DrawRect(RipDocument* document, RipTarget* target,
                                      const BandRect* rect);
 

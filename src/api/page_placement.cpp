@@ -65,7 +65,8 @@ BandStep MoveToRect(TargetSpec& spec, const BandRect& rect) {
   if (!HasPageSize(spec)) return BandStep::kImpossible;
   const bool fits = int64_t{rect.x1} - rect.x0 == spec.Info.Width &&
                     int64_t{rect.y1} - rect.y0 == spec.Info.Height;
-  if (!fits || rect.y1 < 0) return BandStep::kOffPage;
+  if (!fits) return BandStep::kImpossible;
+  if (rect.y1 < 0) return BandStep::kOffPage;
   if (rect.y0 >= spec.PageHeight) return BandStep::kBelowPage;
   if (rect.x1 < 0 || rect.x0 >= spec.PageWidth) return BandStep::kOffPage;
   PlacePage(spec, -rect.x0, spec.PageWidth, rect.y0);

@@ -1,5 +1,7 @@
 #include "runtime/opt_db.h"
 
+#include <algorithm>
+
 #include "platform/file.h"
 #include "runtime/bytes.h"
 #include "runtime/numeric.h"
@@ -26,6 +28,24 @@ OptionValue ParseValue(std::string_view text) {
     if (text.ends_with('"')) text.remove_suffix(1);
   }
   return std::string(text);
+}
+
+// A settings file is text, and a text with lines in it holds at least one setting: a picture, a
+// document or a note given in its place would otherwise pass for a file without settings.
+bool IsSettingsText(std::string_view text) {
+  constexpr std::string_view kLineControls = "\t\n\v\f\r";
+  const bool binary = std::ranges::any_of(text, [&](char c) {
+    return static_cast<unsigned char>(c) < ' ' && !Contains(kLineControls, {&c, 1});
+  });
+  if (binary) return false;
+  bool has_lines = false;
+  while (!text.empty()) {
+    const std::string_view line = Trim(TakeUntil(text, '\n'));
+    if (line.empty() || line.starts_with('#') || line.starts_with(';')) continue;
+    if (Contains(line, "=")) return true;
+    has_lines = true;
+  }
+  return !has_lines;
 }
 
 }  // namespace
@@ -74,6 +94,7 @@ bool rt_OptDB::LoadFile(const std::string& path) {
   uint8_t block[4096];
   while (const size_t count = file.Read(std::ssize(text), block).value_or(0))
     text += AsText({block, count});
+  if (!IsSettingsText(text)) return false;
   LoadText(text);
   return true;
 }

@@ -34,11 +34,12 @@ class rt_OptDB final : public Generic {
   GCO_CLASS(rt_OptDB, Generic);
 
  public:
-  // Null when the file does not open.
+  // Null when the file does not open or is not a settings file.
   static Ref<rt_OptDB> Load(const std::string& path);
 
   // Lines of "name = value". The value's form decides its type.
   void LoadText(std::string_view text);
+  // False, with nothing loaded, when the file does not open or is not a settings file.
   bool LoadFile(const std::string& path);
 
   void Set(std::string_view name, OptionValue value);

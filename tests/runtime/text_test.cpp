@@ -7,6 +7,7 @@
 #include "runtime/format.h"
 #include "runtime/numeric.h"
 #include "runtime/opt_db.h"
+#include "support/test_support.h"
 #include "veltrip/text.h"
 
 namespace veltrip {
@@ -119,6 +120,21 @@ TEST(Settings, TakeTheirTypeFromTheirForm) {
                settings->Get("B").GetInt());
   EXPECT_THAT((std::vector{*settings->GetString("D"), *settings->GetString("I")}),
               ElementsAre("x y", "1e5"));
+}
+
+TEST(Settings, AreReadOnlyFromASettingsFile) {
+  ScratchDirectory directory;
+  const std::string path = directory.Path("settings");
+  const auto loaded = [&](std::string_view text) {
+    directory.Write("settings", text);
+    const Ref<rt_OptDB> settings = Make<rt_OptDB>();
+    return settings->LoadFile(path) ? std::optional(settings->Count()) : std::nullopt;
+  };
+  EXPECT_EQ(loaded("# none yet\n\n"), 0U);
+  EXPECT_EQ(loaded("A=1\r\nnot a setting\n"), 1U);
+  EXPECT_EQ(loaded("\x89PNG\r\n\x1A\n\0\0\0\rIHDR=\0"s), std::nullopt);
+  EXPECT_EQ(loaded("%PDF-1.4\n1 0 obj << /Type /Catalog >>\nendobj\n"), std::nullopt);
+  EXPECT_FALSE(Make<rt_OptDB>()->LoadFile(directory.Path("absent")));
 }
 
 }  // namespace
