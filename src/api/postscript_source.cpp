@@ -29,7 +29,9 @@ PostScriptSource PostScriptSource::OfStream(Ref<FFs> stream) {
 }
 
 void PostScriptSource::ReadDocumentBox(const Ref<FFs>& document) {
-  if (!index_ || !index_->DocumentBox()) document_box_ = PSUTIL_GetPageBBox(document);
+  if (index_ && index_->DocumentBox()) return;
+  document_box_ = PSUTIL_GetPageBBox(document);
+  if (!document_box_) paper_ = PSUTIL_GetPaper(document);
 }
 
 std::optional<GxRect> PostScriptSource::PageBox(int page) const {

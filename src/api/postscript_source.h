@@ -19,6 +19,8 @@ class PostScriptSource {
 
   // Pages count from 0.
   std::optional<GxRect> PageBox(int page) const;
+  // The paper that the media comments name, for a job that has no box comment.
+  const std::optional<GxRect>& Paper() const { return paper_; }
   // Gives the thread's colour manager the ICC profile that a file embeds, as an input profile.
   void InstallEmbeddedProfile() const;
 
@@ -39,6 +41,7 @@ class PostScriptSource {
   bool stream_used_ = false;
   Ref<PsPag> index_;
   std::optional<GxRect> document_box_;  // where the index has none
+  std::optional<GxRect> paper_;
 };
 
 }  // namespace veltrip

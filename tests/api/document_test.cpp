@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <span>
 #include <thread>
+#include <tuple>
 
 #include "api/test_host.h"
 #include "pdf/content/pdf_draw.h"
@@ -112,6 +113,69 @@ TEST_F(Documents, ReportsPageCountsAndBoxes) {
   EXPECT_EQ(VeltRIP_GetNPages(plain.document), 0);
   EXPECT_EQ(BoxOf(plain.document, 0, 0), (Box{0, 0, 612, 792}));
   EXPECT_EQ(VeltRIP_OpenFile(directory.Path("none").c_str(), nullptr, nullptr), nullptr);
+}
+
+// Spoolers send a job behind control-D, job-language lines or the exit sequence, and after it.
+TEST_F(Documents, ReadTheBoxOfAJobAsSpoolersSendIt) {
+  const std::string exit = "\x1B%-12345X";
+  const std::string figure = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 5 5 45 35\n%%EndComments\n";
+  const std::string paper = "%!PS-Adobe-3.0\n%%DocumentMedia: A4 595 842 0 () ()\n%%EndComments\n";
+  const ScratchDirectory directory;
+  for (const auto& [before, after] : std::vector<std::pair<std::string, std::string>>{
+           {"\x04", "\x04"},
+           {"\x04\r\n", ""},
+           {exit + "@PJL JOB\r\n@PJL SET RESOLUTION=600\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n",
+            exit + "@PJL EOJ\r\n" + exit},
+           {"\x04" + exit + "@PJL ENTER LANGUAGE = POSTSCRIPT\n", "\x04" + exit},
+           {exit + "@PJL JOB\n@PJL ENTER LANGUAGE=POSTSCRIPT\n\x04", "\x04" + exit},
+           {"\x01M", "\x04"},
+       }) {
+    for (const auto& [job, box, answer] : {std::tuple{figure, Box{5, 5, 45, 35}, 1},
+                                           std::tuple{paper, Box{0, 0, 595, 842}, 0}}) {
+      const std::string text = before + job + "0 0 9 9 rectfill showpage\n" + after;
+      for (RipDocument* document :
+           {VeltRIP_OpenFile(directory.Write("in", text).c_str(), nullptr, nullptr),
+            VeltRIP_OpenBuffer(text.data(), text.size(), nullptr)}) {
+        const Job opened(document, SpecOf(1, 1));
+        EXPECT_EQ(BoxOf(document, 0, answer), box) << text;
+      }
+    }
+  }
+}
+
+// A host that chooses its own paper sees no box; one that asks is given the paper that the job
+// names.
+TEST_F(Documents, GiveThePaperThatAJobNames) {
+  const std::string header = "%!PS-Adobe-3.0\n%%Creator: test\n";
+  const std::string page = "%%EndComments\n%%Page: 1 1\n";
+  const std::string body = "0 0 9 9 rectfill showpage\n%%Trailer\n";
+  const ScratchDirectory directory;
+  for (const auto& [text, box] : std::vector<std::pair<std::string, Box>>{
+           {header + "%%DocumentMedia: A4 595.28 841.89 80 () ()\n" + page + body,
+            {0, 0, 595, 842}},
+           {header + "%%DocumentMedia: (atend)\n" + page + body +
+                "%%DocumentMedia: Poster 1000 2000 0 () ()\n",
+            {0, 0, 1000, 2000}},
+           {header + "%%DocumentMedia: Plain 612 792 75 white ()\n%%+ Wide 842 595 75 white ()\n" +
+                page + "%%PageMedia: Wide\n" + body,
+            {0, 0, 842, 595}},
+           {header + "%%DocumentMedia: Plain 612 792 75 white ()\n" + page + "%%PageMedia: a5\n" +
+                body,
+            {0, 0, 421, 595}},
+           {header + "%%DocumentPaperSizes: a4\n" + page + body, {0, 0, 595, 842}},
+           {header + "%%DocumentPaperSizes: (atend)\n" + page + body +
+                "%%DocumentPaperSizes: Legal\n",
+            {0, 0, 612, 1008}},
+           {header + "%%DocumentMedia: Broken x 842 0 () ()\n%%DocumentPaperSizes: nothing\n" +
+                page + body,
+            {0, 0, 612, 792}},
+           {header + page + "%%PaperSize: a4\n" + body, {0, 0, 595, 842}},
+           {header + page + "0 0 9 9 rectfill\n%%PaperSize: a4\n" + body, {0, 0, 612, 792}},
+       }) {
+    const Job job(VeltRIP_OpenFile(directory.Write("in", text).c_str(), nullptr, nullptr),
+                  SpecOf(1, 1));
+    EXPECT_EQ(BoxOf(job.document, 0, 0), box) << text;
+  }
 }
 
 TEST_F(Documents, RunsWrappedPostScriptFromEverySource) {

@@ -1,5 +1,8 @@
 #include "ps/io/dsc_sniff.h"
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
 #include <vector>
 
 #include "color/color_mgr.h"
@@ -11,6 +14,26 @@ namespace veltrip {
 namespace {
 
 constexpr std::string_view kBoundingBox = "%%BoundingBox:";
+constexpr std::string_view kDocumentMedia = "%%DocumentMedia:";
+constexpr std::string_view kContinuation = "%%+";
+constexpr std::string_view kPageMedia = "%%PageMedia:";
+constexpr std::string_view kPaperNames[] = {"%%DocumentPaperSizes:", "%%PaperSize:"};
+constexpr double kMaxPaperSide = 32256;  // points, as for a box comment
+
+// The papers that media comments name, in points.
+struct NamedPaper {
+  std::string_view name;  // in lower case
+  double width, height;
+};
+constexpr NamedPaper kNamedPapers[] = {
+    {"letter", 612, 792},    {"lettersmall", 612, 792}, {"note", 612, 792},
+    {"legal", 612, 1008},    {"executive", 522, 756},   {"halfletter", 396, 612},
+    {"statement", 396, 612}, {"ledger", 1224, 792},     {"tabloid", 792, 1224},
+    {"11x17", 792, 1224},    {"folio", 612, 936},       {"a0", 2380, 3368},
+    {"a1", 1684, 2380},      {"a2", 1190, 1684},        {"a3", 842, 1190},
+    {"a4", 595, 842},        {"a4small", 595, 842},     {"a5", 421, 595},
+    {"a6", 297, 421},        {"b4", 709, 1002},         {"b5", 501, 709},
+};
 
 // Null for a PDF document.
 Ref<FFs> PSUTIL_OpenPostScript(const Ref<FFs>& document) {
@@ -49,6 +72,129 @@ std::optional<GxRect> FindBox(const Ref<FFs>& document, std::string_view comment
   return Contains(ToUpper(*text), "ATEND") ? FindBoxAtEnd(finder) : ParseBox(*text);
 }
 
+// A width and a height in points, which a printer takes in whole points.
+std::optional<GxRect> PaperOfSize(std::string_view width, std::string_view height) {
+  const std::optional<double> x = ParseDouble(width);
+  const std::optional<double> y = ParseDouble(height);
+  if (!x || !y) return std::nullopt;
+  const double across = std::round(*x);
+  const double down = std::round(*y);
+  if (!(across >= 1 && across <= kMaxPaperSide && down >= 1 && down <= kMaxPaperSide)) {
+    return std::nullopt;
+  }
+  return GxRect{0, 0, across, down};
+}
+
+std::optional<GxRect> PaperNamed(std::string_view name) {
+  const std::string lower = ToLower(name);
+  for (const NamedPaper& paper : kNamedPapers) {
+    if (paper.name == lower) return GxRect{0, 0, paper.width, paper.height};
+  }
+  return std::nullopt;
+}
+
+bool IsAtEnd(std::string_view text) { return Contains(ToUpper(TakeWord(text)), "ATEND"); }
+
+// A value of one comment, taken where it first has one: a comment of (atend) leaves it to the
+// trailer.
+struct FirstValue {
+  void Read(std::string_view text) {
+    if (!value.empty()) return;
+    if (IsAtEnd(text)) {
+      at_end = true;
+    } else {
+      value = TakeWord(text);
+    }
+  }
+  bool Waits() const { return at_end && value.empty(); }
+
+  std::string value;
+  bool at_end = false;
+};
+
+// What the media comments of a job say, read line by line: the media of %%DocumentMedia, of which
+// the first is the job's, the medium that %%PageMedia chooses for the first page, and a paper named
+// by %%DocumentPaperSizes or %%PaperSize.
+class MediaComments {
+ public:
+  void Read(std::string_view line) {
+    const bool continued = continues_media_ && line.starts_with(kContinuation);
+    continues_media_ = false;
+    if (continued) {
+      ReadMedium(line.substr(kContinuation.size()));
+    } else if (line.starts_with(kDocumentMedia)) {
+      ReadDocumentMedia(line.substr(kDocumentMedia.size()));
+    } else if (line.starts_with(kPageMedia)) {
+      page_medium_.Read(line.substr(kPageMedia.size()));
+    } else {
+      for (const std::string_view comment : kPaperNames) {
+        if (line.starts_with(comment)) paper_name_.Read(line.substr(comment.size()));
+      }
+    }
+  }
+
+  // Whether a comment said that its value comes at the end, and it has not come yet.
+  bool WaitsForTrailer() const {
+    return (media_at_end_ && media_.empty()) || page_medium_.Waits() || paper_name_.Waits();
+  }
+  bool NamesAny() const {
+    return !media_.empty() || !page_medium_.value.empty() || !paper_name_.value.empty();
+  }
+
+  std::optional<GxRect> Paper() const {
+    if (const std::string& chosen = page_medium_.value; !chosen.empty()) {
+      for (const auto& [name, paper] : media_) {
+        if (name == chosen) return paper;
+      }
+      if (const std::optional<GxRect> paper = PaperNamed(chosen)) return paper;
+    }
+    if (!media_.empty()) return media_.front().second;
+    return PaperNamed(paper_name_.value);
+  }
+
+ private:
+  void ReadDocumentMedia(std::string_view text) {
+    if (!media_.empty()) return;
+    if (IsAtEnd(text)) {
+      media_at_end_ = true;
+    } else {
+      ReadMedium(text);
+    }
+  }
+
+  // name width height weight colour type
+  void ReadMedium(std::string_view text) {
+    const std::string_view name = TakeWord(text);
+    const std::string_view width = TakeWord(text);
+    const std::optional<GxRect> paper = PaperOfSize(width, TakeWord(text));
+    if (!name.empty() && paper) media_.emplace_back(std::string(name), *paper);
+    continues_media_ = true;
+  }
+
+  std::vector<std::pair<std::string, GxRect>> media_;
+  FirstValue page_medium_;
+  FirstValue paper_name_;
+  bool continues_media_ = false;  // a line of %%+ adds a medium
+  bool media_at_end_ = false;
+};
+
+// The header's media comments, and the first page's; all of the job's where one waits for the
+// trailer. A job whose header names no medium is not read further.
+std::optional<GxRect> FindPaper(const Ref<FFs>& document) {
+  const Ref<FFs> program = PSUTIL_OpenPostScript(document);
+  if (!program) return std::nullopt;
+  DscCommentFinder finder(*program);
+  MediaComments media;
+  while (const std::optional<std::string_view> line = finder.NextLine(true)) media.Read(*line);
+  if (!media.NamesAny() && !media.WaitsForTrailer()) return std::nullopt;
+  int pages = 0;
+  while (const std::optional<std::string_view> line = finder.NextLine(false)) {
+    if (line->starts_with("%%Page:") && ++pages > 1 && !media.WaitsForTrailer()) break;
+    media.Read(*line);
+  }
+  return media.Paper();
+}
+
 // Lines of "% " and pairs of hexadecimal digits.
 std::vector<uint8_t> ReadHexComments(FFs& program) {
   std::vector<uint8_t> bytes;
@@ -65,16 +211,24 @@ std::vector<uint8_t> ReadHexComments(FFs& program) {
 
 }  // namespace
 
-std::optional<std::string_view> DscCommentFinder::Find(std::string_view comment, bool header_only) {
+std::optional<std::string_view> DscCommentFinder::NextLine(bool header_only) {
   constexpr size_t kMaxLineLength = 255;
   while (FFS_ReadLine(program_, line_, kMaxLineLength)) {
-    if (line_.empty()) continue;
-    if (header_only && !Contains("\x1B%@", {line_.data(), 1})) break;
-    if (line_.starts_with("%%BeginDocument")) ++nesting_;
-    if (line_.starts_with("%%EndDocument") && nesting_ > 0) --nesting_;
-    if (nesting_ == 0 && line_.starts_with(comment)) {
-      return std::string_view(line_).substr(comment.size());
-    }
+    // The control-D that ends a job, which a spooler may send before one, is no program text.
+    std::string_view line = line_;
+    line.remove_prefix(std::min(line.find_first_not_of('\x04'), line.size()));
+    if (line.empty()) continue;
+    if (header_only && !Contains("\x1B%@", line.substr(0, 1))) break;
+    if (line.starts_with("%%BeginDocument")) ++nesting_;
+    if (line.starts_with("%%EndDocument") && nesting_ > 0) --nesting_;
+    if (nesting_ == 0) return line;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> DscCommentFinder::Find(std::string_view comment, bool header_only) {
+  while (const std::optional<std::string_view> line = NextLine(header_only)) {
+    if (line->starts_with(comment)) return line->substr(comment.size());
   }
   return std::nullopt;
 }
@@ -86,6 +240,12 @@ std::optional<GxRect> PSUTIL_GetPageBBox(const Ref<FFs>& document) {
     if (!box) box = FindBox(document, "%ADO_ImageableArea:");
   });
   return error ? std::nullopt : box;
+}
+
+std::optional<GxRect> PSUTIL_GetPaper(const Ref<FFs>& document) {
+  std::optional<GxRect> paper;
+  const auto error = rt_seh_filter([&] { paper = FindPaper(document); });
+  return error ? std::nullopt : paper;
 }
 
 Ref<ColorProfile> PSUTIL_ReadICCProfile(const Ref<FFs>& document) {

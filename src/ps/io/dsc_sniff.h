@@ -1,5 +1,5 @@
-// What the comments of a PostScript document say before it runs: its page box and its embedded
-// colour profile. Each function answers nothing for every problem, and never raises.
+// What the comments of a PostScript document say before it runs: its page box, its paper and its
+// embedded colour profile. Each function answers nothing for every problem, and never raises.
 #pragma once
 
 #include <optional>
@@ -25,6 +25,8 @@ class DscCommentFinder {
   std::optional<std::string_view> FindInHeader(std::string_view comment) {
     return Find(comment, true);
   }
+  // The next line that is not empty, with the same limits.
+  std::optional<std::string_view> NextLine(bool header_only);
 
  private:
   std::optional<std::string_view> Find(std::string_view comment, bool header_only);
@@ -37,6 +39,8 @@ class DscCommentFinder {
 // `document` is the stream as it came, with any wrappers; it must be seekable, and its position is
 // undefined afterwards.
 std::optional<GxRect> PSUTIL_GetPageBBox(const Ref<FFs>& document);
+// The paper that the media comments name, at the origin, for a job without a box comment.
+std::optional<GxRect> PSUTIL_GetPaper(const Ref<FFs>& document);
 // Opened by the calling thread's colour manager.
 Ref<ColorProfile> PSUTIL_ReadICCProfile(const Ref<FFs>& document);
 

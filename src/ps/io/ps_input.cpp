@@ -22,6 +22,7 @@ constexpr size_t kHeadSize = 12;
 constexpr std::string_view kDosEpsMark = "\xC5\xD0\xD3\xC6";
 constexpr std::string_view kPfbMark = "\x80\x01";
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kSkippedAtStart = " \t\n\r\x04";
 
 // The first bytes from the present position on, which stay unread.
 std::string PeekHead(FFs& stream) {
@@ -109,7 +110,9 @@ Ref<FFs> PSIO_OpenInput(Ref<FFs> stream, const PsInputOptions& options) {
   if (head.starts_with(kUtf8Mark)) stream = DropByteOrderMark(std::move(stream));
 
   stream = SelectPage(std::move(stream), options);
-  for (int c = 0; (c = stream->PeekC()) == ' ' || c == '\t' || c == '\n' || c == '\r';) {
+  // A spooler may end the job before with a control-D, which the job itself ignores.
+  for (int c = stream->PeekC(); c != kEndOfData && kSkippedAtStart.find(char(c)) != kSkippedAtStart.npos;
+       c = stream->PeekC()) {
     stream->Consume(1);
   }
   if (StartsWithJobControl(PeekHead(*stream))) return FFsTbcp::Open(std::move(stream));
