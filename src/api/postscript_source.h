@@ -19,6 +19,8 @@ class PostScriptSource {
 
   // Pages count from 0.
   std::optional<GxRect> PageBox(int page) const;
+  // As the comments count them; 0 when they do not.
+  int IndexedPages() const { return index_ ? index_->PageCount() : 0; }
   // The paper that the media comments name, for a job that has no box comment.
   const std::optional<GxRect>& Paper() const { return paper_; }
   // Gives the thread's colour manager the ICC profile that a file embeds, as an input profile.

@@ -141,8 +141,8 @@ int RipDocument::DrawPage(RipTarget& target) {
     page_driver_->Unwind();
     context_.device.ForgetClip();
     last_page_run_ = next_page_;
-    // A figure need not call `showpage`.
-    if (result == VELTRIP_NO_MORE_PAGES && context_.device.page_marks != 0) {
+    // A figure need not call `showpage`, and one that paints nothing is a blank page.
+    if (result == VELTRIP_NO_MORE_PAGES && (context_.device.page_marks != 0 || IsPageOfJob())) {
       DvPageArgs page;
       page.show = true;
       context_.device.Send(DvRequest::kPage, page);
@@ -153,6 +153,11 @@ int RipDocument::DrawPage(RipTarget& target) {
   std::unique_ptr<PageRecord> record = recorder->Take();
   if (record->IsReplayable()) recorded_ = RecordedPage{next_page_, std::move(record)};
   return result;
+}
+
+// The first page is one even where the job shows none; so is every page that the index counts.
+bool RipDocument::IsPageOfJob() const {
+  return next_page_ == 0 || next_page_ < source_.IndexedPages();
 }
 
 int RipDocument::ReplayPage() {

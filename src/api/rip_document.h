@@ -72,6 +72,7 @@ struct RipDocument {
   int SkipToNextPage();
   int RunPage();
   int ReplayPage();
+  bool IsPageOfJob() const;
 
   veltrip::RuntimeUse runtime_;
   veltrip::PsiContext context_;

@@ -199,6 +199,31 @@ TEST_F(Documents, RunsWrappedPostScriptFromEverySource) {
   }
 }
 
+// A figure or a page that paints nothing, perhaps beside a preview, is a page all the same.
+TEST_F(Documents, APageThatPaintsNothingIsBlank) {
+  const std::string figure =
+      "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 40 30\n%%EndComments\n/unused 1 def\n";
+  const std::string preview = "%%BeginPreview: 8 1 1 1\n% FF\n%%EndPreview\n";
+  std::string dos = std::string("\xC5\xD0\xD3\xC6\x1E\0\0\0", 8) + char(figure.size());
+  dos.resize(30);
+  const std::string two_pages =
+      "%!PS-Adobe-3.0\n%%Pages: 2\n%%EndComments\n%%Page: 1 1\n0 0 9 9 rectfill showpage\n"
+      "%%Page: 2 2\n%%Trailer\n";
+  TargetSpec band = SpecOf(40, 30);
+  band.Info.Height = 16;
+  for (const auto& [text, page] :
+       std::vector<std::pair<std::string, int>>{{figure, 0},
+                                                {figure + preview, 0},
+                                                {dos + figure + "II*\0 a preview", 0},
+                                                {two_pages, 1}}) {
+    Job job(text);
+    EXPECT_EQ(job.Draw(page).At(0, 0), kWhite) << text;
+    EXPECT_EQ(job.DrawNext(), VELTRIP_NO_MORE_PAGES);
+    Job bands(text, band);
+    EXPECT_EQ(bands.DrawBands(page).At(0, 0), kWhite);
+  }
+}
+
 TEST_F(Documents, ExtraSourceRunsBeforeTheFile) {
   const ScratchDirectory directory;
   const std::string path = directory.Write("in", "tint 0 0 9 9 rectfill showpage");
