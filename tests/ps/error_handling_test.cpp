@@ -4,6 +4,7 @@
 #include "ps/interpreter.h"
 #include "ps/ps_machine.h"
 #include "support/test_support.h"
+#include "veltrip/runtime.h"
 
 namespace veltrip {
 namespace {
@@ -104,6 +105,26 @@ TEST_F(Job, GivesAnUncaughtErrorToTheHost) {
   EXPECT_EQ(PSI_RunToNextPage(ctx), 11);
   EXPECT_THAT(machine.TakeOutput(), testing::Not(HasSubstr("Error Type")));
   EXPECT_EQ(Run("(/no/such/file) run"), (std::vector{6}));
+}
+
+// An error that the system's procedures raise, and the report handles, reaches the host's log as
+// an error of an operator does.
+TEST_F(Job, LogsTheErrorThatEndsIt) {
+  static std::vector<std::string> logged;
+  const ERR_LogHandler handler =
+      ERR_SetLogHandler([](uint32_t, const char* text) { logged.emplace_back(text); });
+  const uint32_t level = ERR_SetLogLevel(ERR_LOG_GENERAL);
+  ctx.options.errors_to_host = true;
+  for (const auto& [program, message] : std::vector<std::pair<std::string, std::string>>{
+           {"/Foo /ProcSet findresource", "PostScript error: undefinedresource in findresource\n"},
+           {"nothing", "PostScript error: undefined in nothing"},
+       }) {
+    logged.clear();
+    Run(program);
+    EXPECT_THAT(logged, testing::Contains(StartsWith(message))) << program;
+  }
+  ERR_SetLogLevel(level);
+  ERR_SetLogHandler(handler);
 }
 
 TEST_F(Job, RunsTheFilesNamedUntilOneFails) {

@@ -63,7 +63,11 @@ TEST(PsFonts, DirectoriesAndResources) {
        "get",
        "11 0.001"},
       {"/C << /CIDFontType 5 >> /CIDFont defineresource", "... !rangecheck"},
-      {"/Missing /CIDFont findresource", "... !undefined"},
+      {"/Missing /CIDFont findresource", "/Missing /CIDFont !undefinedresource"},
+      // A set of compact fonts is passed over, and its fonts are stood in for.
+      {"countdictstack /FontSetInit /ProcSet findresource begin /Set 6 StartData \x01\x02)(}{ "
+       "countdictstack /Set findfont /Times-Roman findfont eq",
+       "3 3 true"},
       {"<< /A [ (s) { 1 } ] >> @copyl2g dup gcheck exch /A get currentglobal",
        "true [(s) {1}] false"},
       {"1 /F [.001 0 0 .001 0 0] 7 @fakefont /F findfont begin /FontBBox load { round cvi } forall "

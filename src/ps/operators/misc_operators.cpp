@@ -40,11 +40,17 @@ void ErrorTrap(PsiContext& ctx) { ctx.job.error_trap = ctx.operands.PopBool(); }
 
 void SetImageFill(PsiContext& ctx) { ctx.job.image_fill = true; }
 
+// The error that the report names ends the job. The host hears of it as of an error that reaches
+// it directly.
 void SignalError(PsiContext& ctx) {
   const PsObject error = ctx.operands.PopObject();
   const int result =
       error.IsName() ? PSI_ErrorToResult(error.AsText()) : PSI_ErrorToResult(PSE::unregistered);
   ctx.job.failure_result = ctx.job.last_error_result != 0 ? ctx.job.last_error_result : result;
+  const PsDict* record = ctx.dicts.SystemDict().GetDict("$error");
+  const PsObject* command = record ? record->Find("command") : nullptr;
+  rt_Log(ERR_LOG_GENERAL, "PostScript error: %s in %s\n", PSUTIL_ObjectText(error),
+         command ? PSUTIL_ObjectText(*command) : std::string());
 }
 
 // A routine object is an execute-only integer, which no operator can make.
