@@ -354,6 +354,8 @@ static void RenderBands(Job* job) {
   job->write_failed = ferror(file) != 0;
   if (fclose(file) != 0) job->write_failed = true;
   free(out);
+  /* A page that did not reach its file whole leaves none. */
+  if (job->write_failed || job->result != VELTRIP_OK) remove(job->path);
 }
 
 static bool RenderPage(Job* job, int page) {

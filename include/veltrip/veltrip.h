@@ -180,7 +180,8 @@ VELTRIP_API int32_t VeltRIP_DrawRect(RipDocument* document, RipTarget* target,
 enum { VELTRIP_GRAY = 1, VELTRIP_RGB = 3, VELTRIP_CMYK = 4 };
 
 /* DIB takes an RGB target and kind. PPM takes RGB, or gray for a PGM file. TIFF keeps the target's
- * model whatever the kind; with `alpha` the two must agree. CMYK in JPEG is stored inverted. */
+ * model whatever the kind; with `alpha` the two must agree. CMYK in JPEG is stored inverted. A file
+ * that is not written whole is removed. */
 VELTRIP_API int32_t VeltRIP_WriteDIB(RipTarget* target, const char* path, int32_t kind);
 VELTRIP_API int32_t VeltRIP_WriteJPG(RipTarget* target, const char* path);
 VELTRIP_API int32_t VeltRIP_WriteJPGas(RipTarget* target, const char* path, int32_t kind);

@@ -5,6 +5,7 @@
 #include "api/rip_document.h"
 #include "api/rip_scanner.h"
 #include "api/rip_target.h"
+#include "platform/file.h"
 #include "runtime/text.h"
 #include "stream/ffs_buf.h"
 #include "stream/services.h"
@@ -66,8 +67,14 @@ int32_t Write(RipTarget* target, FFsObject* stream, FunctionRef<int(ImageBuffer&
   return error ? VELTRIP_FAILED : result;
 }
 
-FFsObject* CreateFile(const RipTarget* target, const char* path) {
-  return target && path ? FFS_Create(path) : nullptr;
+// Runs a writer of streams on a file that it creates at `path`. The file goes again when the writer
+// fails, so that no half-written picture stays behind; a device or a pipe stays.
+int32_t WriteFile(const RipTarget* target, const char* path,
+                  FunctionRef<int32_t(FFsObject*)> writer) {
+  FFsObject* file = target && path ? FFS_Create(path) : nullptr;
+  const int32_t result = writer(file);
+  if (file && result != VELTRIP_OK && platform::IsRegularFile(path)) platform::RemoveFile(path);
+  return result;
 }
 
 int32_t KindOf(RipTarget* target) { return VeltRIP_GetTargetNComponents(target) - 1; }
@@ -231,27 +238,35 @@ int32_t VeltRIP_FFsWriteTIFFas(RipTarget* target, int32_t alpha, FFsObject* stre
 }
 
 int32_t VeltRIP_WriteDIB(RipTarget* target, const char* path, int32_t kind) {
-  return VeltRIP_FFsWriteDIB(target, CreateFile(target, path), kind);
+  return WriteFile(target, path, [&](FFsObject* file) {
+    return VeltRIP_FFsWriteDIB(target, file, kind);
+  });
 }
 
 int32_t VeltRIP_WriteJPG(RipTarget* target, const char* path) {
-  return VeltRIP_FFsWriteJPG(target, CreateFile(target, path));
+  return WriteFile(target, path, [&](FFsObject* file) { return VeltRIP_FFsWriteJPG(target, file); });
 }
 
 int32_t VeltRIP_WriteJPGas(RipTarget* target, const char* path, int32_t kind) {
-  return VeltRIP_FFsWriteJPGas(target, CreateFile(target, path), kind);
+  return WriteFile(target, path, [&](FFsObject* file) {
+    return VeltRIP_FFsWriteJPGas(target, file, kind);
+  });
 }
 
 int32_t VeltRIP_WritePPM(RipTarget* target, const char* path) {
-  return VeltRIP_FFsWritePPM(target, CreateFile(target, path));
+  return WriteFile(target, path, [&](FFsObject* file) { return VeltRIP_FFsWritePPM(target, file); });
 }
 
 int32_t VeltRIP_WriteTIFF(RipTarget* target, int32_t alpha, const char* path) {
-  return VeltRIP_FFsWriteTIFF(target, alpha, CreateFile(target, path));
+  return WriteFile(target, path, [&](FFsObject* file) {
+    return VeltRIP_FFsWriteTIFF(target, alpha, file);
+  });
 }
 
 int32_t VeltRIP_WriteTIFFas(RipTarget* target, int32_t alpha, const char* path, int32_t kind) {
-  return VeltRIP_FFsWriteTIFFas(target, alpha, CreateFile(target, path), kind);
+  return WriteFile(target, path, [&](FFsObject* file) {
+    return VeltRIP_FFsWriteTIFFas(target, alpha, file, kind);
+  });
 }
 
 // Colorants.

@@ -1,5 +1,9 @@
+#include <sys/mount.h>
+
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "api/test_host.h"
 #include "codec/format/ffs_jpeg.h"
@@ -433,7 +437,6 @@ TEST_F(Writers, Dib) {
     EXPECT_TRUE(Written().starts_with("BM") && Written().ends_with("\0\0\xFF\xFF\xFF\xFF\0\0"s));
   }
   EXPECT_EQ(VeltRIP_WriteDIB(Drawn(3), Path(), VELTRIP_CMYK), VELTRIP_UNSUPPORTED_FORMAT);
-  EXPECT_EQ(Written(), "");
 }
 
 TEST_F(Writers, Jpeg) {
@@ -460,6 +463,49 @@ TEST_F(Writers, Tiff) {
     }
   }
   EXPECT_EQ(VeltRIP_WriteTIFFas(Drawn(3), 1, Path(), VELTRIP_GRAY), VELTRIP_UNSUPPORTED_FORMAT);
+}
+
+// A file system of its own that has no room left, for as long as it lives. Mounting it needs the
+// right to mount, which the test skips without.
+class FullDisk {
+ public:
+  FullDisk() {
+    if (mount("tmpfs", directory_.path().c_str(), "tmpfs", 0, "size=64k") != 0) return;
+    mounted_ = true;
+    std::ofstream filler(directory_.Path("filler"), std::ios::binary);
+    const std::string block(4096, 'x');
+    while (filler.write(block.data(), std::ssize(block))) filler.flush();
+  }
+  ~FullDisk() {
+    if (mounted_) umount2(directory_.path().c_str(), MNT_DETACH);
+  }
+  bool Mounted() const { return mounted_; }
+  std::string Path(std::string_view name) const { return directory_.Path(name); }
+
+ private:
+  ScratchDirectory directory_;
+  bool mounted_ = false;
+};
+
+// A file that cannot be written whole is not left behind, nor is one that a writer refuses.
+TEST_F(Writers, LeaveNoFileThatTheyCouldNotWrite) {
+  const WarningLog quiet;
+  RipTarget* target = Drawn(3);
+  EXPECT_EQ(VeltRIP_WriteDIB(target, Path(), VELTRIP_CMYK), VELTRIP_UNSUPPORTED_FORMAT);
+  EXPECT_EQ(VeltRIP_WriteTIFFas(target, 1, Path(), VELTRIP_GRAY), VELTRIP_UNSUPPORTED_FORMAT);
+  EXPECT_FALSE(std::filesystem::exists(Path()));
+
+  const FullDisk disk;
+  if (!disk.Mounted()) GTEST_SKIP() << "no file system can be mounted here to fill";
+  const std::string path = disk.Path("page");
+  const char* file = path.c_str();
+  for (const int result :
+       {VeltRIP_WritePPM(target, file), VeltRIP_WriteJPG(target, file),
+        VeltRIP_WriteDIB(target, file, VELTRIP_RGB), VeltRIP_WriteTIFF(target, 0, file),
+        VeltRIP_WriteTIFF(target, 1, file)}) {
+    EXPECT_EQ(result, VELTRIP_FAILED);
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
 }
 
 // Takes every byte, and fails only when it is closed, as a file on a full network disk may.
@@ -491,6 +537,7 @@ TEST_F(Writers, TakeOverTheStreamAndReportFailure) {
   EXPECT_EQ(VeltRIP_WriteJPG(target, "/dev/full"), VELTRIP_FAILED);
   EXPECT_EQ(VeltRIP_WriteDIB(target, "/dev/full", VELTRIP_RGB), VELTRIP_FAILED);
   EXPECT_EQ(VeltRIP_WriteTIFF(target, 0, "/dev/full"), VELTRIP_FAILED);
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 
   const auto failing = [] { return ToHost(Make<FailsAtClose>().Leak()); };
   EXPECT_EQ(VeltRIP_FFsWritePPM(target, failing()), VELTRIP_FAILED);
