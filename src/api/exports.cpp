@@ -238,29 +238,28 @@ int32_t VeltRIP_FFsWriteTIFFas(RipTarget* target, int32_t alpha, FFsObject* stre
 }
 
 int32_t VeltRIP_WriteDIB(RipTarget* target, const char* path, int32_t kind) {
-  return WriteFile(target, path, [&](FFsObject* file) {
-    return VeltRIP_FFsWriteDIB(target, file, kind);
-  });
+  return WriteFile(target, path,
+                   [&](FFsObject* file) { return VeltRIP_FFsWriteDIB(target, file, kind); });
 }
 
 int32_t VeltRIP_WriteJPG(RipTarget* target, const char* path) {
-  return WriteFile(target, path, [&](FFsObject* file) { return VeltRIP_FFsWriteJPG(target, file); });
+  return WriteFile(target, path,
+                   [&](FFsObject* file) { return VeltRIP_FFsWriteJPG(target, file); });
 }
 
 int32_t VeltRIP_WriteJPGas(RipTarget* target, const char* path, int32_t kind) {
-  return WriteFile(target, path, [&](FFsObject* file) {
-    return VeltRIP_FFsWriteJPGas(target, file, kind);
-  });
+  return WriteFile(target, path,
+                   [&](FFsObject* file) { return VeltRIP_FFsWriteJPGas(target, file, kind); });
 }
 
 int32_t VeltRIP_WritePPM(RipTarget* target, const char* path) {
-  return WriteFile(target, path, [&](FFsObject* file) { return VeltRIP_FFsWritePPM(target, file); });
+  return WriteFile(target, path,
+                   [&](FFsObject* file) { return VeltRIP_FFsWritePPM(target, file); });
 }
 
 int32_t VeltRIP_WriteTIFF(RipTarget* target, int32_t alpha, const char* path) {
-  return WriteFile(target, path, [&](FFsObject* file) {
-    return VeltRIP_FFsWriteTIFF(target, alpha, file);
-  });
+  return WriteFile(target, path,
+                   [&](FFsObject* file) { return VeltRIP_FFsWriteTIFF(target, alpha, file); });
 }
 
 int32_t VeltRIP_WriteTIFFas(RipTarget* target, int32_t alpha, const char* path, int32_t kind) {

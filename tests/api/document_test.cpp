@@ -130,8 +130,8 @@ TEST_F(Documents, ReadTheBoxOfAJobAsSpoolersSendIt) {
            {exit + "@PJL JOB\n@PJL ENTER LANGUAGE=POSTSCRIPT\n\x04", "\x04" + exit},
            {"\x01M", "\x04"},
        }) {
-    for (const auto& [job, box, answer] : {std::tuple{figure, Box{5, 5, 45, 35}, 1},
-                                           std::tuple{paper, Box{0, 0, 595, 842}, 0}}) {
+    for (const auto& [job, box, answer] :
+         {std::tuple{figure, Box{5, 5, 45, 35}, 1}, std::tuple{paper, Box{0, 0, 595, 842}, 0}}) {
       const std::string text = before + job + "0 0 9 9 rectfill showpage\n" + after;
       for (RipDocument* document :
            {VeltRIP_OpenFile(directory.Write("in", text).c_str(), nullptr, nullptr),
@@ -156,8 +156,9 @@ TEST_F(Documents, GiveThePaperThatAJobNames) {
            {header + "%%DocumentMedia: (atend)\n" + page + body +
                 "%%DocumentMedia: Poster 1000 2000 0 () ()\n",
             {0, 0, 1000, 2000}},
-           {header + "%%DocumentMedia: Plain 612 792 75 white ()\n%%+ Wide 842 595 75 white ()\n" +
-                page + "%%PageMedia: Wide\n" + body,
+           {header +
+                "%%DocumentMedia: Plain 612 792 75 white ()\n%%+ (Wide one) 842 595 75 () ()\n" +
+                page + "%%PageMedia: (Wide one)\n" + body,
             {0, 0, 842, 595}},
            {header + "%%DocumentMedia: Plain 612 792 75 white ()\n" + page + "%%PageMedia: a5\n" +
                 body,

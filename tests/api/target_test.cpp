@@ -273,9 +273,8 @@ TEST_F(Targets, ARectangleMustFitTheTargetAndMeetThePage) {
        {BandRect{0, 0, 39, 30}, BandRect{0, 0, 40, 31}, BandRect{INT32_MIN, 0, INT32_MAX, 30}}) {
     EXPECT_EQ(VeltRIP_DrawRect(job.document, job.target, &rect), VELTRIP_FAILED);
   }
-  for (const BandRect rect :
-       {BandRect{40, 0, 80, 30}, BandRect{-41, 0, -1, 30}, BandRect{0, -31, 40, -1},
-        BandRect{0, 30, 40, 60}}) {
+  for (const BandRect rect : {BandRect{40, 0, 80, 30}, BandRect{-41, 0, -1, 30},
+                              BandRect{0, -31, 40, -1}, BandRect{0, 30, 40, 60}}) {
     EXPECT_EQ(VeltRIP_DrawRect(job.document, job.target, &rect), VELTRIP_NOTHING_TO_DRAW);
   }
   EXPECT_EQ(job.DrawNext(), VELTRIP_NO_MORE_PAGES);

@@ -95,6 +95,16 @@ std::optional<GxRect> PaperNamed(std::string_view name) {
 
 bool IsAtEnd(std::string_view text) { return Contains(ToUpper(TakeWord(text)), "ATEND"); }
 
+// A word, or a text in parentheses, which may hold spaces.
+std::string_view TakeText(std::string_view& text) {
+  text = TrimLeft(text);
+  if (!text.starts_with('(')) return TakeWord(text);
+  const size_t close = text.find(')');
+  const std::string_view inside = text.substr(1, close == text.npos ? text.npos : close - 1);
+  text.remove_prefix(close == text.npos ? text.size() : close + 1);
+  return inside;
+}
+
 // A value of one comment, taken where it first has one: a comment of (atend) leaves it to the
 // trailer.
 struct FirstValue {
@@ -103,7 +113,7 @@ struct FirstValue {
     if (IsAtEnd(text)) {
       at_end = true;
     } else {
-      value = TakeWord(text);
+      value = TakeText(text);
     }
   }
   bool Waits() const { return at_end && value.empty(); }
@@ -164,7 +174,7 @@ class MediaComments {
 
   // name width height weight colour type
   void ReadMedium(std::string_view text) {
-    const std::string_view name = TakeWord(text);
+    const std::string_view name = TakeText(text);
     const std::string_view width = TakeWord(text);
     const std::optional<GxRect> paper = PaperOfSize(width, TakeWord(text));
     if (!name.empty() && paper) media_.emplace_back(std::string(name), *paper);

@@ -111,7 +111,8 @@ Ref<FFs> PSIO_OpenInput(Ref<FFs> stream, const PsInputOptions& options) {
 
   stream = SelectPage(std::move(stream), options);
   // A spooler may end the job before with a control-D, which the job itself ignores.
-  for (int c = stream->PeekC(); c != kEndOfData && kSkippedAtStart.find(char(c)) != kSkippedAtStart.npos;
+  for (int c = stream->PeekC();
+       c != kEndOfData && kSkippedAtStart.find(char(c)) != kSkippedAtStart.npos;
        c = stream->PeekC()) {
     stream->Consume(1);
   }
