@@ -110,7 +110,8 @@ Ref<FFs> PSIO_OpenInput(Ref<FFs> stream, const PsInputOptions& options) {
   if (head.starts_with(kUtf8Mark)) stream = DropByteOrderMark(std::move(stream));
 
   stream = SelectPage(std::move(stream), options);
-  // A spooler may end the job before with a control-D, which the job itself ignores.
+  // A spooler may send the control-D that ends a job ahead of this one too; the job itself would
+  // take it for white space.
   for (int c = stream->PeekC();
        c != kEndOfData && kSkippedAtStart.find(char(c)) != kSkippedAtStart.npos;
        c = stream->PeekC()) {
