@@ -375,10 +375,12 @@ static bool RenderPage(Job* job, int page) {
   return job->result == VELTRIP_OK && !job->write_failed;
 }
 
-/* A PostScript document need not know how many pages it has: it is drawn until it ends. */
+/* A PostScript document need not know how many pages it has, nor a PDF document that cannot be
+ * read: it is drawn until it ends. */
 static bool RenderAllPages(Job* job) {
   const bool show_progress = isatty(STDERR_FILENO);
-  const int count = VeltRIP_IsPDF(job->document) ? VeltRIP_GetNPages(job->document) : INT32_MAX;
+  const int known = VeltRIP_IsPDF(job->document) ? VeltRIP_GetNPages(job->document) : 0;
+  const int count = known > 0 ? known : INT32_MAX;
   int done = 0;
   while (done < count && RenderPage(job, done + 1)) {
     ++done;
@@ -392,10 +394,11 @@ static int Render(const Options* options) {
   Job job = {.options = options, .document = VeltRIP_OpenFile(options->input, NULL, NULL)};
   if (!job.document) {
     struct stat status;
-    const char* reason = access(options->input, R_OK) ? strerror(errno)
-                         : stat(options->input, &status) == 0 && S_ISDIR(status.st_mode)
-                             ? strerror(EISDIR)
-                             : "it has no pages";
+    const bool found = access(options->input, R_OK) == 0 && stat(options->input, &status) == 0;
+    const char* reason = !found                    ? strerror(errno)
+                         : S_ISDIR(status.st_mode) ? strerror(EISDIR)
+                         : status.st_size == 0     ? "it is empty"
+                                                   : "it has no pages";
     fprintf(stderr, "veltrip-render: cannot open %s: %s\n", options->input, reason);
     return kExitFailed;
   }

@@ -27,12 +27,14 @@ int PSI_OpenFile(PsiContext& ctx, std::string_view path) {
   PSI_SetSearchPath(ctx);
   PsiDocument& document = ctx.document;
   const std::string name(path);
-  if (Ref<Pdf> pdf = ctx.options.pdf_enabled ? Pdf::OpenFile(name) : nullptr) {
+  if (Ref<Pdf> pdf =
+          ctx.options.pdf_enabled ? Pdf::OpenFile(name, &document.pdf_refusal) : nullptr) {
     return AdoptPdf(document, std::move(pdf), name);
   }
+  if (document.pdf_refusal) return 0;
 
   const Ref<FFs> file = FFS_Open(name);
-  if (!file) return 0;
+  if (!file || file->Length() == 0) return 0;
   document.name = name;
   document.selected_page = 0;
   document.page_index = PsPag::New(*file);
@@ -41,12 +43,13 @@ int PSI_OpenFile(PsiContext& ctx, std::string_view path) {
 
 int PSI_OpenPdfStream(PsiContext& ctx, Ref<FFs> stream) {
   if (!stream || !ctx.options.pdf_enabled) return 0;
-  return AdoptPdf(ctx.document, Pdf::Open(std::move(stream)), "pdf-ffs-source");
+  PsiDocument& document = ctx.document;
+  return AdoptPdf(document, Pdf::Open(std::move(stream), &document.pdf_refusal), "pdf-ffs-source");
 }
 
 int PSI_OpenBuffer(PsiContext& ctx, std::span<const uint8_t> bytes) {
   const int page_count = PSI_OpenPdfStream(ctx, FFsBuf::New(bytes));
-  if (page_count > 0) {
+  if (ctx.document.IsPdf()) {
     ctx.document.name = "pdf-buffer";
   } else {
     PSI_DefineSource(ctx, PSIO_OpenInput(FFsBuf::New(bytes)));
@@ -55,7 +58,7 @@ int PSI_OpenBuffer(PsiContext& ctx, std::span<const uint8_t> bytes) {
 }
 
 void PSI_DefineSource(PsiContext& ctx, Ref<FFs> stream) {
-  if (ctx.document.pdf) return;  // no PostScript will run
+  if (ctx.document.IsPdf()) return;  // no PostScript will run
   ctx.dicts.Current().Put("@source", ctx.vm.NewFile(std::move(stream), VmSpace::kGlobal));
 }
 
@@ -63,6 +66,7 @@ void PSI_CloseDocument(PsiContext& ctx) {
   ctx.document.page_index = nullptr;
   ctx.document.pdf_device = nullptr;
   ctx.document.pdf = nullptr;
+  ctx.document.pdf_refusal.reset();
 }
 
 int PSI_SelectPage(PsiContext& ctx, int page) {

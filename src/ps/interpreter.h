@@ -30,8 +30,10 @@ int PSI_RunToNextPage(PsiContext& ctx);
 // Sets the calling thread's file search path from the context's options.
 void PSI_SetSearchPath(PsiContext& ctx);
 
-// Each answers the page count. PSI_OpenFile: 0 when the file cannot be opened, and 1 for
-// PostScript without a page index. The other two: 0 for anything but PDF.
+// Each answers the page count, which may be 0 for a PDF document that needs a password. A file that
+// begins as PDF but cannot be read keeps the reason in the document, and answers 0. PSI_OpenFile:
+// 0 when the file cannot be opened or is empty, and 1 for PostScript without a page index. The
+// other two: 0 for anything but PDF.
 int PSI_OpenFile(PsiContext& ctx, std::string_view path);
 int PSI_OpenPdfStream(PsiContext& ctx, Ref<FFs> stream);
 // The bytes must stay valid. PostScript becomes the source of the started interpreter.

@@ -9,6 +9,7 @@
 
 #include "api/test_host.h"
 #include "pdf/content/pdf_draw.h"
+#include "pdf/document_test_support.h"
 #include "runtime/memory.h"
 #include "runtime/scope.h"
 #include "support/pdf_builder.h"
@@ -112,6 +113,50 @@ TEST_F(Documents, ReportsPageCountsAndBoxes) {
   EXPECT_EQ(VeltRIP_GetNPages(plain.document), 0);
   EXPECT_EQ(BoxOf(plain.document, 0, 0), (Box{0, 0, 612, 792}));
   EXPECT_EQ(VeltRIP_OpenFile(directory.Path("none").c_str(), nullptr, nullptr), nullptr);
+}
+
+// A locked file opens, and so does one that begins as PDF but cannot be read; but no page is drawn,
+// and each says why. None is taken for PostScript.
+TEST_F(Documents, APdfThatCannotBeReadAnswersWhyForEveryPage) {
+  const std::string locked = EncryptedPdfText(0x106, "owner", "user", -4);
+  // Its page tree is in an enciphered object stream, so its pages cannot even be counted.
+  const std::string sealed =
+      locked + "7 0 obj" +
+      PdfStreamText(Format("/Type /XRef /Size 1 /W [1 1 1] /Root 1 0 R /Encrypt 6 0 R /ID [(id)] "
+                           "/Prev %d",
+                           static_cast<int>(locked.rfind("xref\n0"))),
+                    "") +
+      Format("\nstartxref\n%d\n%%%%EOF", static_cast<int>(locked.size()));
+  const std::string plain = PdfOnePageText("/MediaBox [0 0 40 30]");
+  const struct {
+    std::string text;
+    int pages;
+    int result;
+  } cases[] = {
+      {locked, 1, VELTRIP_ERROR_PASSWORD_REQUIRED},
+      {sealed, 0, VELTRIP_ERROR_PASSWORD_REQUIRED},
+      {Replaced(locked, "/R 4", "/R 6"), 0, VELTRIP_ERROR_VERSION},
+      {Replaced(plain, "%PDF-1.6", "%PDF-2.0"), 0, VELTRIP_ERROR_VERSION},
+      {"\n%PDF-1.4\nshowpage nothing else", 0, VELTRIP_ERROR_DATA},
+  };
+  const ScratchDirectory directory;
+  for (const auto& [text, pages, result] : cases) {
+    const Ref<FFs> stream = StreamOf(text);
+    for (RipDocument* document :
+         {VeltRIP_OpenFile(directory.Write("in", text).c_str(), nullptr, nullptr),
+          VeltRIP_OpenBuffer(text.data(), static_cast<int32_t>(text.size()), nullptr),
+          VeltRIP_OpenFFs(ToHost(stream.get()), nullptr)}) {
+      Job job(document, SpecOf(40, 30));
+      ASSERT_TRUE(document) << text;
+      EXPECT_EQ(VeltRIP_IsPDF(document), 1);
+      EXPECT_EQ(VeltRIP_GetNPages(document), pages);
+      BoxOf(document, 0, pages);
+      EXPECT_EQ(job.DrawNext(), result) << text;
+      EXPECT_EQ(job.DrawNext(), pages == 0 ? result : VELTRIP_NO_MORE_PAGES);
+      VeltRIP_SetNextPage(document, nullptr, 0);
+      EXPECT_EQ(VeltRIP_DrawFirstBand(document, job.target), result);
+    }
+  }
 }
 
 TEST_F(Documents, RunsWrappedPostScriptFromEverySource) {
