@@ -66,6 +66,12 @@ TEST(PdfCrossReference, AHybridTableHidesObjectsInItsStream) {
 
 TEST(PdfRepair, TheLatestDefinitionWins) {
   const std::string file = Replaced(PdfOnePageText("", {"(old)"}), "startxref", "lost");
+  const std::string table = Replaced(file, "lost", "startxref");
+  // The stream's own entry places it inside itself.
+  const std::string inside_itself = Ended(
+      Replaced(WithObjectStream(table, Format("/Root 1 0 R /Prev %d", OffsetOf(table, "xref\n0"))),
+               Format("01%04x00", static_cast<int>(table.size())), "02000600"),
+      "7 0 obj");
   const std::pair<std::string, std::string_view> cases[] = {
       {file, "(old) "},
       {file + "4 0 obj 44 endobj", "44 "},
@@ -78,6 +84,7 @@ TEST(PdfRepair, TheLatestDefinitionWins) {
       {WithObjectStream(Replaced(file, "trailer", ""), "/Root 1 0 R"), "[ 5 0 R ] "},
       {Ended(WithObjectStream(file, "/Root 1 0 R /W [0 0 0] /Index [0 2000000000]"), "7 0 obj"),
        "[ 5 0 R ] "},
+      {inside_itself, "[ 5 0 R ] "},
   };
   for (const auto& [variant, expected] : cases) {
     EXPECT_FALSE(OpenWithoutRepair(variant));
@@ -124,13 +131,33 @@ std::string PagesOf(std::string_view root, std::string_view node) {
   return pages + error;
 }
 
-TEST(PdfPages, TheCountDecidesAndLoopsAreErrors) {
+TEST(PdfPages, TheCountDecidesAndABadNodeCostsOnlyItself) {
   const WarningLog log;
   EXPECT_EQ(PagesOf("<</Count 3 /Kids [4 0 R 9 0 R]>>", "<</Count 1 /Kids [3 0 R 3 0 R]>>"), "pp-");
   EXPECT_EQ(log.messages, std::vector<std::string>{"missing page 1"});
-  EXPECT_EQ(PagesOf("<</Count 2 /Kids [4 0 R]>>", "<</Count 2 /Kids [2 0 R]>>"), "SyntaxError");
   EXPECT_EQ(PagesOf("<</Count 1 /Kids [4 0 R]>>", "<</Type /Font>>"), "SyntaxError");
-  EXPECT_EQ(PagesOf("<</Count 2000000000 /Kids [3 0 R]>>", "null"), "RangeCheck");
+
+  const std::string nested = std::string(200, '[') + std::string(200, ']');
+  const struct {
+    std::string root;
+    std::string node;
+    std::string_view pages;
+    std::string_view warning;
+  } cases[] = {
+      {"<</Count 2 /Kids [3 0 R 2 0 R]>>", "null", "p-",
+       "a page tree node that lists itself or a node above it is left out"},
+      {"<</Count 2 /Kids [4 0 R 3 0 R]>>", "<</Count 2 /Kids [2 0 R 3 0 R]>>", "pp",
+       "a page tree node that lists itself or a node above it is left out"},
+      {"<</Count 2 /Kids [3 0 R 4 0 R]>>", "<</Type /Page /Deep " + nested + ">>", "pp",
+       "damaged page 1"},
+      {"<</Count 2000000000 /Kids [3 0 R]>>", "null", "p",
+       "the page tree promises 2000000000 pages and holds 1"},
+  };
+  for (const auto& [root, node, pages, warning] : cases) {
+    const WarningLog warnings;
+    EXPECT_EQ(PagesOf(root, node), pages) << root;
+    EXPECT_EQ(warnings.messages, std::vector<std::string>{std::string(warning)}) << root;
+  }
 }
 
 TEST(PdfPages, ChooseAndTurnTheirBoxes) {
