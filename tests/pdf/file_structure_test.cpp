@@ -94,10 +94,44 @@ TEST(PdfRepair, TheLatestDefinitionWins) {
   }
 }
 
+// A file cut after its last object, or saved half-way, has every object but no trailer.
+TEST(PdfRepair, ALostTrailerIsFoundAgainByItsCatalog) {
+  const std::string whole = PdfOnePageText("", {"(old)"});
+  const std::string cut = whole.substr(0, whole.find("xref"));
+  const std::string pages =
+      "%PDF-1.6\n2 0 obj <</Type /Pages /Kids [3 0 R] /Count 1>> endobj\n"
+      "3 0 obj <</Type /Page /Parent 2 0 R>> endobj\n";
+  const struct {
+    std::string file;
+    int catalog;
+  } cases[] = {
+      {cut, 1},
+      {whole.substr(0, whole.find("trailer") + 12), 1},
+      {Replaced(whole, "/Root 1 0 R", "/Root 9 0 R"), 1},
+      {cut + "5 0 obj <</Type /Catalog /Pages 2 0 R>> endobj\n", 5},
+      {cut + "5 0 obj <</Type /Catalog /Pages 9 0 R>> endobj\n", 1},
+      {pages + "6 0 obj" +
+           PdfStreamText("/Type /ObjStm /N 1 /First 4", "7 0 <</Type /Catalog /Pages 2 0 R>>") +
+           " endobj\n",
+       7},
+  };
+  for (const auto& [file, catalog] : cases) {
+    const WarningLog log;
+    const Ref<PdfDoc> doc = DocOf(file);
+    ASSERT_TRUE(doc) << file;
+    EXPECT_EQ(doc->GetCatalog()->GetObjNum(), catalog) << file;
+    EXPECT_EQ(doc->GetPageCount(), 1);
+    EXPECT_EQ(log.messages, std::vector<std::string>{Format(
+                                "the file's trailer is lost: its catalog is object %d", catalog)});
+  }
+  EXPECT_FALSE(DocOf(Replaced(cut, "/Catalog", "/Catalogue")));
+}
+
 TEST(PdfDoc, RefusesWhatItCannotRead) {
   const std::string file = PdfOnePageText("");
   for (const std::string& variant :
-       {std::string(), Replaced(file, "-1.6", "-2.0"), Replaced(file, "/Root", "/Leaf"),
+       {std::string(), Replaced(file, "-1.6", "-2.0"),
+        Replaced(Replaced(file, "/Root", "/Leaf"), "/Catalog", "/Catalogue"),
         std::string(1100, ' ') + file}) {
     EXPECT_FALSE(DocOf(variant));
   }

@@ -121,13 +121,17 @@ bool PdfDoc::LoadCrossReference(bool distrust_gap) {
   return (trailer_->AsStream() && NeedsPassword()) || FindCatalog();
 }
 
+// A file cut short, or saved half-way, may have lost its trailers but kept its catalog.
 bool PdfDoc::Repair() {
   XrefRepair repair(*this, xref_);
   trailer_ = repair.Scan(header_.offset);
-  if (!trailer_) return false;
-  LoadSecurity();
+  if (trailer_) LoadSecurity();
   repair.ListObjectStreams();
-  return FindCatalog() || NeedsPassword();
+  if (trailer_ && (UnlessDamaged([this] { return FindCatalog(); }) || NeedsPassword())) {
+    return true;
+  }
+  trailer_ = repair.TrailerOfCatalog();
+  return trailer_ && FindCatalog();
 }
 
 void PdfDoc::LoadSecurity() {

@@ -1,5 +1,7 @@
 #include "pdf/file/xref_repair.h"
 
+#include <algorithm>
+
 #include "pdf/file/object_stream.h"
 #include "pdf/object/pdf_parser.h"
 #include "stream/services.h"
@@ -44,7 +46,8 @@ void XrefRepair::FindObjects() {
   PdfTokenValue value;
   ScannedToken before_last;
   ScannedToken last;
-  Head head;  // number 0 outside an object
+  bool after_type = false;  // the last token was the name /Type
+  Head head;                // number 0 outside an object
   for (int64_t offset = file_.Tell();; offset = file_.Tell()) {
     const PdfToken kind = PDF_NextToken(file_, value);
     if (kind == PdfToken::kEnd) return;
@@ -64,7 +67,9 @@ void XrefRepair::FindObjects() {
     } else if (kind == PdfToken::kName && head.number != 0) {
       if (value.Text() == "/XRef") trailers_.push_back({head.offset, true});
       if (value.Text() == "/ObjStm") object_streams_.push_back(head);
+      if (value.Text() == "/Catalog" && after_type) catalogs_.push_back({head.offset, head.number});
     }
+    after_type = kind == PdfToken::kName && value.Text() == "/Type";
     before_last = std::exchange(last, {kind, value.integer, offset});
   }
 }
@@ -104,14 +109,34 @@ void XrefRepair::ListMembers(Head object_stream) {
   PdfStream* stream = object ? object->AsStream() : nullptr;
   if (!stream || stream->GetName("/Type") != "/ObjStm") return;
   const PdfObjStm contents(*stream);
+  const bool mentions_catalog = contents.Mentions("/Catalog");
   for (int64_t index = 0; const PdfObjStm::Member& member : contents.Members()) {
     XRefEntry& entry = table_.At(member.number);
     if (entry.kind != Kind::kInFile || entry.offset < object_stream.offset) {
       entry = {
           .offset = index, .object_stream = object_stream.number, .kind = Kind::kInObjectStream};
+      if (mentions_catalog) catalogs_.push_back({object_stream.offset, member.number});
     }
     ++index;
   }
+}
+
+Ref<PdfDictionary> XrefRepair::TrailerOfCatalog() {
+  std::ranges::sort(catalogs_, std::ranges::greater(), &Candidate::offset);
+  for (const Candidate& candidate : catalogs_) {
+    PdfItem* object = UnlessDamaged([&] { return doc_.Get(candidate.number); });
+    PdfDictionary* catalog = object ? object->AsDictionary() : nullptr;
+    if (!catalog || catalog->GetName("/Type") != "/Catalog" ||
+        !UnlessDamaged([&] { return catalog->GetDictionary("/Pages"); })) {
+      continue;
+    }
+    rt_Warningf("the file's trailer is lost: its catalog is object %d",
+                static_cast<int>(candidate.number));
+    Ref<PdfDictionary> trailer = PdfDictionary::New(&doc_);
+    trailer->PutRef("/Root", *catalog);
+    return trailer;
+  }
+  return nullptr;
 }
 
 }  // namespace veltrip
