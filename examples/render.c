@@ -131,19 +131,25 @@ static Options ParseOptions(int argc, char** argv) {
 
 /* ---- Messages ---- */
 
-/* What the library logged about the error that ended a PostScript job. */
-static char postscript_error[256];
+/* What the library logged about the error that ended a PostScript job, or about a file that is
+ * no document at all. */
+static char logged_reason[256];
 
-static void KeepPostScriptError(uint32_t mask, const char* text) {
+static void KeepReason(uint32_t mask, const char* text) {
+  static const char kNotADocument[] = "Not a document: ";
   (void)mask;
-  if (strncmp(text, "PostScript error", strlen("PostScript error")) != 0) return;
+  if (strncmp(text, kNotADocument, strlen(kNotADocument)) == 0) {
+    text += strlen(kNotADocument);
+  } else if (strncmp(text, "PostScript error", strlen("PostScript error")) != 0) {
+    return;
+  }
   const char* place = strstr(text, " @ ");
   const size_t length = place ? (size_t)(place - text) : strcspn(text, "\n");
-  snprintf(postscript_error, sizeof postscript_error, "%.*s", (int)length, text);
+  snprintf(logged_reason, sizeof logged_reason, "%.*s", (int)length, text);
 }
 
 static const char* DescribeResult(int result) {
-  if (postscript_error[0]) return postscript_error;
+  if (logged_reason[0]) return logged_reason;
   switch (result) {
     case VELTRIP_NO_MORE_PAGES:
       return "there is no such page";
@@ -419,7 +425,7 @@ int main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
   int status = kExitFailed;
   GCO_Init();
-  ERR_SetLogHandler(KeepPostScriptError);
+  ERR_SetLogHandler(KeepReason);
   ERR_SetLogLevel(ERR_LOG_GENERAL);
   ini_SetBool("PSIShowStartupMessage", 0);
   if (options.settings && !ini_LoadGlobalFile(options.settings)) {

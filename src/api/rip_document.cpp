@@ -233,6 +233,11 @@ int RipDocument::StartInterpreter() {
   const ScopedValue<int> no_progress(context_.device.progress.interval, 0);
   if (const int result = PSI_Startup(context_, arguments); result != 0) return result;
   context_.device.caps.box_shift = true;
+  // Text run before the document may define what the document uses.
+  if (!IsPdf() && !extra_source_ && !source_.IsProgram(context_)) {
+    rt_Log(ERR_LOG_GENERAL, "Not a document: the file is neither PDF nor PostScript\n");
+    return VELTRIP_ERROR_DATA;
+  }
 
   if (Ref<FFs> program = source_.OpenStream(context_.job)) {
     PSI_DefineSource(context_, std::move(program));

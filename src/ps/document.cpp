@@ -1,5 +1,6 @@
 // Attaching a document to a context, and choosing which page runs and where it lies.
 #include "pdf/pdf.h"
+#include "ps/core/token_reader.h"
 #include "ps/interpreter.h"
 #include "ps/io/ps_input.h"
 #include "ps/io/ps_pag.h"
@@ -10,6 +11,27 @@ namespace veltrip {
 namespace {
 
 constexpr double kPointsPerInch = 72;
+// Tokens of data that may come before a document's first executable name.
+constexpr int kMaxLeadingTokens = 1000;
+
+// White space, and what the scanner skips like it: control-D and escape.
+bool IsSkipped(uint8_t byte) {
+  constexpr std::string_view kSkipped("\0\t\n\f\r\x1a \x04\x1b", 9);
+  return kSkipped.find(static_cast<char>(byte)) != std::string_view::npos;
+}
+
+std::span<const uint8_t> SkipBetweenTokens(std::span<const uint8_t> text) {
+  while (!text.empty() && (IsSkipped(text.front()) || text.front() == '%')) {
+    if (text.front() != '%') {
+      text = text.subspan(1);
+      continue;
+    }
+    const auto line_end =
+        std::ranges::find_if(text, [](uint8_t c) { return c == '\n' || c == '\r'; });
+    text = text.subspan(line_end - text.begin());
+  }
+  return text;
+}
 
 int AdoptPdf(PsiDocument& document, Ref<Pdf> pdf, std::string_view name) {
   if (!pdf) return 0;
@@ -55,6 +77,21 @@ int PSI_OpenBuffer(PsiContext& ctx, std::span<const uint8_t> bytes) {
     PSI_DefineSource(ctx, PSIO_OpenInput(FFsBuf::New(bytes)));
   }
   return page_count;
+}
+
+bool PSI_IsProgram(PsiContext& ctx, std::span<const uint8_t> start, bool whole) {
+  std::span<const uint8_t> text = start;
+  while (!text.empty() && IsSkipped(text.front())) text = text.subspan(1);
+  if (AsText(text).starts_with("%!")) return true;
+  for (int i = 0; i < kMaxLeadingTokens; ++i) {
+    text = SkipBetweenTokens(text);
+    std::optional<PsToken> token;
+    if (rt_seh_filter([&] { token = PSI_ReadToken(ctx, text); })) return !whole && text.empty();
+    if (!token || token->kind == PsToken::Kind::kSequence) return true;
+    const PsObject& object = token->object;
+    if (object.IsName() && object.IsExecutable()) return ctx.dicts.Load(object) != nullptr;
+  }
+  return true;
 }
 
 void PSI_DefineSource(PsiContext& ctx, Ref<FFs> stream) {

@@ -159,6 +159,48 @@ TEST_F(Documents, APdfThatCannotBeReadAnswersWhyForEveryPage) {
   }
 }
 
+// A picture or a letter given as a document fails at the first name that it runs, or before; a
+// program without a header does not. An empty file is no document.
+TEST_F(Documents, AFileThatIsNeitherPdfNorPostScriptSaysSo) {
+  static std::vector<std::string> logged;
+  const ERR_LogHandler previous =
+      ERR_SetLogHandler([](uint32_t, const char* text) { logged.emplace_back(text); });
+  const uint32_t level = ERR_SetLogLevel(ERR_LOG_GENERAL);
+  const ScopeExit restore([&] {
+    ERR_SetLogHandler(previous);
+    ERR_SetLogLevel(level);
+  });
+  const struct {
+    std::string text;
+    bool is_document;
+  } cases[] = {
+      {"Dear John,\nthank you for your letter.\n", false},
+      {"1) Introduction\n", false},
+      {"1. Introduction\n", false},
+      {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x14", 20), false},
+      {std::string("\xff\xd8\xff\xe0\0\x10JFIF\0\x01", 13), false},
+      {std::string("GIF89a\x14\0\x14\0\xf7\0\0", 13), false},
+      {"%%Title: no header\n/square { 0 0 9 9 rectfill } def square showpage\n", true},
+      {"\n(text) pop 0 0 9 9 rectfill showpage", true},
+  };
+  const ScratchDirectory directory;
+  for (const auto& [text, is_document] : cases) {
+    const Ref<FFs> stream = StreamOf(text);
+    for (RipDocument* document :
+         {VeltRIP_OpenFile(directory.Write("in", text).c_str(), nullptr, nullptr),
+          VeltRIP_OpenBuffer(text.data(), static_cast<int32_t>(text.size()), nullptr),
+          VeltRIP_OpenFFs(ToHost(stream.get()), nullptr)}) {
+      logged.clear();
+      Job job(document, SpecOf(9, 9));
+      EXPECT_EQ(job.DrawNext(), is_document ? VELTRIP_OK : VELTRIP_ERROR_DATA) << text;
+      EXPECT_EQ(logged, (is_document ? std::vector<std::string>{}
+                                     : std::vector<std::string>{"Not a document: the file is "
+                                                                "neither PDF nor PostScript\n"}));
+    }
+  }
+  EXPECT_EQ(VeltRIP_OpenFile(directory.Write("empty", "").c_str(), nullptr, nullptr), nullptr);
+}
+
 TEST_F(Documents, RunsWrappedPostScriptFromEverySource) {
   const std::string figure = "%!PS\n%%BoundingBox: 5 5 45 35\n1 0 0 setrgbcolor 5 5 9 9 rectfill\n";
   std::string dos = std::string("\xC5\xD0\xD3\xC6\x1E\0\0\0", 8) + static_cast<char>(figure.size());
