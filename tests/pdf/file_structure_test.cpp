@@ -125,6 +125,10 @@ TEST(PdfRepair, ALostTrailerIsFoundAgainByItsCatalog) {
                                 "the file's trailer is lost: its catalog is object %d", catalog)});
   }
   EXPECT_FALSE(DocOf(Replaced(cut, "/Catalog", "/Catalogue")));
+  // The key of an encrypted file cannot be made without its trailer.
+  const std::string encrypted = EncryptedPdfText(0x104, "owner", "", -4);
+  ASSERT_TRUE(DocOf(encrypted));
+  EXPECT_FALSE(DocOf(encrypted.substr(0, encrypted.find("xref"))));
 }
 
 TEST(PdfDoc, RefusesWhatItCannotRead) {
@@ -169,19 +173,20 @@ TEST(PdfPages, TheCountDecidesAndABadNodeCostsOnlyItself) {
   const WarningLog log;
   EXPECT_EQ(PagesOf("<</Count 3 /Kids [4 0 R 9 0 R]>>", "<</Count 1 /Kids [3 0 R 3 0 R]>>"), "pp-");
   EXPECT_EQ(log.messages, std::vector<std::string>{"missing page 1"});
-  EXPECT_EQ(PagesOf("<</Count 1 /Kids [4 0 R]>>", "<</Type /Font>>"), "SyntaxError");
+  EXPECT_EQ(PagesOf("<</Count 1 /Kids>>", "null"), "SyntaxError");
 
   const std::string nested = std::string(200, '[') + std::string(200, ']');
+  constexpr std::string_view kLeftOut =
+      "a page tree node that lies too deep, or lists itself or a node above it, is left out";
   const struct {
     std::string root;
     std::string node;
     std::string_view pages;
     std::string_view warning;
   } cases[] = {
-      {"<</Count 2 /Kids [3 0 R 2 0 R]>>", "null", "p-",
-       "a page tree node that lists itself or a node above it is left out"},
-      {"<</Count 2 /Kids [4 0 R 3 0 R]>>", "<</Count 2 /Kids [2 0 R 3 0 R]>>", "pp",
-       "a page tree node that lists itself or a node above it is left out"},
+      {"<</Count 2 /Kids [3 0 R 2 0 R]>>", "null", "p-", kLeftOut},
+      {"<</Count 2 /Kids [4 0 R 3 0 R]>>", "<</Count 2 /Kids [2 0 R 3 0 R]>>", "pp", kLeftOut},
+      {"<</Count 2 /Kids [4 0 R 3 0 R]>>", "<</Type /Font>>", "pp", "damaged page 0"},
       {"<</Count 2 /Kids [3 0 R 4 0 R]>>", "<</Type /Page /Deep " + nested + ">>", "pp",
        "damaged page 1"},
       {"<</Count 2000000000 /Kids [3 0 R]>>", "null", "p",
@@ -192,6 +197,20 @@ TEST(PdfPages, TheCountDecidesAndABadNodeCostsOnlyItself) {
     EXPECT_EQ(PagesOf(root, node), pages) << root;
     EXPECT_EQ(warnings.messages, std::vector<std::string>{std::string(warning)}) << root;
   }
+
+  // Objects 4 on form a chain of nodes too long to follow.
+  std::vector<std::string> objects = {"<</Pages 2 0 R>>", "<</Count 2 /Kids [3 0 R 4 0 R]>>",
+                                      "<</Type /Page>>"};
+  for (int number = 4; number < 1100; ++number) {
+    objects.push_back(Format("<</Count 1 /Kids [%d 0 R]>>", number + 1));
+  }
+  objects.push_back("<</Type /Page>>");
+  const WarningLog warnings;
+  const Ref<PdfDoc> deep = DocOf(PdfFileText(objects));
+  EXPECT_EQ(deep->GetPageCount(), 2);
+  EXPECT_TRUE(deep->GetPage(0));
+  EXPECT_FALSE(deep->GetPage(1));
+  EXPECT_EQ(warnings.messages, std::vector<std::string>{std::string(kLeftOut)});
 }
 
 TEST(PdfPages, ChooseAndTurnTheirBoxes) {

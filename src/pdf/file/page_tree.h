@@ -18,9 +18,9 @@ struct PageEntry {
 
 class PdfPageTree {
  public:
-  // Raises SyntaxError for a tree that is too deep or holds something that is no page. A page that
-  // cannot be read is stood in for by a blank one, a node that loops is left out, and a count far
-  // above the pages found becomes their number; each with a warning.
+  // Raises SyntaxError for a root without kids. A kid that cannot be read or is no page is stood in
+  // for by a blank page, a node that loops or lies too deep is left out, and a count far above the
+  // pages found becomes their number; each with a warning.
   explicit PdfPageTree(PdfDictionary& root);
 
   // The root's /Count, which may promise more pages than the tree has.

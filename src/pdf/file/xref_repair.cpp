@@ -17,6 +17,14 @@ struct ScannedToken {
   int64_t offset = 0;
 };
 
+// The names that the scan looks for after another; these outlive the token.
+std::string_view KnownName(std::string_view name) {
+  for (const std::string_view known : {"/Type", "/Filter"}) {
+    if (name == known) return known;
+  }
+  return {};
+}
+
 bool FormHead(const ScannedToken& number, const ScannedToken& generation) {
   return number.kind == PdfToken::kInteger && generation.kind == PdfToken::kInteger &&
          number.integer > 0 && static_cast<uint32_t>(number.integer) <= kPdfMaxObjectNumber;
@@ -46,7 +54,7 @@ void XrefRepair::FindObjects() {
   PdfTokenValue value;
   ScannedToken before_last;
   ScannedToken last;
-  bool after_type = false;  // the last token was the name /Type
+  std::string_view last_name;  // of the token before, if it was a name
   Head head;                // number 0 outside an object
   for (int64_t offset = file_.Tell();; offset = file_.Tell()) {
     const PdfToken kind = PDF_NextToken(file_, value);
@@ -67,9 +75,12 @@ void XrefRepair::FindObjects() {
     } else if (kind == PdfToken::kName && head.number != 0) {
       if (value.Text() == "/XRef") trailers_.push_back({head.offset, true});
       if (value.Text() == "/ObjStm") object_streams_.push_back(head);
-      if (value.Text() == "/Catalog" && after_type) catalogs_.push_back({head.offset, head.number});
+      if (value.Text() == "/Catalog" && last_name == "/Type") {
+        catalogs_.push_back({head.offset, head.number});
+      }
+      if (value.Text() == "/Standard" && last_name == "/Filter") has_encryption_ = true;
     }
-    after_type = kind == PdfToken::kName && value.Text() == "/Type";
+    last_name = kind == PdfToken::kName ? KnownName(value.Text()) : std::string_view();
     before_last = std::exchange(last, {kind, value.integer, offset});
   }
 }
@@ -122,6 +133,10 @@ void XrefRepair::ListMembers(Head object_stream) {
 }
 
 Ref<PdfDictionary> XrefRepair::TrailerOfCatalog() {
+  // Only the trailer names the key's ingredients: without them, all would be drawn as garbage.
+  if (has_encryption_ && !doc_.IsEncrypted()) {
+    ERR_RaiseMsg(PdfException::SyntaxError, "the file is encrypted, and its trailer is lost");
+  }
   std::ranges::sort(catalogs_, std::ranges::greater(), &Candidate::offset);
   for (const Candidate& candidate : catalogs_) {
     PdfItem* object = UnlessDamaged([&] { return doc_.Get(candidate.number); });

@@ -19,7 +19,8 @@ class XrefRepair {
   // Lists the members of the object streams, which in an encrypted file takes the key.
   void ListObjectStreams();
   // For a file whose trailers are lost or lead nowhere: one that leads to the catalog latest in
-  // the file, found by its /Type, or null when there is none with pages.
+  // the file, found by its /Type, or null when there is none with pages. Raises SyntaxError for
+  // an encrypted file, whose key cannot be made without a trailer.
   Ref<PdfDictionary> TrailerOfCatalog();
 
  private:
@@ -50,6 +51,7 @@ class XrefRepair {
   std::vector<TrailerPlace> trailers_;
   std::vector<Head> object_streams_;
   std::vector<Candidate> catalogs_;
+  bool has_encryption_ = false;  // an encryption dictionary was seen
 };
 
 }  // namespace veltrip
