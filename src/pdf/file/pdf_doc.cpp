@@ -61,14 +61,6 @@ std::optional<PdfHeader> PDF_FindHeader(FFs& file) {
   return PdfHeader{SaturateCast<int>(int64_t{*major} * 256 + *minor), static_cast<int64_t>(start)};
 }
 
-PdfDoc::PdfDoc(Ref<FFs> file, PdfHeader header, const PdfServices* services)
-    : file_(std::move(file)),
-      header_(header),
-      services_(services),
-      object_streams_(std::make_unique<PdfObjStmCache>()) {}
-
-PdfDoc::~PdfDoc() { Reset(); }
-
 bool PDF_BeginsAsPdf(FFs& file) {
   constexpr std::string_view kMark = "%PDF";
   std::array<uint8_t, kHeaderReach> bytes = {};
@@ -77,6 +69,14 @@ bool PDF_BeginsAsPdf(FFs& file) {
   const size_t start = text.find_first_not_of(std::string_view("\0\t\n\f\r ", 6));
   return start != std::string_view::npos && text.substr(start).starts_with(kMark);
 }
+
+PdfDoc::PdfDoc(Ref<FFs> file, PdfHeader header, const PdfServices* services)
+    : file_(std::move(file)),
+      header_(header),
+      services_(services),
+      object_streams_(std::make_unique<PdfObjStmCache>()) {}
+
+PdfDoc::~PdfDoc() { Reset(); }
 
 Ref<PdfDoc> PdfDoc::Open(Ref<FFs> stream, const PdfDocOptions& options) {
   if (!stream || !stream->IsRandom()) return nullptr;
