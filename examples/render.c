@@ -131,19 +131,25 @@ static Options ParseOptions(int argc, char** argv) {
 
 /* ---- Messages ---- */
 
-/* What the library logged about the error that ended a PostScript job. */
-static char postscript_error[256];
+/* What the library logged about the error that ended a PostScript job, or about a file that is
+ * no document at all. */
+static char logged_reason[256];
 
-static void KeepPostScriptError(uint32_t mask, const char* text) {
+static void KeepReason(uint32_t mask, const char* text) {
+  static const char kNotADocument[] = "Not a document: ";
   (void)mask;
-  if (strncmp(text, "PostScript error", strlen("PostScript error")) != 0) return;
+  if (strncmp(text, kNotADocument, strlen(kNotADocument)) == 0) {
+    text += strlen(kNotADocument);
+  } else if (strncmp(text, "PostScript error", strlen("PostScript error")) != 0) {
+    return;
+  }
   const char* place = strstr(text, " @ ");
   const size_t length = place ? (size_t)(place - text) : strcspn(text, "\n");
-  snprintf(postscript_error, sizeof postscript_error, "%.*s", (int)length, text);
+  snprintf(logged_reason, sizeof logged_reason, "%.*s", (int)length, text);
 }
 
 static const char* DescribeResult(int result) {
-  if (postscript_error[0]) return postscript_error;
+  if (logged_reason[0]) return logged_reason;
   switch (result) {
     case VELTRIP_NO_MORE_PAGES:
       return "there is no such page";
@@ -377,10 +383,12 @@ static bool RenderPage(Job* job, int page) {
   return job->result == VELTRIP_OK && !job->write_failed;
 }
 
-/* A PostScript document need not know how many pages it has: it is drawn until it ends. */
+/* A PostScript document need not know how many pages it has, nor a PDF document that cannot be
+ * read: it is drawn until it ends. */
 static bool RenderAllPages(Job* job) {
   const bool show_progress = isatty(STDERR_FILENO);
-  const int count = VeltRIP_IsPDF(job->document) ? VeltRIP_GetNPages(job->document) : INT32_MAX;
+  const int known = VeltRIP_IsPDF(job->document) ? VeltRIP_GetNPages(job->document) : 0;
+  const int count = known > 0 ? known : INT32_MAX;
   int done = 0;
   while (done < count && RenderPage(job, done + 1)) {
     ++done;
@@ -394,10 +402,11 @@ static int Render(const Options* options) {
   Job job = {.options = options, .document = VeltRIP_OpenFile(options->input, NULL, NULL)};
   if (!job.document) {
     struct stat status;
-    const char* reason = access(options->input, R_OK) ? strerror(errno)
-                         : stat(options->input, &status) == 0 && S_ISDIR(status.st_mode)
-                             ? strerror(EISDIR)
-                             : "it has no pages";
+    const bool found = access(options->input, R_OK) == 0 && stat(options->input, &status) == 0;
+    const char* reason = !found                    ? strerror(errno)
+                         : S_ISDIR(status.st_mode) ? strerror(EISDIR)
+                         : status.st_size == 0     ? "it is empty"
+                                                   : "it has no pages";
     fprintf(stderr, "veltrip-render: cannot open %s: %s\n", options->input, reason);
     return kExitFailed;
   }
@@ -418,7 +427,7 @@ int main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
   int status = kExitFailed;
   GCO_Init();
-  ERR_SetLogHandler(KeepPostScriptError);
+  ERR_SetLogHandler(KeepReason);
   ERR_SetLogLevel(ERR_LOG_GENERAL);
   ini_SetBool("PSIShowStartupMessage", 0);
   if (options.settings && !ini_LoadGlobalFile(options.settings)) {

@@ -52,8 +52,8 @@ enum {
  * fonts and other files are looked for; null or empty selects the one that the variable PSI_PATH
  * names, or else the host program's own. The library's own resource directory is tried last. */
 
-/* Null when the file cannot be opened. `extra_source`, when not null, is PostScript text that
- * is run before the file. An ICC profile embedded in a PostScript file becomes an input
+/* Null when the file cannot be opened or is empty. `extra_source`, when not null, is PostScript
+ * text that is run before the file. An ICC profile embedded in a PostScript file becomes an input
  * profile of the calling thread's colour manager. */
 VELTRIP_API RipDocument* VeltRIP_OpenFile(const char* path, const char* extra_source,
                                           const char* search_path);

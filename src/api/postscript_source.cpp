@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "color/color_mgr.h"
+#include "ps/interpreter.h"
 #include "ps/io/dsc_sniff.h"
 #include "ps/io/ps_input.h"
 #include "stream/ffs_mask.h"
@@ -47,6 +48,23 @@ void PostScriptSource::InstallEmbeddedProfile() const {
   if (model == ColorModel::kUnknown) return;
   WarnOnError(
       [&] { ColorMgr::Current().SetProfile(ColorStage::kInput, model, kAllColorModes, profile); });
+}
+
+bool PostScriptSource::IsProgram(PsiContext& ctx) const {
+  constexpr size_t kStartSize = 4096;
+  std::string start(kStartSize + 1, '\0');
+  const auto error = rt_seh_filter([&] {
+    Ref<FFs> input = !stream_ ? FFS_Open(file_name_)
+                     : IsSeekable()
+                         ? FFsMask::New(stream_, 0, std::max<int64_t>(stream_->Length(), 0))
+                         : nullptr;
+    Ref<FFs> program = input ? PSIO_OpenInput(std::move(input)) : nullptr;
+    start.resize(program ? program->Read(AsWritableBytes(start)) : 0);
+  });
+  if (error || start.empty()) return true;  // the run will say what is wrong
+  const bool whole = start.size() <= kStartSize;
+  start.resize(std::min(start.size(), kStartSize));
+  return PSI_IsProgram(ctx, AsBytes(start), whole);
 }
 
 Ref<FFs> PostScriptSource::OpenStream(PsiJob& job) {

@@ -30,6 +30,9 @@ class PostScriptSource {
   const std::string& FileName() const { return file_name_; }
   // False for a stream that has been read and cannot be rewound.
   bool CanStart() const { return !stream_ || IsSeekable() || !stream_used_; }
+  // Whether the started interpreter can take the document for PostScript at all (see
+  // PSI_IsProgram). True for a stream that cannot seek, which is read only once.
+  bool IsProgram(PsiContext& ctx) const;
   // The program in a stream, from its start; null for a file. A number of copies that a wrapper
   // asks for goes to `job`.
   Ref<FFs> OpenStream(PsiJob& job);

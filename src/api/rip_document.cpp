@@ -86,7 +86,7 @@ std::unique_ptr<RipDocument> RipDocument::OpenFile(const char* path, const char*
   PsiContext& context = document->context_;
   const std::string name = NarrowPath(path);
   document->page_count_ = PSI_OpenFile(context, name);
-  if (document->page_count_ == 0) return nullptr;
+  if (document->page_count_ == 0 && !document->IsUnreadablePdf()) return nullptr;
   if (extra_source) document->extra_source_ = extra_source;
   if (document->IsPdf()) return document;
 
@@ -106,8 +106,13 @@ std::unique_ptr<RipDocument> RipDocument::OpenStream(Ref<FFs> stream, const char
   return document;
 }
 
+bool RipDocument::IsUnreadablePdf() const {
+  const PsiDocument& document = context_.document;
+  return document.pdf_refusal || (document.pdf && document.pdf->NeedsPassword());
+}
+
 std::optional<GxRect> RipDocument::PageBox(int page) {
-  if (!HasPage(page)) return std::nullopt;
+  if (page < 0 || (IsPdf() && page >= page_count_)) return std::nullopt;
   return IsPdf() ? context_.document.pdf->GetPageBox(page, kPageBox) : source_.PageBox(page);
 }
 
@@ -233,6 +238,11 @@ int RipDocument::StartInterpreter() {
   const ScopedValue<int> no_progress(context_.device.progress.interval, 0);
   if (const int result = PSI_Startup(context_, arguments); result != 0) return result;
   context_.device.caps.box_shift = true;
+  // Text run before the document may define what the document uses.
+  if (!IsPdf() && !extra_source_ && !source_.IsProgram(context_)) {
+    rt_Log(ERR_LOG_GENERAL, "Not a document: the file is neither PDF nor PostScript\n");
+    return VELTRIP_ERROR_DATA;
+  }
 
   if (Ref<FFs> program = source_.OpenStream(context_.job)) {
     PSI_DefineSource(context_, std::move(program));
@@ -319,7 +329,7 @@ PsDv* RipDocument::DriverOf(const RipTarget& target) const {
 void RipDocument::WatchProgress(const TargetSpec& spec) {
   DvProgress& progress = context_.device.progress;
   progress = {spec.ProgressCallback, spec.ProgressData, this, spec.ProgressInterval};
-  if (!IsPdf()) return;
+  if (!context_.document.pdf) return;
   context_.document.pdf->SetProgressCallback(progress.callback ? ReportReading : nullptr,
                                              &progress);
 }

@@ -21,7 +21,9 @@
 // The operations that answer an int answer the public result codes.
 struct RipDocument {
  public:
-  // Null when the file cannot be opened, or is a PDF document without pages.
+  // Null when the file cannot be opened, is empty, or is a PDF document without pages. A PDF
+  // document that cannot be read, or not without a password, opens with a page count of 0, and
+  // every page answers why.
   static std::unique_ptr<RipDocument> OpenFile(const char* path, const char* extra_source,
                                                const char* search_path);
   static std::unique_ptr<RipDocument> OpenStream(veltrip::Ref<veltrip::FFs> stream,
@@ -30,7 +32,7 @@ struct RipDocument {
   RipDocument& operator=(const RipDocument&) = delete;
   ~RipDocument();
 
-  bool IsPdf() const { return static_cast<bool>(context_.document.pdf); }
+  bool IsPdf() const { return context_.document.IsPdf(); }
   int PageCount() const { return page_count_; }
   std::optional<veltrip::GxRect> PageBox(int page);
   // What a PostScript job without a box comment names as its paper.
@@ -64,7 +66,12 @@ struct RipDocument {
  private:
   explicit RipDocument(const char* search_path);
 
-  bool HasPage(int page) const { return page >= 0 && (!IsPdf() || page < page_count_); }
+  // A PDF document that cannot be read answers why for every page; when its pages cannot be
+  // counted, there is no page after which that ends.
+  bool IsUnreadablePdf() const;
+  bool HasPage(int page) const {
+    return page >= 0 && (!IsPdf() || page < page_count_ || (page_count_ == 0 && IsUnreadablePdf()));
+  }
   int OpenDevice(RipTarget& target);
   void CloseDevice();
   void Place(const veltrip::PagePlacement& placement, const TargetSpec& spec);

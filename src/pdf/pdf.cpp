@@ -58,9 +58,9 @@ void Pdf::SetMultiFile(std::optional<bool> enabled) {
 
 Ref<Pdf> Pdf::NewFromDoc(Ref<PdfDoc> doc) { return doc ? Make<Pdf>(std::move(doc)) : nullptr; }
 
-Ref<Pdf> Pdf::Open(Ref<FFs> stream) {
+Ref<Pdf> Pdf::Open(Ref<FFs> stream, std::optional<ErrorRecord>* refusal) {
   if (Ref<Pdf> pdf = IsMultiFileEnabled() ? OpenOneOrMany(stream) : nullptr) return pdf;
-  return NewFromDoc(PdfDoc::Open(std::move(stream), {.services = &Services()}));
+  return NewFromDoc(PdfDoc::Open(std::move(stream), {.services = &Services(), .refusal = refusal}));
 }
 
 // Files that follow each other look like one damaged file, so they are sought before a repair.
@@ -74,7 +74,9 @@ Ref<Pdf> Pdf::OpenOneOrMany(const Ref<FFs>& stream) {
   return one ? one : many;
 }
 
-Ref<Pdf> Pdf::OpenFile(const std::string& path) { return Open(FFS_Open(path)); }
+Ref<Pdf> Pdf::OpenFile(const std::string& path, std::optional<ErrorRecord>* refusal) {
+  return Open(FFS_Open(path), refusal);
+}
 
 bool Pdf::IsPdfFile(const std::string& path) { return PdfDoc::OpenFile(path) != nullptr; }
 
@@ -133,6 +135,7 @@ void Pdf::SetProgressCallback(FFS_ProgressProc callback, void* user_data) {
 }
 
 void Pdf::DrawPage(int page, Dv& device) {
+  if (NeedsPassword()) ERR_Raise(PDE::PasswordRequired);
   PdfPage* found = GetPage(page);
   if (!found) return;
   const Ref<PDiGfx> pdi = PDiGfx::New(GfxDv::New(&device));

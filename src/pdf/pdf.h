@@ -48,9 +48,9 @@ class Pdf : public Generic {
   ~Pdf() override;
 
   // Null for what is no PDF, cannot seek or cannot be repaired. The stream's position is undefined
-  // afterwards.
-  static Ref<Pdf> Open(Ref<FFs> stream);
-  static Ref<Pdf> OpenFile(const std::string& path);
+  // afterwards. When a file that begins as PDF is refused, `refusal` is given the reason.
+  static Ref<Pdf> Open(Ref<FFs> stream, std::optional<ErrorRecord>* refusal = nullptr);
+  static Ref<Pdf> OpenFile(const std::string& path, std::optional<ErrorRecord>* refusal = nullptr);
   static Ref<Pdf> NewFromDoc(Ref<PdfDoc> doc);
   static bool IsPdfFile(const std::string& path);
   static std::optional<GxRect> GetFilePageBox(const std::string& path, int page, PgExtType kind);
@@ -59,6 +59,8 @@ class Pdf : public Generic {
   static void SetMultiFile(std::optional<bool> enabled);
 
   PdfDoc* GetDoc() const { return doc_.get(); }
+  // No page can be drawn until Authenticate succeeds.
+  bool NeedsPassword() const { return doc_->NeedsPassword(); }
   int GetVersion() const { return doc_->GetVersion(); }
   std::optional<std::string_view> GetInfo(PdfInfoKey key);
 
@@ -75,7 +77,8 @@ class Pdf : public Generic {
   // Called with the percentage of a page's content read; a nonzero answer raises Abort.
   void SetProgressCallback(FFS_ProgressProc callback, void* user_data);
   // Draws content and annotations; starting and showing the page are up to the caller. Errors are
-  // raised. A page that does not exist draws nothing.
+  // raised, PasswordRequired for every page while a password is needed. A page that does not
+  // exist draws nothing.
   virtual void DrawPage(int page, Dv& device);
 
   // Answers the access granted, 0 for a wrong password.

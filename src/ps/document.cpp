@@ -1,5 +1,6 @@
 // Attaching a document to a context, and choosing which page runs and where it lies.
 #include "pdf/pdf.h"
+#include "ps/core/token_reader.h"
 #include "ps/interpreter.h"
 #include "ps/io/ps_input.h"
 #include "ps/io/ps_pag.h"
@@ -10,6 +11,27 @@ namespace veltrip {
 namespace {
 
 constexpr double kPointsPerInch = 72;
+// Tokens of data that may come before a document's first executable name.
+constexpr int kMaxLeadingTokens = 1000;
+
+// White space, and what the scanner skips like it: control-D and escape.
+bool IsSkipped(uint8_t byte) {
+  constexpr std::string_view kSkipped("\0\t\n\f\r\x1a \x04\x1b", 9);
+  return kSkipped.find(static_cast<char>(byte)) != std::string_view::npos;
+}
+
+std::span<const uint8_t> SkipBetweenTokens(std::span<const uint8_t> text) {
+  while (!text.empty() && (IsSkipped(text.front()) || text.front() == '%')) {
+    if (text.front() != '%') {
+      text = text.subspan(1);
+      continue;
+    }
+    const auto line_end =
+        std::ranges::find_if(text, [](uint8_t c) { return c == '\n' || c == '\r'; });
+    text = text.subspan(line_end - text.begin());
+  }
+  return text;
+}
 
 int AdoptPdf(PsiDocument& document, Ref<Pdf> pdf, std::string_view name) {
   if (!pdf) return 0;
@@ -27,12 +49,14 @@ int PSI_OpenFile(PsiContext& ctx, std::string_view path) {
   PSI_SetSearchPath(ctx);
   PsiDocument& document = ctx.document;
   const std::string name(path);
-  if (Ref<Pdf> pdf = ctx.options.pdf_enabled ? Pdf::OpenFile(name) : nullptr) {
+  if (Ref<Pdf> pdf =
+          ctx.options.pdf_enabled ? Pdf::OpenFile(name, &document.pdf_refusal) : nullptr) {
     return AdoptPdf(document, std::move(pdf), name);
   }
+  if (document.pdf_refusal) return 0;
 
   const Ref<FFs> file = FFS_Open(name);
-  if (!file) return 0;
+  if (!file || file->Length() == 0) return 0;
   document.name = name;
   document.selected_page = 0;
   document.page_index = PsPag::New(*file);
@@ -41,12 +65,13 @@ int PSI_OpenFile(PsiContext& ctx, std::string_view path) {
 
 int PSI_OpenPdfStream(PsiContext& ctx, Ref<FFs> stream) {
   if (!stream || !ctx.options.pdf_enabled) return 0;
-  return AdoptPdf(ctx.document, Pdf::Open(std::move(stream)), "pdf-ffs-source");
+  PsiDocument& document = ctx.document;
+  return AdoptPdf(document, Pdf::Open(std::move(stream), &document.pdf_refusal), "pdf-ffs-source");
 }
 
 int PSI_OpenBuffer(PsiContext& ctx, std::span<const uint8_t> bytes) {
   const int page_count = PSI_OpenPdfStream(ctx, FFsBuf::New(bytes));
-  if (page_count > 0) {
+  if (ctx.document.IsPdf()) {
     ctx.document.name = "pdf-buffer";
   } else {
     PSI_DefineSource(ctx, PSIO_OpenInput(FFsBuf::New(bytes)));
@@ -54,8 +79,23 @@ int PSI_OpenBuffer(PsiContext& ctx, std::span<const uint8_t> bytes) {
   return page_count;
 }
 
+bool PSI_IsProgram(PsiContext& ctx, std::span<const uint8_t> start, bool whole) {
+  std::span<const uint8_t> text = start;
+  while (!text.empty() && IsSkipped(text.front())) text = text.subspan(1);
+  if (AsText(text).starts_with("%!")) return true;
+  for (int i = 0; i < kMaxLeadingTokens; ++i) {
+    text = SkipBetweenTokens(text);
+    std::optional<PsToken> token;
+    if (rt_seh_filter([&] { token = PSI_ReadToken(ctx, text); })) return !whole && text.empty();
+    if (!token || token->kind == PsToken::Kind::kSequence) return true;
+    const PsObject& object = token->object;
+    if (object.IsName() && object.IsExecutable()) return ctx.dicts.Load(object) != nullptr;
+  }
+  return true;
+}
+
 void PSI_DefineSource(PsiContext& ctx, Ref<FFs> stream) {
-  if (ctx.document.pdf) return;  // no PostScript will run
+  if (ctx.document.IsPdf()) return;  // no PostScript will run
   ctx.dicts.Current().Put("@source", ctx.vm.NewFile(std::move(stream), VmSpace::kGlobal));
 }
 
@@ -63,6 +103,7 @@ void PSI_CloseDocument(PsiContext& ctx) {
   ctx.document.page_index = nullptr;
   ctx.document.pdf_device = nullptr;
   ctx.document.pdf = nullptr;
+  ctx.document.pdf_refusal.reset();
 }
 
 int PSI_SelectPage(PsiContext& ctx, int page) {

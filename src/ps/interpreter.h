@@ -30,12 +30,20 @@ int PSI_RunToNextPage(PsiContext& ctx);
 // Sets the calling thread's file search path from the context's options.
 void PSI_SetSearchPath(PsiContext& ctx);
 
-// Each answers the page count. PSI_OpenFile: 0 when the file cannot be opened, and 1 for
-// PostScript without a page index. The other two: 0 for anything but PDF.
+// Each answers the page count, which may be 0 for a PDF document that needs a password. A file that
+// begins as PDF but cannot be read keeps the reason in the document, and answers 0. PSI_OpenFile:
+// 0 when the file cannot be opened or is empty, and 1 for PostScript without a page index. The
+// other two: 0 for anything but PDF.
 int PSI_OpenFile(PsiContext& ctx, std::string_view path);
 int PSI_OpenPdfStream(PsiContext& ctx, Ref<FFs> stream);
 // The bytes must stay valid. PostScript becomes the source of the started interpreter.
 int PSI_OpenBuffer(PsiContext& ctx, std::span<const uint8_t> bytes);
+// Whether a document can be run as PostScript at all, from the start of its program as the
+// interpreter will read it; `whole` says whether that is all of it. A picture or a letter given as
+// a document fails at the first name that it runs, or before. So a document that does not begin
+// with "%!" must not be malformed before its first executable name, which the started
+// interpreter must know.
+bool PSI_IsProgram(PsiContext& ctx, std::span<const uint8_t> start, bool whole);
 // Makes the stream the job of the started interpreter, which closes it at shutdown.
 void PSI_DefineSource(PsiContext& ctx, Ref<FFs> stream);
 void PSI_CloseDocument(PsiContext& ctx);

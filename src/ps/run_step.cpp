@@ -3,6 +3,7 @@
 
 #include "driver/dv_psi.h"
 #include "graphics/dv_clipper.h"
+#include "pdf/object/pdf_errors.h"
 #include "pdf/pdf.h"
 #include "ps/interpreter.h"
 #include "stream/services.h"
@@ -70,7 +71,12 @@ void ShowAndErasePage(DvContext& device) {
   }
 }
 
+// A document that cannot be read, or not without a password, answers why for every page.
 int RunPdfPage(PsiContext& ctx) {
+  if (ctx.document.pdf_refusal) rt_RethrowException(*ctx.document.pdf_refusal);
+  if (ctx.document.pdf->NeedsPassword()) {
+    ERR_RaiseMsg(PDE::PasswordRequired, "the document is locked with a password");
+  }
   if (!ChoosePdfPage(ctx)) return kPsiNoMorePages;
   DrawPdfPage(ctx, ctx.document.first_page + ctx.document.pages_run);
   ShowAndErasePage(ctx.device);
@@ -125,7 +131,7 @@ int PostScriptStep(PsiContext& ctx) {
 
 int PSI_RunToNextPage(PsiContext& ctx) {
   int result = PSI_ErrorToResult(Error::Failure);
-  WarnOnError([&] { result = ctx.document.pdf ? PdfStep(ctx) : PostScriptStep(ctx); });
+  WarnOnError([&] { result = ctx.document.IsPdf() ? PdfStep(ctx) : PostScriptStep(ctx); });
   return result;
 }
 

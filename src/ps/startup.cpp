@@ -30,7 +30,7 @@ void InitMemory(PsiContext& ctx, Arguments) {
 }
 
 void OpenDevice(PsiContext& ctx, Arguments) {
-  ctx.device.pdf_input = ctx.document.pdf != nullptr;
+  ctx.device.pdf_input = ctx.document.IsPdf();
   ctx.device.page_marks = 0;
   PsDvDump_Begin(ctx.device);
   PSGX_OpenDevice(ctx);
@@ -104,7 +104,7 @@ int Start(PsiContext& ctx, Arguments arguments) {
     return PSI_ErrorToResult(error->code);
   }
   const int result = RunStages(ctx, kCommonStages, arguments);
-  if (result != 0 || ctx.document.pdf) return result;
+  if (result != 0 || ctx.document.IsPdf()) return result;
   return RunStages(ctx, kPostScriptStages, arguments);
 }
 

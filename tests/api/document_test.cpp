@@ -10,6 +10,7 @@
 
 #include "api/test_host.h"
 #include "pdf/content/pdf_draw.h"
+#include "pdf/document_test_support.h"
 #include "runtime/memory.h"
 #include "runtime/scope.h"
 #include "support/pdf_builder.h"
@@ -143,6 +144,50 @@ TEST_F(Documents, ReadTheBoxOfAJobAsSpoolersSendIt) {
   }
 }
 
+// A locked file opens, and so does one that begins as PDF but cannot be read; but no page is drawn,
+// and each says why. None is taken for PostScript.
+TEST_F(Documents, APdfThatCannotBeReadAnswersWhyForEveryPage) {
+  const std::string locked = EncryptedPdfText(0x106, "owner", "user", -4);
+  // Its page tree is in an enciphered object stream, so its pages cannot even be counted.
+  const std::string sealed =
+      locked + "7 0 obj" +
+      PdfStreamText(Format("/Type /XRef /Size 1 /W [1 1 1] /Root 1 0 R /Encrypt 6 0 R /ID [(id)] "
+                           "/Prev %d",
+                           static_cast<int>(locked.rfind("xref\n0"))),
+                    "") +
+      Format("\nstartxref\n%d\n%%%%EOF", static_cast<int>(locked.size()));
+  const std::string plain = PdfOnePageText("/MediaBox [0 0 40 30]");
+  const struct {
+    std::string text;
+    int pages;
+    int result;
+  } cases[] = {
+      {locked, 1, VELTRIP_ERROR_PASSWORD_REQUIRED},
+      {sealed, 0, VELTRIP_ERROR_PASSWORD_REQUIRED},
+      {Replaced(locked, "/R 4", "/R 6"), 0, VELTRIP_ERROR_VERSION},
+      {Replaced(plain, "%PDF-1.6", "%PDF-2.0"), 0, VELTRIP_ERROR_VERSION},
+      {"\n%PDF-1.4\nshowpage nothing else", 0, VELTRIP_ERROR_DATA},
+  };
+  const ScratchDirectory directory;
+  for (const auto& [text, pages, result] : cases) {
+    const Ref<FFs> stream = StreamOf(text);
+    for (RipDocument* document :
+         {VeltRIP_OpenFile(directory.Write("in", text).c_str(), nullptr, nullptr),
+          VeltRIP_OpenBuffer(text.data(), static_cast<int32_t>(text.size()), nullptr),
+          VeltRIP_OpenFFs(ToHost(stream.get()), nullptr)}) {
+      Job job(document, SpecOf(40, 30));
+      ASSERT_TRUE(document) << text;
+      EXPECT_EQ(VeltRIP_IsPDF(document), 1);
+      EXPECT_EQ(VeltRIP_GetNPages(document), pages);
+      BoxOf(document, 0, pages);
+      EXPECT_EQ(job.DrawNext(), result) << text;
+      EXPECT_EQ(job.DrawNext(), pages == 0 ? result : VELTRIP_NO_MORE_PAGES);
+      VeltRIP_SetNextPage(document, nullptr, 0);
+      EXPECT_EQ(VeltRIP_DrawFirstBand(document, job.target), result);
+    }
+  }
+}
+
 // A host that chooses its own paper sees no box; one that asks is given the paper that the job
 // names.
 TEST_F(Documents, GiveThePaperThatAJobNames) {
@@ -177,6 +222,48 @@ TEST_F(Documents, GiveThePaperThatAJobNames) {
                   SpecOf(1, 1));
     EXPECT_EQ(BoxOf(job.document, 0, 0), box) << text;
   }
+}
+
+// A picture or a letter given as a document fails at the first name that it runs, or before; a
+// program without a header does not. An empty file is no document.
+TEST_F(Documents, AFileThatIsNeitherPdfNorPostScriptSaysSo) {
+  static std::vector<std::string> logged;
+  const ERR_LogHandler previous =
+      ERR_SetLogHandler([](uint32_t, const char* text) { logged.emplace_back(text); });
+  const uint32_t level = ERR_SetLogLevel(ERR_LOG_GENERAL);
+  const ScopeExit restore([&] {
+    ERR_SetLogHandler(previous);
+    ERR_SetLogLevel(level);
+  });
+  const struct {
+    std::string text;
+    bool is_document;
+  } cases[] = {
+      {"Dear John,\nthank you for your letter.\n", false},
+      {"1) Introduction\n", false},
+      {"1. Introduction\n", false},
+      {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x14", 20), false},
+      {std::string("\xff\xd8\xff\xe0\0\x10JFIF\0\x01", 13), false},
+      {std::string("GIF89a\x14\0\x14\0\xf7\0\0", 13), false},
+      {"%%Title: no header\n/square { 0 0 9 9 rectfill } def square showpage\n", true},
+      {"\n(text) pop 0 0 9 9 rectfill showpage", true},
+  };
+  const ScratchDirectory directory;
+  for (const auto& [text, is_document] : cases) {
+    const Ref<FFs> stream = StreamOf(text);
+    for (RipDocument* document :
+         {VeltRIP_OpenFile(directory.Write("in", text).c_str(), nullptr, nullptr),
+          VeltRIP_OpenBuffer(text.data(), static_cast<int32_t>(text.size()), nullptr),
+          VeltRIP_OpenFFs(ToHost(stream.get()), nullptr)}) {
+      logged.clear();
+      Job job(document, SpecOf(9, 9));
+      EXPECT_EQ(job.DrawNext(), is_document ? VELTRIP_OK : VELTRIP_ERROR_DATA) << text;
+      EXPECT_EQ(logged, (is_document ? std::vector<std::string>{}
+                                     : std::vector<std::string>{"Not a document: the file is "
+                                                                "neither PDF nor PostScript\n"}));
+    }
+  }
+  EXPECT_EQ(VeltRIP_OpenFile(directory.Write("empty", "").c_str(), nullptr, nullptr), nullptr);
 }
 
 TEST_F(Documents, RunsWrappedPostScriptFromEverySource) {

@@ -66,6 +66,12 @@ TEST(PdfCrossReference, AHybridTableHidesObjectsInItsStream) {
 
 TEST(PdfRepair, TheLatestDefinitionWins) {
   const std::string file = Replaced(PdfOnePageText("", {"(old)"}), "startxref", "lost");
+  const std::string table = Replaced(file, "lost", "startxref");
+  // The stream's own entry places it inside itself.
+  const std::string inside_itself = Ended(
+      Replaced(WithObjectStream(table, Format("/Root 1 0 R /Prev %d", OffsetOf(table, "xref\n0"))),
+               Format("01%04x00", static_cast<int>(table.size())), "02000600"),
+      "7 0 obj");
   const std::pair<std::string, std::string_view> cases[] = {
       {file, "(old) "},
       {file + "4 0 obj 44 endobj", "44 "},
@@ -78,6 +84,7 @@ TEST(PdfRepair, TheLatestDefinitionWins) {
       {WithObjectStream(Replaced(file, "trailer", ""), "/Root 1 0 R"), "[ 5 0 R ] "},
       {Ended(WithObjectStream(file, "/Root 1 0 R /W [0 0 0] /Index [0 2000000000]"), "7 0 obj"),
        "[ 5 0 R ] "},
+      {inside_itself, "[ 5 0 R ] "},
   };
   for (const auto& [variant, expected] : cases) {
     EXPECT_FALSE(OpenWithoutRepair(variant));
@@ -87,10 +94,48 @@ TEST(PdfRepair, TheLatestDefinitionWins) {
   }
 }
 
+// A file cut after its last object, or saved half-way, has every object but no trailer.
+TEST(PdfRepair, ALostTrailerIsFoundAgainByItsCatalog) {
+  const std::string whole = PdfOnePageText("", {"(old)"});
+  const std::string cut = whole.substr(0, whole.find("xref"));
+  const std::string pages =
+      "%PDF-1.6\n2 0 obj <</Type /Pages /Kids [3 0 R] /Count 1>> endobj\n"
+      "3 0 obj <</Type /Page /Parent 2 0 R>> endobj\n";
+  const struct {
+    std::string file;
+    int catalog;
+  } cases[] = {
+      {cut, 1},
+      {whole.substr(0, whole.find("trailer") + 12), 1},
+      {Replaced(whole, "/Root 1 0 R", "/Root 9 0 R"), 1},
+      {cut + "5 0 obj <</Type /Catalog /Pages 2 0 R>> endobj\n", 5},
+      {cut + "5 0 obj <</Type /Catalog /Pages 9 0 R>> endobj\n", 1},
+      {pages + "6 0 obj" +
+           PdfStreamText("/Type /ObjStm /N 1 /First 4", "7 0 <</Type /Catalog /Pages 2 0 R>>") +
+           " endobj\n",
+       7},
+  };
+  for (const auto& [file, catalog] : cases) {
+    const WarningLog log;
+    const Ref<PdfDoc> doc = DocOf(file);
+    ASSERT_TRUE(doc) << file;
+    EXPECT_EQ(doc->GetCatalog()->GetObjNum(), catalog) << file;
+    EXPECT_EQ(doc->GetPageCount(), 1);
+    EXPECT_EQ(log.messages, std::vector<std::string>{Format(
+                                "the file's trailer is lost: its catalog is object %d", catalog)});
+  }
+  EXPECT_FALSE(DocOf(Replaced(cut, "/Catalog", "/Catalogue")));
+  // The key of an encrypted file cannot be made without its trailer.
+  const std::string encrypted = EncryptedPdfText(0x104, "owner", "", -4);
+  ASSERT_TRUE(DocOf(encrypted));
+  EXPECT_FALSE(DocOf(encrypted.substr(0, encrypted.find("xref"))));
+}
+
 TEST(PdfDoc, RefusesWhatItCannotRead) {
   const std::string file = PdfOnePageText("");
   for (const std::string& variant :
-       {std::string(), Replaced(file, "-1.6", "-2.0"), Replaced(file, "/Root", "/Leaf"),
+       {std::string(), Replaced(file, "-1.6", "-2.0"),
+        Replaced(Replaced(file, "/Root", "/Leaf"), "/Catalog", "/Catalogue"),
         std::string(1100, ' ') + file}) {
     EXPECT_FALSE(DocOf(variant));
   }
@@ -124,13 +169,48 @@ std::string PagesOf(std::string_view root, std::string_view node) {
   return pages + error;
 }
 
-TEST(PdfPages, TheCountDecidesAndLoopsAreErrors) {
+TEST(PdfPages, TheCountDecidesAndABadNodeCostsOnlyItself) {
   const WarningLog log;
   EXPECT_EQ(PagesOf("<</Count 3 /Kids [4 0 R 9 0 R]>>", "<</Count 1 /Kids [3 0 R 3 0 R]>>"), "pp-");
   EXPECT_EQ(log.messages, std::vector<std::string>{"missing page 1"});
-  EXPECT_EQ(PagesOf("<</Count 2 /Kids [4 0 R]>>", "<</Count 2 /Kids [2 0 R]>>"), "SyntaxError");
-  EXPECT_EQ(PagesOf("<</Count 1 /Kids [4 0 R]>>", "<</Type /Font>>"), "SyntaxError");
-  EXPECT_EQ(PagesOf("<</Count 2000000000 /Kids [3 0 R]>>", "null"), "RangeCheck");
+  EXPECT_EQ(PagesOf("<</Count 1 /Kids>>", "null"), "SyntaxError");
+
+  const std::string nested = std::string(200, '[') + std::string(200, ']');
+  constexpr std::string_view kLeftOut =
+      "a page tree node that lies too deep, or lists itself or a node above it, is left out";
+  const struct {
+    std::string root;
+    std::string node;
+    std::string_view pages;
+    std::string_view warning;
+  } cases[] = {
+      {"<</Count 2 /Kids [3 0 R 2 0 R]>>", "null", "p-", kLeftOut},
+      {"<</Count 2 /Kids [4 0 R 3 0 R]>>", "<</Count 2 /Kids [2 0 R 3 0 R]>>", "pp", kLeftOut},
+      {"<</Count 2 /Kids [4 0 R 3 0 R]>>", "<</Type /Font>>", "pp", "damaged page 0"},
+      {"<</Count 2 /Kids [3 0 R 4 0 R]>>", "<</Type /Page /Deep " + nested + ">>", "pp",
+       "damaged page 1"},
+      {"<</Count 2000000000 /Kids [3 0 R]>>", "null", "p",
+       "the page tree promises 2000000000 pages and holds 1"},
+  };
+  for (const auto& [root, node, pages, warning] : cases) {
+    const WarningLog warnings;
+    EXPECT_EQ(PagesOf(root, node), pages) << root;
+    EXPECT_EQ(warnings.messages, std::vector<std::string>{std::string(warning)}) << root;
+  }
+
+  // Objects 4 on form a chain of nodes too long to follow.
+  std::vector<std::string> objects = {"<</Pages 2 0 R>>", "<</Count 2 /Kids [3 0 R 4 0 R]>>",
+                                      "<</Type /Page>>"};
+  for (int number = 4; number < 1100; ++number) {
+    objects.push_back(Format("<</Count 1 /Kids [%d 0 R]>>", number + 1));
+  }
+  objects.push_back("<</Type /Page>>");
+  const WarningLog warnings;
+  const Ref<PdfDoc> deep = DocOf(PdfFileText(objects));
+  EXPECT_EQ(deep->GetPageCount(), 2);
+  EXPECT_TRUE(deep->GetPage(0));
+  EXPECT_FALSE(deep->GetPage(1));
+  EXPECT_EQ(warnings.messages, std::vector<std::string>{std::string(kLeftOut)});
 }
 
 TEST(PdfPages, ChooseAndTurnTheirBoxes) {

@@ -135,8 +135,8 @@ TEST(PdfLimits, CyclesDepthsAndAbsurdSizesEndInAnErrorOrAreSkipped) {
            "",
            {PdfStreamText("/Filter /JBIG2Decode /DecodeParms <</JBIG2Globals 4 0 R>>", "data")}),
        "SyntaxError"},
-      {WithObjectStream("/N 2 /First 8", "4 0 6 3 55 (x)", "02000600 00000000 02000601"),
-       "SyntaxError"},
+      // Placed inside itself, the stream is found again by repair.
+      {WithObjectStream("/N 2 /First 8", "4 0 6 3 55 (x)", "02000600 00000000 02000601"), ""},
       {WithObjectStream("/N 2000000000 /First 4", "4 0 55", "02000600 00000000 01%04x00"),
        "SyntaxError"},
       {WithObjectStream("/N 1 /First 4 /Extends 6 0 R", "5 0 55", "02000600 02000600 01%04x00"),

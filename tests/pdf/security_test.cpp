@@ -1,5 +1,4 @@
 #include "pdf/document_test_support.h"
-#include "pdf/file/pdf_sec.h"
 
 namespace veltrip {
 namespace {
@@ -7,17 +6,8 @@ namespace {
 constexpr int32_t kPermissions = -44;
 constexpr std::string_view kFileId = "/ID [(id)]";
 
-// Object 4 is the string "secret" and object 5 a stream of it.
 std::string EncryptedFile(int version, std::string_view owner, std::string_view user) {
-  const Ref<PdfDoc> doc = DocOf(PdfOnePageText("", {"(secret)"}, "", kFileId));
-  doc->Get(4)->AsString()->GetBytes();  // read it while it still counts as plain
-  doc->SetSecurity(PdfSec::NewForWriting(*doc, version, owner, user, kPermissions));
-  const Ref<FFsBuf> data = FFsBuf::NewOwnedWriter();
-  doc->EncryptStream({5, 0}, data)->PutString("secret");
-  return PdfOnePageText("",
-                        {Written(doc->Get(4)), PdfStreamText("", AsText(data->GetBuffer())),
-                         Written(doc->GetTrailer()->Get("/Encrypt"))},
-                        "", Format("/Encrypt 6 0 R %s", kFileId));
+  return EncryptedPdfText(version, owner, user, kPermissions);
 }
 
 TEST(PdfSecurity, ReadsWhatItWritesOnceAPasswordIsGiven) {

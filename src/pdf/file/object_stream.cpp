@@ -34,6 +34,10 @@ PdfObjStm::PdfObjStm(PdfStream& stream) : doc_(stream.GetStore()) {
   }
 }
 
+bool PdfObjStm::Mentions(std::string_view text) const {
+  return AsText(ByteView(data_)).find(text) != std::string_view::npos;
+}
+
 Ref<PdfItem> PdfObjStm::GetObject(uint32_t number, int64_t index) const {
   const bool as_hinted = index < std::ssize(members_) && members_[index].number == number;
   const auto member =

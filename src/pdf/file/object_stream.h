@@ -23,6 +23,8 @@ class PdfObjStm {
 
   std::span<const Member> Members() const { return members_; }
   size_t Size() const { return data_.size(); }
+  // Whether the decoded data hold the text anywhere.
+  bool Mentions(std::string_view text) const;
   // The index is only a hint. Null when the stream has no such member.
   Ref<PdfItem> GetObject(uint32_t number, int64_t index) const;
 

@@ -18,7 +18,9 @@ struct PageEntry {
 
 class PdfPageTree {
  public:
-  // Raises SyntaxError for a tree that loops, is too deep or holds something that is no page.
+  // Raises SyntaxError for a root without kids. A kid that cannot be read or is no page is stood in
+  // for by a blank page, a node that loops or lies too deep is left out, and a count far above the
+  // pages found becomes their number; each with a warning.
   explicit PdfPageTree(PdfDictionary& root);
 
   // The root's /Count, which may promise more pages than the tree has.
@@ -34,7 +36,7 @@ class PdfPageTree {
   using Visited = std::unordered_set<const PdfArray*>;
 
   void Walk(PdfDictionary& node, size_t end, int depth, Visited& visited);
-  Ref<PdfDictionary> MakeStandIn() const;
+  Ref<PdfDictionary> MakeStandIn(std::string_view problem) const;
   void AppendBlankPage();
   void List(PageEntry entry);
 

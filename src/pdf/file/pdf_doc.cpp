@@ -34,6 +34,12 @@ int64_t EstimateWeight(PdfItem& object) {
   return stream && !stream->GetRaw("/Width") ? weight + kExpansion * stream->GetLength() : weight;
 }
 
+// The record of an error, as if it had been raised here.
+ErrorRecord ErrorOf(ErrorCode code, std::string_view message,
+                    SourceLocation where = SourceLocation::Here()) {
+  return *rt_seh_filter([&] { ERR_RaiseMsg(code, message, where); });
+}
+
 }  // namespace
 
 std::optional<PdfHeader> PDF_FindHeader(FFs& file) {
@@ -55,6 +61,15 @@ std::optional<PdfHeader> PDF_FindHeader(FFs& file) {
   return PdfHeader{SaturateCast<int>(int64_t{*major} * 256 + *minor), static_cast<int64_t>(start)};
 }
 
+bool PDF_BeginsAsPdf(FFs& file) {
+  constexpr std::string_view kMark = "%PDF";
+  std::array<uint8_t, kHeaderReach> bytes = {};
+  const std::string_view text =
+      file.Seek(0) ? AsText(ByteView(bytes).first(file.Read(bytes))) : std::string_view();
+  const size_t start = text.find_first_not_of(std::string_view("\0\t\n\f\r ", 6));
+  return start != std::string_view::npos && text.substr(start).starts_with(kMark);
+}
+
 PdfDoc::PdfDoc(Ref<FFs> file, PdfHeader header, const PdfServices* services)
     : file_(std::move(file)),
       header_(header),
@@ -65,21 +80,36 @@ PdfDoc::~PdfDoc() { Reset(); }
 
 Ref<PdfDoc> PdfDoc::Open(Ref<FFs> stream, const PdfDocOptions& options) {
   if (!stream || !stream->IsRandom()) return nullptr;
+  std::optional<ErrorRecord> refusal;
+  const ScopeExit report([&] {
+    if (options.refusal && refusal && UnlessDamaged([&] { return PDF_BeginsAsPdf(*stream); })) {
+      *options.refusal = std::move(refusal);
+    }
+  });
   const std::optional<PdfHeader> header = UnlessDamaged([&] { return PDF_FindHeader(*stream); });
-  if (!header || header->version >= kFirstRefusedVersion) return nullptr;
-  Ref<PdfDoc> doc = Make<PdfDoc>(std::move(stream), *header, options.services);
-  return doc->Load(options.may_repair) ? doc : nullptr;
+  if (!header || header->version >= kFirstRefusedVersion) {
+    refusal = ErrorOf(PDE::VersionError, "this version of PDF is not supported");
+    return nullptr;
+  }
+  Ref<PdfDoc> doc = Make<PdfDoc>(stream, *header, options.services);
+  refusal = doc->Load(options.may_repair);
+  return refusal ? nullptr : doc;
 }
 
 Ref<PdfDoc> PdfDoc::OpenFile(const std::string& path, const PdfDocOptions& options) {
   return Open(FFS_Open(path), options);
 }
 
-bool PdfDoc::Load(const std::function<bool(FFs&)>& may_repair) {
+std::optional<ErrorRecord> PdfDoc::Load(const std::function<bool(FFs&)>& may_repair) {
   Reset();
-  if (UnlessDamaged([&] { return LoadCrossReference(may_repair != nullptr); })) return true;
+  if (UnlessDamaged([&] { return LoadCrossReference(may_repair != nullptr); })) return {};
   Reset();
-  return (!may_repair || may_repair(*file_)) && UnlessDamaged([this] { return Repair(); });
+  if (may_repair && !may_repair(*file_)) return ErrorOf(PDE::Failure, "read as several files");
+  bool repaired = false;
+  std::optional<ErrorRecord> error = rt_seh_filter([&] { repaired = Repair(); });
+  if (error && error->code == Error::Abort) rt_RethrowException(*error);
+  if (!error && !repaired) error = ErrorOf(PdfException::SyntaxError, "no catalog with pages");
+  return error;
 }
 
 bool PdfDoc::LoadCrossReference(bool distrust_gap) {
@@ -88,16 +118,20 @@ bool PdfDoc::LoadCrossReference(bool distrust_gap) {
   trailer_ = std::move(result.trailer);
   LoadSecurity();
   // With cross-reference streams the catalog is likely to be in an enciphered object stream.
-  return (trailer_->AsStream() && AwaitsPassword()) || FindCatalog();
+  return (trailer_->AsStream() && NeedsPassword()) || FindCatalog();
 }
 
+// A file cut short, or saved half-way, may have lost its trailers but kept its catalog.
 bool PdfDoc::Repair() {
   XrefRepair repair(*this, xref_);
   trailer_ = repair.Scan(header_.offset);
-  if (!trailer_) return false;
-  LoadSecurity();
+  if (trailer_) LoadSecurity();
   repair.ListObjectStreams();
-  return FindCatalog() || AwaitsPassword();
+  if (trailer_ && (UnlessDamaged([this] { return FindCatalog(); }) || NeedsPassword())) {
+    return true;
+  }
+  trailer_ = repair.TrailerOfCatalog();
+  return trailer_ && FindCatalog();
 }
 
 void PdfDoc::LoadSecurity() {
@@ -105,8 +139,6 @@ void PdfDoc::LoadSecurity() {
   security_ = PdfSec::New(*trailer_);
   if (security_) security_->Authenticate("");
 }
-
-bool PdfDoc::AwaitsPassword() const { return security_ && !security_->IsAuthenticated(); }
 
 bool PdfDoc::FindCatalog() {
   PdfDictionary* pages = trailer_->GetDictionary("/Root/Pages");

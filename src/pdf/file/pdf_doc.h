@@ -38,12 +38,17 @@ struct PdfHeader {
 
 // Looks for the header in the first kilobyte.
 std::optional<PdfHeader> PDF_FindHeader(FFs& file);
+// Whether the file begins with "%PDF", after nothing but white space. Such a file is PDF or
+// nothing: it is never taken for anything else.
+bool PDF_BeginsAsPdf(FFs& file);
 
 struct PdfDocOptions {
   const PdfServices* services = nullptr;
   // Asked before a repair; false makes the open fail. With it set, a file whose "startxref" lies
   // far beyond its trailers counts as damaged too.
   std::function<bool(FFs& file)> may_repair = nullptr;
+  // When a file that begins as PDF cannot be opened, what is wrong with it.
+  std::optional<ErrorRecord>* refusal = nullptr;
 };
 
 class PdfDoc final : public Generic, public PdfStore {
@@ -94,6 +99,8 @@ class PdfDoc final : public Generic, public PdfStore {
   // Security. Access values and permissions are those of PdfSec.
   PdfSec* GetSecurity() const { return security_.get(); }
   bool IsEncrypted() const override { return security_ != nullptr; }
+  // Encrypted, and no password given so far opens it.
+  bool NeedsPassword() const;
   bool UsesAesV2() const;
   bool CheckUserPassword(std::string_view password);
   bool CheckOwnerPassword(std::string_view password);
@@ -135,11 +142,11 @@ class PdfDoc final : public Generic, public PdfStore {
   std::optional<bool> IsPdfMetadata();
 
  private:
-  bool Load(const std::function<bool(FFs&)>& may_repair);
+  // The error that stopped both the reading of the cross-reference and the repair, if any.
+  std::optional<ErrorRecord> Load(const std::function<bool(FFs&)>& may_repair);
   bool LoadCrossReference(bool distrust_gap);
   bool Repair();
   void LoadSecurity();
-  bool AwaitsPassword() const;
   bool FindCatalog();
   void Reset();
 

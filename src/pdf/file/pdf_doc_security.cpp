@@ -22,9 +22,11 @@ int32_t PdfDoc::GetAuthResult() const {
   return security_ ? security_->GetAccess() : kPdfAllPermissions;
 }
 
+bool PdfDoc::NeedsPassword() const { return security_ && !security_->IsAuthenticated(); }
+
 int32_t PdfDoc::Authenticate(std::string_view password) {
   if (security_) security_->Authenticate(password);
-  if (!catalog_ && !AwaitsPassword() && !Load(nullptr)) return 0;
+  if (!catalog_ && !NeedsPassword() && Load(nullptr)) return 0;
   return GetAuthResult();
 }
 

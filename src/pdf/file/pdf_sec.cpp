@@ -74,7 +74,8 @@ PasswordScheme ReadScheme(PdfDictionary& encrypt, int version) {
   scheme.revision = encrypt.GetInt("/R", 1);
   if (version < 1 || version == 3 || version > kAes256Version || scheme.revision < 2 ||
       scheme.revision > PasswordScheme::kAes256Revision) {
-    ERR_Raise(PDE::VersionError);
+    ERR_RaiseMsg(PDE::VersionError, Format("encryption of version %d, revision %d is not supported",
+                                           version, scheme.revision));
   }
   scheme.key_size = ReadKeySize(encrypt, version, scheme.revision);
   scheme.permissions = static_cast<int32_t>(encrypt.GetInt64("/P", kPdfAllPermissions));

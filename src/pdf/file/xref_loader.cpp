@@ -73,9 +73,23 @@ XrefLoader::Result XrefLoader::Load() {
     if (!trailer || only_points_back) trailer = section;
     offset = section->GetInt64("/Prev", 0);
   }
+  RequireObjectStreamsInFile();
   if (trailer->AsStream()) return {trailer};
   for (const uint32_t number : {1U, table_.MaxNumber(), table_.MaxNumber() / 2}) Validate(number);
   return {trailer, startxref_position_ - furthest_trailer_end_};
+}
+
+// An object stream is stored in the file itself. Sections that place one inside itself or inside
+// another stream cannot be believed, and the file is better repaired.
+void XrefLoader::RequireObjectStreamsInFile() {
+  for (uint32_t number = 1; number <= table_.MaxNumber(); ++number) {
+    const XRefEntry* entry = table_.Find(number);
+    if (!entry || entry->kind != Kind::kInObjectStream) continue;
+    const XRefEntry* container = table_.Find(entry->object_stream);
+    if (container && container->kind == Kind::kInObjectStream) {
+      ERR_RaiseMsg(PdfException::SyntaxError, "an object stream lies in an object stream");
+    }
+  }
 }
 
 void XrefLoader::SeekTo(int64_t offset) {

@@ -39,6 +39,7 @@ class XrefLoader {
   bool ReadRecords(FFs& data, std::span<const int> widths, int first, int count, Override override);
   void Enter(int64_t number, const XRefEntry& entry, Override override);
   void Validate(uint32_t number);
+  void RequireObjectStreamsInFile();
 
   PdfStore& doc_;
   FFs& file_;

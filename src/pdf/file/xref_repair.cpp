@@ -1,5 +1,7 @@
 #include "pdf/file/xref_repair.h"
 
+#include <algorithm>
+
 #include "pdf/file/object_stream.h"
 #include "pdf/object/pdf_parser.h"
 #include "stream/services.h"
@@ -14,6 +16,14 @@ struct ScannedToken {
   int32_t integer = 0;
   int64_t offset = 0;
 };
+
+// The names that the scan looks for after another; these outlive the token.
+std::string_view KnownName(std::string_view name) {
+  for (const std::string_view known : {"/Type", "/Filter"}) {
+    if (name == known) return known;
+  }
+  return {};
+}
 
 bool FormHead(const ScannedToken& number, const ScannedToken& generation) {
   return number.kind == PdfToken::kInteger && generation.kind == PdfToken::kInteger &&
@@ -44,7 +54,8 @@ void XrefRepair::FindObjects() {
   PdfTokenValue value;
   ScannedToken before_last;
   ScannedToken last;
-  Head head;  // number 0 outside an object
+  std::string_view last_name;  // of the token before, if it was a name
+  Head head;                // number 0 outside an object
   for (int64_t offset = file_.Tell();; offset = file_.Tell()) {
     const PdfToken kind = PDF_NextToken(file_, value);
     if (kind == PdfToken::kEnd) return;
@@ -64,7 +75,12 @@ void XrefRepair::FindObjects() {
     } else if (kind == PdfToken::kName && head.number != 0) {
       if (value.Text() == "/XRef") trailers_.push_back({head.offset, true});
       if (value.Text() == "/ObjStm") object_streams_.push_back(head);
+      if (value.Text() == "/Catalog" && last_name == "/Type") {
+        catalogs_.push_back({head.offset, head.number});
+      }
+      if (value.Text() == "/Standard" && last_name == "/Filter") has_encryption_ = true;
     }
+    last_name = kind == PdfToken::kName ? KnownName(value.Text()) : std::string_view();
     before_last = std::exchange(last, {kind, value.integer, offset});
   }
 }
@@ -104,14 +120,38 @@ void XrefRepair::ListMembers(Head object_stream) {
   PdfStream* stream = object ? object->AsStream() : nullptr;
   if (!stream || stream->GetName("/Type") != "/ObjStm") return;
   const PdfObjStm contents(*stream);
+  const bool mentions_catalog = contents.Mentions("/Catalog");
   for (int64_t index = 0; const PdfObjStm::Member& member : contents.Members()) {
     XRefEntry& entry = table_.At(member.number);
     if (entry.kind != Kind::kInFile || entry.offset < object_stream.offset) {
       entry = {
           .offset = index, .object_stream = object_stream.number, .kind = Kind::kInObjectStream};
+      if (mentions_catalog) catalogs_.push_back({object_stream.offset, member.number});
     }
     ++index;
   }
+}
+
+Ref<PdfDictionary> XrefRepair::TrailerOfCatalog() {
+  // Only the trailer names the key's ingredients: without them, all would be drawn as garbage.
+  if (has_encryption_ && !doc_.IsEncrypted()) {
+    ERR_RaiseMsg(PdfException::SyntaxError, "the file is encrypted, and its trailer is lost");
+  }
+  std::ranges::sort(catalogs_, std::ranges::greater(), &Candidate::offset);
+  for (const Candidate& candidate : catalogs_) {
+    PdfItem* object = UnlessDamaged([&] { return doc_.Get(candidate.number); });
+    PdfDictionary* catalog = object ? object->AsDictionary() : nullptr;
+    if (!catalog || catalog->GetName("/Type") != "/Catalog" ||
+        !UnlessDamaged([&] { return catalog->GetDictionary("/Pages"); })) {
+      continue;
+    }
+    rt_Warningf("the file's trailer is lost: its catalog is object %d",
+                static_cast<int>(candidate.number));
+    Ref<PdfDictionary> trailer = PdfDictionary::New(&doc_);
+    trailer->PutRef("/Root", *catalog);
+    return trailer;
+  }
+  return nullptr;
 }
 
 }  // namespace veltrip

@@ -18,6 +18,10 @@ class XrefRepair {
   Ref<PdfDictionary> Scan(int64_t header_offset);
   // Lists the members of the object streams, which in an encrypted file takes the key.
   void ListObjectStreams();
+  // For a file whose trailers are lost or lead nowhere: one that leads to the catalog latest in
+  // the file, found by its /Type, or null when there is none with pages. Raises SyntaxError for
+  // an encrypted file, whose key cannot be made without a trailer.
+  Ref<PdfDictionary> TrailerOfCatalog();
 
  private:
   struct Head {
@@ -27,6 +31,12 @@ class XrefRepair {
   struct TrailerPlace {
     int64_t offset = 0;
     bool is_stream = false;
+  };
+  // The object that may be a catalog, and where its definition lies: its own place in the file,
+  // or that of its object stream.
+  struct Candidate {
+    int64_t offset = 0;
+    uint32_t number = 0;
   };
 
   void FindObjects();
@@ -40,6 +50,8 @@ class XrefRepair {
   // Both in the order of the file.
   std::vector<TrailerPlace> trailers_;
   std::vector<Head> object_streams_;
+  std::vector<Candidate> catalogs_;
+  bool has_encryption_ = false;  // an encryption dictionary was seen
 };
 
 }  // namespace veltrip

@@ -60,10 +60,14 @@ struct PsiOptions {
 
 // The document and the pages of it to run. It lasts across restarts of the interpreter.
 struct PsiDocument {
+  // A PDF document runs no PostScript, even when it cannot be read.
+  bool IsPdf() const { return pdf || pdf_refusal; }
+
   std::string name;
   Ref<PsPag> page_index;  // PostScript only
   int selected_page = 0;  // PostScript only
   Ref<Pdf> pdf;
+  std::optional<ErrorRecord> pdf_refusal;  // why a file that begins as PDF cannot be read
   Ref<Dv> pdf_device;
   bool pdf_held_by_api = false;  // otherwise start-up opened it, and shutdown closes it
   int pdf_page_count = 0;
