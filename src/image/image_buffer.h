@@ -50,8 +50,8 @@ class ImageBuffer : public Image {
 
   // Gives every pixel the value `pixel`, which has the bytes of one. A buffer with rows of its own
   // that no host has been shown only notes the value, and stores it where Reveal asks or when its
-  // rows are asked for; any other stores it at once, but a buffer with rows of its own not in the
-  // rows that hold that value still from the fill before. Either way, what reads the buffer sees it.
+  // rows are asked for; any other stores it at once, but for rows of its own that nothing has
+  // changed since they were given the same value. Either way, what reads the buffer sees it.
   void FillLater(std::span<const uint8_t> pixel);
   // Stores what FillLater left within the area, which may reach outside the buffer, for a painter
   // that is to change it.

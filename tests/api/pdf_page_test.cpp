@@ -180,9 +180,9 @@ std::string FirstDifference(const Picture& picture, const Picture& expected) {
 }
 
 // Translucent groups as large as the page, one after another and one inside another, some of which
-// paint nothing or only a strip at the top. On the blank paper, and in every band of it, each must
-// draw as it does on paper that an opaque white fill has painted.
-TEST_F(PdfPages, GroupsOnBlankPaperDrawAsOnPaintedPaper) {
+// paint nothing or only a strip at the top. On the blank page, opaque or transparent, and in every
+// band of it, each must draw as it does under a clip, where every group has a raster of its own.
+TEST_F(PdfPages, GroupsOnABlankPageDrawAsOnRastersOfTheirOwn) {
   const std::string strip = " 0 25 40 5 re f ";
   const std::string group = "/Group <</S /Transparency /I true>> ";
   const std::string resources =
@@ -208,21 +208,24 @@ TEST_F(PdfPages, GroupsOnBlankPaperDrawAsOnPaintedPaper) {
       "/M gs /E Do /S Do /R Do",
       "/H gs /E Do 0 1 0 rg" + strip + "/R Do",
   };
-  for (const int colors : {3, 4}) {
-    TargetSpec spec = SpecOf(400, 300, colors);
-    spec.XResolution = spec.YResolution = 720;
+  for (const auto& [colors, transparent] : {std::pair{3, 0}, {4, 0}, {3, 1}}) {
+    // Wide enough that a fill of the page replaces what lies beneath without blending.
+    TargetSpec spec = SpecOf(240, 300, colors);
+    spec.XResolution = 432;
+    spec.YResolution = 720;
+    spec.Transparent = transparent;
+    const std::string target = Format("%d colours%s", colors, transparent ? ", transparent" : "");
     const Picture blank = Job(PdfOf({""}), spec).Draw();
     for (const std::string& content : kCases) {
       const std::string file = PdfOf({content}, resources, objects);
-      const std::string painted = PdfOf({"1 g" + std::string(kAll) + content}, resources, objects);
-      const Picture expected = Job(painted, spec).Draw();
+      const std::string clipped = PdfOf({"-1 -1 42 32 re W n " + content}, resources, objects);
+      const Picture expected = Job(clipped, spec).Draw();
       ASSERT_NE(expected, blank) << content;
-      EXPECT_EQ(FirstDifference(Job(file, spec).Draw(), expected), "")
-          << content << " in " << colors;
+      EXPECT_EQ(FirstDifference(Job(file, spec).Draw(), expected), "") << content << ", " << target;
       for (const int rows : {16, 64, 256}) {
         spec.Info.Height = rows;
         EXPECT_EQ(FirstDifference(Job(file, spec).DrawBands(), expected), "")
-            << content << " in " << colors << " by " << rows;
+            << content << ", " << target << ", by " << rows;
         spec.Info.Height = 300;
       }
     }
