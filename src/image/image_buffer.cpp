@@ -41,11 +41,13 @@ ImageBuffer::ImageBuffer(const ImageInfo& info, std::span<uint8_t> memory)
 
 void ImageBuffer::Clear() {
   pending_.End();
+  ForgetFilledRows();
   std::fill_n(data_, DataSize(), 0);
 }
 
 void ImageBuffer::SetData(uint8_t* memory) {
   pending_.End();
+  ForgetFilledRows();
   storage_ = {};
   data_ = memory;
 }
@@ -63,17 +65,50 @@ void ImageBuffer::FillLater(std::span<const uint8_t> pixel) {
   RT_ASSERT(pixel.size() * static_cast<size_t>(Width()) == RowSize());
   pending_.Begin(pixel, Width(), Height());
   const bool own_rows = !storage_.empty() && storage_.data() == data_;
-  if (!own_rows || shown_) StorePending();
+  if (!own_rows) return StorePending();
+  if (shown_) StoreFillAtOnce(pixel);
+}
+
+// A host reads the rows that it was shown, and changes none of them: only the library does, and
+// says where. So a row that holds the value still needs no storing, which spares a band that
+// nothing painted, or rows of one, from being erased again and again.
+void ImageBuffer::StoreFillAtOnce(std::span<const uint8_t> pixel) {
+  if (!std::ranges::equal(pixel, filled_value_) || still_filled_.empty()) {
+    filled_value_.assign(pixel.begin(), pixel.end());
+    still_filled_.assign(static_cast<size_t>(Height()), 0);
+  }
+  for (int y = 0; y < Height();) {
+    const int first = y;
+    while (y < Height() && still_filled_[y] == 0) ++y;
+    if (first < y) pending_.Store(data_, Stride(), {0, first, Width(), y});
+    while (y < Height() && still_filled_[y] != 0) ++y;
+  }
+  pending_.End();
+  std::ranges::fill(still_filled_, 1);
+}
+
+void ImageBuffer::ForgetFilledRows() const {
+  filled_value_.clear();
+  still_filled_.clear();
+}
+
+void ImageBuffer::ForgetFilledRows(int y0, int y1) const {
+  y0 = std::clamp(y0, 0, Height());
+  y1 = std::clamp(y1, y0, Height());
+  std::fill(still_filled_.begin() + y0, still_filled_.begin() + y1, 0);
 }
 
 uint8_t* ImageBuffer::ShowData() {
   shown_ = true;
-  return Data();
+  StorePending();
+  return data_;
 }
 
 uint8_t* ImageBuffer::ShowRow(int row) {
+  RT_ASSERT(row >= 0 && row < Height());
   shown_ = true;
-  return Row(row);
+  StorePending();
+  return data_ + Stride() * static_cast<size_t>(row);
 }
 
 void ImageBuffer::FlipHorizontal() {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "geometry/rect.h"
 #include "image/image.h"
@@ -31,9 +32,10 @@ class ImageBuffer : public Image {
 
   ImageBuffer* AsBuffer() final { return this; }
 
-  // The rows, with every pixel stored.
+  // The rows, with every pixel stored, for a caller that may change them.
   uint8_t* Data() const {
     StorePending();
+    ForgetFilledRows();
     return data_;
   }
   size_t Stride() const { return static_cast<size_t>(GetInfo().BytesPerRow); }
@@ -41,22 +43,31 @@ class ImageBuffer : public Image {
   uint8_t* Row(int row) const {
     RT_ASSERT(row >= 0 && row < Height());
     StorePending();
+    Change({0, row, Width(), row + 1});
     return data_ + Stride() * static_cast<size_t>(row);
   }
   void Clear();
 
   // Gives every pixel the value `pixel`, which has the bytes of one. A buffer with rows of its own
   // that no host has been shown only notes the value, and stores it where Reveal asks or when its
-  // rows are asked for; any other stores it at once. Either way, what reads the buffer sees it.
+  // rows are asked for; any other stores it at once, but for rows of its own that nothing has
+  // changed since they were given the same value. Either way, what reads the buffer sees it.
   void FillLater(std::span<const uint8_t> pixel);
-  // Stores what FillLater left within the area, which may reach outside the buffer.
+  // Stores what FillLater left within the area, which may reach outside the buffer, for a painter
+  // that is to change it.
   void Reveal(const GxIRect& area) {
     if (pending_.IsActive()) pending_.Store(data_, Stride(), area);
+    Change(area);
   }
   // Lets a painter that stores every pixel of the area itself, before anything reads it, leave
   // the value of FillLater unstored there.
   void Claim(const GxIRect& area) {
     if (pending_.IsActive()) pending_.Claim(data_, Stride(), area);
+    Change(area);
+  }
+  // Says that pixels of the area that are stored already change, where no Reveal said so.
+  void Change(const GxIRect& area) const {
+    if (!still_filled_.empty()) ForgetFilledRows(area.y0, area.y1);
   }
   // The rows where FillLater may have left pixels unstored, for a painter that reveals each area
   // before it paints there, and for one that asks which pixels are stored.
@@ -89,6 +100,9 @@ class ImageBuffer : public Image {
   void StorePending() const {
     if (pending_.IsActive()) pending_.StoreAll(data_, Stride());
   }
+  void StoreFillAtOnce(std::span<const uint8_t> pixel);
+  void ForgetFilledRows() const;
+  void ForgetFilledRows(int y0, int y1) const;
   // A host that is given the memory may keep it, and look again without asking.
   uint8_t* ShowData();
   uint8_t* ShowRow(int row);
@@ -97,6 +111,10 @@ class ImageBuffer : public Image {
   uint8_t* data_ = nullptr;
   mutable PendingFill pending_;
   bool shown_ = false;
+  // Where the last fill was stored at once in rows of this buffer's own: its value, and for each
+  // row whether nothing has changed it since. Empty where that is not known.
+  mutable std::vector<uint8_t> filled_value_;
+  mutable std::vector<uint8_t> still_filled_;
 };
 
 // `info` with width and height exchanged, and no row size of its own.

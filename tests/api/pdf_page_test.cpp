@@ -167,6 +167,71 @@ TEST_F(PdfPages, AnIsolatedGroupDoesNotBlendWithThePage) {
   EXPECT_EQ(center("/Group <</I true>>"), kRed);
 }
 
+// Where two pictures of the same size first differ, in colour or alpha, as "x,y"; empty where they
+// do not.
+std::string FirstDifference(const Picture& picture, const Picture& expected) {
+  for (int y = 0; y < static_cast<int>(expected.rows.size()); ++y) {
+    for (int x = 0; x < expected.width; ++x) {
+      if (picture.At(x, y) != expected.At(x, y) || picture.AlphaAt(x, y) != expected.AlphaAt(x, y))
+        return Format("%d,%d", x, y);
+    }
+  }
+  return "";
+}
+
+// Translucent groups as large as the page, one after another and one inside another, some of which
+// paint nothing or only a strip at the top. On the blank page, opaque or transparent, and in every
+// band of it, each must draw as it does under a clip, where every group has a raster of its own.
+TEST_F(PdfPages, GroupsOnABlankPageDrawAsOnRastersOfTheirOwn) {
+  const std::string strip = " 0 25 40 5 re f ";
+  const std::string group = "/Group <</S /Transparency /I true>> ";
+  const std::string resources =
+      "/ExtGState <</H <</ca .5>> /B <</ca .6 /BM /Multiply>> "
+      "/M <</ca .8 /SMask <</S /Luminosity /G 9 0 R>> >> /O <</ca 1 /SMask /None /BM /Normal>> >> "
+      "/XObject <</E 3 0 R /S 4 0 R /R 5 0 R /N 6 0 R /K 7 0 R /C 8 0 R>>";
+  const Objects objects = {
+      Form(group, "0 0 1 rg 0 0 0 0 re W n" + std::string(kAll)),
+      Form(group, "0 0 1 rg" + strip),
+      Form(group, std::string("1 0 0 rg") + kAll),
+      Form("/Group <</S /Transparency>> ", "/H gs /E Do /S Do 0 1 0 rg 0 0 20 30 re f"),
+      Form("/Group <</S /Transparency /I true /K true>> ",
+           "/H gs 1 1 0 rg 0 0 30 20 re f 0 1 1 rg 10 5 30 20 re f"),
+      Form(group, "/H gs /E Do /S Do /O gs /R Do"),
+      Form("/Group <</S /Transparency /CS /DeviceGray>> ", ".8 g 0 0 40 20 re f .3 g" + strip)};
+  const std::string kCases[] = {
+      "/H gs /E Do /R Do",
+      "/H gs /S Do /R Do",
+      "/H gs /E Do /E Do /S Do /B gs /R Do",
+      "/H gs /E Do /N Do /R Do",
+      "/H gs /E Do /K Do /S Do",
+      "/H gs /C Do /R Do",
+      "/M gs /E Do /S Do /R Do",
+      "/H gs /E Do 0 1 0 rg" + strip + "/R Do",
+  };
+  for (const auto& [colors, transparent] : {std::pair{3, 0}, {4, 0}, {3, 1}}) {
+    // Wide enough that a fill of the page replaces what lies beneath without blending.
+    TargetSpec spec = SpecOf(240, 300, colors);
+    spec.XResolution = 432;
+    spec.YResolution = 720;
+    spec.Transparent = transparent;
+    const std::string target = Format("%d colours%s", colors, transparent ? ", transparent" : "");
+    const Picture blank = Job(PdfOf({""}), spec).Draw();
+    for (const std::string& content : kCases) {
+      const std::string file = PdfOf({content}, resources, objects);
+      const std::string clipped = PdfOf({"-1 -1 42 32 re W n " + content}, resources, objects);
+      const Picture expected = Job(clipped, spec).Draw();
+      ASSERT_NE(expected, blank) << content;
+      EXPECT_EQ(FirstDifference(Job(file, spec).Draw(), expected), "") << content << ", " << target;
+      for (const int rows : {16, 64, 256}) {
+        spec.Info.Height = rows;
+        EXPECT_EQ(FirstDifference(Job(file, spec).DrawBands(), expected), "")
+            << content << ", " << target << ", by " << rows;
+        spec.Info.Height = 300;
+      }
+    }
+  }
+}
+
 TEST_F(PdfPages, ASoftMaskHidesWhatLiesOutsideItsBox) {
   const Picture page =
       Draw(std::string("/M gs 1 0 0 rg") + kAll + "/N gs 30 20 10 10 re f",

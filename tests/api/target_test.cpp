@@ -356,13 +356,15 @@ std::string WrittenTiff(RipTarget* target) {
 }
 
 // The second page paints one corner, after a first that painted all. Neither is looked at before
-// it is written, so what the writer reads comes straight from the erase. The pages drawn alone are
-// erased into a buffer that the host has looked at, and so holds every pixel.
+// it is written, so what the writer reads comes straight from the erase. The pages drawn alone,
+// and then the second and a third that paints another corner, are erased into a buffer that the
+// host has looked at, and so holds every pixel.
 TEST_F(Targets, KeepNothingOfTheLastPage) {
   struct Case {
     int colors, bits, transparent, flattened;
   };
-  const std::string pages = PdfOf({"1 0 0 rg 0 0 40 30 re f", "0 0 1 rg 30 20 4 4 re f"});
+  const std::string pages =
+      PdfOf({"1 0 0 rg 0 0 40 30 re f", "0 0 1 rg 30 20 4 4 re f", "0 1 0 rg 0 0 4 4 re f"});
   // CMYK white is not one byte repeated, and gray at sixteen bits is two bytes a value.
   for (const auto& [colors, bits, transparent, flattened] :
        {Case{3, 8, 0, 0}, {3, 8, 1, 0}, {3, 8, 1, 1}, {4, 8, 0, 0}, {1, 16, 0, 0}, {1, 16, 1, 1}}) {
@@ -382,6 +384,8 @@ TEST_F(Targets, KeepNothingOfTheLastPage) {
         testing::PrintToString(std::array{colors, bits, transparent, flattened});
     EXPECT_EQ(WrittenTiff(job.target), expected_file) << description;
     EXPECT_EQ(Picture::Of(job.target), expected) << description;
+    EXPECT_EQ(job.Draw(1), expected) << description;
+    EXPECT_EQ(job.Draw(2), Job(pages, spec).Draw(2)) << description;
   }
 }
 

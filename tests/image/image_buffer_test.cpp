@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+
 #include "image/buffer_target.h"
 #include "image/color_filters.h"
 #include "image/image_file.h"
@@ -262,6 +265,63 @@ TEST(ImageBufferTest, FillLaterStoresAtOnceWhatOthersCanSee) {
   for (const Ref<ImageBuffer>& shown : {given_data, given_row}) {
     shown->FillLater(value);
     EXPECT_EQ(shown->Unrevealed()[1], 5);
+  }
+}
+
+// A host reads the rows that it was shown, and only the library changes them. Filled again, such a
+// buffer stores the value in the rows that were changed since it was last stored, however that was
+// said, and in all of them for another value or over the host's own memory. Each row is marked
+// first behind the buffer's back, to show which rows the fill stores.
+TEST(ImageBufferTest, AShownBufferIsFilledAgainOnlyWhereItChanged) {
+  constexpr int kRow = 9, kHeight = 6;
+  constexpr uint8_t kMark = 7, kWhite = 255, kGray = 128;
+  const ImageInfo info = MakeImageInfo(3, kHeight, 1, 8);
+  const struct {
+    const char* change;
+    std::function<void(ImageBuffer&)> make;
+    uint8_t fill;
+    const char* stored;  // for each row: 'w' white, 'g' gray, '.' still marked
+  } kCases[] = {
+      {"nothing", [](ImageBuffer&) {}, kWhite, "......"},
+      {"reveal",
+       [](ImageBuffer& b) {
+         b.Reveal({1, 2, 2, 4});
+       },
+       kWhite, "..ww.."},
+      {"claim",
+       [](ImageBuffer& b) {
+         b.Claim({-4, 4, 9, 5});
+       },
+       kWhite, "....w."},
+      {"change",
+       [](ImageBuffer& b) {
+         b.Change({0, -3, 1, 1});
+       },
+       kWhite, "w....."},
+      {"row", [](ImageBuffer& b) { b.Row(5); }, kWhite, ".....w"},
+      {"data", [](ImageBuffer& b) { b.Data(); }, kWhite, "wwwwww"},
+      {"clear", [](ImageBuffer& b) { b.Clear(); }, kWhite, "wwwwww"},
+      {"another value", [](ImageBuffer&) {}, kGray, "gggggg"},
+  };
+  for (const bool over : {false, true}) {
+    for (const auto& test : kCases) {
+      std::array<uint8_t, 3 * kHeight> own{};
+      const Ref<ImageBuffer> buffer = over ? ImageBuffer::Over(info, own) : ImageBuffer::New(info);
+      CallSlot<uint8_t*>(*buffer, kRow, 0);
+      buffer->FillLater(std::array{kWhite});
+      uint8_t* const rows = buffer->Unrevealed();
+      test.make(*buffer);
+      std::fill_n(rows, buffer->DataSize(), kMark);
+      buffer->FillLater(std::array{test.fill});
+      std::string stored;
+      for (int y = 0; y < kHeight; ++y) {
+        const uint8_t value = rows[buffer->Stride() * y];
+        stored += value == kWhite ? 'w' : value == kGray ? 'g' : value == kMark ? '.' : '?';
+      }
+      const std::string everywhere(kHeight, test.fill == kWhite ? 'w' : 'g');
+      EXPECT_EQ(stored, over ? everywhere : test.stored)
+          << test.change << (over ? " over the host's memory" : "");
+    }
   }
 }
 

@@ -241,6 +241,7 @@ void AggTarget::DrawPageGroup(const PackedColor& paper) {
       fill(std::max(area.x1, stored.x0), stored.x1);
     }
   }
+  surface_.ChangeBackground(paper);
   CompositeInPlace(area, paper);
 }
 

@@ -90,6 +90,7 @@ class AggTarget {
   void DrawGroup(Surface& group);
   // A page that was blank, as `paper`, and was then cleared to be painted on as an isolated group:
   // composites what was painted onto the paper, just as DrawGroup would from a surface of its own.
+  // The paper is then the page's background again, for the next group that finds the page blank.
   void DrawPageGroup(const PackedColor& paper);
 
   // An upright image is stretched to whole pixels, at least one each way; the curve shapes the

@@ -134,6 +134,7 @@ void Surface::Initialize(const GxIRect& area) {
 }
 
 void Surface::Fill(const GxIRect& area, const PackedColor& color) {
+  if (page_) page_->Change(area);
   const std::span<const uint8_t> bytes(color.bytes(), format_.PixelBytes());
   const bool uniform = std::ranges::count(bytes, bytes[0]) == std::ssize(bytes);
   const auto store = KernelsFor(format_).store;
@@ -215,6 +216,7 @@ void Surface::RemoveBackdrop() {
 
 // On a page, what is not yet stored is one value, which is flattened once.
 void Surface::FlattenOnWhite() {
+  if (page_) page_->Change(box());
   if (!page_) Touch(box());
   const int channels = format_.channels;
   const int first_changed = format_.subtractive ? channels : 0;

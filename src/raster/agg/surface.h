@@ -75,6 +75,8 @@ class Surface {
   // all of it before the first.
   const GxIRect& painted() const { return painted_; }
   const PackedColor& background() const { return background_; }
+  // For a caller that has made `color` of every pixel that nothing painted since FillAll.
+  void ChangeBackground(const PackedColor& color) { background_ = color; }
   // The pixels of row `y` that hold what they show, where a page's buffer may hold only the value
   // of a fill in the others.
   PendingFill::Stretch StoredPart(int y) const {
