@@ -142,6 +142,7 @@ void Gfx::SetFillRule(FillRule rule) {
 }
 
 void Gfx::NewPath() {
+  path_refused_ = false;
   if (state_.path->RefCount() > 1) {
     state_.path = Pth::New();
   } else {
@@ -151,7 +152,15 @@ void Gfx::NewPath() {
 
 void Gfx::CurveTo(GxPoint control1, GxPoint control2, GxPoint end) {
   const GxMatrix& ctm = state_.ctm;
-  EditPath().CurveTo(ctm.Transform(control1), ctm.Transform(control2), ctm.Transform(end));
+  if (TakesPoints(3)) EditPath().CurveTo(ctm.Transform(control1), ctm.Transform(control2), ctm.Transform(end));
+}
+
+bool Gfx::TakesPoints(size_t points) {
+  if (path_refused_) return false;
+  if (state_.path->Count() + points <= kMaxDrawnPathPoints) return true;
+  NewPath();
+  path_refused_ = true;
+  ERR_RaiseMsg(GXE::LimitCheck, "path has too many points");
 }
 
 void Gfx::StrokeToPath() { state_.path = OutlineStroke(*state_.path); }
