@@ -152,7 +152,8 @@ void Gfx::NewPath() {
 
 void Gfx::CurveTo(GxPoint control1, GxPoint control2, GxPoint end) {
   const GxMatrix& ctm = state_.ctm;
-  if (TakesPoints(3)) EditPath().CurveTo(ctm.Transform(control1), ctm.Transform(control2), ctm.Transform(end));
+  if (TakesPoints(3))
+    EditPath().CurveTo(ctm.Transform(control1), ctm.Transform(control2), ctm.Transform(end));
 }
 
 bool Gfx::TakesPoints(size_t points) {

@@ -3,8 +3,8 @@
 #include <agg_math_stroke.h>
 
 #include <algorithm>
-#include <initializer_list>
 #include <array>
+#include <initializer_list>
 #include <numbers>
 #include <numeric>
 #include <optional>
@@ -176,14 +176,12 @@ class Outliner {
     const size_t count = points.size() - 1;
     drawing_ = false;
     for (size_t i = 0, before = count - 1; i < count; before = i++) {
-      Join(points[before], points[i], points[i + 1], lengths_[before], lengths_[i],
-           line.smooth[i]);
+      Join(points[before], points[i], points[i + 1], lengths_[before], lengths_[i], line.smooth[i]);
     }
     drawing_ = false;
     for (size_t i = count; i-- > 0;) {
       const size_t before = (i == 0 ? count : i) - 1;
-      Join(points[i + 1], points[i], points[before], lengths_[i], lengths_[before],
-           line.smooth[i]);
+      Join(points[i + 1], points[i], points[before], lengths_[i], lengths_[before], line.smooth[i]);
     }
     RoundCusps(line, /*closed=*/true);
   }
@@ -468,7 +466,8 @@ std::optional<double> FindCusp(const Bezier& p) {
   }
   const double t = (low + high) / 2;
   if (!(t > kAround && t < 1 - kAround)) return std::nullopt;
-  const bool turns_back = veltrip::Dot(ThirdOfSlope(p, t - kAround), ThirdOfSlope(p, t + kAround)) < 0;
+  const bool turns_back =
+      veltrip::Dot(ThirdOfSlope(p, t - kAround), ThirdOfSlope(p, t + kAround)) < 0;
   return turns_back ? std::optional(t) : std::nullopt;
 }
 
@@ -520,7 +519,8 @@ size_t FlattenSubpath(std::span<const tk_PathNode> nodes, size_t first, GxPoint 
   line.Append(nodes[first].point - shift);
   size_t last = first;
   while (last + 1 < nodes.size() && nodes[last + 1].kind != PthKind::kMove) {
-    if (line.points.size() > kMaxLinePoints) ERR_RaiseMsg(Error::LimitCheck, "stroke is too complex");
+    if (line.points.size() > kMaxLinePoints)
+      ERR_RaiseMsg(Error::LimitCheck, "stroke is too complex");
     if (progress && (last - first) % kNodesPerPass == kNodesPerPass - 1) progress->Pass(1);
     if (nodes[++last].kind == PthKind::kCurve) {
       AppendCurve(CurveAt(nodes, last, shift), visible, line);
@@ -557,9 +557,8 @@ void Stroker::AddStroke(ScanConverter& rasterizer, std::span<const tk_PathNode> 
 
   for (size_t first = 0; first + 1 < nodes.size() && !outliner.Covers();) {
     // Hidden curves still count toward the length along which dashes are laid.
-    const size_t last =
-        FlattenSubpath(nodes, first, shift, solid ? visible : kEverywhere, rasterizer.progress(),
-                       subpath_);
+    const size_t last = FlattenSubpath(nodes, first, shift, solid ? visible : kEverywhere,
+                                       rasterizer.progress(), subpath_);
     if (last == first) {
       ++first;
       continue;
