@@ -247,12 +247,17 @@ class Outliner {
         length_in > 0 && length_out > 0
             ? veltrip::Dot(corner - from, to - corner) / (length_in * length_out)
             : -1;
-    math_.approximation_scale(ArcScale(corner, std::sqrt(std::max(0.0, (1 + turn_cosine) / 2))));
+    const double half_turn_cosine = std::sqrt(std::max(0.0, (1 + turn_cosine) / 2));
+    math_.approximation_scale(ArcScale(corner, half_turn_cosine));
     if (!smooth)
       return math_.calc_join(*this, Vertex(from), Vertex(corner), Vertex(to), length_in,
                              length_out);
+    // Where the miter strays from the arc by less than its chords would, it stands for the arc.
+    constexpr double kStray = 0.125;  // in pixels
+    const bool miter_will_do =
+        math_.width() / 2 * (1 - half_turn_cosine) < kStray * half_turn_cosine;
     const agg::line_join_e join = math_.line_join();
-    math_.line_join(agg::round_join);
+    math_.line_join(miter_will_do ? agg::miter_join : agg::round_join);
     math_.inner_join(agg::inner_round);
     math_.calc_join(*this, Vertex(from), Vertex(corner), Vertex(to), length_in, length_out);
     math_.line_join(join);
@@ -447,10 +452,24 @@ GxPoint ThirdOfSlope(const Bezier& p, double t) {
 // Where a curve turns back on itself, at a cusp or in a loop far smaller than the curve: the
 // place where it runs slowest, if the curve turns by more than a right angle close around it.
 std::optional<double> FindCusp(const Bezier& p) {
+  // The derivative is a mean of the three steps between control points, with weights that are
+  // never negative: where each step that has a length lies within half a right angle of the
+  // chord, no two tangents of the curve are more than a right angle apart.
+  constexpr double kCosineOfHalfARightAngle = 0.7071;
+  const GxPoint chord = p[3] - p[0];
+  if (chord != GxPoint{} &&
+      std::ranges::all_of(std::array{p[1] - p[0], p[2] - p[1], p[3] - p[2]}, [&](GxPoint step) {
+        return veltrip::Dot(step, chord) >=
+               kCosineOfHalfARightAngle * step.Length() * chord.Length();
+      }))
+    return std::nullopt;
   constexpr int kSamples = 16;
-  constexpr int kRefinements = 24;
+  constexpr int kRefinements = 12;
   constexpr double kAround = 1.0 / 256;  // of the parameter
-  const auto speed = [&](double t) { return ThirdOfSlope(p, t).Length(); };
+  const auto speed = [&](double t) {     // squared
+    const GxPoint slope = ThirdOfSlope(p, t);
+    return veltrip::Dot(slope, slope);
+  };
   int slowest = 0;
   for (int i = 1; i <= kSamples; ++i)
     if (speed(i * 1.0 / kSamples) < speed(slowest * 1.0 / kSamples)) slowest = i;
@@ -482,19 +501,18 @@ std::array<Bezier, 2> SplitCurve(const Bezier& p, double t) {
 // curve leaves its start towards the nearest control point that differs from it, and reaches its
 // end from the nearest one before it, which the first and last lines only approach: a short stub
 // along each of those tangents gives the caps and joins at the ends their true direction. A curve
-// whose points are all one adds nothing. A curve that turns back on itself is added as its two
-// parts on either side of that, whose tangents meet there exactly reversed, as the curve's are.
-void AppendCurve(const Bezier& curve, const GxRect& visible, StrokePolyline& line,
-                 bool is_part = false, bool smooth_end = false) {
+// whose points are all one adds nothing. With `find_cusps`, a curve that turns back on itself is
+// added as its two parts on either side of that, whose tangents meet there exactly reversed, as
+// the curve's are. The curve's end is smooth or a corner as `smooth_end` says.
+void AppendCurve(const Bezier& curve, const GxRect& visible, bool find_cusps, StrokePolyline& line,
+                 bool smooth_end = false) {
   constexpr double kStub = 1.0 / 1024;  // in pixels
   const std::optional<GxPoint> leaving = DirectionTowards(curve[0], {curve[1], curve[2], curve[3]});
   if (!leaving) return;
-  if (!is_part) {
-    if (const std::optional<double> cusp = FindCusp(curve)) {
-      const std::array<Bezier, 2> parts = SplitCurve(curve, *cusp);
-      AppendCurve(parts[0], visible, line, /*is_part=*/true, /*smooth_end=*/true);
-      return AppendCurve(parts[1], visible, line, /*is_part=*/true);
-    }
+  if (const std::optional<double> cusp = find_cusps ? FindCusp(curve) : std::nullopt) {
+    const std::array<Bezier, 2> parts = SplitCurve(curve, *cusp);
+    AppendCurve(parts[0], visible, /*find_cusps=*/false, line, /*smooth_end=*/true);
+    return AppendCurve(parts[1], visible, /*find_cusps=*/false, line, smooth_end);
   }
   const GxPoint reaching = -*DirectionTowards(curve[3], {curve[2], curve[1], curve[0]});
   line.Append(curve[0] + *leaving * kStub, true);
@@ -514,7 +532,8 @@ void AppendCurve(const Bezier& curve, const GxRect& visible, StrokePolyline& lin
 // Flattens the subpath that starts at `nodes[first]`, moved back by `shift`, and answers its last
 // node. Segments that follow a close are a subpath of their own, which starts at that close.
 size_t FlattenSubpath(std::span<const tk_PathNode> nodes, size_t first, GxPoint shift,
-                      const GxRect& visible, DvProgress* progress, StrokePolyline& line) {
+                      const GxRect& visible, bool find_cusps, DvProgress* progress,
+                      StrokePolyline& line) {
   line.Clear();
   line.Append(nodes[first].point - shift);
   size_t last = first;
@@ -523,7 +542,7 @@ size_t FlattenSubpath(std::span<const tk_PathNode> nodes, size_t first, GxPoint 
       ERR_RaiseMsg(Error::LimitCheck, "stroke is too complex");
     if (progress && (last - first) % kNodesPerPass == kNodesPerPass - 1) progress->Pass(1);
     if (nodes[++last].kind == PthKind::kCurve) {
-      AppendCurve(CurveAt(nodes, last, shift), visible, line);
+      AppendCurve(CurveAt(nodes, last, shift), visible, find_cusps, line);
       last += 2;
     } else {
       line.Append(nodes[last].point - shift);
@@ -554,11 +573,15 @@ void Stroker::AddStroke(ScanConverter& rasterizer, std::span<const tk_PathNode> 
   Dasher dasher(pen, page.Inflated(pen.Reach()), visible, page, outliner, dash_,
                 rasterizer.progress());
   const bool solid = dasher.IsSolid();
+  // A pen that reaches no further than this from its path turns round at a cusp by no more than
+  // the joins of the lines there do.
+  constexpr double kThinHalfWidth = 1;
+  const bool find_cusps = HalfWidth(pen.style) > kThinHalfWidth;
 
   for (size_t first = 0; first + 1 < nodes.size() && !outliner.Covers();) {
     // Hidden curves still count toward the length along which dashes are laid.
     const size_t last = FlattenSubpath(nodes, first, shift, solid ? visible : kEverywhere,
-                                       rasterizer.progress(), subpath_);
+                                       find_cusps, rasterizer.progress(), subpath_);
     if (last == first) {
       ++first;
       continue;
