@@ -234,6 +234,7 @@ class SweptPen {
 TEST(Stroker, AWidePenFollowsTheTangentsOfTinyAndDegenerateCurves) {
   constexpr double kWidth = 60;
   constexpr double kEdge = 1.5;  // pixels within this of the pen's edge may go either way
+  constexpr double kLongDash[] = {1000, 1};
   struct Case {
     const char* name;
     Bezier curve;
@@ -258,9 +259,13 @@ TEST(Stroker, AWidePenFollowsTheTangentsOfTinyAndDegenerateCurves) {
       pen.style.width = kWidth;
       pen.style.join = join;
       // Pixels left out inside the pen's path, and painted beyond it.
-      const auto [bare, stray] = swept.Misses(StrokeCoverage(nodes, pen), kEdge);
+      const Coverage solid = StrokeCoverage(nodes, pen);
+      const auto [bare, stray] = swept.Misses(solid, kEdge);
       EXPECT_EQ(bare, 0) << c.name << ", join " << static_cast<int>(join);
       EXPECT_EQ(stray, 0) << c.name << ", join " << static_cast<int>(join);
+      // A dash longer than the curve bends with it as the solid line does.
+      pen.dashes = kLongDash;
+      EXPECT_EQ(StrokeCoverage(nodes, pen).cover, solid.cover) << c.name << " dashed";
     }
   }
 }

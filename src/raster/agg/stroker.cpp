@@ -385,7 +385,9 @@ class Dasher {
       const bool goes_on = left_ >= length - done;
       const double step = goes_on ? length - done : left_;
       if (IsOn()) {
-        dash_.Append(from + direction_ * done);
+        // A dash that goes on from the segment before starts where that one ended, and keeps
+        // how the line bends there.
+        dash_.Append(from + direction_ * done, /*is_smooth=*/true);
         dash_.Append(from + direction_ * (done + step), goes_on && smooth_at_end);
       }
       done += step;
