@@ -178,7 +178,10 @@ Ref<Pth> Gfx::OutlineStroke(const Pth& path) const {
   const GxAttr& attrs = state_.attrs;
   Ref<Pth> centre_line = FlattenToUserSpace(path);
   if (attrs.dash.count > 0) {
-    centre_line = Pth_Dash(*centre_line, attrs.dash.Lengths(), attrs.dash.phase, DashesSeen());
+    centre_line = Pth_Dash(*centre_line, attrs.dash.Lengths(), attrs.dash.phase, DashesSeen(),
+                           [progress = GetProgress()] {
+                             if (progress) progress->Step();  // each dash is a step of work
+                           });
   }
   Ref<Pth> outline = Pth_StrokeOutline(*centre_line, attrs.line);
   outline->Transform(state_.ctm);

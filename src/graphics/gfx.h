@@ -142,6 +142,8 @@ class Gfx : public Generic {
 
   // As Dv::Query; 0 without a device.
   virtual int Query(DvQuery /*what*/) const { return 0; }
+  // As Dv::GetProgress; none without a device.
+  virtual DvProgress* GetProgress() const { return nullptr; }
 
   // Whether ShowText can do anything with a font that has no glyph shapes.
   virtual bool CanShowText() = 0;
