@@ -16,6 +16,11 @@
 
 namespace veltrip {
 
+// The most points that a path to be drawn may have. The renderer draws at most 2^21 edges in one
+// shape, which the outline of a stroke of half as many points already has, so the interpreters
+// refuse points beyond this as a path is built, before it takes memory that nothing can draw.
+inline constexpr size_t kMaxDrawnPathPoints = size_t{1} << 20;
+
 struct PthElement {
   PthKind kind = PthKind::kMove;
   GxPoint point;

@@ -21,8 +21,8 @@ GxPoint Direction(GxPoint from, GxPoint to) { return (to - from) * (1 / from.Dis
 class Dasher {
  public:
   Dasher(std::span<const double> lengths, double period, double phase,
-         const std::optional<GxRect>& visible, Pth& out)
-      : lengths_(lengths), period_(period), visible_(visible), out_(out) {
+         const std::optional<GxRect>& visible, FunctionRef<void()> laid, Pth& out)
+      : lengths_(lengths), period_(period), visible_(visible), laid_(laid), out_(out) {
     phase = std::isfinite(phase) ? std::fmod(phase, period) : 0;
     if (phase < 0) phase += period;
     for (; phase > 0 && phase >= Length(first_stretch_); ++first_stretch_) {
@@ -45,7 +45,10 @@ class Dasher {
         pen = pen + Direction(pen, vertices.front()) * (left + periods * period_);
         continue;
       }
-      if (drawn) out_.MoveTo(pen);
+      if (drawn) {
+        laid_();
+        out_.MoveTo(pen);
+      }
       if (drawn && left == 0 && pen.Distance(vertices.front()) > 0) {
         out_.LineTo(pen + Direction(pen, vertices.front()) * kDotLength);
         continue;
@@ -91,6 +94,7 @@ class Dasher {
   std::span<const double> lengths_;
   double period_;
   std::optional<GxRect> visible_;
+  FunctionRef<void()> laid_;
   Pth& out_;
   size_t first_stretch_ = 0;
   double first_length_ = 0;
@@ -186,14 +190,14 @@ class Outliner {
 }  // namespace
 
 Ref<Pth> Pth_Dash(const Pth& path, std::span<const double> lengths, double phase,
-                  const std::optional<GxRect>& visible) {
+                  const std::optional<GxRect>& visible, FunctionRef<void()> laid) {
   // After an odd number of entries dashes and gaps have changed places.
   const double period =
       std::accumulate(lengths.begin(), lengths.end(), 0.0) * (lengths.size() % 2 == 0 ? 1 : 2);
   if (!(period > 0) || std::ranges::min(lengths) < 0) return path.Copy();
 
   Ref<Pth> dashes = Pth::New();
-  Dasher dasher(lengths, period, phase, visible, *dashes);
+  Dasher dasher(lengths, period, phase, visible, laid, *dashes);
   path.ForEachSubpath(
       [&](size_t first, size_t count) { dasher.DashSubpath(path.Points().subspan(first, count)); });
   return dashes;

@@ -7,6 +7,7 @@
 
 #include "geometry/paint_style.h"
 #include "geometry/pth.h"
+#include "runtime/function_ref.h"
 
 namespace veltrip {
 
@@ -16,9 +17,14 @@ inline constexpr double kOutlineSamePoint = 1.0 / 64;
 
 // The dashes as open subpaths. The pattern starts anew on each subpath. One that is empty, all
 // zeros or has a negative entry gives the path unchanged. Raises LimitCheck for too many dashes.
-// Whole periods of the pattern that lie outside `visible`, if given, are left out.
+// Whole periods of the pattern that lie outside `visible`, if given, are left out. `laid` is
+// called after each dash, so that the caller can count them as work, and may raise to stop.
 Ref<Pth> Pth_Dash(const Pth& path, std::span<const double> lengths, double phase,
-                  const std::optional<GxRect>& visible = std::nullopt);
+                  const std::optional<GxRect>& visible, FunctionRef<void()> laid);
+inline Ref<Pth> Pth_Dash(const Pth& path, std::span<const double> lengths, double phase,
+                         const std::optional<GxRect>& visible = std::nullopt) {
+  return Pth_Dash(path, lengths, phase, visible, [] {});
+}
 
 // One closed patch for each segment. They overlap at the joins and all turn the same way, so they
 // paint the stroke when filled together by the nonzero rule, or one by one by either.

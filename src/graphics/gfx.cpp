@@ -142,6 +142,7 @@ void Gfx::SetFillRule(FillRule rule) {
 }
 
 void Gfx::NewPath() {
+  path_refused_ = false;
   if (state_.path->RefCount() > 1) {
     state_.path = Pth::New();
   } else {
@@ -151,7 +152,16 @@ void Gfx::NewPath() {
 
 void Gfx::CurveTo(GxPoint control1, GxPoint control2, GxPoint end) {
   const GxMatrix& ctm = state_.ctm;
-  EditPath().CurveTo(ctm.Transform(control1), ctm.Transform(control2), ctm.Transform(end));
+  if (TakesPoints(3))
+    EditPath().CurveTo(ctm.Transform(control1), ctm.Transform(control2), ctm.Transform(end));
+}
+
+bool Gfx::TakesPoints(size_t points) {
+  if (path_refused_) return false;
+  if (state_.path->Count() + points <= kMaxDrawnPathPoints) return true;
+  NewPath();
+  path_refused_ = true;
+  ERR_RaiseMsg(GXE::LimitCheck, "path has too many points");
 }
 
 void Gfx::StrokeToPath() { state_.path = OutlineStroke(*state_.path); }
@@ -168,7 +178,10 @@ Ref<Pth> Gfx::OutlineStroke(const Pth& path) const {
   const GxAttr& attrs = state_.attrs;
   Ref<Pth> centre_line = FlattenToUserSpace(path);
   if (attrs.dash.count > 0) {
-    centre_line = Pth_Dash(*centre_line, attrs.dash.Lengths(), attrs.dash.phase, DashesSeen());
+    centre_line = Pth_Dash(*centre_line, attrs.dash.Lengths(), attrs.dash.phase, DashesSeen(),
+                           [progress = GetProgress()] {
+                             if (progress) progress->Step();  // each dash is a step of work
+                           });
   }
   Ref<Pth> outline = Pth_StrokeOutline(*centre_line, attrs.line);
   outline->Transform(state_.ctm);

@@ -60,12 +60,22 @@ class Gfx : public Generic {
   void SetExtraFlag(int flag) { state_.attrs.extra_flag = flag; }
 
   // The current path. Points are given in user space and kept in device space.
+  //
+  // A path is refused as it grows past kMaxDrawnPathPoints: the first point too many empties it
+  // and raises LimitCheck, and the rest of that path, up to the next NewPath or SetPath, adds
+  // nothing.
 
   void NewPath();
-  void MoveTo(GxPoint point) { EditPath().MoveTo(state_.ctm.Transform(point)); }
-  void LineTo(GxPoint point) { EditPath().LineTo(state_.ctm.Transform(point)); }
+  void MoveTo(GxPoint point) {
+    if (TakesPoints(1)) EditPath().MoveTo(state_.ctm.Transform(point));
+  }
+  void LineTo(GxPoint point) {
+    if (TakesPoints(1)) EditPath().LineTo(state_.ctm.Transform(point));
+  }
   void CurveTo(GxPoint control1, GxPoint control2, GxPoint end);
-  void ClosePath() { EditPath().ClosePath(); }
+  void ClosePath() {
+    if (TakesPoints(1)) EditPath().ClosePath();
+  }
   void FlattenPath() { EditPath().FlattenDefault(); }
   void ReversePath() { EditPath().ReverseSubpaths(); }
   // Replaces the path by the outline of its stroke. Raises UndefinedResult for a singular matrix.
@@ -74,7 +84,10 @@ class Gfx : public Generic {
   // The path stays as it is now for as long as the reference is held, whatever is drawn meanwhile.
   Ref<Pth> SharePath() const { return state_.path; }
   // The path is shared, and is copied before any change.
-  void SetPath(Ref<Pth> path) { state_.path = std::move(path); }
+  void SetPath(Ref<Pth> path) {
+    state_.path = std::move(path);
+    path_refused_ = false;
+  }
   // The current path, no longer shared.
   Pth& EditPath() {
     if (state_.path->RefCount() > 1) state_.path = state_.path->Copy();
@@ -129,6 +142,8 @@ class Gfx : public Generic {
 
   // As Dv::Query; 0 without a device.
   virtual int Query(DvQuery /*what*/) const { return 0; }
+  // As Dv::GetProgress; none without a device.
+  virtual DvProgress* GetProgress() const { return nullptr; }
 
   // Whether ShowText can do anything with a font that has no glyph shapes.
   virtual bool CanShowText() = 0;
@@ -200,6 +215,7 @@ class Gfx : public Generic {
     GxDirtyBits dirty = dirty::kAll;
   };
 
+  bool TakesPoints(size_t points);
   template <typename Value>
   void SetAttribute(Value& attribute, Value value, GxDirtyBits bit);
   void SetColor(Ref<Clr>& current, Ref<Clr> color, GxDirtyBits bit);
@@ -207,6 +223,7 @@ class Gfx : public Generic {
 
   State state_;
   std::vector<State> saved_;
+  bool path_refused_ = false;
 };
 
 // The Gfx that keeps the graphics state and draws nothing.

@@ -365,7 +365,10 @@ Ref<Pth> GfxDv::DashForDevice(const Pth& path) const {
   for (double& length : dash.lengths) {
     if (length > 0) length = std::max(length, shortest);
   }
-  Ref<Pth> dashes = Pth_Dash(*FlattenToUserSpace(path), dash.Lengths(), dash.phase, DashesSeen());
+  Ref<Pth> dashes = Pth_Dash(*FlattenToUserSpace(path), dash.Lengths(), dash.phase, DashesSeen(),
+                             [progress = GetProgress()] {
+                               if (progress) progress->Step();  // each dash is a step of work
+                             });
   dashes->Transform(GetCTM());
   return dashes;
 }

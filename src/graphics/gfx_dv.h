@@ -32,6 +32,7 @@ class GfxDv final : public GfxImpl {
   void Clip(FillRule rule) override { AddClip({SharePath(), rule}); }
   void ResetClip() override;
   std::optional<GxRect> GetClipBBox() const override;
+  DvProgress* GetProgress() const override { return device_->GetProgress(); }
 
   int Query(DvQuery what) const override { return device_->Query(what); }
   bool CanShowText() override;

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "geometry/pth.h"
 #include "pdf/content/pdf_draw.h"
 #include "pdf/content/pdi_out.h"
 #include "pdf/pdf.h"
@@ -266,6 +267,21 @@ TEST_F(PdfPages, AStrokeInAPatternHasNoSpikeWhereTwoPointsAlmostMeet) {
   EXPECT_EQ(page.At(28, 20), kRed);
   EXPECT_EQ(page.At(22, 2), kWhite);
   EXPECT_EQ(page.At(32, 13), kWhite);
+}
+
+// A path of more points than the renderer draws as one shape is refused as it is built, once,
+// and paints nothing; the paths after it are drawn.
+TEST_F(PdfPages, APathTooLongToDrawIsRefusedAsItIsBuilt) {
+  std::string content = "0 0 m";
+  content.reserve(16 * kMaxDrawnPathPoints);
+  for (size_t i = 0; i < kMaxDrawnPathPoints / 2; ++i) content += " 30 20 l 0 0 l";
+  const WarningLog log;
+  const Picture page =
+      Job(PdfOf({content + " S 1 0 0 rg 0 0 10 10 re f 0 0 1 rg 30 0 10 10 re f"})).Draw();
+  EXPECT_EQ(page.At(15, 10), kWhite);
+  EXPECT_EQ(page.At(5, 5), kRed);
+  EXPECT_EQ(page.At(35, 5), kBlue);
+  EXPECT_THAT(log.messages, ElementsAre(testing::HasSubstr("path has too many points")));
 }
 
 // A cell may reach back beyond its origin, and the steps need not match its box.

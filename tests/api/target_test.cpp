@@ -4,9 +4,11 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 
 #include "api/test_host.h"
 #include "codec/format/ffs_jpeg.h"
+#include "geometry/point.h"
 #include "support/pdf_builder.h"
 #include "support/test_support.h"
 #include "veltrip/color.h"
@@ -227,6 +229,45 @@ TEST_F(Targets, BandsStrokeCurvesAsThePageDoes) {
       TargetSpec band = spec;
       band.Info.Height = rows;
       EXPECT_EQ(Job(text, band).DrawBands(), whole) << rows << " rows";
+    }
+  }
+}
+
+// A pen far wider than the curve it follows, in PDF and in PostScript, whole and in bands: along
+// a tiny loop with a cusp it covers a disc about the cusp with no miter spike out of it, and a
+// hairpin of coincident control points ends round at its turn, behind its butt start.
+TEST_F(Targets, AWidePenTurnsRoundAtTheCuspOfATinyCurve) {
+  constexpr int kScale = 10;  // pixels to a point
+  const std::string loop = "9.9 15 m 10.1 15.2 9.9 15.2 10.1 15 c";
+  const std::string hairpin = "22 15 m 34 15 34 15 22 15 c";
+  const std::string pdf = PdfOf({"0 J 0 j 12 w " + loop + " S 8 w " + hairpin + " S"});
+  const std::string postscript =
+      "0 setlinecap 0 setlinejoin 12 setlinewidth 9.9 15 moveto 10.1 15.2 9.9 15.2 10.1 15 curveto"
+      " stroke 8 setlinewidth 22 15 moveto 34 15 34 15 22 15 curveto stroke showpage";
+  TargetSpec spec = SpecOf(40 * kScale, 30 * kScale);
+  spec.XResolution = spec.YResolution = 72 * kScale;
+  const GxPoint cusp = {10, 15.15};
+  for (const std::string* text : {&pdf, &postscript}) {
+    SCOPED_TRACE(text->substr(0, 4));
+    const Picture whole = Job(*text, spec).Draw();
+    const auto at = [&](GxPoint point) {
+      return whole.At(static_cast<int>(point.x * kScale), static_cast<int>(point.y * kScale));
+    };
+    for (int i = 0; i < 16; ++i) {
+      const double angle = std::numbers::pi * i / 8;
+      const GxPoint direction = {std::cos(angle), std::sin(angle)};
+      EXPECT_EQ(at(cusp + direction * 5), kBlack) << i;
+      EXPECT_EQ(at(cusp + direction * 7.5), kWhite) << i;
+    }
+    EXPECT_EQ(at({33, 15}), kBlack);  // beyond the turn at 31, within the pen
+    EXPECT_EQ(at({31, 18.5}), kBlack);
+    EXPECT_EQ(at({35.5, 15}), kWhite);
+    EXPECT_EQ(at({21, 15}), kWhite);  // behind the start
+    EXPECT_EQ(at({23, 15}), kBlack);
+    for (const int rows : {16, 64, 256}) {
+      TargetSpec band = spec;
+      band.Info.Height = rows;
+      EXPECT_EQ(Job(*text, band).DrawBands(), whole) << rows << " rows";
     }
   }
 }

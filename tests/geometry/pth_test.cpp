@@ -111,6 +111,18 @@ TEST(DashTest, Patterns) {
   for (const auto& [lengths, phase, dashes] : cases) {
     EXPECT_EQ(Spell(*Pth_Dash(*line, lengths, phase)), dashes);
   }
+  // The caller hears of each dash as it is laid, and may stop there.
+  const std::vector<double> lengths = {3, 2};
+  int laid = 0;
+  Pth_Dash(*line, lengths, 0, std::nullopt, [&] { ++laid; });
+  EXPECT_EQ(laid, 3);
+  EXPECT_EQ(RaisedBy([&] {
+              Pth_Dash(*line, lengths, 0, std::nullopt, [&] {
+                if (--laid == 0) ERR_Raise(Error::Abort);
+              });
+            }),
+            "Abort");
+  EXPECT_EQ(laid, 0);
   const double tiny[] = {1e-9};
   EXPECT_EQ(RaisedBy([&] { Pth_Dash(*line, tiny, 0); }), "LimitCheck");
 }

@@ -40,6 +40,9 @@ TEST(PathOperators, Work) {
           {"closepath shape", "{}"},
           {"0 0 moveto 1 0 lineto 2 2 lineto reversepath currentpoint shape", "0.0 0.0 {m l l}"},
           {"1 1 lineto", "1 1 !nocurrentpoint"},
+          // No more points than the renderer can draw as one shape.
+          {"0 0 moveto 1048575 { 0 1 rlineto } repeat pathbbox 1 1 lineto",
+           "0.0 0.0 0.0 1048575.0 1 1 !limitcheck"},
           {"0 0 10 0 360 arc shape box", "{m c c c c} -10 -10 10 10"},
           {"0 0 10 0 0 arc shape currentpoint", "{m} 10.0 0.0"},
           {"0 0 10 0 90 arcn shape", "{m c c c}"},

@@ -14,7 +14,6 @@
 namespace veltrip {
 namespace {
 
-constexpr size_t kMaxPathLength = size_t{1} << 24;
 constexpr double kFullTurn = 360;
 constexpr double kRadiansPerDegree = 2 * std::numbers::pi / kFullTurn;
 
@@ -38,7 +37,7 @@ void PushPoint(PsiContext& ctx, GxPoint point) {
 Pth& PathToExtend(GxBlock& block) {
   const GxPoint current = block.path.CurrentPoint();
   Pth& path = block.path.Edit();
-  if (path.Count() >= kMaxPathLength) ERR_Raise(PSE::limitcheck);
+  if (path.Count() >= kMaxDrawnPathPoints) ERR_Raise(PSE::limitcheck);
   if (path.Kinds().back() == PthKind::kClose) path.MoveTo(current);
   return path;
 }

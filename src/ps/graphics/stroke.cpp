@@ -68,7 +68,8 @@ Ref<Pth> DashedUserPath(PsiContext& ctx) {
   path->Transform(PSMATRIX_Invert(block.ctm));
   if (block.dash.count == 0) return path;
   const std::span<const float> lengths = block.dash.Lengths();
-  return Pth_Dash(*path, std::vector<double>(lengths.begin(), lengths.end()), block.dash.offset);
+  return Pth_Dash(*path, std::vector<double>(lengths.begin(), lengths.end()), block.dash.offset,
+                  std::nullopt, [&] { ctx.device.progress.Step(); });  // each dash is a step
 }
 
 // In device space, where the line is at least `least_width` pixels wide.

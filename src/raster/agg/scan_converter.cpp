@@ -30,6 +30,8 @@ constexpr uint32_t kMarkBits = 64;
 // rows of edges drawn.
 constexpr uint64_t kEdgesPerStep = 16;
 constexpr uint64_t kEdgeRowsPerStep = 32;
+// The callback hears of a shape after each run of so many edges built, or drawn in one go.
+constexpr size_t kEdgesPerPass = 4096;
 
 bool IsNear(GxPoint p) { return std::fabs(p.x) <= kNear && std::fabs(p.y) <= kNear; }
 
@@ -283,7 +285,6 @@ inline void ScanConverter::AddEdge(GxIPt from, GxIPt to, std::vector<Edge>& edge
   } else {
     edges.push_back(edge);
   }
-  constexpr size_t kEdgesPerPass = 4096;
   if (progress_ && kept.size() % kEdgesPerPass == 0) progress_->Pass(kEdgesPerPass / kEdgesPerStep);
 }
 
@@ -348,8 +349,12 @@ void ScanConverter::LoadStrip() {
   strip_y1_ = std::min(area_.y1, strip_y0_ + (1 << strip_shift_));
   const uint64_t rows = static_cast<uint64_t>(strip_y1_ - strip_y0_);
   if (!has_strips_) {
-    for (const Edge& edge : edges_) DrawEdge(edge);
-    if (progress_) progress_->Pass(1 + edges_.size() * rows / kEdgeRowsPerStep);
+    for (size_t i = 0; i < edges_.size(); ++i) {
+      DrawEdge(edges_[i]);
+      if (progress_ && i % kEdgesPerPass == kEdgesPerPass - 1)
+        progress_->Pass(kEdgesPerPass * rows / kEdgeRowsPerStep);
+    }
+    if (progress_) progress_->Pass(1 + edges_.size() % kEdgesPerPass * rows / kEdgeRowsPerStep);
     return;
   }
   const size_t strip = (strip_y0_ - area_.y0) >> strip_shift_;

@@ -89,6 +89,7 @@ class ScanConverter {
   // Where a step is counted for each strip of rows drawn, so that the host hears of a shape that
   // takes long to draw, and may stop it; borrowed. Null for none.
   void SetProgress(DvProgress* progress) { progress_ = progress; }
+  DvProgress* progress() const { return progress_; }
 
  private:
   GxPoint InRaster(GxPoint point) const;

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <numbers>
 #include <numeric>
+#include <optional>
 #include <utility>
 
 #include "raster/agg/path_flattening.h"
@@ -18,8 +20,14 @@ constexpr double kMinWidth = 0.5;
 constexpr double kMaxWidth = 1 << 22;
 constexpr double kDefaultMiterLimit = 10;
 constexpr double kMinDashPeriod = 1.0 / 256;
-constexpr int kMaxDashCount = 1 << 22;
+// Dashes and gaps in one stroke, of which a stroke may lay about a quarter of a million dashes.
+constexpr int kMaxDashStretches = 1 << 19;
 constexpr int kMaxOutlinePoints = 1 << 25;
+// The points of one subpath as lines: an outline of more would have more edges than the scan
+// converter takes in one shape, unless most lie outside it.
+constexpr size_t kMaxLinePoints = size_t{1} << 20;
+// The host hears of a long subpath as it is flattened, after each run of so many of its nodes.
+constexpr size_t kNodesPerPass = 4096;
 // Points further out than this, like those that are not numbers, are left out.
 constexpr double kFarthest = 1e40;
 // Points closer than the first are one; a line of no length is given the second, to carry caps.
@@ -92,10 +100,28 @@ bool CoversBox(std::span<const GxPoint> points, bool closed, const StrokeStyle& 
   return false;
 }
 
-void AppendDistinct(std::vector<GxPoint>& points, GxPoint point) {
-  if (!(std::fabs(point.x) + std::fabs(point.y) < kFarthest)) return;
-  if (points.empty() || !points.back().IsNear(point, kSamePoint)) points.push_back(point);
+}  // namespace
+
+void StrokePolyline::Clear() {
+  points.clear();
+  smooth.clear();
 }
+
+void StrokePolyline::Append(GxPoint point, bool is_smooth) {
+  if (!(std::fabs(point.x) + std::fabs(point.y) < kFarthest)) return;
+  if (!points.empty() && points.back().IsNear(point, kSamePoint)) {
+    smooth.back() = smooth.back() != 0 && is_smooth;
+    return;
+  }
+  points.push_back(point);
+  smooth.push_back(is_smooth);
+}
+
+namespace {
+
+// The only inner join at a corner that leaves no holes where segments are shorter than the pen is
+// wide.
+constexpr agg::inner_join_e kCornerInnerJoin = agg::inner_jag;
 
 // Draws the outline of polylines whose neighbouring points are distinct.
 class Outliner {
@@ -124,47 +150,78 @@ class Outliner {
     math_.line_join(style.join == LineJoin::kRound   ? agg::round_join
                     : style.join == LineJoin::kBevel ? agg::bevel_join
                                                      : agg::miter_join_revert);
-    // The only inner join that leaves no holes where segments are shorter than the pen is wide.
-    math_.inner_join(agg::inner_jag);
+    math_.inner_join(kCornerInnerJoin);
   }
 
   void Dot(GxPoint point, GxPoint direction) {
-    const GxPoint ends[] = {point, point + direction * kDotLength};
-    if (math_.line_cap() != agg::butt_cap && ends[0] != ends[1]) Open(ends);
+    dot_.Clear();
+    dot_.Append(point);
+    dot_.Append(point + direction * kDotLength);
+    if (math_.line_cap() != agg::butt_cap && dot_.points.size() == 2) Outline(dot_);
   }
 
   bool Covers() const { return covers_; }
 
-  void Open(std::span<const GxPoint> points) {
-    if (IsCovering(points, /*closed=*/false)) return;
+  void Open(const StrokePolyline& line) {
+    if (IsCovering(line.points, /*closed=*/false)) return;
+    Outline(line);
+    RoundCusps(line, /*closed=*/false);
+  }
+
+  // The last point repeats the first.
+  void Closed(const StrokePolyline& line) {
+    const std::span<const GxPoint> points = line.points;
+    if (IsCovering(points, /*closed=*/true)) return;
+    Measure(points);
+    const size_t count = points.size() - 1;
+    drawing_ = false;
+    for (size_t i = 0, before = count - 1; i < count; before = i++) {
+      Join(points[before], points[i], points[i + 1], lengths_[before], lengths_[i], line.smooth[i]);
+    }
+    drawing_ = false;
+    for (size_t i = count; i-- > 0;) {
+      const size_t before = (i == 0 ? count : i) - 1;
+      Join(points[i + 1], points[i], points[before], lengths_[i], lengths_[before], line.smooth[i]);
+    }
+    RoundCusps(line, /*closed=*/true);
+  }
+
+ private:
+  static agg::vertex_dist Vertex(GxPoint point) { return {point.x, point.y}; }
+
+  void Outline(const StrokePolyline& line) {
+    const std::span<const GxPoint> points = line.points;
     Measure(points);
     const size_t last = points.size() - 1;
     drawing_ = false;
     Cap(points[0], points[1], lengths_[0]);
     for (size_t i = 1; i < last; ++i)
-      Join(points[i - 1], points[i], points[i + 1], lengths_[i - 1], lengths_[i]);
+      Join(points[i - 1], points[i], points[i + 1], lengths_[i - 1], lengths_[i], line.smooth[i]);
     Cap(points[last], points[last - 1], lengths_[last - 1]);
     for (size_t i = last - 1; i > 0; --i)
-      Join(points[i + 1], points[i], points[i - 1], lengths_[i], lengths_[i - 1]);
+      Join(points[i + 1], points[i], points[i - 1], lengths_[i], lengths_[i - 1], line.smooth[i]);
   }
 
-  // The last point repeats the first.
-  void Closed(std::span<const GxPoint> points) {
-    if (IsCovering(points, /*closed=*/true)) return;
-    Measure(points);
-    const size_t count = points.size() - 1;
-    drawing_ = false;
-    for (size_t i = 0, before = count - 1; i < count; before = i++)
-      Join(points[before], points[i], points[i + 1], lengths_[before], lengths_[i]);
-    drawing_ = false;
-    for (size_t i = count; i-- > 0;) {
-      const size_t before = (i == 0 ? count : i) - 1;
-      Join(points[i + 1], points[i], points[before], lengths_[i], lengths_[before]);
+  // Where a curve turns back on itself within one of its lines, at a cusp or a bend far tighter
+  // than the pen, the pen turns half round about that point, whichever way the lines turn: the
+  // lines meet at a point of the curve that turns less than the curve does there, and their joins
+  // alone would leave slivers of what it covers.
+  void RoundCusps(const StrokePolyline& line, bool closed) {
+    const std::span<const GxPoint> points = line.points;
+    const size_t last = points.size() - 1;
+    for (size_t i = closed ? 0 : 1; i < last; ++i) {
+      const GxPoint before = points[i == 0 ? last - 1 : i - 1];
+      if (line.smooth[i] && veltrip::Dot(points[i] - before, points[i + 1] - points[i]) < 0)
+        RoundDot(points[i]);
     }
   }
 
- private:
-  static agg::vertex_dist Vertex(GxPoint point) { return {point.x, point.y}; }
+  void RoundDot(GxPoint point) {
+    const agg::line_cap_e cap = math_.line_cap();
+    math_.line_cap(agg::round_cap);
+    Dot(point, {1, 0});
+    math_.line_cap(cap);
+  }
 
   bool IsCovering(std::span<const GxPoint> points, bool closed) {
     if (!covers_) covers_ = CoversBox(points, closed, style_, box_);
@@ -181,13 +238,30 @@ class Outliner {
     math_.calc_cap(*this, Vertex(end), Vertex(before), length);
   }
 
-  void Join(GxPoint from, GxPoint corner, GxPoint to, double length_in, double length_out) {
+  // A smooth point is joined as the pen turns along a curve: round on the outer side, and on the
+  // inner side as well, where a curve that bends more tightly than the pen is wide sweeps the pen's
+  // inner half across the far side of its point.
+  void Join(GxPoint from, GxPoint corner, GxPoint to, double length_in, double length_out,
+            bool smooth) {
     const double turn_cosine =
         length_in > 0 && length_out > 0
             ? veltrip::Dot(corner - from, to - corner) / (length_in * length_out)
             : -1;
-    math_.approximation_scale(ArcScale(corner, std::sqrt(std::max(0.0, (1 + turn_cosine) / 2))));
+    const double half_turn_cosine = std::sqrt(std::max(0.0, (1 + turn_cosine) / 2));
+    math_.approximation_scale(ArcScale(corner, half_turn_cosine));
+    if (!smooth)
+      return math_.calc_join(*this, Vertex(from), Vertex(corner), Vertex(to), length_in,
+                             length_out);
+    // Where the miter strays from the arc by less than its chords would, it stands for the arc.
+    constexpr double kStray = 0.125;  // in pixels
+    const bool miter_will_do =
+        math_.width() / 2 * (1 - half_turn_cosine) < kStray * half_turn_cosine;
+    const agg::line_join_e join = math_.line_join();
+    math_.line_join(miter_will_do ? agg::miter_join : agg::round_join);
+    math_.inner_join(agg::inner_round);
     math_.calc_join(*this, Vertex(from), Vertex(corner), Vertex(to), length_in, length_out);
+    math_.line_join(join);
+    math_.inner_join(kCornerInnerJoin);
   }
 
   // The arcs of round joins and caps are drawn with chords that stray from them by 1/8 pixel over
@@ -213,6 +287,7 @@ class Outliner {
   const GxRect box_;
   std::vector<double>& lengths_;
   agg::math_stroke<Outliner> math_;
+  StrokePolyline dot_;
   bool drawing_ = false;
   bool covers_ = false;
   int point_count_ = 0;
@@ -223,14 +298,17 @@ class Outliner {
 // the page shares; only the dashes that reach the band's own rectangle are drawn.
 class Dasher {
  public:
-  Dasher(const StrokePen& pen, const GxRect& walked, const GxRect& drawn, Outliner& outliner,
-         std::vector<GxPoint>& dash)
+  Dasher(const StrokePen& pen, const GxRect& walked, const GxRect& drawn, const GxRect& seen,
+         Outliner& outliner, StrokePolyline& dash, DvProgress* progress)
       : pen_(pen),
         period_(std::accumulate(pen.dashes.begin(), pen.dashes.end(), 0.0)),
         visible_(walked),
         drawn_(drawn),
+        seen_(seen),
+        half_width_(HalfWidth(pen.style)),
         outliner_(outliner),
-        dash_(dash) {}
+        dash_(dash),
+        progress_(progress) {}
 
   bool IsSolid() const {
     return !(period_ >= kMinDashPeriod) || !std::isfinite(period_) ||
@@ -242,9 +320,10 @@ class Dasher {
     return IsOn();
   }
 
-  void Add(std::span<const GxPoint> points) {
+  void Add(const StrokePolyline& line) {
     Restart();
-    for (size_t i = 1; i < points.size(); ++i) AddSegment(points[i - 1], points[i]);
+    for (size_t i = 1; i < line.points.size(); ++i)
+      AddSegment(line.points[i - 1], line.points[i], line.smooth[i] != 0);
     EndDash();
   }
 
@@ -259,7 +338,7 @@ class Dasher {
   void Restart() {
     entry_ = 0;
     left_ = pen_.dashes[0];
-    dash_.clear();
+    dash_.Clear();
     Skip(pen_.dash_phase);
   }
 
@@ -275,7 +354,8 @@ class Dasher {
     left_ -= distance;
   }
 
-  void AddSegment(GxPoint from, GxPoint to) {
+  // A dash that goes on past `to` bends there as the line does, smoothly or not.
+  void AddSegment(GxPoint from, GxPoint to, bool smooth_at_end) {
     const double length = from.Distance(to);
     const GxPoint direction = (to - from) * (1 / length);
     double enter = 0, leave = length;
@@ -284,7 +364,7 @@ class Dasher {
     if (!(enter < leave)) return Skip(length);
     Skip(enter);
     direction_ = direction;
-    Walk(from + direction * enter, leave - enter);
+    Walk(from + direction * enter, leave - enter, smooth_at_end && leave == length);
     Skip(length - leave);
   }
 
@@ -300,57 +380,174 @@ class Dasher {
     leave = std::min(leave, std::max(at_low, at_high));
   }
 
-  void Walk(GxPoint from, double length) {
+  void Walk(GxPoint from, double length, bool smooth_at_end) {
     for (double done = 0;; NextEntry()) {
       const bool goes_on = left_ >= length - done;
       const double step = goes_on ? length - done : left_;
       if (IsOn()) {
-        AppendDistinct(dash_, from + direction_ * done);
-        AppendDistinct(dash_, from + direction_ * (done + step));
+        // A dash that goes on from the segment before starts where that one ended, and keeps
+        // how the line bends there.
+        dash_.Append(from + direction_ * done, /*is_smooth=*/true);
+        dash_.Append(from + direction_ * (done + step), goes_on && smooth_at_end);
       }
       done += step;
       left_ -= step;
       if (goes_on) return;
       EndDash();
-      if (++count_ > kMaxDashCount) ERR_RaiseMsg(Error::LimitCheck, "too many dashes");
+      if (++count_ > kMaxDashStretches) ERR_RaiseMsg(Error::LimitCheck, "too many dashes");
     }
   }
 
   void EndDash() {
+    const std::span<const GxPoint> points = dash_.points;
+    if (points.empty()) return;
+    const GxRect bbox = GxRect::BBox(points);
+    Count(bbox);
     // The outline of a dash that lies wholly outside the drawn rectangle adds nothing to it.
-    const bool shows = !dash_.empty() && tk_RectIntersect(GxRect::BBox(dash_), drawn_);
-    if (shows && dash_.size() == 1) outliner_.Dot(dash_[0], direction_);
-    if (shows && dash_.size() > 1) outliner_.Open(dash_);
-    dash_.clear();
+    const bool shows = tk_RectIntersect(bbox, drawn_).has_value();
+    if (shows && points.size() == 1) outliner_.Dot(points[0], direction_);
+    if (shows && points.size() > 1) outliner_.Open(dash_);
+    dash_.Clear();
+  }
+
+  // The sender of a stroke charges the page for the dashes that it sees in the page's box, and
+  // the host hears of each as it is laid. The rest, which a wide pen may bring near, cost the
+  // page their walk.
+  void Count(const GxRect& dash_box) {
+    constexpr uint64_t kStepsPerUnseenDash = 8;
+    if (!progress_) return;
+    if (tk_RectIntersect(dash_box.Inflated(half_width_), seen_)) {
+      progress_->Pass(1);
+    } else {
+      progress_->Step(kStepsPerUnseenDash);
+    }
   }
 
   const StrokePen& pen_;
   const double period_;
   const GxRect visible_;
   const GxRect drawn_;
+  const GxRect seen_;
+  const double half_width_;
   Outliner& outliner_;
-  std::vector<GxPoint>& dash_;
+  StrokePolyline& dash_;
   GxPoint direction_;
   size_t entry_ = 0;
   double left_ = 0;  // of the entry
   int count_ = 0;
+  DvProgress* progress_;
 };
+
+// The unit direction from `end` towards the first of `others` that differs from it.
+std::optional<GxPoint> DirectionTowards(GxPoint end, std::initializer_list<GxPoint> others) {
+  for (const GxPoint other : others)
+    if (!other.IsNear(end, kSamePoint)) return (other - end) * (1 / end.Distance(other));
+  return std::nullopt;
+}
+
+// Three times the derivative of a curve.
+GxPoint ThirdOfSlope(const Bezier& p, double t) {
+  const GxPoint first = p[1] - p[0], middle = p[2] - p[1], last = p[3] - p[2];
+  return first * ((1 - t) * (1 - t)) + middle * (2 * t * (1 - t)) + last * (t * t);
+}
+
+// Where a curve turns back on itself, at a cusp or in a loop far smaller than the curve: the
+// place where it runs slowest, if the curve turns by more than a right angle close around it.
+std::optional<double> FindCusp(const Bezier& p) {
+  // The derivative is a mean of the three steps between control points, with weights that are
+  // never negative: where each step that has a length lies within half a right angle of the
+  // chord, no two tangents of the curve are more than a right angle apart.
+  constexpr double kCosineOfHalfARightAngle = 0.7071;
+  const GxPoint chord = p[3] - p[0];
+  if (chord != GxPoint{} &&
+      std::ranges::all_of(std::array{p[1] - p[0], p[2] - p[1], p[3] - p[2]}, [&](GxPoint step) {
+        return veltrip::Dot(step, chord) >=
+               kCosineOfHalfARightAngle * step.Length() * chord.Length();
+      }))
+    return std::nullopt;
+  constexpr int kSamples = 16;
+  constexpr int kRefinements = 12;
+  constexpr double kAround = 1.0 / 256;  // of the parameter
+  const auto speed = [&](double t) {     // squared
+    const GxPoint slope = ThirdOfSlope(p, t);
+    return veltrip::Dot(slope, slope);
+  };
+  int slowest = 0;
+  for (int i = 1; i <= kSamples; ++i)
+    if (speed(i * 1.0 / kSamples) < speed(slowest * 1.0 / kSamples)) slowest = i;
+  double low = std::max(0, slowest - 1) * 1.0 / kSamples;
+  double high = std::min(kSamples, slowest + 1) * 1.0 / kSamples;
+  for (int i = 0; i < kRefinements; ++i) {
+    const double a = (2 * low + high) / 3, b = (low + 2 * high) / 3;
+    if (speed(a) < speed(b)) {
+      high = b;
+    } else {
+      low = a;
+    }
+  }
+  const double t = (low + high) / 2;
+  if (!(t > kAround && t < 1 - kAround)) return std::nullopt;
+  const bool turns_back =
+      veltrip::Dot(ThirdOfSlope(p, t - kAround), ThirdOfSlope(p, t + kAround)) < 0;
+  return turns_back ? std::optional(t) : std::nullopt;
+}
+
+// The two parts of a curve on either side of `t`.
+std::array<Bezier, 2> SplitCurve(const Bezier& p, double t) {
+  const GxPoint a = Lerp(p[0], p[1], t), b = Lerp(p[1], p[2], t), c = Lerp(p[2], p[3], t);
+  const GxPoint ab = Lerp(a, b, t), bc = Lerp(b, c, t), middle = Lerp(ab, bc, t);
+  return {Bezier{p[0], a, ab, middle}, Bezier{middle, bc, c, p[3]}};
+}
+
+// Adds the lines that stand for a curve, which bend smoothly at every point between its ends. A
+// curve leaves its start towards the nearest control point that differs from it, and reaches its
+// end from the nearest one before it, which the first and last lines only approach: a short stub
+// along each of those tangents gives the caps and joins at the ends their true direction. A curve
+// whose points are all one adds nothing. With `find_cusps`, a curve that turns back on itself is
+// added as its two parts on either side of that, whose tangents meet there exactly reversed, as
+// the curve's are. The curve's end is smooth or a corner as `smooth_end` says.
+void AppendCurve(const Bezier& curve, const GxRect& visible, bool find_cusps, StrokePolyline& line,
+                 bool smooth_end = false) {
+  constexpr double kStub = 1.0 / 1024;  // in pixels
+  const std::optional<GxPoint> leaving = DirectionTowards(curve[0], {curve[1], curve[2], curve[3]});
+  if (!leaving) return;
+  if (const std::optional<double> cusp = find_cusps ? FindCusp(curve) : std::nullopt) {
+    const std::array<Bezier, 2> parts = SplitCurve(curve, *cusp);
+    AppendCurve(parts[0], visible, /*find_cusps=*/false, line, /*smooth_end=*/true);
+    return AppendCurve(parts[1], visible, /*find_cusps=*/false, line, smooth_end);
+  }
+  const GxPoint reaching = -*DirectionTowards(curve[3], {curve[2], curve[1], curve[0]});
+  line.Append(curve[0] + *leaving * kStub, true);
+  // The last point given is the curve's end, which comes after the stub that leads to it.
+  std::optional<GxPoint> pending;
+  FlattenCurve(
+      curve, visible,
+      [&](GxPoint point) {
+        if (pending) line.Append(*pending, true);
+        pending = point;
+      },
+      /*cut_runs=*/false, /*keep_ends=*/true);
+  line.Append(curve[3] - reaching * kStub, true);
+  line.Append(curve[3], smooth_end);
+}
 
 // Flattens the subpath that starts at `nodes[first]`, moved back by `shift`, and answers its last
 // node. Segments that follow a close are a subpath of their own, which starts at that close.
 size_t FlattenSubpath(std::span<const tk_PathNode> nodes, size_t first, GxPoint shift,
-                      const GxRect& visible, std::vector<GxPoint>& points) {
-  const auto line_to = [&](GxPoint point) { AppendDistinct(points, point); };
-  points.clear();
-  line_to(nodes[first].point - shift);
+                      const GxRect& visible, bool find_cusps, DvProgress* progress,
+                      StrokePolyline& line) {
+  line.Clear();
+  line.Append(nodes[first].point - shift);
   size_t last = first;
   while (last + 1 < nodes.size() && nodes[last + 1].kind != PthKind::kMove) {
+    if (line.points.size() > kMaxLinePoints)
+      ERR_RaiseMsg(Error::LimitCheck, "stroke is too complex");
+    if (progress && (last - first) % kNodesPerPass == kNodesPerPass - 1) progress->Pass(1);
     if (nodes[++last].kind == PthKind::kCurve) {
-      FlattenCurve(CurveAt(nodes, last, shift), visible, line_to, /*cut_runs=*/false,
-                   /*keep_ends=*/true);
+      AppendCurve(CurveAt(nodes, last, shift), visible, find_cusps, line);
       last += 2;
     } else {
-      line_to(nodes[last].point - shift);
+      line.Append(nodes[last].point - shift);
     }
     if (nodes[last].kind == PthKind::kClose) break;
   }
@@ -374,26 +571,33 @@ void Stroker::AddStroke(ScanConverter& rasterizer, std::span<const tk_PathNode> 
   const GxRect box = rasterizer.FramedBox();
   const GxRect visible = box.Inflated(pen.Reach());
   Outliner outliner(rasterizer, pen.style, box, lengths_);
-  Dasher dasher(pen, rasterizer.FramedPageBox().Inflated(pen.Reach()), visible, outliner, dash_);
+  const GxRect page = rasterizer.FramedPageBox();
+  Dasher dasher(pen, page.Inflated(pen.Reach()), visible, page, outliner, dash_,
+                rasterizer.progress());
   const bool solid = dasher.IsSolid();
+  // A pen that reaches no further than this from its path turns round at a cusp by no more than
+  // the joins of the lines there do.
+  constexpr double kThinHalfWidth = 1;
+  const bool find_cusps = HalfWidth(pen.style) > kThinHalfWidth;
 
   for (size_t first = 0; first + 1 < nodes.size() && !outliner.Covers();) {
     // Hidden curves still count toward the length along which dashes are laid.
-    const size_t last =
-        FlattenSubpath(nodes, first, shift, solid ? visible : kEverywhere, subpath_);
+    const size_t last = FlattenSubpath(nodes, first, shift, solid ? visible : kEverywhere,
+                                       find_cusps, rasterizer.progress(), subpath_);
     if (last == first) {
       ++first;
       continue;
     }
     first = last;
-    if (subpath_.empty() || !tk_RectIntersect(GxRect::BBox(subpath_), visible)) continue;
-    if (subpath_.size() == 1) {
+    const std::span<const GxPoint> points = subpath_.points;
+    if (points.empty() || !tk_RectIntersect(GxRect::BBox(points), visible)) continue;
+    if (points.size() == 1) {
       // A subpath of no length has no direction, which only a round cap can do without.
       if (pen.style.cap == LineCap::kRound && (solid || dasher.StartsOn()))
-        outliner.Dot(subpath_[0], {1, 0});
+        outliner.Dot(points[0], {1, 0});
     } else if (!solid) {
       dasher.Add(subpath_);
-    } else if (nodes[last].kind == PthKind::kClose && subpath_.size() >= kFewestClosedPoints) {
+    } else if (nodes[last].kind == PthKind::kClose && points.size() >= kFewestClosedPoints) {
       outliner.Closed(subpath_);
     } else {
       outliner.Open(subpath_);

@@ -2,6 +2,7 @@
 // Subpaths, curves and dashes that cannot show in the rasterizer's box cost next to nothing.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -20,6 +21,17 @@ struct StrokePen {
   double Reach() const;
 };
 
+// A polyline, and for each of its points whether the line bends there within a curve. The pen
+// turns smoothly along a curve, so such a point is joined round whatever the stroke's join.
+struct StrokePolyline {
+  std::vector<GxPoint> points;
+  std::vector<uint8_t> smooth;
+
+  void Clear();
+  // Leaves out a point that nearly repeats the one before, which is a corner if either is.
+  void Append(GxPoint point, bool is_smooth = false);
+};
+
 class Stroker {
  public:
   // Adds the stroke of whole subpaths, to be filled by the nonzero rule. Dashes that repeat within
@@ -29,8 +41,8 @@ class Stroker {
 
  private:
   // Kept for their storage.
-  std::vector<GxPoint> subpath_;
-  std::vector<GxPoint> dash_;
+  StrokePolyline subpath_;
+  StrokePolyline dash_;
   std::vector<double> lengths_;
 };
 
