@@ -584,6 +584,67 @@ TEST_F(Documents, AnImageThatTakesTooMuchWorkEndsThePageAndKeepsItsUpperRows) {
   }
 }
 
+// An operator that fails costs far more than one that works, in raising and reporting its fault,
+// whatever the fault: as many of them end a page that as many working ones do not.
+TEST_F(Documents, FailingOperatorsCostWhatTheirFaultsTake) {
+  constexpr int kOperators = 200;
+  const std::string kEnded = "page ended: it takes more work than PdfPageWorkLimit allows";
+  ini_SetInt("PdfPageWorkLimit", 20000);
+  const ScopeExit restore([] { ini_SetInt("PdfPageWorkLimit", PdfDraw::kDefaultPageWorkLimit); });
+  for (const char* repeated : {"/CS0 cs", "/Missing cs", "/Missing sh", "/Missing scn", "1 1 l",
+                               "1.0 J", "BI /W 0 ID x EI"}) {
+    std::string content = "q";
+    for (int i = 0; i < kOperators; ++i) content += std::string(" ") + repeated;
+    content += " Q 1 0 0 rg 0 0 40 30 re f";
+    const WarningLog log;
+    Job job(PdfOf({content}, "/ColorSpace << /CS0 /DeviceGray >>"));
+    const bool ends = repeated != std::string_view("/CS0 cs");
+    EXPECT_EQ(job.Draw().At(20, 15), ends ? kWhite : kRed) << repeated;
+    EXPECT_EQ(log.messages.empty(), !ends) << repeated;
+    EXPECT_EQ(std::ranges::count(log.messages, kEnded), ends ? 1 : 0) << repeated;
+  }
+}
+
+// What the filters of a content stream decode counts, however little of it reaches the
+// interpreter: spaces that run-length data makes, read as they are or taken up by a hexadecimal
+// decoder, end the page before its last fill.
+TEST_F(Documents, ContentCostsWhatItsFiltersDecode) {
+  constexpr int kRuns = 8192;  // of 128 spaces each
+  std::string spaces;
+  for (int i = 0; i < kRuns; ++i) spaces += "\x81 ";
+  spaces += '\x80';
+  const std::string fill = "1 0 0 rg 0 0 40 30 re f";
+  std::string fill_in_hex;
+  for (const char c : fill) fill_in_hex += Format("%02X", c);
+  struct Case {
+    std::string filters, data;
+    bool ends;
+  };
+  const Case kCases[] = {
+      {"/RunLengthDecode", spaces, true},
+      {"[/RunLengthDecode /ASCIIHexDecode]", spaces, true},
+      {"/ASCIIHexDecode", fill_in_hex + ">", false},
+  };
+  ini_SetInt("PdfPageWorkLimit", 100000);
+  const ScopeExit restore([] { ini_SetInt("PdfPageWorkLimit", PdfDraw::kDefaultPageWorkLimit); });
+  for (const Case& test : kCases) {
+    // Run-length data of the fill itself, in one literal run, after the spaces.
+    std::string data = test.data;
+    if (test.filters.starts_with("/Run")) {
+      const std::string text = test.filters == "/RunLengthDecode" ? " " + fill : fill_in_hex + ">";
+      data.pop_back();
+      data += static_cast<char>(text.size() - 1) + text + '\x80';
+    }
+    const WarningLog log;
+    Job job(PdfFileText({"<< /Type /Catalog /Pages 2 0 R >>",
+                         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 40 30] /Contents 4 0 R >>",
+                         PdfStreamText("/Filter " + test.filters, data)}));
+    EXPECT_EQ(job.Draw().At(20, 15), test.ends ? kWhite : kRed) << test.filters;
+    EXPECT_EQ(log.messages.empty(), !test.ends) << test.filters;
+  }
+}
+
 // A stroke's outline crosses as many rows for each of its pieces as the stroke is wide, so the
 // width counts: a thick one of many points ends a page that a thin one does not.
 TEST_F(Documents, AStrokeCostsForItsWidth) {

@@ -37,6 +37,12 @@ class PdfDraw final : public Generic, public GlyphDrawer {
   // pages take.
   static constexpr uint64_t kOperatorCost = 1;
   static constexpr uint64_t kStreamCost = 256;
+  // A fault in the content, an operator that raises or operands that do not fit it, costs about
+  // this, most of it in raising and catching the error.
+  static constexpr uint64_t kFaultCost = 256;
+  // The bytes that the filters of a content stream decode, however few of them reach the
+  // interpreter, cost a step for this many.
+  static constexpr uint64_t kDecodedBytesPerStep = 4;
   static constexpr int32_t kDefaultPageWorkLimit = 50'000'000;
 
   // The document is borrowed.
@@ -88,6 +94,7 @@ class PdfDraw final : public Generic, public GlyphDrawer {
 
  private:
   struct Operators;
+  class DecodingWatch;
 
   // What each running stream has for itself.
   struct StreamState {
@@ -109,8 +116,12 @@ class PdfDraw final : public Generic, public GlyphDrawer {
   void DrawAppearance(PdfStream& appearance, const GxRect& rect);
 
   void Interpret();
+  std::optional<std::string_view> ReadUntilKeyword();
   void Execute(std::string_view keyword);
+  // Counts a fault, and reports it unless the page has reported enough of them.
   void Warn(std::string_view message);
+  // The same for damage that something raised: what it cut short, and the error.
+  void Warn(std::string_view what, const ErrorRecord& damage);
   // Counts a step, and ends the page once it has cost more than its limit.
   void CountWork(uint64_t cost);
   void CountPatternOperator();

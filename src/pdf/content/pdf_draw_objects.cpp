@@ -46,7 +46,7 @@ void PdfDraw::DoXObject(const std::string& name) {
 Ref<PdfImage> PdfDraw::ReadImage(FunctionRef<Ref<PdfImage>()> read) {
   Ref<PdfImage> image;
   if (const auto damage = DamageIn([&] { image = read(); })) {
-    Warn(Format("image skipped: %s:%s", damage->code, damage->message));
+    Warn("image skipped:", *damage);
   }
   return image;
 }
