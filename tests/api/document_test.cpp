@@ -645,6 +645,37 @@ TEST_F(Documents, ContentCostsWhatItsFiltersDecode) {
   }
 }
 
+// What a fill or a mesh paints counts by the pixels of the device: work that a page affords at
+// 72 dpi ends it at 288, where it covers sixteen times the pixels.
+TEST_F(Documents, PaintingCostsThePixelsOfTheDevice) {
+  constexpr int kTimes = 100;
+  std::string fills;
+  for (int i = 0; i < kTimes; ++i) fills += Format("%d g 0 0 40 30 re f ", i % 2);
+  std::string triangles;  // each of half the page
+  for (int i = 0; i < kTimes; ++i) triangles += Format("000000%02X00FF00%02X0000FF%02X", i, i, i);
+  const std::vector<std::string> pages = {
+      PdfOf({fills + "0 0 1 rg 0 0 1 1 re f"}),
+      PdfOf({"/Sh sh 0 0 1 rg 0 0 1 1 re f"}, "/Shading << /Sh 3 0 R >>",
+            {PdfStreamText("/ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 8 "
+                           "/BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 40 0 30 0 1] "
+                           "/Filter /ASCIIHexDecode",
+                           triangles + ">")}),
+  };
+  ini_SetInt("PdfPageWorkLimit", 20000);
+  const ScopeExit restore([] { ini_SetInt("PdfPageWorkLimit", PdfDraw::kDefaultPageWorkLimit); });
+  for (const std::string& page : pages) {
+    for (const int scale : {1, 4}) {
+      TargetSpec spec = SpecOf(40 * scale, 30 * scale);
+      spec.XResolution = spec.YResolution = 72 * scale;
+      const WarningLog log;
+      Job job(page, spec);
+      const bool ends = scale > 1;
+      EXPECT_EQ(job.Draw().At(0, 0) == kBlue, !ends) << scale;
+      EXPECT_EQ(log.messages.empty(), !ends) << scale;
+    }
+  }
+}
+
 // A stroke's outline crosses as many rows for each of its pieces as the stroke is wide, so the
 // width counts: a thick one of many points ends a page that a thin one does not.
 TEST_F(Documents, AStrokeCostsForItsWidth) {

@@ -33,8 +33,7 @@ class PdfDraw final : public Generic, public GlyphDrawer {
   static constexpr int kMaxPatternOperators = 768;
   // The work of a page: each operator is a step of this cost, and each stream started one of
   // kStreamCost, about what each takes; painting costs as the driver weighs it. The default limit
-  // lets a page take at most about a second and a half of work, ten times what the most demanding
-  // pages take.
+  // lets a page take at most about a second and a half of work.
   static constexpr uint64_t kOperatorCost = 1;
   static constexpr uint64_t kStreamCost = 256;
   // A fault in the content, an operator that raises or operands that do not fit it, costs about
