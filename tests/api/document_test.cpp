@@ -585,14 +585,15 @@ TEST_F(Documents, AnImageThatTakesTooMuchWorkEndsThePageAndKeepsItsUpperRows) {
 }
 
 // An operator that fails costs far more than one that works, in raising and reporting its fault,
-// whatever the fault: as many of them end a page that as many working ones do not.
+// whatever the fault, and so does an image, however small, in reading its dictionary and setting
+// up its pipeline: as many of them end a page that as many other operators do not.
 TEST_F(Documents, FailingOperatorsCostWhatTheirFaultsTake) {
-  constexpr int kOperators = 200;
+  constexpr int kOperators = 100;
   const std::string kEnded = "page ended: it takes more work than PdfPageWorkLimit allows";
   ini_SetInt("PdfPageWorkLimit", 20000);
   const ScopeExit restore([] { ini_SetInt("PdfPageWorkLimit", PdfDraw::kDefaultPageWorkLimit); });
   for (const char* repeated : {"/CS0 cs", "/Missing cs", "/Missing sh", "/Missing scn", "1 1 l",
-                               "1.0 J", "BI /W 0 ID x EI"}) {
+                               "1.0 J", "BI /W 0 ID x EI", "BI /W 1 /H 1 /IM true ID x EI"}) {
     std::string content = "q";
     for (int i = 0; i < kOperators; ++i) content += std::string(" ") + repeated;
     content += " Q 1 0 0 rg 0 0 40 30 re f";

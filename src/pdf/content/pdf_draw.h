@@ -36,9 +36,12 @@ class PdfDraw final : public Generic, public GlyphDrawer {
   // lets a page take at most about a second and a half of work.
   static constexpr uint64_t kOperatorCost = 1;
   static constexpr uint64_t kStreamCost = 256;
+  // An image read costs this, for its dictionary and the pipeline that is set up for it, however
+  // few its samples and pixels.
+  static constexpr uint64_t kImageCost = 1024;
   // A fault in the content, an operator that raises or operands that do not fit it, costs about
   // this, most of it in raising and catching the error.
-  static constexpr uint64_t kFaultCost = 256;
+  static constexpr uint64_t kFaultCost = 1024;
   // The bytes that the filters of a content stream decode, however few of them reach the
   // interpreter, cost a step for this many.
   static constexpr uint64_t kDecodedBytesPerStep = 4;

@@ -44,6 +44,7 @@ void PdfDraw::DoXObject(const std::string& name) {
 
 // Null, after a warning, for an image whose dictionary does not fit its data.
 Ref<PdfImage> PdfDraw::ReadImage(FunctionRef<Ref<PdfImage>()> read) {
+  CountWork(kImageCost);
   Ref<PdfImage> image;
   if (const auto damage = DamageIn([&] { image = read(); })) {
     Warn("image skipped:", *damage);
