@@ -677,6 +677,30 @@ TEST_F(Documents, PaintingCostsThePixelsOfTheDevice) {
   }
 }
 
+// A sample of one bit costs a quarter of one of eight bits: a bitonal scan of a million samples
+// fits in work that a gray one of as many samples ends.
+TEST_F(Documents, ImageSamplesCostByTheirDepth) {
+  constexpr int kWidth = 1024;
+  constexpr int kHeight = 1000;
+  ini_SetInt("PdfPageWorkLimit", 100000);
+  const ScopeExit restore([] { ini_SetInt("PdfPageWorkLimit", PdfDraw::kDefaultPageWorkLimit); });
+  for (const int bits : {1, 8}) {
+    std::string runs;  // of 128 bytes each
+    for (int i = 0; i < kWidth * kHeight * bits / 8 / 128; ++i) runs += "\x81\x55";
+    const std::string image = PdfStreamText(
+        Format("/Subtype /Image /Width %d /Height %d /BitsPerComponent %d /ColorSpace /DeviceGray "
+               "/Filter /RunLengthDecode",
+               kWidth, kHeight, bits),
+        runs);
+    const WarningLog log;
+    Job job(PdfOf({"q 40 0 0 30 0 0 cm /I Do Q 0 0 1 rg 0 0 1 1 re f"}, "/XObject << /I 3 0 R >>",
+                  {image}));
+    const bool ends = bits == 8;
+    EXPECT_EQ(job.Draw().At(0, 0) == kBlue, !ends) << bits;
+    EXPECT_EQ(log.messages.empty(), !ends) << bits;
+  }
+}
+
 // A stroke's outline crosses as many rows for each of its pieces as the stroke is wide, so the
 // width counts: a thick one of many points ends a page that a thin one does not.
 TEST_F(Documents, AStrokeCostsForItsWidth) {
