@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "color/clr_pat.h"
+#include "driver/counted_pixels.h"
 #include "driver/dv_psi_soft_mask.h"
 #include "driver/image_sender.h"
 #include "driver/transfer_tables.h"
@@ -27,8 +28,8 @@ inline int SnapToGlyphGrid(double value, int grid, int dpi) {
 }
 
 // What a request costs, in steps of about the time that a simple content operator takes: so much
-// for the request, and more for each pixel that it may cover (as at 72 dpi, so that a page costs
-// the same at any resolution), each sample that it reads, each point of its path and each dash.
+// for the request, and more for each pixel that it may cover, as they are counted, each sample that
+// it reads, each point of its path and each dash.
 constexpr uint64_t kRequestCost = 64;
 constexpr uint64_t kImageCost = 1024;  // for the pipeline that it sets up
 constexpr double kStepsPerPixel = 1.0 / 64;
@@ -43,7 +44,6 @@ constexpr double kStepsPerStrokeRow = 1;
 // For each row that each edge of a fill crosses, and each pixel of a dash's end.
 constexpr double kStepsPerFillRow = 0.5;
 constexpr double kStepsPerDashEnd = 0.5;
-constexpr double kPointsPerInch = 72;
 
 // Where a request paints, in device space; nothing for a request that paints nothing itself.
 std::optional<GxRect> PaintedBox(DvRequest request, const DvArgs& args) {
@@ -120,31 +120,31 @@ double DashCount(const DvLineArgs& line, const GxRect& box) {
   return period > 0 ? length / period * static_cast<double>(dashes.size()) : 0;
 }
 
-// The rows that the outlines of a stroke's pieces cross, as at 72 dpi: each is as wide as the
-// stroke, within the box.
-double StrokeRows(const DvLineArgs& line, const GxRect& box, int ydpi) {
+// The rows that the outlines of a stroke's pieces cross, as they are counted: each is as wide as
+// the stroke, within the box.
+double StrokeRows(const DvLineArgs& line, const GxRect& box, const DvCaps& caps) {
   if (!line.path || box.IsEmpty()) return 0;
   const double width = std::min<double>(std::max<double>(line.width, line.width_f), box.Height());
-  return static_cast<double>(line.path->Count()) * width * kPointsPerInch / std::max(ydpi, 1);
+  return static_cast<double>(line.path->Count()) * width * CountedRow(caps);
 }
 
-// What the ends of a stroke's dashes cross, as at 72 dpi: each end is as long as the stroke is
+// What the ends of a stroke's dashes cross, as it is counted: each end is as long as the stroke is
 // wide, within the box.
-double DashEnds(const DvLineArgs& line, const GxRect& box, int ydpi) {
+double DashEnds(const DvLineArgs& line, const GxRect& box, const DvCaps& caps) {
   const double reach = std::hypot(box.Width(), box.Height());
   const double width = std::min<double>(std::max<double>(line.width, line.width_f), reach);
-  return DashCount(line, box) * width * kPointsPerInch / std::max(ydpi, 1);
+  return DashCount(line, box) * width * CountedRow(caps);
 }
 
-// The rows that the edges of a fill cross, as at 72 dpi, each within the box; curves are counted
-// by their control points.
-double FillRows(const Pth& path, const GxRect& box, int ydpi) {
+// The rows that the edges of a fill cross, as they are counted, each within the box; curves are
+// counted by their control points.
+double FillRows(const Pth& path, const GxRect& box, const DvCaps& caps) {
   if (box.IsEmpty()) return 0;
   const std::span<const GxPoint> points = path.Points();
   double rows = 0;
   for (size_t i = 1; i < points.size(); ++i)
     rows += std::min(std::fabs(points[i].y - points[i - 1].y), box.Height());
-  return rows * kPointsPerInch / std::max(ydpi, 1);
+  return rows * CountedRow(caps);
 }
 
 double SamplesRead(DvRequest request, const DvArgs& args) {
@@ -170,9 +170,8 @@ uint64_t RequestCost(DvRequest request, const DvArgs* args, const DvContext& con
       box = box->Intersect(context.caps.clip_rect);
     }
     if (clip) box = box->Intersect(*clip);
-    const double dots_per_point = std::max(context.caps.xdpi, 1) * std::max(context.caps.ydpi, 1) /
-                                  (kPointsPerInch * kPointsPerInch);
-    const double pixels = box->IsEmpty() ? 0 : box->Width() * box->Height() / dots_per_point;
+    const double pixels =
+        box->IsEmpty() ? 0 : box->Width() * box->Height() * CountedPixel(context.caps);
     steps += pixels * StepsPerPixel(request, knocks_out);
     if (request == DvRequest::kLine) {
       steps += DashCount(static_cast<const DvLineArgs&>(*args), *box) * kStepsPerDash;
@@ -195,14 +194,14 @@ uint64_t ShapeCost(DvRequest request, const DvArgs* args, const DvContext& conte
     box = box->Intersect(context.caps.clip_rect);
   }
   if (clip) box = box->Intersect(*clip);
-  const int ydpi = context.caps.ydpi;
   double steps = 0;
   if (request == DvRequest::kPoly) {
-    steps = FillRows(*static_cast<const DvPolyArgs&>(*args).path, *box, ydpi) * kStepsPerFillRow;
+    steps = FillRows(*static_cast<const DvPolyArgs&>(*args).path, *box, context.caps) *
+            kStepsPerFillRow;
   } else {
     const auto& line = static_cast<const DvLineArgs&>(*args);
-    steps = StrokeRows(line, *box, ydpi) * kStepsPerStrokeRow +
-            DashEnds(line, *box, ydpi) * kStepsPerDashEnd;
+    steps = StrokeRows(line, *box, context.caps) * kStepsPerStrokeRow +
+            DashEnds(line, *box, context.caps) * kStepsPerDashEnd;
   }
   return static_cast<uint64_t>(std::min(steps, 1e15));
 }

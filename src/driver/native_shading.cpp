@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "driver/counted_pixels.h"
 #include "runtime/scope.h"
 #include "shading/axial.h"
 #include "shading/tri_mesh.h"
@@ -15,10 +16,9 @@ namespace {
 constexpr double kShortestRamp = 1;
 
 // What a piece costs the page, in steps of about the time that a simple content operator takes:
-// so much for the piece, and more for each pixel that it covers, as at 72 dpi.
+// so much for the piece, and more for each pixel that it covers, as it is counted.
 constexpr double kPieceCost = 48;
 constexpr double kStepsPerPixel = 1.0 / 8;
-constexpr double kPointsPerInch = 72;
 
 double AreaOf(std::span<const GxPoint> polygon) {
   double twice = 0;
@@ -39,8 +39,7 @@ class NativeShading {
         spec_(*args.spec),
         raster_(canvas.GetImageCaps()),
         progress_(context.progress),
-        dots_per_point_(std::max(context.caps.xdpi, 1) * std::max(context.caps.ydpi, 1) /
-                        (kPointsPerInch * kPointsPerInch)),
+        counted_pixel_(CountedPixel(context.caps)),
         largest_area_(LargestArea(context)) {}
 
   DvAnswer PaintAxial() {
@@ -125,7 +124,7 @@ class NativeShading {
   // Counts a piece of this outline on the device, with what the functions took for its colours,
   // and answers whether painting may go on.
   bool Count(std::span<const GxPoint> outline) {
-    const double pixels = std::min(AreaOf(outline), largest_area_) / dots_per_point_;
+    const double pixels = std::min(AreaOf(outline), largest_area_) * counted_pixel_;
     const uint64_t function_work = spec_.FunctionWork();
     const uint64_t colors = function_work - std::exchange(function_work_, function_work);
     return progress_.StepWork(static_cast<uint64_t>(kPieceCost + pixels * kStepsPerPixel) + colors);
@@ -211,7 +210,7 @@ class NativeShading {
   ShaderSpec& spec_;
   const tk_ImageCaps raster_;
   DvProgress& progress_;
-  const double dots_per_point_;
+  const double counted_pixel_;
   const double largest_area_;
   uint64_t function_work_ = spec_.FunctionWork();  // counted so far
   uint64_t painted_ = 0;                           // pieces counted, in the order of the data

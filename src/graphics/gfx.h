@@ -2,6 +2,7 @@
 // graphics state and its saved copies; what reaches a device is left to the virtual operations.
 #pragma once
 
+#include <deque>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -222,7 +223,7 @@ class Gfx : public Generic {
   Clr& EditColor(Ref<Clr>& color, GxDirtyBits bit);
 
   State state_;
-  std::vector<State> saved_;
+  std::deque<State> saved_;  // grows without moving what it holds, however deep
   bool path_refused_ = false;
 };
 

@@ -3,9 +3,14 @@
 #include "function/bit_field.h"
 #include "runtime/numeric.h"
 #include "shading/mesh_layout.h"
+#include "stream/progress.h"
 
 namespace veltrip {
 namespace {
+
+// Decoding a value of a mesh costs about as much as decoding this many bytes: a mesh of two million
+// values is heard of as it is read.
+constexpr uint64_t kWorkPerValue = 8;
 
 int ReadWidth(ShaderSpec& spec, std::string_view key) {
   const int bits = spec.GetInt(key);
@@ -43,11 +48,13 @@ class MeshDecoder {
       return false;
     }
 
+    const size_t before = values_.size();
     if (flag_bits_ > 0) values_.push_back(flag);
     for (size_t i = 0; i < 2 * layout.n_points; ++i) DecodeValue(coordinate_bits_, i % 2);
     for (size_t i = 0; i < layout.n_colors * values_per_color_; ++i) {
       DecodeValue(component_bits_, kFirstColorRange + i % values_per_color_);
     }
+    FFS_CountWork((values_.size() - before) * kWorkPerValue);
     return true;
   }
 

@@ -761,6 +761,123 @@ TEST_F(Documents, AnImageThatTakesTooMuchWorkEndsThePageAndKeepsItsUpperRows) {
   }
 }
 
+// An operator that fails costs far more than one that works, in raising and reporting its fault,
+// whatever the fault, and so does an image, however small, in reading its dictionary and setting
+// up its pipeline: as many of them end a page that as many other operators do not.
+TEST_F(Documents, FailingOperatorsCostWhatTheirFaultsTake) {
+  constexpr int kOperators = 100;
+  const std::string kEnded = "page ended: it takes more work than PdfPageWorkLimit allows";
+  ini_SetInt("PdfPageWorkLimit", 20000);
+  const ScopeExit restore([] { ini_SetInt("PdfPageWorkLimit", PdfDraw::kDefaultPageWorkLimit); });
+  for (const char* repeated : {"/CS0 cs", "/Missing cs", "/Missing sh", "/Missing scn", "1 1 l",
+                               "1.0 J", "BI /W 0 ID x EI", "BI /W 1 /H 1 /IM true ID x EI"}) {
+    std::string content = "q";
+    for (int i = 0; i < kOperators; ++i) content += std::string(" ") + repeated;
+    content += " Q 1 0 0 rg 0 0 40 30 re f";
+    const WarningLog log;
+    Job job(PdfOf({content}, "/ColorSpace << /CS0 /DeviceGray >>"));
+    const bool ends = repeated != std::string_view("/CS0 cs");
+    EXPECT_EQ(job.Draw().At(20, 15), ends ? kWhite : kRed) << repeated;
+    EXPECT_EQ(log.messages.empty(), !ends) << repeated;
+    EXPECT_EQ(std::ranges::count(log.messages, kEnded), ends ? 1 : 0) << repeated;
+  }
+}
+
+// What the filters of a content stream decode counts, however little of it reaches the
+// interpreter: spaces that run-length data makes, read as they are or taken up by a hexadecimal
+// decoder, end the page before its last fill.
+TEST_F(Documents, ContentCostsWhatItsFiltersDecode) {
+  constexpr int kRuns = 8192;  // of 128 spaces each
+  std::string spaces;
+  for (int i = 0; i < kRuns; ++i) spaces += "\x81 ";
+  spaces += '\x80';
+  const std::string fill = "1 0 0 rg 0 0 40 30 re f";
+  std::string fill_in_hex;
+  for (const char c : fill) fill_in_hex += Format("%02X", c);
+  struct Case {
+    std::string filters, data;
+    bool ends;
+  };
+  const Case kCases[] = {
+      {"/RunLengthDecode", spaces, true},
+      {"[/RunLengthDecode /ASCIIHexDecode]", spaces, true},
+      {"/ASCIIHexDecode", fill_in_hex + ">", false},
+  };
+  ini_SetInt("PdfPageWorkLimit", 100000);
+  const ScopeExit restore([] { ini_SetInt("PdfPageWorkLimit", PdfDraw::kDefaultPageWorkLimit); });
+  for (const Case& test : kCases) {
+    // Run-length data of the fill itself, in one literal run, after the spaces.
+    std::string data = test.data;
+    if (test.filters.starts_with("/Run")) {
+      const std::string text = test.filters == "/RunLengthDecode" ? " " + fill : fill_in_hex + ">";
+      data.pop_back();
+      data += static_cast<char>(text.size() - 1) + text + '\x80';
+    }
+    const WarningLog log;
+    Job job(PdfFileText({"<< /Type /Catalog /Pages 2 0 R >>",
+                         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 40 30] /Contents 4 0 R >>",
+                         PdfStreamText("/Filter " + test.filters, data)}));
+    EXPECT_EQ(job.Draw().At(20, 15), test.ends ? kWhite : kRed) << test.filters;
+    EXPECT_EQ(log.messages.empty(), !test.ends) << test.filters;
+  }
+}
+
+// What a fill or a mesh paints counts by the pixels of the device: work that a page affords at
+// 72 dpi ends it at 288, where it covers sixteen times the pixels.
+TEST_F(Documents, PaintingCostsThePixelsOfTheDevice) {
+  constexpr int kTimes = 100;
+  std::string fills;
+  for (int i = 0; i < kTimes; ++i) fills += Format("%d g 0 0 40 30 re f ", i % 2);
+  std::string triangles;  // each of half the page
+  for (int i = 0; i < kTimes; ++i) triangles += Format("000000%02X00FF00%02X0000FF%02X", i, i, i);
+  const std::vector<std::string> pages = {
+      PdfOf({fills + "0 0 1 rg 0 0 1 1 re f"}),
+      PdfOf({"/Sh sh 0 0 1 rg 0 0 1 1 re f"}, "/Shading << /Sh 3 0 R >>",
+            {PdfStreamText("/ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 8 "
+                           "/BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 40 0 30 0 1] "
+                           "/Filter /ASCIIHexDecode",
+                           triangles + ">")}),
+  };
+  ini_SetInt("PdfPageWorkLimit", 20000);
+  const ScopeExit restore([] { ini_SetInt("PdfPageWorkLimit", PdfDraw::kDefaultPageWorkLimit); });
+  for (const std::string& page : pages) {
+    for (const int scale : {1, 4}) {
+      TargetSpec spec = SpecOf(40 * scale, 30 * scale);
+      spec.XResolution = spec.YResolution = 72 * scale;
+      const WarningLog log;
+      Job job(page, spec);
+      const bool ends = scale > 1;
+      EXPECT_EQ(job.Draw().At(0, 0) == kBlue, !ends) << scale;
+      EXPECT_EQ(log.messages.empty(), !ends) << scale;
+    }
+  }
+}
+
+// A sample of one bit costs a quarter of one of eight bits: a bitonal scan of a million samples
+// fits in work that a gray one of as many samples ends.
+TEST_F(Documents, ImageSamplesCostByTheirDepth) {
+  constexpr int kWidth = 1024;
+  constexpr int kHeight = 1000;
+  ini_SetInt("PdfPageWorkLimit", 100000);
+  const ScopeExit restore([] { ini_SetInt("PdfPageWorkLimit", PdfDraw::kDefaultPageWorkLimit); });
+  for (const int bits : {1, 8}) {
+    std::string runs;  // of 128 bytes each
+    for (int i = 0; i < kWidth * kHeight * bits / 8 / 128; ++i) runs += "\x81\x55";
+    const std::string image = PdfStreamText(
+        Format("/Subtype /Image /Width %d /Height %d /BitsPerComponent %d /ColorSpace /DeviceGray "
+               "/Filter /RunLengthDecode",
+               kWidth, kHeight, bits),
+        runs);
+    const WarningLog log;
+    Job job(PdfOf({"q 40 0 0 30 0 0 cm /I Do Q 0 0 1 rg 0 0 1 1 re f"}, "/XObject << /I 3 0 R >>",
+                  {image}));
+    const bool ends = bits == 8;
+    EXPECT_EQ(job.Draw().At(0, 0) == kBlue, !ends) << bits;
+    EXPECT_EQ(log.messages.empty(), !ends) << bits;
+  }
+}
+
 // A stroke's outline crosses as many rows for each of its pieces as the stroke is wide, so the
 // width counts: a thick one of many points ends a page that a thin one does not.
 TEST_F(Documents, AStrokeCostsForItsWidth) {

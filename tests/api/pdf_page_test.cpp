@@ -759,6 +759,35 @@ TEST_F(PdfPages, AFaultyObjectCostsOnlyItself) {
   }
 }
 
+// Bitmap fonts and scanners write a page of many inline images: each is drawn as the first was,
+// whether its data ends well or is cut at its "EI", and the content after the last goes on.
+TEST_F(PdfPages, EveryInlineImageOfAPageIsDrawn) {
+  constexpr int kDamagedEvery = 10;  // cut at "EI", and then painted red
+  std::string content = "0 g";
+  for (int i = 0; i < 40 * 30; ++i) {
+    const int x = i % 40;
+    const int y = i / 40;
+    content += Format(" q 1 0 0 1 %d %d cm ", x, y);
+    content +=
+        i % kDamagedEvery == 0
+            ? Format("BI /W 9 /H 9 /BPC 8 /CS /G /F /AHx ID %dz EI Q 1 0 0 rg %d %d 1 1 re f 0 g",
+                     i, x, y)
+            : std::string("BI /W 1 /H 1 /IM true ID ") + '\0' + " EI Q";
+  }
+  const std::string file = PdfOf({content});
+  TargetSpec spec = SpecOf(400, 300);
+  spec.XResolution = spec.YResolution = 720;
+  const Picture whole = Job(file, spec).Draw();
+  for (int i = 0; i < 40 * 30; ++i) {
+    const Pixel expected = i % kDamagedEvery == 0 ? kRed : kBlack;
+    ASSERT_EQ(whole.At(i % 40 * 10 + 5, 300 - (i / 40 * 10 + 5)), expected) << i;
+  }
+  for (const int rows : {16, 64, 256}) {
+    spec.Info.Height = rows;
+    EXPECT_EQ(Job(file, spec).DrawBands(), whole) << rows;
+  }
+}
+
 // Also with a layer that hides its section, and a matrix that scales the page to small units.
 TEST_F(PdfPages, RewrittenContentDrawsTheSame) {
   const std::string content =

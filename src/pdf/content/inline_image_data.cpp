@@ -1,36 +1,35 @@
 #include "pdf/content/inline_image_data.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "pdf/object/pdf_lexer.h"
 
 namespace veltrip {
 
-InlineImageData::InlineImageData(Ref<FFs> content) : FFsFilter(std::move(content), FFS_READ) {}
+InlineImageData::InlineImageData(Ref<FFs> content) : FFsFilter(std::move(content), FFS_READ, 0) {}
 
 int InlineImageData::Fill() {
-  const ByteView available = File->Available();
-  const size_t count = std::min<size_t>(available.size(), BufferSize);
-  std::copy_n(available.begin(), count, Buffer);
-  File->Consume(count);
-  Watch({Buffer, count});
-  return Deliver(count);
+  if (end_seen_) {
+    const size_t start = end_in_taken_.value_or(0);
+    after_end_.insert(after_end_.end(), taken_.begin() + start, taken_.end());
+    end_in_taken_.reset();
+  }
+  File->Consume(std::exchange(taken_, {}).size());
+  taken_ = File->Available();
+  Watch(taken_);
+  return Deliver(taken_);
 }
 
 // An empty view is the end of the data, which can end the word "EI" too.
 void InlineImageData::Watch(ByteView bytes) {
-  if (end_seen_) {
-    after_end_.insert(after_end_.end(), bytes.begin(), bytes.end());
-    return;
-  }
+  if (end_seen_) return;
   if (bytes.empty() && scan_ == Scan::kEI) end_seen_ = true;
   for (size_t i = 0; i < bytes.size(); ++i) {
     const uint8_t byte = bytes[i];
     const bool space = PDF_IsWhiteSpace(byte);
     if (scan_ == Scan::kEI && space) {
       end_seen_ = true;
-      after_end_.assign(bytes.begin() + i, bytes.end());
+      end_in_taken_ = i;
       return;
     }
     if (space) {
@@ -44,17 +43,34 @@ void InlineImageData::Watch(ByteView bytes) {
 }
 
 Ref<FFs> InlineImageData::Rest(bool cut) {
+  const ByteView taken = std::exchange(taken_, {});
   if (!cut || !end_seen_) {
-    const ByteView unread = ReadPtr ? ByteView(ReadPtr, ReadLimit) : ByteView();
-    return unread.empty()
-               ? File
-               : Make<FFsPrefixed>(std::vector<uint8_t>(unread.begin(), unread.end()), File);
+    File->Consume(taken.size() - Unread());
+  } else if (end_in_taken_) {
+    File->Consume(*end_in_taken_);
+  } else {
+    return FFsPrefixed::Join(std::move(after_end_), File);
   }
-  return after_end_.empty() ? File : Make<FFsPrefixed>(std::move(after_end_), File);
+  return File;
 }
 
 FFsPrefixed::FFsPrefixed(std::vector<uint8_t> prefix, Ref<FFs> rest)
     : FFsFilter(std::move(rest), FFS_READ, 0), prefix_(std::move(prefix)) {}
+
+Ref<FFs> FFsPrefixed::Join(std::vector<uint8_t> prefix, Ref<FFs> rest) {
+  if (prefix.empty()) return rest;
+  if (auto* inner = Cast<FFsPrefixed>(rest.get())) {
+    if (!inner->prefix_given_) {
+      prefix.insert(prefix.end(), inner->prefix_.begin(), inner->prefix_.end());
+    } else if (inner->rest_taken_ == 0) {
+      prefix.insert(prefix.end(), inner->ReadPtr, inner->ReadPtr + inner->Unread());
+    } else {
+      inner->File->Consume(std::exchange(inner->rest_taken_, 0) - inner->Unread());
+    }
+    rest = inner->File;
+  }
+  return Make<FFsPrefixed>(std::move(prefix), std::move(rest));
+}
 
 int FFsPrefixed::Fill() {
   if (!prefix_given_) {

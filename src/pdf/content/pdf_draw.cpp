@@ -12,6 +12,7 @@
 #include "pdf/object/pdf_geometry.h"
 #include "runtime/scope.h"
 #include "runtime/settings.h"
+#include "stream/progress.h"
 
 namespace veltrip {
 namespace {
@@ -143,7 +144,7 @@ void PdfDraw::DrawAnnotations(PdfPage& page) {
     const auto damage = DamageIn([&] {
       marks_.IfVisible(*pdi_, *annotation->GetDictionary(), [&] { DrawAnnotation(*annotation); });
     });
-    if (damage) Warn(Format("annotation skipped: %s:%s", damage->code, damage->message));
+    if (damage) Warn("annotation skipped:", *damage);
     marks_.EndLayers(*pdi_);
   }
 }
@@ -228,11 +229,33 @@ void PdfDraw::Detached(bool colors_locked, FunctionRef<void()> work) {
   RunThenFinish(work, [&] { marks_.EndLayers(*pdi_); });
 }
 
+// While the tokens of the content are read, what its filters decode is charged to the page, and
+// a stream that decodes more than the page may take ends there, however few tokens it gives.
+class PdfDraw::DecodingWatch final : public WorkWatch {
+ public:
+  explicit DecodingWatch(PdfDraw& draw) : draw_(draw) {}
+
+  void Step() override {
+    draw_.CountWork(kWorkPerStep / kDecodedBytesPerStep);
+    if (draw_.page_ended_) ERR_Raise(PDE::LimitCheck);
+  }
+  bool Charge(uint64_t steps) override { return draw_.progress_->StepWork(steps); }
+
+ private:
+  PdfDraw& draw_;
+};
+
+std::optional<std::string_view> PdfDraw::ReadUntilKeyword() {
+  DecodingWatch watch(*this);
+  const ScopedWorkWatch watching(watch);
+  return operands_.ReadUntilKeyword(*stream_.content, doc_);
+}
+
 // Operators catch their own faults. One in the data ends this stream, and only this one.
 void PdfDraw::Interpret() {
   const auto damage = DamageIn([&] {
     while (!stream_.stopped && !page_ended_) {
-      const auto keyword = operands_.ReadUntilKeyword(*stream_.content, doc_);
+      const auto keyword = ReadUntilKeyword();
       if (!keyword) return;
       Execute(*keyword);
       operands_.Clear();
@@ -240,15 +263,21 @@ void PdfDraw::Interpret() {
       CountWork(kOperatorCost);
     }
   });
-  if (damage) Warn(Format("content stream cut short by %s:%s", damage->code, damage->message));
+  if (damage && !page_ended_) Warn("content stream cut short by", *damage);
 }
 
-void PdfDraw::Warn(std::string_view message) {
-  // A page that meets the same fault again and again, as a pattern cell may, says so only so often.
+void PdfDraw::Warn(std::string_view message) { Warn(message, {}); }
+
+// A page that meets the same fault again and again, as a pattern cell may, says so only so often,
+// and the message is made only when it is said.
+void PdfDraw::Warn(std::string_view what, const ErrorRecord& damage) {
   constexpr int kMaxWarnings = 100;
+  CountWork(kFaultCost);
   if (warnings_ > kMaxWarnings) return;
-  rt_Warning_Message(++warnings_ > kMaxWarnings ? "further faults of this page are not reported"
-                                                : message);
+  if (++warnings_ > kMaxWarnings)
+    return rt_Warning_Message("further faults of this page are not reported");
+  if (damage.code.empty()) return rt_Warning_Message(what);
+  rt_Warning_Message(Format("%s %s:%s", what, damage.code, damage.message));
 }
 
 void PdfDraw::CountWork(uint64_t cost) {

@@ -33,10 +33,18 @@ class PdfDraw final : public Generic, public GlyphDrawer {
   static constexpr int kMaxPatternOperators = 768;
   // The work of a page: each operator is a step of this cost, and each stream started one of
   // kStreamCost, about what each takes; painting costs as the driver weighs it. The default limit
-  // lets a page take at most about a second and a half of work, ten times what the most demanding
-  // pages take.
+  // lets a page take at most about a second and a half of work.
   static constexpr uint64_t kOperatorCost = 1;
   static constexpr uint64_t kStreamCost = 256;
+  // An image read costs this, for its dictionary and the pipeline that is set up for it, however
+  // few its samples and pixels.
+  static constexpr uint64_t kImageCost = 1024;
+  // A fault in the content, an operator that raises or operands that do not fit it, costs about
+  // this, most of it in raising and catching the error.
+  static constexpr uint64_t kFaultCost = 1024;
+  // The bytes that the filters of a content stream decode, however few of them reach the
+  // interpreter, cost a step for this many.
+  static constexpr uint64_t kDecodedBytesPerStep = 4;
   static constexpr int32_t kDefaultPageWorkLimit = 50'000'000;
 
   // The document is borrowed.
@@ -88,6 +96,7 @@ class PdfDraw final : public Generic, public GlyphDrawer {
 
  private:
   struct Operators;
+  class DecodingWatch;
 
   // What each running stream has for itself.
   struct StreamState {
@@ -109,8 +118,12 @@ class PdfDraw final : public Generic, public GlyphDrawer {
   void DrawAppearance(PdfStream& appearance, const GxRect& rect);
 
   void Interpret();
+  std::optional<std::string_view> ReadUntilKeyword();
   void Execute(std::string_view keyword);
+  // Counts a fault, and reports it unless the page has reported enough of them.
   void Warn(std::string_view message);
+  // The same for damage that something raised: what it cut short, and the error.
+  void Warn(std::string_view what, const ErrorRecord& damage);
   // Counts a step, and ends the page once it has cost more than its limit.
   void CountWork(uint64_t cost);
   void CountPatternOperator();

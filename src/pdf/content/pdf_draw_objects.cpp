@@ -44,9 +44,10 @@ void PdfDraw::DoXObject(const std::string& name) {
 
 // Null, after a warning, for an image whose dictionary does not fit its data.
 Ref<PdfImage> PdfDraw::ReadImage(FunctionRef<Ref<PdfImage>()> read) {
+  CountWork(kImageCost);
   Ref<PdfImage> image;
   if (const auto damage = DamageIn([&] { image = read(); })) {
-    Warn(Format("image skipped: %s:%s", damage->code, damage->message));
+    Warn("image skipped:", *damage);
   }
   return image;
 }

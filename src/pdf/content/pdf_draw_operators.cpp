@@ -417,7 +417,7 @@ void PdfDraw::Execute(std::string_view keyword) {
   }
   // A fault in the operator or in the object that it draws costs only that.
   if (const auto damage = DamageIn([&] { entry->run(*this, *pdi_, *args); })) {
-    Warn(Format("ignored exception %s:%s", damage->code, damage->message));
+    Warn("ignored exception", *damage);
   }
 }
 

@@ -11,8 +11,11 @@ namespace veltrip {
 namespace {
 
 constexpr int kMaxMaskNesting = 4;
-// Decoding, converting and reducing a sample costs about as much as an eighth of an operator.
+// Decoding, converting and reducing a sample of 8 bits or more costs about as much as an eighth of
+// an operator, and one of fewer bits less, by its bits, down to a quarter of that for one bit.
 constexpr uint64_t kSamplesPerStep = 8;
+constexpr int kFullDepth = 8;
+constexpr int kLeastCountedDepth = 2;
 constexpr int kDepths[] = {1, 2, 4, 8, 12, 16};
 
 // Inline images may abbreviate their keys.
@@ -128,10 +131,13 @@ int PdfImage::ReadRows(uint8_t* rows, int count) {
   if (progress_ && progress_->IsSpent()) return 0;
   const int read = FFsImageSource::ReadRows(rows, count);
   if (!progress_) return read;
-  uncounted_samples_ += static_cast<uint64_t>(read) * static_cast<uint64_t>(Width()) *
-                        static_cast<uint64_t>(NComponents());
-  progress_->Step(uncounted_samples_ / kSamplesPerStep);
-  uncounted_samples_ %= kSamplesPerStep;
+  const auto depth =
+      static_cast<uint64_t>(std::clamp(BitsPerComponent(), kLeastCountedDepth, kFullDepth));
+  constexpr uint64_t kBitsPerStep = kSamplesPerStep * kFullDepth;
+  uncounted_bits_ += static_cast<uint64_t>(read) * static_cast<uint64_t>(Width()) *
+                     static_cast<uint64_t>(NComponents()) * depth;
+  progress_->Step(uncounted_bits_ / kBitsPerStep);
+  uncounted_bits_ %= kBitsPerStep;
   return read;
 }
 

@@ -52,7 +52,7 @@ class PdfImage final : public FFsImageSource {
 
   bool is_inline_ = false;
   DvProgress* progress_ = nullptr;
-  uint64_t uncounted_samples_ = 0;  // decoded, but fewer than one step's worth
+  uint64_t uncounted_bits_ = 0;  // of samples decoded, weighed by their depth, not yet a step
 };
 
 }  // namespace veltrip
