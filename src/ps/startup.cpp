@@ -98,7 +98,12 @@ void OpenArgumentAsPdf(PsiContext& ctx, Arguments arguments) {
 }
 
 int Start(PsiContext& ctx, Arguments arguments) {
-  if (rt_seh_filter([&] { PSI_SetSearchPath(ctx); })) return PSI_ErrorToResult(Error::Failure);
+  if (rt_seh_filter([&] {
+        PSI_SetSearchPath(ctx);
+        PSFILE_PermitReading(ctx, arguments);
+      })) {
+    return PSI_ErrorToResult(Error::Failure);
+  }
   if (auto error = rt_seh_filter([&] { OpenArgumentAsPdf(ctx, arguments); })) {
     ctx.document.pdf = nullptr;
     return PSI_ErrorToResult(error->code);

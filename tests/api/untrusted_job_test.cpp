@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "api/test_host.h"
+#include "runtime/scope.h"
 #include "support/test_support.h"
 
 namespace veltrip {
@@ -40,6 +41,26 @@ TEST_F(UntrustedJobs, CannotWriteDeleteOrRenameFiles) {
   EXPECT_EQ(directory.Read("kept"), "text");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory.path()), {}), 1);
   EXPECT_FALSE(std::filesystem::exists("veltrip-fresh"));
+}
+
+// A job reads the library's resources, and other files only where the host permits.
+TEST_F(UntrustedJobs, ReadOnlyWhatTheHostPermits) {
+  const ScratchDirectory directory;
+  const std::string read_and_mark = "(" + directory.Write("note", "text") +
+                                    ") (r) file 9 string readstring pop pop 0 0 4 4 rectfill "
+                                    "(fonts.dat) (r) file 9 string readstring pop pop 4 4 4 4 "
+                                    "rectfill showpage";
+  const auto draw = [&](int expected_result) {
+    Job job(read_and_mark, SpecOf(8, 8));
+    EXPECT_EQ(job.DrawNext(), expected_result);
+    return Picture::Of(job.target);
+  };
+  EXPECT_EQ(draw(VELTRIP_ERROR_DATA).At(1, 1), kWhite);
+  ini_SetString("PSIPermittedPaths", ("/nowhere:" + directory.path()).c_str());
+  const ScopeExit forget([] { ini_SetString("PSIPermittedPaths", ""); });
+  const Picture permitted = draw(VELTRIP_OK);
+  EXPECT_EQ(permitted.At(1, 1), kBlack);
+  EXPECT_EQ(permitted.At(6, 6), kBlack);
 }
 
 TEST_F(UntrustedJobs, CannotCallCodeOfTheirChoosing) {

@@ -103,7 +103,7 @@ TEST_F(Job, GivesAnUncaughtErrorToTheHost) {
   EXPECT_EQ(Run("{ nothing } stopped showpage nothing showpage"), (std::vector{0, 11}));
   EXPECT_EQ(PSI_RunToNextPage(ctx), 11);
   EXPECT_THAT(machine.TakeOutput(), testing::Not(HasSubstr("Error Type")));
-  EXPECT_EQ(Run("(/no/such/file) run"), (std::vector{6}));
+  EXPECT_EQ(Run("(no-such-file) run"), (std::vector{6}));
 }
 
 TEST_F(Job, RunsTheFilesNamedUntilOneFails) {

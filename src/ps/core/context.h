@@ -21,6 +21,7 @@
 #include "ps/core/ostack.h"
 #include "ps/core/service.h"
 #include "ps/core/vm.h"
+#include "ps/io/readable_places.h"
 #include "runtime/numeric.h"
 #include "runtime/pse.h"
 #include "runtime/scope.h"
@@ -125,6 +126,7 @@ class PsiContext {
   Ref<FFs> standard_input;
   Ref<FFs> standard_output;  // may be the same stream as `standard_error`
   Ref<FFs> standard_error;
+  ReadablePlaces readable;  // where the job may read, set at each start
 
   OStack operands;
   PsDictStack dicts;
