@@ -63,6 +63,30 @@ TEST_F(UntrustedJobs, ReadOnlyWhatTheHostPermits) {
   EXPECT_EQ(permitted.At(6, 6), kBlack);
 }
 
+// Each takes memory without end, in VM or outside it, and meets the host's ceiling; the page keeps
+// what the job drew before.
+TEST_F(UntrustedJobs, MeetTheMemoryCeilingWithTheirPageKept) {
+  ini_SetInt("PSIMemoryLimitMB", 16);
+  const ScopeExit forget([] { ini_SetInt("PSIMemoryLimitMB", 0); });
+  const std::string long_path = "newpath 0 0 moveto 0 1 20000 { dup lineto } for ";
+  for (const std::string& loop : {
+           std::string("[ { 65535 string } loop ]"),
+           std::string("[ { 9999 array } loop ]"),
+           std::string("/d 9 dict def 0 { 1 add d 1 index dup put } loop"),
+           std::string("0 { 1 add dup 12 string cvs cvn pop } loop"),
+           long_path + "{ gsave 1 1 lineto } loop",
+           long_path + "{ save pop 1 1 lineto } loop",
+           long_path + "{ gstate pop 1 1 lineto } loop",
+           long_path + "{ strokepath } loop",
+           std::string("newpath 0 0 moveto { 1 1 lineto } loop"),
+           std::string("/s 65535 string def { s } /ReusableStreamDecode filter"),
+       }) {
+    Job job("0 0 4 4 rectfill " + loop + " showpage", SpecOf(8, 8));
+    EXPECT_EQ(job.DrawNext(), VELTRIP_ERROR_OUT_OF_MEMORY) << loop;
+    EXPECT_EQ(Picture::Of(job.target).At(1, 1), kBlack) << loop;
+  }
+}
+
 TEST_F(UntrustedJobs, CannotCallCodeOfTheirChoosing) {
   const std::string hostile_operands = "16#41414141 (AAAA) [16#41414141] << /A 1 >> ";
   ExpectEachToEndWithAResult({
