@@ -78,6 +78,7 @@ TEST_F(UntrustedJobs, MeetTheMemoryCeilingWithTheirPageKept) {
            long_path + "{ save pop 1 1 lineto } loop",
            long_path + "{ gstate pop 1 1 lineto } loop",
            long_path + "{ strokepath } loop",
+           std::string("{ save 999 { clipsave } repeat } loop"),
            std::string("newpath 0 0 moveto { 1 1 lineto } loop"),
            std::string("/s 65535 string def { s } /ReusableStreamDecode filter"),
        }) {

@@ -61,7 +61,7 @@ void PsGraphics::Push(bool by_save) {
   if (!by_save && saved_.size() >= kMaxDepth) ERR_Raise(PSE::limitcheck);
   // The saved state and the current one share the path until the current one changes it; then
   // there are two, so a job that saves and extends a long path in a loop meets VMerror.
-  const size_t held = PATH_Bytes(*current_.block.path);
+  const size_t held = PSGX_HeldBytes(current_.block);
   ctx_.vm.Reserve(held);
   saved_.push_back({current_, by_save, held});
   current_.block.saved_clips.clear();

@@ -108,7 +108,7 @@ class PsGraphics final : public PsService {
   struct SavedState {
     State state;
     bool by_save = false;  // `grestore` copies it and leaves it there
-    size_t held = 0;       // reserved in VM for the path, which the current state may copy
+    size_t held = 0;       // reserved in VM for what the state holds of its own
   };
 
   void Push(bool by_save);

@@ -45,6 +45,12 @@ struct GxBlock : DvState {
   Ref<DvPsiSoftMask> soft_mask;
 };
 
+// The memory that a copy of the state may come to hold of its own: the path, which the copies
+// share until one changes it, and the clips that `clipsave` kept.
+inline size_t PSGX_HeldBytes(const GxBlock& block) {
+  return PATH_Bytes(*block.path) + block.saved_clips.size() * sizeof(ClpState);
+}
+
 // What a gstate object holds.
 class GxState final : public Generic {
   GCO_CLASS(GxState, Generic);

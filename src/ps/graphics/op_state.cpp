@@ -20,7 +20,7 @@ void GRestoreAll(PsiContext& ctx) { PSGX(ctx).RestoreAll(); }
 
 void GState(PsiContext& ctx) {
   const GxBlock& block = PSGX_Block(ctx);
-  ctx.operands.Push(ctx.vm.NewGState(Make<GxState>(block), PATH_Bytes(*block.path)));
+  ctx.operands.Push(ctx.vm.NewGState(Make<GxState>(block), PSGX_HeldBytes(block)));
 }
 
 void CurrentGState(PsiContext& ctx) {
