@@ -1,5 +1,8 @@
 // What a hostile PostScript job tries, run through the API as a print server runs a stranger's
 // file. Under the sanitizers these also show that nothing reaches freed memory or foreign code.
+#include <unistd.h>
+
+#include <array>
 #include <filesystem>
 
 #include "api/test_host.h"
@@ -49,7 +52,8 @@ TEST_F(UntrustedJobs, ReadOnlyWhatTheHostPermits) {
   const std::string read_and_mark = "(" + directory.Write("note", "text") +
                                     ") (r) file 9 string readstring pop pop 0 0 4 4 rectfill "
                                     "(fonts.dat) (r) file 9 string readstring pop pop 4 4 4 4 "
-                                    "rectfill showpage";
+                                    "rectfill (%stdin) (r) file read { pop } { 0 4 4 4 rectfill } "
+                                    "ifelse showpage";
   const auto draw = [&](int expected_result) {
     Job job(read_and_mark, SpecOf(8, 8));
     EXPECT_EQ(job.DrawNext(), expected_result);
@@ -58,9 +62,22 @@ TEST_F(UntrustedJobs, ReadOnlyWhatTheHostPermits) {
   EXPECT_EQ(draw(VELTRIP_ERROR_DATA).At(1, 1), kWhite);
   ini_SetString("PSIPermittedPaths", ("/nowhere:" + directory.path()).c_str());
   const ScopeExit forget([] { ini_SetString("PSIPermittedPaths", ""); });
+  // The process's standard input holds something that is not the job's.
+  std::array<int, 2> pipe_ends{};
+  ASSERT_EQ(pipe(pipe_ends.data()), 0);
+  ASSERT_EQ(write(pipe_ends[1], "x", 1), 1);
+  close(pipe_ends[1]);
+  const int kept_input = dup(STDIN_FILENO);
+  dup2(pipe_ends[0], STDIN_FILENO);
+  close(pipe_ends[0]);
+  const ScopeExit restore_input([&] {
+    dup2(kept_input, STDIN_FILENO);
+    close(kept_input);
+  });
   const Picture permitted = draw(VELTRIP_OK);
   EXPECT_EQ(permitted.At(1, 1), kBlack);
   EXPECT_EQ(permitted.At(6, 6), kBlack);
+  EXPECT_EQ(permitted.At(1, 6), kBlack);  // nothing was read from standard input
 }
 
 // Each takes memory without end, in VM or outside it, and meets the host's ceiling; the page keeps

@@ -43,6 +43,7 @@ struct PsHostOperator {
 struct PsiOptions {
   bool pdf_enabled = false;     // documents are tried as PDF first
   bool errors_to_host = false;  // an error that the job does not catch ends it with a result code
+  bool standard_input = true;   // otherwise %stdin has no data, and the process's stays unread
   uint32_t step_limit = 0;      // a run step returns after one more step than this; 0 for no limit
   int32_t serial_number = 0;
   int page_box = 0;                     // which box of a PDF page places it

@@ -9,6 +9,7 @@
 #include "ps/io/ps_pag.h"
 #include "runtime/settings.h"
 #include "runtime/text.h"
+#include "stream/ffs_buf.h"
 #include "stream/ffs_std.h"
 #include "stream/search_path.h"
 
@@ -131,7 +132,8 @@ Ref<FFs> OpenDocument(PsiContext& ctx, PsInputOptions options) {
 }  // namespace
 
 void PSFILE_InitStandardFiles(PsiContext& ctx) {
-  ctx.standard_input = FFsStd::Stdin();
+  ctx.standard_input =
+      ctx.options.standard_input ? Ref<FFs>(FFsStd::Stdin()) : Ref<FFs>(FFsBuf::New(ByteView()));
   ctx.standard_error = FFsStd::Stderr();
   ctx.standard_output = ctx.standard_error;
   if (ini_GetBool("PSIstdout", true)) ctx.standard_output = FFsStd::Stdout();
