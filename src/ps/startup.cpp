@@ -16,7 +16,7 @@ namespace {
 
 constexpr size_t kMaxOperands = 65536;
 constexpr size_t kOperandReserve = 512;
-constexpr int32_t kDefaultMemoryLimitMB = 512;
+constexpr int32_t kDefaultMemoryLimitMB = 448;
 constexpr int32_t kLargestMemoryLimitMB = 2047;
 constexpr int kBytesPerMegabyteShift = 20;
 

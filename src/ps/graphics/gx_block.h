@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "color/clr_index.h"
 #include "driver/dv_context.h"
 #include "driver/dv_psi_soft_mask.h"
 #include "geometry/paint_style.h"
@@ -45,10 +46,13 @@ struct GxBlock : DvState {
   Ref<DvPsiSoftMask> soft_mask;
 };
 
-// The memory that a copy of the state may come to hold of its own: the path, which the copies
-// share until one changes it, and the clips that `clipsave` kept.
+// The memory that a copy of the state may come to hold of its own: itself, the path and the
+// palette of an indexed colour space, which the copies share until one of them replaces its own,
+// and the clips that `clipsave` kept.
 inline size_t PSGX_HeldBytes(const GxBlock& block) {
-  return PATH_Bytes(*block.path) + block.saved_clips.size() * sizeof(ClpState);
+  const auto* indexed = Cast<ClrIndex>(block.color_space.get());
+  return sizeof(GxBlock) + PATH_Bytes(*block.path) + block.saved_clips.size() * sizeof(ClpState) +
+         (indexed ? indexed->GetTable().size() : 0);
 }
 
 // What a gstate object holds.
