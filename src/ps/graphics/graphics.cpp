@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "color/clr_index.h"
 #include "driver/device_defaults.h"
+#include "ps/graphics/color/ps_ht.h"
 #include "ps/graphics/paint.h"
 #include "ps/graphics/ps_color.h"
 #include "ps/graphics/ps_matrix.h"
@@ -30,6 +32,14 @@ void RepairCaps(DvCaps& caps) {
 }
 
 }  // namespace
+
+size_t PSGX_HeldBytes(const GxBlock& block) {
+  const auto* indexed = Cast<ClrIndex>(block.color_space.get());
+  const PsHt* halftone = block.color.halftone.get();
+  return sizeof(GxBlock) + PATH_Bytes(*block.path) + block.saved_clips.size() * sizeof(ClpState) +
+         (indexed ? indexed->GetTable().size() : 0) + (halftone ? halftone->HeldBytes() : 0) +
+         (block.soft_mask ? block.soft_mask->GetSize() : 0);
+}
 
 PsGraphics::PsGraphics(PsiContext& ctx) : ctx_(ctx) {
   ctx_.vm.MeasureOutside([this] { return PATH_Bytes(*current_.block.path); });

@@ -6,7 +6,6 @@
 #include <span>
 #include <vector>
 
-#include "color/clr_index.h"
 #include "driver/dv_context.h"
 #include "driver/dv_psi_soft_mask.h"
 #include "geometry/paint_style.h"
@@ -46,14 +45,10 @@ struct GxBlock : DvState {
   Ref<DvPsiSoftMask> soft_mask;
 };
 
-// The memory that a copy of the state may come to hold of its own: itself, the path and the
-// palette of an indexed colour space, which the copies share until one of them replaces its own,
-// and the clips that `clipsave` kept.
-inline size_t PSGX_HeldBytes(const GxBlock& block) {
-  const auto* indexed = Cast<ClrIndex>(block.color_space.get());
-  return sizeof(GxBlock) + PATH_Bytes(*block.path) + block.saved_clips.size() * sizeof(ClpState) +
-         (indexed ? indexed->GetTable().size() : 0);
-}
+// The memory that a copy of the state may come to hold of its own: itself, the path, the palette of
+// an indexed colour space, the thresholds of the halftone and the soft mask, which the copies share
+// until one of them replaces its own, and the clips that `clipsave` kept.
+size_t PSGX_HeldBytes(const GxBlock& block);
 
 // What a gstate object holds.
 class GxState final : public Generic {
