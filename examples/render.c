@@ -25,6 +25,7 @@ typedef struct {
   int band_rows; /* 0 for the whole page at once */
   bool overprint;
   const char* settings;
+  char permitted[kMaxPath]; /* places that a PostScript job may read, separated by ':' */
   const char* input;
   const char* output;
   Format format;
@@ -40,6 +41,8 @@ static const char kUsage[] =
     "  --band ROWS            hold only so many rows at a time (.ppm and .pgm)\n"
     "  --overprint            show overprint: exactly in cmyk, simulated in gray and rgb\n"
     "  --settings FILE        read the library's settings from FILE\n"
+    "  --permit PATH          let PostScript jobs read this directory or file, besides their own\n"
+    "                         file and the library's resources; may be given again\n"
     "  --help                 show this text\n"
     "\n"
     "OUTPUT ends in .ppm, .pgm, .tif, .jpg or .bmp. With %d in it, every page is rendered and its\n"
@@ -78,6 +81,14 @@ static Format FormatOf(const char* path) {
   return HasExtension(path, ".bmp") ? kFormatDib : kFormatUnknown;
 }
 
+static void AddPermittedPath(Options* options, const char* path) {
+  const size_t used = strlen(options->permitted);
+  if (!*path || used + strlen(path) + 2 > sizeof options->permitted)
+    ExitWithUsageError("unusable path after --permit: ", path);
+  if (used) strcat(options->permitted, ":");
+  strcat(options->permitted, path);
+}
+
 static void SetOption(Options* options, const char* name, const char* value) {
   if (strcmp(name, "--dpi") == 0) {
     options->dpi = ParseCount(name, value, UINT16_MAX);
@@ -89,6 +100,8 @@ static void SetOption(Options* options, const char* name, const char* value) {
     options->colors = ParseColors(value);
   } else if (strcmp(name, "--settings") == 0) {
     options->settings = value;
+  } else if (strcmp(name, "--permit") == 0) {
+    AddPermittedPath(options, value);
   } else {
     ExitWithUsageError("unknown option ", name);
   }
@@ -430,6 +443,7 @@ int main(int argc, char** argv) {
   ERR_SetLogHandler(KeepReason);
   ERR_SetLogLevel(ERR_LOG_GENERAL);
   ini_SetBool("PSIShowStartupMessage", 0);
+  if (*options.permitted) ini_SetString("PSIPermittedPaths", options.permitted);
   if (options.settings && !ini_LoadGlobalFile(options.settings)) {
     fprintf(stderr, "veltrip-render: cannot read %s\n", options.settings);
   } else {

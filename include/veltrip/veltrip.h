@@ -50,7 +50,9 @@ enum {
 
 /* Each tries the source as PDF, then as PostScript. `search_path` names the one directory in which
  * fonts and other files are looked for; null or empty selects the one that the variable PSI_PATH
- * names, or else the host program's own. The library's own resource directory is tried last. */
+ * names, or else the host program's own. The library's own resource directory is tried last.
+ * A PostScript job may read its own file, the resource directory, the directory given here or
+ * named by PSI_PATH, and what the setting PSIPermittedPaths lists, and nothing else. */
 
 /* Null when the file cannot be opened or is empty. `extra_source`, when not null, is PostScript
  * text that is run before the file. An ICC profile embedded in a PostScript file becomes an input

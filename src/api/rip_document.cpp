@@ -68,6 +68,8 @@ RipDocument::RipDocument(const char* search_path) {
   PsiOptions& options = context_.options;
   options.pdf_enabled = true;
   options.errors_to_host = true;
+  // A job's input is its document; the process's own may be anything, and may never end.
+  options.standard_input = false;
   options.page_box = static_cast<int>(kPageBox);
   options.search_directories = NarrowPath(search_path);
 }

@@ -5,6 +5,8 @@
 #include <numeric>
 #include <vector>
 
+#include "stream/progress.h"
+
 namespace veltrip {
 namespace {
 
@@ -12,6 +14,8 @@ namespace {
 constexpr int kMaxDashStretches = 1 << 19;
 // The length given to a dash of no length, so that its caps know which way the path runs.
 constexpr double kDotLength = 1e-4;
+// The work of outlining one point of a centre line, in the units of decoding a byte.
+constexpr uint64_t kWorkPerOutlinePoint = 64;
 
 GxPoint RightOf(GxPoint direction) { return {direction.y, -direction.x}; }
 
@@ -118,6 +122,7 @@ class Outliner {
     const size_t last = vertices_.size() - 1;
     const bool closed = vertices_[0].IsNear(vertices_[last]);
     for (size_t i = 0; i < last; ++i) {
+      FFS_CountWork(kWorkPerOutlinePoint);  // so that a long outline can be stopped part way
       const GxPoint* before = i > 0 ? &vertices_[i - 1] : closed ? &vertices_[last - 1] : nullptr;
       const GxPoint* after = i + 1 < last ? &vertices_[i + 2] : closed ? &vertices_[1] : nullptr;
       const GxPoint direction = Direction(vertices_[i], vertices_[i + 1]);

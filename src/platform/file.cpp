@@ -133,6 +133,15 @@ bool FileExists(const std::string& path) {
   return IsWholePath(path) && access(path.c_str(), F_OK) == 0;
 }
 
+std::string ResolvedPath(const std::string& path) {
+  if (path.empty() || !IsWholePath(path)) return "";
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (!resolved) return "";
+  std::string answer(resolved);
+  free(resolved);  // NOLINT(cppcoreguidelines-no-malloc): realpath allocates with malloc
+  return answer;
+}
+
 bool IsRegularFile(const std::string& path) {
   struct stat status {};
   return IsWholePath(path) && stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);

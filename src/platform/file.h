@@ -69,6 +69,8 @@ class MappedFile {
 };
 
 bool FileExists(const std::string& path);
+// The absolute path with every link, "." and ".." resolved; "" when some part of it does not exist.
+std::string ResolvedPath(const std::string& path);
 bool IsRegularFile(const std::string& path);
 bool RemoveFile(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);

@@ -8,6 +8,7 @@
 #include "ps/interpreter.h"
 #include "ps/io/ps_file.h"
 #include "ps/system_dict.h"
+#include "runtime/settings.h"
 #include "stream/search_path.h"
 
 namespace veltrip {
@@ -15,6 +16,16 @@ namespace {
 
 constexpr size_t kMaxOperands = 65536;
 constexpr size_t kOperandReserve = 512;
+constexpr int32_t kDefaultMemoryLimitMB = 448;
+constexpr int32_t kLargestMemoryLimitMB = 2047;
+constexpr int kBytesPerMegabyteShift = 20;
+
+// The memory that a job may hold, from the setting PSIMemoryLimitMB.
+size_t MemoryLimit() {
+  int32_t megabytes = ini_GetInt("PSIMemoryLimitMB", kDefaultMemoryLimitMB);
+  if (megabytes <= 0 || megabytes > kLargestMemoryLimitMB) megabytes = kLargestMemoryLimitMB;
+  return static_cast<size_t>(megabytes) << kBytesPerMegabyteShift;
+}
 
 using Arguments = std::span<const std::string>;
 
@@ -27,6 +38,7 @@ void InitMemory(PsiContext& ctx, Arguments) {
   ctx.operands.Init(kMaxOperands, kOperandReserve, PSE::stackoverflow);
   ctx.dicts.Init();
   ctx.vm.Init();
+  ctx.vm.SetLimit(MemoryLimit());
 }
 
 void OpenDevice(PsiContext& ctx, Arguments) {
@@ -98,7 +110,12 @@ void OpenArgumentAsPdf(PsiContext& ctx, Arguments arguments) {
 }
 
 int Start(PsiContext& ctx, Arguments arguments) {
-  if (rt_seh_filter([&] { PSI_SetSearchPath(ctx); })) return PSI_ErrorToResult(Error::Failure);
+  if (rt_seh_filter([&] {
+        PSI_SetSearchPath(ctx);
+        PSFILE_PermitReading(ctx, arguments);
+      })) {
+    return PSI_ErrorToResult(Error::Failure);
+  }
   if (auto error = rt_seh_filter([&] { OpenArgumentAsPdf(ctx, arguments); })) {
     ctx.document.pdf = nullptr;
     return PSI_ErrorToResult(error->code);

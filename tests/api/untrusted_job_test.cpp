@@ -1,8 +1,12 @@
 // What a hostile PostScript job tries, run through the API as a print server runs a stranger's
 // file. Under the sanitizers these also show that nothing reaches freed memory or foreign code.
+#include <unistd.h>
+
+#include <array>
 #include <filesystem>
 
 #include "api/test_host.h"
+#include "runtime/scope.h"
 #include "support/test_support.h"
 
 namespace veltrip {
@@ -40,6 +44,65 @@ TEST_F(UntrustedJobs, CannotWriteDeleteOrRenameFiles) {
   EXPECT_EQ(directory.Read("kept"), "text");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory.path()), {}), 1);
   EXPECT_FALSE(std::filesystem::exists("veltrip-fresh"));
+}
+
+// A job reads the library's resources, and other files only where the host permits.
+TEST_F(UntrustedJobs, ReadOnlyWhatTheHostPermits) {
+  const ScratchDirectory directory;
+  const std::string read_and_mark = "(" + directory.Write("note", "text") +
+                                    ") (r) file 9 string readstring pop pop 0 0 4 4 rectfill "
+                                    "(fonts.dat) (r) file 9 string readstring pop pop 4 4 4 4 "
+                                    "rectfill (%stdin) (r) file read { pop } { 0 4 4 4 rectfill } "
+                                    "ifelse showpage";
+  const auto draw = [&](int expected_result) {
+    Job job(read_and_mark, SpecOf(8, 8));
+    EXPECT_EQ(job.DrawNext(), expected_result);
+    return Picture::Of(job.target);
+  };
+  EXPECT_EQ(draw(VELTRIP_ERROR_DATA).At(1, 1), kWhite);
+  ini_SetString("PSIPermittedPaths", ("/nowhere:" + directory.path()).c_str());
+  const ScopeExit forget([] { ini_SetString("PSIPermittedPaths", ""); });
+  // The process's standard input holds something that is not the job's.
+  std::array<int, 2> pipe_ends{};
+  ASSERT_EQ(pipe(pipe_ends.data()), 0);
+  ASSERT_EQ(write(pipe_ends[1], "x", 1), 1);
+  close(pipe_ends[1]);
+  const int kept_input = dup(STDIN_FILENO);
+  dup2(pipe_ends[0], STDIN_FILENO);
+  close(pipe_ends[0]);
+  const ScopeExit restore_input([&] {
+    dup2(kept_input, STDIN_FILENO);
+    close(kept_input);
+  });
+  const Picture permitted = draw(VELTRIP_OK);
+  EXPECT_EQ(permitted.At(1, 1), kBlack);
+  EXPECT_EQ(permitted.At(6, 6), kBlack);
+  EXPECT_EQ(permitted.At(1, 6), kBlack);  // nothing was read from standard input
+}
+
+// Each takes memory without end, in VM or outside it, and meets the host's ceiling; the page keeps
+// what the job drew before.
+TEST_F(UntrustedJobs, MeetTheMemoryCeilingWithTheirPageKept) {
+  ini_SetInt("PSIMemoryLimitMB", 16);
+  const ScopeExit forget([] { ini_SetInt("PSIMemoryLimitMB", 0); });
+  const std::string long_path = "newpath 0 0 moveto 0 1 20000 { dup lineto } for ";
+  for (const std::string& loop : {
+           std::string("[ { 65535 string } loop ]"),
+           std::string("[ { 9999 array } loop ]"),
+           std::string("/d 9 dict def 0 { 1 add d 1 index dup put } loop"),
+           std::string("0 { 1 add dup 12 string cvs cvn pop } loop"),
+           long_path + "{ gsave 1 1 lineto } loop",
+           long_path + "{ save pop 1 1 lineto } loop",
+           long_path + "{ gstate pop 1 1 lineto } loop",
+           long_path + "{ strokepath } loop",
+           std::string("{ save 999 { clipsave } repeat } loop"),
+           std::string("newpath 0 0 moveto { 1 1 lineto } loop"),
+           std::string("/s 65535 string def { s } /ReusableStreamDecode filter"),
+       }) {
+    Job job("0 0 4 4 rectfill " + loop + " showpage", SpecOf(8, 8));
+    EXPECT_EQ(job.DrawNext(), VELTRIP_ERROR_OUT_OF_MEMORY) << loop;
+    EXPECT_EQ(Picture::Of(job.target).At(1, 1), kBlack) << loop;
+  }
 }
 
 TEST_F(UntrustedJobs, CannotCallCodeOfTheirChoosing) {

@@ -104,7 +104,7 @@ TEST_F(Job, GivesAnUncaughtErrorToTheHost) {
   EXPECT_EQ(Run("{ nothing } stopped showpage nothing showpage"), (std::vector{0, 11}));
   EXPECT_EQ(PSI_RunToNextPage(ctx), 11);
   EXPECT_THAT(machine.TakeOutput(), testing::Not(HasSubstr("Error Type")));
-  EXPECT_EQ(Run("(/no/such/file) run"), (std::vector{6}));
+  EXPECT_EQ(Run("(no-such-file) run"), (std::vector{6}));
 }
 
 // An error that the system's procedures raise, and the report handles, reaches the host's log as

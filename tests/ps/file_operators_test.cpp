@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "ps/io/ffs_eexec.h"
 #include "ps/io/ffs_image.h"
@@ -51,14 +52,65 @@ TEST(Files, StandardOutputSurvivesClosing) {
 TEST(Files, AreNotChangedWithoutAnExtraDirectory) {
   const ScratchDirectory directory;
   PsMachine machine;
+  machine.ctx.readable.Permit(directory.path());
   machine.Run("/path (" + directory.Write("a.ps", "7") + ") def");
   for (const std::string change :
        {"(w) file", "(a) file", "(r+) file", "deletefile", "dup renamefile"}) {
     EXPECT_TRUE(machine.Run("path " + change).ends_with("!invalidfileaccess")) << change;
   }
   EXPECT_EQ(machine.Run("path run path status"), "7 1 1 0 0 true");
-  EXPECT_EQ(machine.Run("(/dev/zero) status (/) (r) file"), "false (/) (r) !undefinedfilename");
+  EXPECT_EQ(machine.Run("(/dev/zero) status (/) (r) file"), "false (/) (r) !invalidfileaccess");
   EXPECT_EQ(machine.Run("(a) (rw) file"), "(a) (rw) !invalidfileaccess");
+}
+
+// Whatever leads out of a permitted directory is refused, whether or not its file exists, and
+// `status` does not tell.
+TEST(Files, AreReadOnlyInPermittedPlaces) {
+  const ScratchDirectory inside;
+  const ScratchDirectory outside;
+  inside.Write("a.ps", "7");
+  outside.Write("secret", "8");
+  std::filesystem::create_directory_symlink(outside.path(), inside.Path("out"));
+  std::filesystem::create_symlink(outside.Path("secret"), inside.Path("link"));
+  std::filesystem::create_symlink(inside.Path("a.ps"), outside.Path("in"));
+  const std::string in = inside.path() + "/";
+  const std::string out = outside.path() + "/";
+  struct Case {
+    std::string program;
+    std::string expected;
+  };
+  std::vector<Case> cases = {
+      {"(" + in + "a.ps) run (" + in + "a.ps) status", "7 1 1 0 0 true"},
+      {"(" + in + "a.ps) (r) file 9 string readstring", "(7) false"},
+      {"(" + out + "in) run", "7"},
+      {"(" + in + "missing) (r) file", "(" + in + "missing) (r) !undefinedfilename"},
+      {"(" + in + "*) { } 99 string filenameforall count", "0"},
+      {"(%stdin) (r) file type", "filetype"},
+  };
+  for (const std::string& name : {
+           out + "secret",
+           out + "missing",
+           in + "../" + outside.path().substr(outside.path().rfind('/') + 1) + "/secret",
+           in + "out/secret",
+           in + "out/missing",
+           in + "link",
+           in + "missing/../../../etc/passwd",
+           std::string("../../../../../../../../etc/passwd"),
+           std::string("/proc/self/environ"),
+           std::string("/proc/self/maps"),
+           std::string("/dev/stdin"),
+           std::string("/etc/passwd"),
+       }) {
+    cases.push_back({"(" + name + ") (r) file", "(" + name + ") (r) !invalidfileaccess"});
+    cases.push_back({"(" + name + ") run", "!invalidfileaccess"});
+    cases.push_back({"(" + name + ") status", "false"});
+  }
+  for (const Case& test : cases) {
+    PsMachine machine;
+    machine.ctx.readable.Permit(inside.path());
+    machine.ctx.readable.Permit(outside.Path("in"));
+    EXPECT_EQ(machine.Run(test.program), test.expected) << test.program;
+  }
 }
 
 TEST(Files, AreChangedOnlyInsideTheExtraDirectory) {
@@ -75,6 +127,12 @@ TEST(Files, AreChangedOnlyInsideTheExtraDirectory) {
     EXPECT_TRUE(machine.Run(name + " (w) file").ends_with("!invalidfileaccess")) << name;
   }
   EXPECT_TRUE(std::filesystem::is_empty(directory.path()));
+
+  const ScratchDirectory outside;
+  outside.Write("kept", "text");
+  std::filesystem::create_symlink(outside.Path("kept"), directory.Path("link"));
+  EXPECT_EQ(machine.Run("(link) (w) file"), "(link) (w) !invalidfileaccess");
+  EXPECT_EQ(outside.Read("kept"), "text");
 }
 
 TEST(Filters, DecodeWhatTheyEncoded) {

@@ -21,6 +21,7 @@
 #include "ps/core/ostack.h"
 #include "ps/core/service.h"
 #include "ps/core/vm.h"
+#include "ps/io/readable_places.h"
 #include "runtime/numeric.h"
 #include "runtime/pse.h"
 #include "runtime/scope.h"
@@ -42,6 +43,7 @@ struct PsHostOperator {
 struct PsiOptions {
   bool pdf_enabled = false;     // documents are tried as PDF first
   bool errors_to_host = false;  // an error that the job does not catch ends it with a result code
+  bool standard_input = true;   // otherwise %stdin has no data, and the process's stays unread
   uint32_t step_limit = 0;      // a run step returns after one more step than this; 0 for no limit
   int32_t serial_number = 0;
   int page_box = 0;                     // which box of a PDF page places it
@@ -129,6 +131,7 @@ class PsiContext {
   Ref<FFs> standard_input;
   Ref<FFs> standard_output;  // may be the same stream as `standard_error`
   Ref<FFs> standard_error;
+  ReadablePlaces readable;  // where the job may read, set at each start
 
   OStack operands;
   PsDictStack dicts;

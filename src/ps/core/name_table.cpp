@@ -9,6 +9,7 @@ namespace {
 
 // Enough for the system dictionary and a font or two.
 constexpr size_t kInitialSlots = 4096;
+constexpr size_t kSlotSize = sizeof(void*);  // a slot holds one pointer
 
 constexpr uint32_t kFnvOffset = 2166136261;
 constexpr uint32_t kFnvPrime = 16777619;
@@ -22,7 +23,7 @@ uint32_t PsNameTable::Hash(std::string_view text) {
 }
 
 const PsName& PsNameTable::Intern(std::string_view text, VmArena& arena) {
-  if (count_ * 2 >= slots_.size()) Grow();
+  if (count_ * 2 >= slots_.size()) Grow(arena);
   const uint32_t hash = Hash(text);
   const size_t mask = slots_.size() - 1;
   size_t slot = hash & mask;
@@ -37,8 +38,10 @@ const PsName& PsNameTable::Intern(std::string_view text, VmArena& arena) {
   return *slots_[slot];
 }
 
-void PsNameTable::Grow() {
-  std::vector<const PsName*> slots(std::max(kInitialSlots, slots_.size() * 2));
+void PsNameTable::Grow(VmArena& arena) {
+  const size_t count = std::max(kInitialSlots, slots_.size() * 2);
+  arena.Charge((count - slots_.size()) * kSlotSize);
+  std::vector<const PsName*> slots(count);
   const size_t mask = slots.size() - 1;
   for (const PsName* name : slots_) {
     if (!name) continue;

@@ -147,8 +147,19 @@ void PsVm::SetCell(PsNativeCell& cell, Ref<Generic> object) {
   cell.object = std::move(object);
 }
 
-PsObject PsVm::NewGState(Ref<Generic> state) {
+size_t PsVm::Room() const {
+  const size_t held = budget_.used + (budget_.held_outside ? budget_.held_outside() : 0);
+  return budget_.limit - std::min(held, budget_.limit);
+}
+
+void PsVm::Reserve(size_t bytes) {
+  RequireRoom(bytes);
+  budget_.used += bytes;
+}
+
+PsObject PsVm::NewGState(Ref<Generic> state, size_t held) {
   // Always local, since a graphics state refers to local objects whatever the allocation mode.
+  levels_.back()->arena.Charge(held);
   PsNativeCell& cell = NewCell(*levels_.back());
   cell.object = std::move(state);
   return PsObject::Pointing(PsType::kGState, &cell).WithLevel(level_);
@@ -192,6 +203,8 @@ void PsVm::Store(const PsObject& array, PsObject& slot, PsObject value) {
 }
 
 void PsVm::RaiseInvalidAccess() { ERR_Raise(PSE::invalidaccess); }
+
+void PsVm::RaiseVmError() { ERR_Raise(PSE::VMerror); }
 
 void PsVm::Log(const UndoRecord& record) {
   if (level_ == 0) return;

@@ -4,7 +4,9 @@
 // dictionary's attachment or anything else that `restore` drops with it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -58,7 +60,8 @@ class PsVm {
   static PsObject BorrowedFile(FFs* stream) { return PsObject::Pointing(PsType::kFile, stream); }
   // A gstate object never changes its state in place: SetGState gives it another, and `restore`
   // gives back the old one.
-  PsObject NewGState(Ref<Generic> state);
+  // `held` is the memory that the state holds of its own, beyond a small native object.
+  PsObject NewGState(Ref<Generic> state, size_t held = 0);
   void SetGState(const PsObject& gstate, Ref<Generic> state);
 
   // Store into an array, with its checks: typecheck, rangecheck, and invalidaccess for an array
@@ -77,7 +80,22 @@ class PsVm {
     int32_t maximum = 0;
   };
   Status GetStatus();  // as `vmstatus` reports it
+  // The memory that the job may hold, in its VM and in the native objects counted here; beyond it,
+  // VMerror.
   void SetLimit(size_t bytes) { budget_.limit = bytes; }
+  // Counts memory held outside VM against the same limit, until Unreserve gives it back.
+  void Reserve(size_t bytes);
+  void Unreserve(size_t bytes) { budget_.used -= std::min(bytes, budget_.used); }
+  // Counts what the job holds outside VM, as `measure` answers it, with what VM holds. Null stops.
+  void MeasureOutside(std::function<size_t()> measure) {
+    budget_.held_outside = std::move(measure);
+  }
+  // How much more the job may hold.
+  size_t Room() const;
+  // Raises VMerror unless the job could hold that much more.
+  void RequireRoom(size_t bytes) const {
+    if (!budget_.Fits(bytes)) RaiseVmError();
+  }
 
   // The number of open saves. PSMEM_Save and PSMEM_Restore (ps/core/save.h) change it.
   size_t SaveDepth() const { return levels_.size() - 1; }
@@ -114,6 +132,7 @@ class PsVm {
   PsNativeCell& NewCell(VmState& home);
   void SetCell(PsNativeCell& cell, Ref<Generic> object);
   [[noreturn]] static void RaiseInvalidAccess();
+  [[noreturn]] static void RaiseVmError();
 
   VmBudget budget_;
   PsNameTable names_;

@@ -13,7 +13,7 @@ constexpr size_t kLargestChunk = 64 * 1024;
 }  // namespace
 
 void VmArena::Charge(size_t size) {
-  if (budget_.used + size > budget_.limit) ERR_Raise(PSE::VMerror);
+  if (!budget_.Fits(size)) ERR_Raise(PSE::VMerror);
   budget_.used += size;
   charged_ += size;
 }

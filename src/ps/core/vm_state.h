@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <forward_list>
+#include <functional>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -22,10 +23,18 @@ struct VmModes {
   int32_t object_format = 1;
 };
 
-// The bytes that all arenas of one interpreter hold, and may hold.
+// The bytes that all arenas of one interpreter hold, and may hold together with what the job holds
+// elsewhere.
 struct VmBudget {
+  // Whether `more` bytes would still fit.
+  bool Fits(size_t more) const {
+    const size_t outside = held_outside ? held_outside() : 0;
+    return used <= limit && outside <= limit - used && more <= limit - used - outside;
+  }
+
   size_t used = 0;
   size_t limit = std::numeric_limits<int32_t>::max();
+  std::function<size_t()> held_outside;  // memory that changes too often to be charged
 };
 
 class VmArena {

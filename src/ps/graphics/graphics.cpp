@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "color/clr_index.h"
 #include "driver/device_defaults.h"
+#include "ps/graphics/color/ps_ht.h"
 #include "ps/graphics/paint.h"
 #include "ps/graphics/ps_color.h"
 #include "ps/graphics/ps_matrix.h"
@@ -31,9 +33,23 @@ void RepairCaps(DvCaps& caps) {
 
 }  // namespace
 
-PsGraphics::PsGraphics(PsiContext& ctx) : ctx_(ctx) {}
+size_t PSGX_HeldBytes(const GxBlock& block) {
+  const auto* indexed = Cast<ClrIndex>(block.color_space.get());
+  const PsHt* halftone = block.color.halftone.get();
+  return sizeof(GxBlock) + PATH_Bytes(*block.path) + block.saved_clips.size() * sizeof(ClpState) +
+         (indexed ? indexed->GetTable().size() : 0) + (halftone ? halftone->HeldBytes() : 0) +
+         (block.soft_mask ? block.soft_mask->GetSize() : 0);
+}
 
-PsGraphics::~PsGraphics() { ctx_.device.state = nullptr; }
+PsGraphics::PsGraphics(PsiContext& ctx) : ctx_(ctx) {
+  ctx_.vm.MeasureOutside([this] { return PATH_Bytes(*current_.block.path); });
+}
+
+PsGraphics::~PsGraphics() {
+  ctx_.device.state = nullptr;
+  ctx_.vm.MeasureOutside(nullptr);
+  DropSaved(saved_.begin());
+}
 
 void PsGraphics::InitState() {
   const DvCaps& caps = ctx_.device.caps;
@@ -53,7 +69,11 @@ void PsGraphics::InitState() {
 
 void PsGraphics::Push(bool by_save) {
   if (!by_save && saved_.size() >= kMaxDepth) ERR_Raise(PSE::limitcheck);
-  saved_.push_back({current_, by_save});
+  // The saved state and the current one share the path until the current one changes it; then
+  // there are two, so a job that saves and extends a long path in a loop meets VMerror.
+  const size_t held = PSGX_HeldBytes(current_.block);
+  ctx_.vm.Reserve(held);
+  saved_.push_back({current_, by_save, held});
   current_.block.saved_clips.clear();
   SendNotice(DvNotice::kSave);
 }
@@ -67,7 +87,7 @@ void PsGraphics::Restore() {
       current_ = saved_.back().state;
     } else {
       current_ = std::move(saved_.back().state);
-      saved_.pop_back();
+      DropSaved(saved_.end() - 1);
     }
   }
   SendNotice(DvNotice::kRestore);
@@ -86,8 +106,7 @@ void PsGraphics::RestoreQuietly(size_t depth) {
   if (depth >= saved_.size() || saved_[depth].by_save) return;
   const auto first = saved_.begin() + static_cast<ptrdiff_t>(depth);
   current_ = std::move(first->state);
-  saved_.erase(std::remove_if(first, saved_.end(), [](const SavedState& s) { return !s.by_save; }),
-               saved_.end());
+  DropSaved(first, true);
   if (ctx_.device.caps.gstate_notices) WarnOnError([&] { SendNotice(DvNotice::kRestore); });
 }
 
@@ -122,7 +141,16 @@ void PsGraphics::OnRestore(size_t depth, PsLevel /*first_level*/) {
   const size_t position = PositionOfSave(depth);
   if (position == saved_.size()) return;
   current_ = std::move(saved_[position].state);
-  saved_.erase(saved_.begin() + static_cast<ptrdiff_t>(position), saved_.end());
+  DropSaved(saved_.begin() + static_cast<ptrdiff_t>(position));
+}
+
+void PsGraphics::DropSaved(std::vector<SavedState>::iterator first, bool only_by_gsave) {
+  const auto dropped = [&](const SavedState& saved) {
+    if (only_by_gsave && saved.by_save) return false;
+    ctx_.vm.Unreserve(saved.held);
+    return true;
+  };
+  saved_.erase(std::remove_if(first, saved_.end(), dropped), saved_.end());
 }
 
 void PsGraphics::AfterRestore() {

@@ -108,9 +108,12 @@ class PsGraphics final : public PsService {
   struct SavedState {
     State state;
     bool by_save = false;  // `grestore` copies it and leaves it there
+    size_t held = 0;       // reserved in VM for what the state holds of its own
   };
 
   void Push(bool by_save);
+  // Drops the saved states from `first` on, or those of them that `gsave` made.
+  void DropSaved(std::vector<SavedState>::iterator first, bool only_by_gsave = false);
   void RestoreQuietly(size_t depth);
   size_t PositionOfSave(size_t depth) const;
   void UpdateClip();

@@ -45,6 +45,11 @@ struct GxBlock : DvState {
   Ref<DvPsiSoftMask> soft_mask;
 };
 
+// The memory that a copy of the state may come to hold of its own: itself, the path, the palette of
+// an indexed colour space, the thresholds of the halftone and the soft mask, which the copies share
+// until one of them replaces its own, and the clips that `clipsave` kept.
+size_t PSGX_HeldBytes(const GxBlock& block);
+
 // What a gstate object holds.
 class GxState final : public Generic {
   GCO_CLASS(GxState, Generic);

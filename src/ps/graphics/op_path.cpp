@@ -34,10 +34,11 @@ void PushPoint(PsiContext& ctx, GxPoint point) {
 }
 
 // The current path, ready for a line or a curve. After a close, that starts a new subpath.
-Pth& PathToExtend(GxBlock& block) {
+Pth& PathToExtend(PsiContext& ctx, GxBlock& block) {
   const GxPoint current = block.path.CurrentPoint();
   Pth& path = block.path.Edit();
   if (path.Count() >= kMaxDrawnPathPoints) ERR_Raise(PSE::limitcheck);
+  ctx.vm.RequireRoom(0);  // the current path counts against the job's memory
   if (path.Kinds().back() == PthKind::kClose) path.MoveTo(current);
   return path;
 }
@@ -65,7 +66,7 @@ void LineTo(PsiContext& ctx) {
   GxBlock& block = PSGX_Block(ctx);
   const GxPoint operand = GetPoints<1>(ctx)[0];
   const GxPoint point = OperandMatrix<kPlacement>(block).Transform(operand);
-  PathToExtend(block).LineTo(point);
+  PathToExtend(ctx, block).LineTo(point);
   ctx.operands.Pop(2);
 }
 
@@ -74,19 +75,20 @@ void CurveTo(PsiContext& ctx) {
   GxBlock& block = PSGX_Block(ctx);
   std::array<GxPoint, 3> points = GetPoints<3>(ctx);
   OperandMatrix<kPlacement>(block).TransformPoints(points);
-  PathToExtend(block).CurveTo(points[0], points[1], points[2]);
+  PathToExtend(ctx, block).CurveTo(points[0], points[1], points[2]);
   ctx.operands.Pop(2 * points.size());
 }
 
 // Goes to the start of a circular arc in user space, with a line if there is a current point, and
 // along it. The angles are in radians.
-void AppendArc(GxBlock& block, GxPoint centre, double radius, double start, double sweep) {
+void AppendArc(PsiContext& ctx, GxBlock& block, GxPoint centre, double radius, double start,
+               double sweep) {
   const GxMatrix circle = GxMatrix::Scaling(radius, radius).WithOrigin(centre);
   const BezierArc arc = GxMatrix_ArcToBeziers(circle, start, sweep);
   if (block.path->IsEmpty()) {
     block.path.Edit().MoveTo(block.ctm.Transform(arc.start));
   } else {
-    PathToExtend(block).LineTo(block.ctm.Transform(arc.start));
+    PathToExtend(ctx, block).LineTo(block.ctm.Transform(arc.start));
   }
   for (Bezier segment : arc.segments) {
     block.ctm.TransformPoints(segment);
@@ -108,7 +110,7 @@ void Arc(PsiContext& ctx) {
   ctx.operands.GetNumbers(operands);
   const auto [x, y, radius, from, to] = operands;
   const double sweep = kDirection * SweepOf(kDirection * (double{to} - from));
-  AppendArc(PSGX_Block(ctx), {x, y}, std::fabs(radius),
+  AppendArc(ctx, PSGX_Block(ctx), {x, y}, std::fabs(radius),
             std::fmod(from, kFullTurn) * kRadiansPerDegree, sweep * kRadiansPerDegree);
   ctx.operands.Pop(operands.size());
 }
@@ -126,13 +128,14 @@ std::array<GxPoint, 2> AppendTangentArc(PsiContext& ctx) {
 
   std::array<GxPoint, 2> tangents = {corner, corner};
   if (std::fabs(cross) <= kGxEpsilon * in.Length() * out.Length() || in.IsNear({})) {
-    PathToExtend(block).LineTo(block.ctm.Transform(corner));
+    PathToExtend(ctx, block).LineTo(block.ctm.Transform(corner));
   } else {
     const double turn = std::atan2(cross, in.x * out.x + in.y * out.y);
     const double reach = radius * std::fabs(std::tan(turn / 2));
     tangents = {corner - in * (reach / in.Length()), corner + out * (reach / out.Length())};
     const GxPoint inward = GxPoint{-in.y, in.x} * (std::copysign(1, turn) / in.Length());
-    AppendArc(block, tangents[0] + inward * radius, radius, std::atan2(-inward.y, -inward.x), turn);
+    AppendArc(ctx, block, tangents[0] + inward * radius, radius, std::atan2(-inward.y, -inward.x),
+              turn);
   }
   ctx.operands.Pop(5);
   return tangents;

@@ -19,7 +19,8 @@ void GRestore(PsiContext& ctx) { PSGX(ctx).Restore(); }
 void GRestoreAll(PsiContext& ctx) { PSGX(ctx).RestoreAll(); }
 
 void GState(PsiContext& ctx) {
-  ctx.operands.Push(ctx.vm.NewGState(Make<GxState>(PSGX_Block(ctx))));
+  const GxBlock& block = PSGX_Block(ctx);
+  ctx.operands.Push(ctx.vm.NewGState(Make<GxState>(block), PSGX_HeldBytes(block)));
 }
 
 void CurrentGState(PsiContext& ctx) {

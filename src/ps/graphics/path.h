@@ -41,6 +41,11 @@ class Path {
   Ref<Pth> elements_ = Pth::New();
 };
 
+// The memory that a copy of the path's elements takes.
+inline size_t PATH_Bytes(const Pth& path) {
+  return path.Count() * (sizeof(GxPoint) + sizeof(PthKind));
+}
+
 // The bounding box of a path in the user space of `ctm`; undefinedresult when that is singular.
 GxRect PATH_UserBBox(const Pth& path, const GxMatrix& ctm);
 // Appends a user-space rectangle as one closed subpath.

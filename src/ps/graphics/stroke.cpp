@@ -21,6 +21,9 @@ constexpr double kThinLineWidth = 2;
 constexpr double kHairlineWidth = 1;
 // How far a transformation may stretch one direction against another before the width shows it.
 constexpr double kDistortionTolerance = 0.05;
+// About as many points as the outline of a stroke has, and holds while it is made, for each point
+// of its centre line. Both count against the job's memory.
+constexpr size_t kOutlinePointsPerPoint = 8;
 
 // `reach` is the line's width along the diagonal, in device space.
 bool IsDistorted(const GxMatrix& ctm, double reach, double pixel_size) {
@@ -76,6 +79,7 @@ Ref<Pth> DashedUserPath(PsiContext& ctx) {
 Ref<Pth> Outline(PsiContext& ctx, double least_width) {
   const GxBlock& block = PSGX_Block(ctx);
   const Ref<Pth> centre_line = DashedUserPath(ctx);
+  ctx.vm.RequireRoom(PATH_Bytes(*centre_line) * kOutlinePointsPerPoint);
   StrokeStyle style = block.stroke;
   style.width = std::max(std::fabs(style.width), least_width / PSSTROKE_DeviceLength(block.ctm, 1));
   Ref<Pth> outline = Pth_StrokeOutline(*centre_line, style);
@@ -141,7 +145,11 @@ void PSSTROKE_Stroke(PsiContext& ctx) {
 void PSSTROKE_StrokePath(PsiContext& ctx) {
   GxBlock& block = PSGX_Block(ctx);
   if (block.path->IsEmpty()) return;
-  block.path.Assign(Outline(ctx, block.stroke.width == 0 ? kHairlineWidth : 0));
+  Ref<Pth> outline = Outline(ctx, block.stroke.width == 0 ? kHairlineWidth : 0);
+  // The outline becomes the current path, which counts against the job's memory; without this a
+  // job that takes the outline of the outline in a loop would grow it without end.
+  ctx.vm.RequireRoom(PATH_Bytes(*outline));
+  block.path.Assign(std::move(outline));
 }
 
 void PSSTROKE_SendLine(PsiContext& ctx, DvLineArgs& line) {

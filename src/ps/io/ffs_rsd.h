@@ -3,6 +3,7 @@
 #pragma once
 
 #include "stream/ffs_buf.h"
+#include "stream/services.h"
 
 namespace veltrip {
 
@@ -10,7 +11,9 @@ class FFsRsd final : public FFsBuf {
   GCO_CLASS(FFsRsd, FFsBuf);
 
  public:
-  static Ref<FFsRsd> Open(FFs& source);
+  // Holds at most `room` bytes: more raise VMerror, and more than the stream layer reads at once
+  // limitcheck.
+  static Ref<FFsRsd> Open(FFs& source, size_t room = kReadAllLimit);
 
   // Goes back to the start.
   void Reset() override { Seek(0); }

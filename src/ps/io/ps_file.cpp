@@ -1,12 +1,15 @@
 #include "ps/io/ps_file.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/file.h"
+#include "platform/process.h"
 #include "ps/io/ps_input.h"
 #include "ps/io/ps_pag.h"
 #include "runtime/settings.h"
 #include "runtime/text.h"
+#include "stream/ffs_buf.h"
 #include "stream/ffs_std.h"
 #include "stream/search_path.h"
 
@@ -47,20 +50,73 @@ bool IsSpecialFile(const std::string& path) {
   return platform::FileExists(path) && !platform::IsRegularFile(path);
 }
 
-// Where a job's name for a file that it changes leads: directly inside the extra directory.
+// Where a job's name for a file that it changes leads: directly inside the extra directory, and
+// not out of it through a link.
 std::string ConfinedPath(const PsiContext& ctx, const std::string& name) {
   const std::string& directory = ctx.options.extra_directory;
   if (directory.empty() || HasZeroByte(name)) ERR_Raise(PSE::invalidfileaccess);
   const std::optional<std::string> path = FFS_ReplaceDir(directory, name);
-  if (!path) ERR_Raise(PSE::invalidfileaccess);
+  if (!path || !PSFILE_IsWithin(PSFILE_Location(*path), platform::ResolvedPath(directory)))
+    ERR_Raise(PSE::invalidfileaccess);
   return *path;
 }
 
+// The directories in which a relative name is looked for, in order: the working directory (""),
+// the search path, newest first, and the library's resources.
+std::vector<std::string> LookupDirectories() {
+  std::vector<std::string> directories;
+  for (size_t index = 0; const std::optional<std::string_view> directory = FFS_GetSearchPath(index);
+       ++index) {
+    directories.emplace_back(*directory);
+  }
+  directories.emplace_back("");
+  std::ranges::reverse(directories);
+  directories.push_back(platform::ResourceDirectory());
+  return directories;
+}
+
+// A file that the job may read, or why there is none.
+struct Lookup {
+  Ref<FFs> stream;
+  bool refused = false;  // the name leads out of the places where the job may read
+};
+
+Lookup OpenIfReadable(const PsiContext& ctx, const std::string& path) {
+  const std::string location = PSFILE_Location(path);
+  if (!ctx.readable.Contains(location)) return {.refused = true};
+  if (!platform::IsRegularFile(location)) return {};
+  return {.stream = FFsOS::Open(location, FFS_READ)};
+}
+
+// An absolute name is judged where it leads. A relative one is looked for in each directory where
+// the job may read, and is refused only when it leads out of one of them.
+Lookup FindReadable(const PsiContext& ctx, const std::string& name) {
+  if (name.empty() || HasZeroByte(name)) return {};
+  if (IsAbsolutePath(name)) return OpenIfReadable(ctx, name);
+  Lookup result;
+  for (const std::string& directory : LookupDirectories()) {
+    if (!ctx.readable.Contains(PSFILE_Location(directory.empty() ? "." : directory))) continue;
+    Lookup found = OpenIfReadable(ctx, FFS_MakePath(directory, name));
+    if (found.stream) return found;
+    result.refused |= found.refused;
+  }
+  return result;
+}
+
 // A job made on another machine names directories that are not here, so the bare name is tried too.
-Ref<FFs> FindHereOrByBareName(const std::string& name) {
-  if (Ref<FFs> stream = PSFILE_Find(name)) return stream;
-  const std::optional<std::string_view> bare_name = FFS_FileName(name);
-  return bare_name ? PSFILE_Find(std::string(*bare_name)) : nullptr;
+Lookup FindHereOrByBareName(const PsiContext& ctx, const std::string& name) {
+  Lookup found = FindReadable(ctx, name);
+  if (found.stream) return found;
+  if (const std::optional<std::string_view> bare_name = FFS_FileName(name)) {
+    if (Lookup by_bare_name = FindReadable(ctx, std::string(*bare_name)); by_bare_name.stream)
+      return by_bare_name;
+  }
+  return found;
+}
+
+Ref<FFs> RequireFound(Lookup found) {
+  if (!found.stream) ERR_Raise(found.refused ? PSE::invalidfileaccess : PSE::undefinedfilename);
+  return std::move(found.stream);
 }
 
 Ref<FFs> OpenDocument(PsiContext& ctx, PsInputOptions options) {
@@ -76,7 +132,8 @@ Ref<FFs> OpenDocument(PsiContext& ctx, PsInputOptions options) {
 }  // namespace
 
 void PSFILE_InitStandardFiles(PsiContext& ctx) {
-  ctx.standard_input = FFsStd::Stdin();
+  ctx.standard_input =
+      ctx.options.standard_input ? Ref<FFs>(FFsStd::Stdin()) : Ref<FFs>(FFsBuf::New(ByteView()));
   ctx.standard_error = FFsStd::Stderr();
   ctx.standard_output = ctx.standard_error;
   if (ini_GetBool("PSIstdout", true)) ctx.standard_output = FFsStd::Stdout();
@@ -92,11 +149,27 @@ std::string PSFILE_Name(const PsObject& string) {
   return Utf16ToUtf8(DecodeMarkedUtf16(bytes));
 }
 
-Ref<FFs> PSFILE_Find(const std::string& name) {
-  if (HasZeroByte(name)) return nullptr;
-  const std::string path =
-      platform::IsRegularFile(name) ? name : FFS_ApplySearchPath(name).value_or(name);
-  return IsSpecialFile(path) ? nullptr : FFsOS::Open(path, FFS_READ);
+void PSFILE_PermitReading(PsiContext& ctx, std::span<const std::string> host_files) {
+  constexpr char kSeparator = ':';
+  const PsiOptions& options = ctx.options;
+  ReadablePlaces& places = ctx.readable;
+  places.Clear();
+  places.Permit(platform::ResourceDirectory());
+  places.Permit(ctx.document.name);
+  for (const std::string& file : host_files) places.Permit(file);
+  places.Permit(options.search_directories.empty() ? platform::EnvironmentVariable("PSI_PATH")
+                                                   : options.search_directories);
+  places.Permit(options.extra_directory);
+  const std::string named = ini_GetString("PSIPermittedPaths").value_or("");
+  for (size_t start = 0; start <= named.size();) {
+    const size_t end = std::min(named.find(kSeparator, start), named.size());
+    places.Permit(named.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+Ref<FFs> PSFILE_Find(const PsiContext& ctx, const std::string& name) {
+  return FindReadable(ctx, name).stream;
 }
 
 PsObject PSFILE_Open(PsiContext& ctx, const std::string& name, std::string_view access) {
@@ -107,12 +180,10 @@ PsObject PSFILE_Open(PsiContext& ctx, const std::string& name, std::string_view 
     return PsVm::BorrowedFile(special->stream ? (ctx.*special->stream).get() : nullptr);
   }
 
+  if (how->mode == FFS_READ) return ctx.vm.NewFile(RequireFound(FindHereOrByBareName(ctx, name)));
   Ref<FFs> stream;
-  if (how->mode == FFS_READ) {
-    stream = FindHereOrByBareName(name);
-  } else if (const std::string path = ConfinedPath(ctx, name); !IsSpecialFile(path)) {
+  if (const std::string path = ConfinedPath(ctx, name); !IsSpecialFile(path))
     stream = FFsOS::Open(path, how->mode);
-  }
   if (!stream) ERR_Raise(PSE::undefinedfilename);
   return ctx.vm.NewFile(std::move(stream));
 }
@@ -132,8 +203,8 @@ Ref<FFs> PSIO_OpenRunFile(PsiContext& ctx, const std::string& name) {
   Ref<FFs> program;
   if (!name.empty() && name == ctx.document.name) {
     program = OpenDocument(ctx, options);
-  } else if (Ref<FFs> file = FindHereOrByBareName(name)) {
-    program = PSIO_OpenInput(std::move(file), options);
+  } else {
+    program = PSIO_OpenInput(RequireFound(FindHereOrByBareName(ctx, name)), options);
   }
   if (!program) ERR_Raise(PSE::undefinedfilename);
   return program;

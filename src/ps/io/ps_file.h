@@ -1,8 +1,9 @@
 // The interpreter's side of files: its standard streams, the opening of named files, and the checks
-// that every operator makes before it reads or writes. A job reads any regular file that the
-// process can, but writes, deletes and renames only inside the context's extra directory.
+// that every operator makes before it reads or writes. A job reads regular files only in the
+// places that the context permits, and writes, deletes and renames only inside its extra directory.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,8 +25,13 @@ void PSFILE_Rename(PsiContext& ctx, const std::string& old_name, const std::stri
 // only the selected page.
 Ref<FFs> PSIO_OpenRunFile(PsiContext& ctx, const std::string& name);
 
-// A regular file of that name, here or on the search path, opened for reading; or null.
-Ref<FFs> PSFILE_Find(const std::string& name);
+// Sets the places where the job may read: its document and the files that the host gives it to
+// run, the library's resources, the search directory that the host gave (or PSI_PATH), the extra
+// directory, and the setting PSIPermittedPaths, a list of directories and files separated by ':'.
+void PSFILE_PermitReading(PsiContext& ctx, std::span<const std::string> host_files);
+// A regular file of that name that the job may read, here or on the search path, opened for
+// reading; or null.
+Ref<FFs> PSFILE_Find(const PsiContext& ctx, const std::string& name);
 // Closing a standard stream only flushes it.
 void PSFILE_Close(PsiContext& ctx, FFs& stream);
 

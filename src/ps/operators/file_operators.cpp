@@ -165,7 +165,7 @@ void Status(PsiContext& ctx) {
   PsObject& operand = ctx.operands[0];
   if (operand.IsFile()) {
     operand = PsObject::Boolean(OpenStream(operand) != nullptr);
-  } else if (const Ref<FFs> file = PSFILE_Find(PSFILE_Name(operand))) {
+  } else if (const Ref<FFs> file = PSFILE_Find(ctx, PSFILE_Name(operand))) {
     const PsObject size = operand = SizeObject(file->IsRandom() ? file->Length() : 0);
     const PsObject no_time = PsObject::Integer(0);
     ctx.operands.PushAll({{size, no_time, no_time, PsObject::Boolean(true)}});

@@ -38,6 +38,7 @@ struct FilterRequest {
   StreamMode mode = FFS_READ;
   const PsDict* parameters = nullptr;
   std::span<const PsObject> operands;  // those that only this filter takes
+  size_t room = kReadAllLimit;         // the most that a filter may hold of its data
 };
 
 struct FilterKind {
@@ -152,7 +153,7 @@ Ref<FFs> FILTER_Reusable(const FilterRequest& request) {
     source =
         FILTER_Create(kind, {source, FFS_READ, has_parameters ? &parameters[i].AsDict() : nullptr});
   }
-  return FFsRsd::Open(*source);
+  return FFsRsd::Open(*source, request.room);
 }
 
 constexpr FilterKind kFilters[] = {
@@ -201,7 +202,8 @@ void Filter(PsiContext& ctx) {
   const FilterKind& kind = FILTER_Lookup(operands[0]);
   const size_t own_count = OwnOperandCount(kind, operands);
   FilterRequest request{.mode = kind.mode,
-                        .operands = operands.Top(own_count + 1).first(own_count)};
+                        .operands = operands.Top(own_count + 1).first(own_count),
+                        .room = std::min(kReadAllLimit, ctx.vm.Room())};
   size_t depth = own_count + 1;
   if (operands[depth].IsDict()) request.parameters = &operands[depth++].AsDict();
   const PsObject source = operands[depth];

@@ -50,6 +50,12 @@ class PsHt final : public Generic {
   const PsObject& GetDictionary() const { return dictionary_; }
   const std::string& GetName() const { return name_; }
   std::span<const HalftoneScreen> GetScreens() const { return screens_; }
+  // The memory that the screens hold.
+  size_t HeldBytes() const {
+    size_t bytes = screens_.size() * sizeof(HalftoneScreen);
+    for (const HalftoneScreen& screen : screens_) bytes += screen.thresholds.size();
+    return bytes;
+  }
 
   // These raise rangecheck for an index without a screen, and typecheck for a screen without a spot
   // function.
