@@ -250,6 +250,18 @@ TEST_F(Targets, BandsOfAPageThatTilesPatternsRunItOnce) {
       EXPECT_EQ(bands.DrawBands(1), second);
       EXPECT_EQ(heard, 1);
     }
+    // Rectangles of the first page, the second drawn from what the first kept.
+    TargetSpec tile = spec;
+    tile.Info.Width = 133;
+    tile.Info.Height = 61;
+    Job tiles(*text, tile);
+    for (const BandRect rect : {BandRect{7, 203, 140, 264}, BandRect{251, 13, 384, 74}}) {
+      ASSERT_EQ(VeltRIP_DrawRect(tiles.document, tiles.target, &rect), VELTRIP_OK);
+      Picture expected = {tile.Info.Width, 4, {}};
+      for (int y = rect.y0; y < rect.y1; ++y)
+        expected.rows.emplace_back(&first.rows[y][4 * rect.x0], &first.rows[y][4 * rect.x1]);
+      EXPECT_EQ(Picture::Of(tiles.target), expected) << rect.x0 << "," << rect.y0;
+    }
   }
   ini_SetInt("RIPBandRecordMB", 16);
 }
