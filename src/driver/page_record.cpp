@@ -581,6 +581,9 @@ class PageRecorder::CellKey final : public Generic {
   const uint64_t record;
   const uint32_t pattern;        // its number in the record
   std::optional<uint32_t> cell;  // the last one painted
+  // What the driver keeps the cell under, which goes on to the record's bands with the last cell;
+  // the pattern keeps it no longer than the recorder.
+  Ref<Generic> driver_key = Make<KeptCellKey>();
 };
 
 Ref<PageRecorder> PageRecorder::New(size_t memory_bound, const GxRect& visible) {
@@ -590,9 +593,10 @@ Ref<PageRecorder> PageRecorder::New(size_t memory_bound, const GxRect& visible) 
 PageRecorder::PageRecorder(size_t memory_bound, const GxRect& visible)
     : record_(std::make_unique<PageRecord>(memory_bound)), visible_(visible) {}
 
-PageRecorder::~PageRecorder() = default;
+PageRecorder::~PageRecorder() { ForgetCellKeys(); }
 
 std::unique_ptr<PageRecord> PageRecorder::Take() {
+  ForgetCellKeys();
   object_numbers_.clear();
   soft_masks_.clear();
   glyphs_.clear();
@@ -710,7 +714,7 @@ DvAnswer PageRecorder::KeepTiling(DvTilePatternArgs& args, const DvContext& cont
     return answer;
   }
   CellKey& key = CellKeyOf(*tile->Pattern);
-  tile->Pattern = &key;
+  tile->Pattern = key.driver_key.get();
   bool painted_itself = false;
   const auto paint = [&](const Pth& path, FillRule rule, bool cell) {
     const ScopedValue<bool> taking(passing_, false);
@@ -735,6 +739,9 @@ DvAnswer PageRecorder::KeepTiling(DvTilePatternArgs& args, const DvContext& cont
     record_->replayable_ = false;
     return answer;
   }
+  std::vector<PageRecord::CellKeeping>& kept_cells = record_->kept_cells_;
+  if (kept_cells.size() <= key.pattern) kept_cells.resize(key.pattern + 1);
+  kept_cells[key.pattern] = {key.driver_key, *key.cell};
 
   std::vector<uint8_t> data;
   Put(data, args);
@@ -756,7 +763,13 @@ PageRecorder::CellKey& PageRecorder::CellKeyOf(Generic& pattern) {
     Props::Detach(pattern, *key);
   }
   const Ref<CellKey> key = Make<CellKey>(record_->serial_, record_->patterns_++);
+  cell_keys_.push_back(key);
   return *static_cast<CellKey*>(Props::Attach(pattern, key)->object());
+}
+
+void PageRecorder::ForgetCellKeys() {
+  for (const Ref<CellKey>& key : cell_keys_) key->driver_key = nullptr;
+  cell_keys_.clear();
 }
 
 void PageRecorder::Keep(DvRequest request, DvArgs* args, const DvContext& context) {

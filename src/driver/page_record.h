@@ -43,8 +43,9 @@ class PageRecord {
     PageStore::Place entries;
     size_t count = 0;
   };
-  // The key under which the driver keeps the cell of one pattern that it rendered last, while the
-  // record is played. Each cell gets a key of its own, so that no other is taken for it.
+  // The key under which the driver keeps the cell of one pattern that it rendered last, from the
+  // band that made the record on. Each cell gets a key of its own, so that no other is taken for
+  // it.
   struct CellKeeping {
     Ref<Generic> key;
     uint32_t cell = 0;
@@ -92,6 +93,8 @@ class PageRecorder final : public StackedDriver {
   DvAnswer KeepImage(DvImageArgs& args, const DvContext& context);
   DvAnswer KeepTiling(DvTilePatternArgs& args, const DvContext& context);
   CellKey& CellKeyOf(Generic& pattern);
+  // The cells that the driver kept for the record stay with the record alone.
+  void ForgetCellKeys();
   DvAnswer KeepPaint(DvRequest request, DvArgs* args, DvContext& context);
   void KeepRows(Image& image, std::vector<uint8_t>& data, std::optional<ErrorRecord>& failure);
   void Keep(DvRequest request, DvArgs* args, const DvContext& context);
@@ -114,6 +117,7 @@ class PageRecorder final : public StackedDriver {
   // Kept coverage, by where the interpreter had it.
   std::unordered_map<const uint8_t*, PageStore::Place> glyphs_;
   std::vector<uint8_t> glyph_scratch_;
+  std::vector<Ref<CellKey>> cell_keys_;  // made for this record
 };
 
 }  // namespace veltrip
