@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <type_traits>
 
 #include "color/clr.h"
+#include "color/clr_pat.h"
 #include "function/function.h"
 #include "image/image_buffer.h"
+#include "runtime/props.h"
 #include "runtime/scope.h"
 #include "shading/shader_spec.h"
 #include "shading/tri_mesh.h"
@@ -203,6 +207,51 @@ class KeptShading final : public ShaderSpec {
   std::unique_ptr<MeshRows> rows_;
 };
 
+// Numbers the records, so that no two have the same.
+constinit std::atomic<uint64_t> records_made{0};
+
+// A tiling pattern as the driver is given it beside a record: in front of the interpreter's pattern
+// while the record is made, and for the record's cell while the record is played. The driver keeps
+// the cell that it renders under a key of the record's own, so that the record knows which of its
+// cells the driver paints with.
+class TilingStandIn final : public ClrPat {
+  GCO_CLASS(TilingStandIn, ClrPat);
+
+ public:
+  // Paints the path with the pattern: only the cell for `cell`, as FillPathUnclipped does.
+  using Painter = std::function<void(const Pth& path, FillRule rule, bool cell)>;
+
+  TilingStandIn(Ref<Clr> underlying, const PdfTileInfo& tile, Painter painter)
+      : ClrPat(std::move(underlying)), tile_(tile), painter_(std::move(painter)) {}
+
+  Ref<Clr> Clone() const override { return Make<TilingStandIn>(*this); }
+  void FillPath(const Pth& path, FillRule rule) override { painter_(path, rule, false); }
+  void FillPathUnclipped(const Pth& path, FillRule rule) override { painter_(path, rule, true); }
+  PatternPaintType GetPaintType() const override { return tile_.PaintType; }
+  std::optional<PdfTileInfo> GetTileInfo() const override { return tile_; }
+  ShaderSpec* GetShadingSpec() const override { return nullptr; }
+  Ref<ImageSource> GetCellImage(GxMatrix* /*to_device*/) override { return nullptr; }
+
+ private:
+  const PdfTileInfo tile_;
+  const Painter painter_;
+};
+
+// The key under which the driver keeps a cell that it renders from a record.
+class KeptCellKey final : public Generic {
+  GCO_CLASS(KeptCellKey, Generic);
+};
+
+// The fixed part of a kept tiling; the underlying space is one of the record's objects.
+struct KeptTiling {
+  PdfTileInfo tile;  // without its pattern
+  uint32_t pattern = 0;
+  uint32_t cell = 0;
+  uint32_t underlying = 0;
+  ColorValues values{};
+  int32_t value_count = 0;
+};
+
 // The fixed part of a kept image; the colour space is one of the record's objects.
 struct KeptImageHead {
   ImageInfo info;  // without its colour space and mask
@@ -234,6 +283,16 @@ struct PageRecord::Entry {
     return bounded && (bounds[2] < visible.x0 || bounds[0] > visible.x1 || bounds[3] < visible.y0 ||
                        bounds[1] > visible.y1);
   }
+
+  // A clip replaces the whole clip, so one that nothing used before the next need not be played.
+  static void Append(std::vector<Entry>& entries, const Entry& entry) {
+    if (entry.request == DvRequest::kClip && !entries.empty() &&
+        entries.back().request == DvRequest::kClip) {
+      entries.back() = entry;
+    } else {
+      entries.push_back(entry);
+    }
+  }
 };
 
 // Plays the entries of a record into a driver. Numbered soft masks become the driver's own again.
@@ -259,6 +318,8 @@ class PageRecord::Player {
         return PlayWithPath<DvPolyArgs>(entry.request, data);
       case DvRequest::kShade:
         return PlayShade(data);
+      case DvRequest::kTilePattern:
+        return PlayTiling(data);
       case DvRequest::kGlyphMask:
         return PlayGlyph(data);
       case DvRequest::kImageObject:
@@ -309,11 +370,12 @@ class PageRecord::Player {
     Send(request, &args);
   }
 
-  const Pth* TakePath(Cursor& data) {
+  const Pth* TakePath(Cursor& data) { return TakePath(data, *path_); }
+  const Pth* TakePath(Cursor& data, Pth& path) {
     if (!data.Take<bool>()) return nullptr;
     const std::span<const PthKind> kinds = data.TakeAll(kinds_);
-    path_->Assign(kinds, data.TakeAll(points_));
-    return path_.get();
+    path.Assign(kinds, data.TakeAll(points_));
+    return &path;
   }
 
   template <typename Args>
@@ -341,6 +403,45 @@ class PageRecord::Player {
     args.spec = ObjectAt<ShaderSpec>(data.Take<uint32_t>());
     args.path = TakePath(data);
     Send(DvRequest::kShade, &args);
+  }
+
+  // The driver renders the cell, when it has none kept, from the requests that painted it; it did
+  // not have the pattern paint the path itself, or the record would hold what that sent instead.
+  // The path stays the driver's meanwhile.
+  void PlayTiling(Cursor& data) {
+    DvTilePatternArgs args = data.Take<DvTilePatternArgs>();
+    if (!tile_path_) tile_path_ = Pth::New();
+    args.path = TakePath(data, *tile_path_);
+    const auto kept = data.Take<KeptTiling>();
+    PdfTileInfo tile = kept.tile;
+    tile.Pattern = KeyOfCell(kept.pattern, kept.cell);
+    const Ref<TilingStandIn> pattern =
+        Make<TilingStandIn>(ObjectAt<Clr>(kept.underlying), tile,
+                            [this, number = kept.cell](const Pth&, FillRule, bool cell) {
+                              if (cell) PlayCell(record_.cells_[number]);
+                            });
+    pattern->SetValues(std::span(kept.values).first(static_cast<size_t>(kept.value_count)));
+    args.pattern = pattern.get();
+    Send(DvRequest::kTilePattern, &args);
+  }
+
+  // The cell that the driver kept for the pattern goes when another takes its place.
+  Generic* KeyOfCell(uint32_t pattern, uint32_t cell) {
+    std::vector<CellKeeping>& kept = record_.kept_cells_;
+    if (kept.size() <= pattern) kept.resize(pattern + 1);
+    if (!kept[pattern].key || kept[pattern].cell != cell)
+      kept[pattern] = {Make<KeptCellKey>(), cell};
+    return kept[pattern].key.get();
+  }
+
+  // The tiling goes on in the state that it began in.
+  void PlayCell(const Cell& cell) {
+    const ScopedValue<DvState> state(state_);
+    const ScopedValue<uint32_t> state_number(state_number_);
+    for (const Entry& entry : record_.EntriesOf(cell)) {
+      if (context_.pdf_input) context_.progress.Step();
+      Play(entry);
+    }
   }
 
   void PlayGlyph(Cursor& data) {
@@ -407,6 +508,7 @@ class PageRecord::Player {
   std::vector<uint8_t> scratch_;
   std::vector<uint8_t> glyph_;
   Ref<Pth> path_;
+  Ref<Pth> tile_path_;
   std::vector<PthKind> kinds_;
   std::vector<GxPoint> points_;
   std::vector<ClipPath> clips_;
@@ -414,23 +516,33 @@ class PageRecord::Player {
   std::vector<Ref<Generic>> masks_;  // by number
 };
 
-PageRecord::PageRecord(size_t memory_bound) : objects_(1), store_(memory_bound) {}
+PageRecord::PageRecord(size_t memory_bound)
+    : objects_(1), store_(memory_bound), serial_(++records_made) {}
 
 PageRecord::~PageRecord() = default;
 
 void PageRecord::AddEntry(const Entry& entry) {
   static_assert(std::is_trivially_copyable_v<Entry>);
-  // A clip replaces the whole clip, so one that nothing used before the next need not be played.
-  if (entry.request == DvRequest::kClip && !entries_.empty() &&
-      entries_.back().request == DvRequest::kClip) {
-    entries_.back() = entry;
-    return;
-  }
-  entries_.push_back(entry);
+  Entry::Append(entries_, entry);
   if (entries_.size() < kChunkEntries) return;
   const auto* bytes = reinterpret_cast<const uint8_t*>(entries_.data());
   chunks_.push_back(store_.Add({bytes, entries_.size() * sizeof(Entry)}));
   entries_.clear();
+}
+
+uint32_t PageRecord::AddCell(std::span<const Entry> entries) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(entries.data());
+  cells_.push_back({store_.Add({bytes, entries.size_bytes()}), entries.size()});
+  return static_cast<uint32_t>(cells_.size() - 1);
+}
+
+std::vector<PageRecord::Entry> PageRecord::EntriesOf(const Cell& cell) const {
+  std::vector<Entry> entries(cell.count);
+  if (cell.count > 0) {
+    store_.Read(cell.entries, 0,
+                {reinterpret_cast<uint8_t*>(entries.data()), cell.count * sizeof(Entry)});
+  }
+  return entries;
 }
 
 void PageRecord::Replay(PsDv& driver, DvContext& context,
@@ -457,6 +569,23 @@ void PageRecord::Replay(PsDv& driver, DvContext& context,
 
 // The recorder.
 
+// Stands for a pattern in the driver's keeping while one record is made: so a cell that the driver
+// kept from an earlier record is not found, and the record knows which of its cells the driver
+// paints with. It goes with the pattern.
+class PageRecorder::CellKey final : public Generic {
+  GCO_CLASS(CellKey, Generic);
+
+ public:
+  CellKey(uint64_t record, uint32_t pattern) : record(record), pattern(pattern) {}
+
+  const uint64_t record;
+  const uint32_t pattern;        // its number in the record
+  std::optional<uint32_t> cell;  // the last one painted
+  // What the driver keeps the cell under, which goes on to the record's bands with the last cell;
+  // the pattern keeps it no longer than the recorder.
+  Ref<Generic> driver_key = Make<KeptCellKey>();
+};
+
 Ref<PageRecorder> PageRecorder::New(size_t memory_bound, const GxRect& visible) {
   return Make<PageRecorder>(memory_bound, visible);
 }
@@ -464,23 +593,26 @@ Ref<PageRecorder> PageRecorder::New(size_t memory_bound, const GxRect& visible) 
 PageRecorder::PageRecorder(size_t memory_bound, const GxRect& visible)
     : record_(std::make_unique<PageRecord>(memory_bound)), visible_(visible) {}
 
-PageRecorder::~PageRecorder() = default;
+PageRecorder::~PageRecorder() { ForgetCellKeys(); }
 
 std::unique_ptr<PageRecord> PageRecorder::Take() {
+  ForgetCellKeys();
   object_numbers_.clear();
   soft_masks_.clear();
   glyphs_.clear();
   return std::move(record_);
 }
 
-// Requests that arrive while one is being passed on paint a pattern's cell, which the driver
-// keeps; they are not part of the page.
+// Requests that arrive while one is being passed on are the driver's own, but for those that a
+// tiling pattern sends, which KeepTiling takes.
 DvAnswer PageRecorder::Handle(DvRequest request, DvArgs* args, DvContext& context) {
-  if (depth_ > 0 || !record_ || (!args && request != DvRequest::kEndXpcGroup)) {
+  if (passing_ || !record_ || (!args && request != DvRequest::kEndXpcGroup)) {
     return Forward(request, args);
   }
-  ++depth_;
-  const ScopeExit leave([this] { --depth_; });
+  const ScopedValue<bool> passing(passing_, true);
+  if (request == DvRequest::kTilePattern) {
+    return KeepTiling(static_cast<DvTilePatternArgs&>(*args), context);
+  }
   if (request == DvRequest::kImageObject)
     return KeepImage(static_cast<DvImageArgs&>(*args), context);
   if (request == DvRequest::kLine || request == DvRequest::kPoly ||
@@ -497,13 +629,13 @@ DvAnswer PageRecorder::Handle(DvRequest request, DvArgs* args, DvContext& contex
 }
 
 // The driver draws a line, a fill or a glyph without fail, so one that misses the band being drawn
-// need not reach it; it counts as a step all the same.
+// need not reach it; it counts as a step all the same. A cell takes all that paints it.
 DvAnswer PageRecorder::KeepPaint(DvRequest request, DvArgs* args, DvContext& context) {
   std::vector<uint8_t> data;
   std::optional<GxRect> bounds;
   const bool kept = DescribePaint(request, args, data, bounds);
   DvAnswer answer = DvAnswer::kDone;
-  if (kept && bounds && Misses(*bounds, visible_)) {
+  if (kept && bounds && !cell_ && Misses(*bounds, visible_)) {
     if (!context.pdf_input) context.progress.Step();
   } else {
     answer = Forward(request, args);
@@ -569,12 +701,78 @@ DvAnswer PageRecorder::KeepImage(DvImageArgs& args, const DvContext& context) {
   return answer;
 }
 
-void PageRecorder::Keep(DvRequest request, DvArgs* args, const DvContext& context) {
-  if (request == DvRequest::kTilePattern) {
-    // The driver may have the interpreter paint the pattern again, which it cannot do later.
-    record_->replayable_ = false;
-    return;
+// The driver renders a tiling pattern's cell once and repeats it, and the record keeps what
+// painted the cell. Where the driver has the pattern paint the path itself instead, what that
+// sends is part of the page.
+DvAnswer PageRecorder::KeepTiling(DvTilePatternArgs& args, const DvContext& context) {
+  ClrPat* const pattern = Cast<ClrPat>(args.pattern);
+  std::optional<PdfTileInfo> tile = pattern ? pattern->GetTileInfo() : std::nullopt;
+  if (!tile || !tile->Pattern) {
+    const DvAnswer answer = Forward(DvRequest::kTilePattern, &args);
+    // The driver may have had the interpreter paint the pattern, which it cannot do later.
+    if (answer == DvAnswer::kDone) record_->replayable_ = false;
+    return answer;
   }
+  CellKey& key = CellKeyOf(*tile->Pattern);
+  tile->Pattern = key.driver_key.get();
+  bool painted_itself = false;
+  const auto paint = [&](const Pth& path, FillRule rule, bool cell) {
+    const ScopedValue<bool> taking(passing_, false);
+    if (!cell) {
+      painted_itself = true;
+      return pattern->FillPath(path, rule);
+    }
+    std::vector<PageRecord::Entry> entries;
+    {
+      const ScopedValue<std::vector<PageRecord::Entry>*> into(cell_, &entries);
+      pattern->FillPathUnclipped(path, rule);
+    }
+    key.cell = record_->AddCell(entries);
+  };
+  const Ref<TilingStandIn> stand_in = Make<TilingStandIn>(pattern->GetUnderlying(), *tile, paint);
+  stand_in->SetValues(pattern->GetValues());
+  DvTilePatternArgs sent = args;
+  sent.pattern = stand_in.get();
+  const DvAnswer answer = Forward(DvRequest::kTilePattern, &sent);
+  if (answer != DvAnswer::kDone || painted_itself) return answer;
+  if (!key.cell) {
+    record_->replayable_ = false;
+    return answer;
+  }
+  std::vector<PageRecord::CellKeeping>& kept_cells = record_->kept_cells_;
+  if (kept_cells.size() <= key.pattern) kept_cells.resize(key.pattern + 1);
+  kept_cells[key.pattern] = {key.driver_key, *key.cell};
+
+  std::vector<uint8_t> data;
+  Put(data, args);
+  PutPath(data, args.path);
+  KeptTiling kept = {*tile, key.pattern, *key.cell, ObjectOf(stand_in->GetUnderlying())};
+  kept.tile.Pattern = nullptr;
+  const std::span<const double> values = stand_in->GetValues();
+  std::ranges::copy(values, kept.values.begin());
+  kept.value_count = static_cast<int32_t>(values.size());
+  Put(data, kept);
+  AddEntry(DvRequest::kTilePattern, data, BoundsOf(args.path, kPaintMargin), context);
+  return answer;
+}
+
+// A key that an earlier record left goes, and the cell that the driver kept under it.
+PageRecorder::CellKey& PageRecorder::CellKeyOf(Generic& pattern) {
+  if (CellKey* key = Props::Find<CellKey>(pattern)) {
+    if (key->record == record_->serial_) return *key;
+    Props::Detach(pattern, *key);
+  }
+  const Ref<CellKey> key = Make<CellKey>(record_->serial_, record_->patterns_++);
+  cell_keys_.push_back(key);
+  return *static_cast<CellKey*>(Props::Attach(pattern, key)->object());
+}
+
+void PageRecorder::ForgetCellKeys() {
+  for (const Ref<CellKey>& key : cell_keys_) key->driver_key = nullptr;
+  cell_keys_.clear();
+}
+
+void PageRecorder::Keep(DvRequest request, DvArgs* args, const DvContext& context) {
   std::vector<uint8_t> data;
   std::optional<GxRect> bounds;
   if (!DescribePaint(request, args, data, bounds) && !DescribeOther(request, args, data)) return;
@@ -588,7 +786,11 @@ void PageRecorder::AddEntry(DvRequest request, std::span<const uint8_t> data,
   entry.state = StateOf(context);
   entry.SetBounds(bounds);
   entry.data = record_->store_.Add(data);
-  record_->AddEntry(entry);
+  if (cell_) {
+    PageRecord::Entry::Append(*cell_, entry);
+  } else {
+    record_->AddEntry(entry);
+  }
 }
 
 // False for a request that paints nothing, or is no painting.

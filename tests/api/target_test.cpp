@@ -195,6 +195,83 @@ TEST_F(Targets, BandsDrawnFromTheRecordOfThePageMatchIt) {
   ini_SetInt("RIPBandRecordMB", 16);
 }
 
+// A page that the renderer tiles with patterns runs once for all its bands, which draw the cells
+// from what painted them then: in a band far from the one that the page ran for, for a second
+// colour of the same pattern, and for a pattern that an earlier page used too.
+TEST_F(Targets, BandsOfAPageThatTilesPatternsRunItOnce) {
+  const std::string cells =
+      "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 4 4] /XStep 4 /YStep 4 ";
+  const std::string uncoloured =
+      "/PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 5 5] /XStep 5 /YStep 5 ";
+  const std::string pdf_page =
+      "/Pattern cs /P scn 0 0 40 12 re f"
+      " /CS0 cs 0 1 0 /U scn 0 20 14 10 re f 1 0 1 /U scn 26 20 14 10 re f 0 1 0 /U scn 15 20 10 5 "
+      "re f BT /F 6 Tf 2 14 Td (Hi) Tj ET";
+  const std::string pdf = PdfOf(
+      {pdf_page, "/Pattern cs /P scn 5 3 30 24 re f"},
+      "/Pattern << /P 3 0 R /U 4 0 R >> /ColorSpace << /CS0 [/Pattern /DeviceRGB] >>"
+      " /Font << /F << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>",
+      {PdfStreamText(cells + "/Resources << >>",
+                     "1 0 0 rg 0 0 2 2 re f 0 0 1 RG .5 w 0 4 m 4 0 l S"
+                     " q 2 0 0 2 2 2 cm BI /W 2 /H 2 /BPC 8 /CS /G /F /AHx ID 00ff8040> EI Q"),
+       PdfStreamText(uncoloured + "/Resources << >>", "0 0 2 5 re f 0 0 5 1 re f")});
+  const std::string postscript =
+      "%!PS-Adobe-3.0\n%%Pages: 2\n%%EndComments\n"
+      "/P << " +
+      cells +
+      "/PaintProc { pop 1 0 0 setrgbcolor 0 0 2 2 rectfill"
+      " 0 0 1 setrgbcolor .5 setlinewidth 0 4 moveto 4 0 lineto stroke"
+      " gsave 2 2 translate 2 2 scale 2 2 8 [2 0 0 2 0 0] <00ff8040> image grestore } >>"
+      " matrix makepattern def"
+      " /U << " +
+      uncoloured +
+      "/PaintProc { pop 0 0 2 5 rectfill 0 0 5 1 rectfill } >>"
+      " matrix makepattern def\n"
+      "%%Page: 1 1\n"
+      "P setpattern 0 0 40 12 rectfill [/Pattern /DeviceRGB] setcolorspace"
+      " 0 1 0 U setcolor 0 20 14 10 rectfill 1 0 1 U setcolor 26 20 14 10 rectfill"
+      " 0 1 0 U setcolor 15 20 10 5 rectfill"
+      " 0 setgray /Helvetica 6 selectfont 2 14 moveto (Hi) show showpage\n"
+      "%%Page: 2 2\nP setpattern 5 3 30 24 rectfill showpage\n%%EOF\n";
+  constexpr int kScale = 10;  // pixels to a point
+  TargetSpec spec = SpecOf(40 * kScale, 30 * kScale);
+  spec.XResolution = spec.YResolution = 72 * kScale;
+  int heard = 0;
+  spec.TextCallbackData = &heard;
+  spec.TextCallback = [](void* data, const void*, int32_t, int32_t, double, double, double,
+                         double) { ++*static_cast<int*>(data); };
+  for (const std::string* text : {&pdf, &postscript}) {
+    const Picture first = Job(*text, spec).Draw(0);
+    const Picture second = Job(*text, spec).Draw(1);
+    EXPECT_EQ(first.At(5, 5), kRed) << text->substr(0, 4);  // a cell of the pattern, not its colour
+    // Rows of a band, and megabytes of the record in memory.
+    for (const auto& [rows, megabytes] : {std::pair{16, 16}, {64, 16}, {256, 16}, {16, 0}}) {
+      SCOPED_TRACE(Format("%s in bands of %d rows, %d MB", text->substr(0, 4), rows, megabytes));
+      ini_SetInt("RIPBandRecordMB", megabytes);
+      TargetSpec band = spec;
+      band.Info.Height = rows;
+      heard = 0;
+      Job bands(*text, band);
+      EXPECT_EQ(bands.DrawBands(0), first);
+      EXPECT_EQ(bands.DrawBands(1), second);
+      EXPECT_EQ(heard, 1);
+    }
+    // Rectangles of the first page, the second drawn from what the first kept.
+    TargetSpec tile = spec;
+    tile.Info.Width = 133;
+    tile.Info.Height = 61;
+    Job tiles(*text, tile);
+    for (const BandRect rect : {BandRect{7, 203, 140, 264}, BandRect{251, 13, 384, 74}}) {
+      ASSERT_EQ(VeltRIP_DrawRect(tiles.document, tiles.target, &rect), VELTRIP_OK);
+      Picture expected = {tile.Info.Width, 4, {}};
+      for (int y = rect.y0; y < rect.y1; ++y)
+        expected.rows.emplace_back(&first.rows[y][4 * rect.x0], &first.rows[y][4 * rect.x1]);
+      EXPECT_EQ(Picture::Of(tiles.target), expected) << rect.x0 << "," << rect.y0;
+    }
+  }
+  ini_SetInt("RIPBandRecordMB", 16);
+}
+
 // A band draws a stroke as the whole page does, to the last level: where a curve of it lies outside
 // the band, and joins a line that crosses into it; and where the page's coordinates of a curve
 // round otherwise than the band's would.

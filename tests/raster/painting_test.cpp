@@ -240,27 +240,41 @@ TEST(Images, AreFilteredWhenReduced) {
 }
 
 // Colour pixels are mixed several at a time and gray ones one by one, to the same values, whether
-// a pixel takes a few samples or many, and whatever the width of the row.
+// a pixel takes a few samples or many, and whatever the width of the row. Gray pixels whose samples
+// are all alike take runs of them at once: in rows of two levels, whose runs begin and end
+// anywhere in a block of samples, as the image is reduced or enlarged.
 TEST(Images, MixColorsAsTheyMixGray) {
   std::mt19937 random(7);
-  for (const auto& [width, height, scale_x, scale_y] :
-       {std::tuple{37, 23, 35.4, 21.3}, {37, 23, 13.0, 9.0}, {64, 5, 31.0, 4.0}}) {
+  for (const auto& [width, height, scale_x, scale_y, levels] : {std::tuple{37, 23, 35.4, 21.3, 0},
+                                                                {37, 23, 13.0, 9.0, 0},
+                                                                {64, 5, 31.0, 4.0, 0},
+                                                                {300, 9, 299.6, 8.7, 2},
+                                                                {300, 9, 143.0, 4.0, 2},
+                                                                {300, 9, 91.0, 9.0, 2},
+                                                                {300, 9, 517.0, 13.0, 2}}) {
     std::vector<uint8_t> gray(width * height), rgb;
-    for (uint8_t& sample : gray) {
-      sample = static_cast<uint8_t>(random());
-      rgb.insert(rgb.end(), 3, sample);
+    for (size_t i = 0; i < gray.size();) {
+      const size_t run = levels == 0 ? 1 : std::min<size_t>(random() % 40 + 1, gray.size() - i);
+      const auto sample = static_cast<uint8_t>(levels == 0 ? random() : random() % 2 * 255);
+      std::fill_n(&gray[i], run, sample);
+      i += run;
     }
-    const int canvas_width = static_cast<int>(scale_x) + 1, canvas_height = 24;
-    TestCanvas as_gray(canvas_width, canvas_height, 1), as_rgb(canvas_width, canvas_height, 3);
-    const GxMatrix matrix = GxMatrix::Scaling(scale_x, scale_y);
-    as_gray->DrawImage(*ImageOf(width, height, 1, 8, gray), {matrix});
-    as_rgb->DrawImage(*ImageOf(width, height, 3, 8, rgb), {matrix});
-    for (int y = 0; y < canvas_height; ++y) {
-      for (int x = 0; x < canvas_width; ++x) {
-        const uint8_t level = as_gray.buffer().Row(y)[2 * x];
-        const uint8_t* const pixel = as_rgb.buffer().Row(y) + 4 * x;
-        ASSERT_TRUE(pixel[0] == level && pixel[1] == level && pixel[2] == level)
-            << width << " at " << x << "," << y;
+    for (const uint8_t sample : gray) rgb.insert(rgb.end(), 3, sample);
+    // Translucent, the pixels are found apart from being painted.
+    for (const double alpha : {1.0, 0.5}) {
+      const int canvas_width = static_cast<int>(scale_x) + 1, canvas_height = 24;
+      TestCanvas as_gray(canvas_width, canvas_height, 1), as_rgb(canvas_width, canvas_height, 3);
+      const GxMatrix matrix = GxMatrix::Scaling(scale_x, scale_y);
+      for (TestCanvas* canvas : {&as_gray, &as_rgb}) (*canvas)->SetFillAlpha(alpha);
+      as_gray->DrawImage(*ImageOf(width, height, 1, 8, gray), {matrix});
+      as_rgb->DrawImage(*ImageOf(width, height, 3, 8, rgb), {matrix});
+      for (int y = 0; y < canvas_height; ++y) {
+        for (int x = 0; x < canvas_width; ++x) {
+          const uint8_t level = as_gray.buffer().Row(y)[2 * x];
+          const uint8_t* const pixel = as_rgb.buffer().Row(y) + 4 * x;
+          ASSERT_TRUE(pixel[0] == level && pixel[1] == level && pixel[2] == level)
+              << width << " at " << x << "," << y << " with alpha " << alpha;
+        }
       }
     }
   }

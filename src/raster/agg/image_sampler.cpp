@@ -21,6 +21,22 @@ constexpr double kScaleLimit = 200;
 // Settles positions that lie exactly between two samples, whatever rounding brought them there.
 constexpr double kTieBreak = 1e-6;
 
+// Each byte's own value, as a table that the samples of a row look up.
+constexpr auto kByteValues = [] {
+  std::array<uint8_t, 256> values{};
+  for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<uint8_t>(i);
+  return values;
+}();
+
+constexpr uint64_t kEveryByte = ~uint64_t{0} / UINT8_MAX;
+
+// Eight bytes of a row, which need not be aligned.
+uint64_t BlockAt(const uint8_t* bytes) {
+  uint64_t block = 0;
+  std::memcpy(&block, bytes, sizeof block);
+  return block;
+}
+
 // A place along one axis of the image, in fixed point.
 using Position = int64_t;
 constexpr int kPositionShift = 24;
@@ -237,7 +253,7 @@ class UprightSampler final : public ImageSampler {
   const uint8_t* Sample(int x, int y, int) override {
     repeated_ = row_ && y == y_;
     if (!repeated_) MakeRow(y);
-    if (!gathered_) GatherPixels<int32_t>(source_row_, columns_, rows_.PixelBytes(), out_.data());
+    if (!gathered_) Gather();
     gathered_ = true;
     return row_ + (x - area_.x0) * rows_.PixelBytes();
   }
@@ -296,11 +312,22 @@ class UprightSampler final : public ImageSampler {
     return false;
   }
 
+  // The nearest samples of the area's pixels, a byte each, are found as LookUpRuns finds them.
+  void Gather() {
+    if (!ascending_ || rows_.PixelBytes() != 1 || sizeof(Channel) != 1) {
+      return GatherPixels<int32_t>(source_row_, columns_, rows_.PixelBytes(), out_.data());
+    }
+    if (first_pixels_.empty()) PlaceFirstPixels();
+    LookUpRuns(0, area_.Width(), kByteValues.data(), 1, out_.data());
+  }
+
   // Where the columns never go back, the pixels that eight samples in a row make up are next to
   // each other, and where those samples are alike, as most are in a bilevel image, the pixels
   // take one entry together. Pixels `begin` to `end` of the area are written.
   void LookUpRuns(int begin, int end, const uint8_t* table, size_t bytes, uint8_t* out) const {
     if (begin == end) return;
+    if (bytes == 1)
+      return LookUpRunsOf(begin, end, table, std::integral_constant<size_t, 1>(), out);
     if (bytes == sizeof(uint32_t))
       return LookUpRunsOf(begin, end, table, std::integral_constant<size_t, sizeof(uint32_t)>(),
                           out);
@@ -310,13 +337,8 @@ class UprightSampler final : public ImageSampler {
   [[gnu::always_inline]] void LookUpRunsOf(int begin, int end, const uint8_t* table, auto bytes,
                                            uint8_t* out) const {
     constexpr int32_t kBlock = sizeof(uint64_t);
-    constexpr uint64_t kEveryByte = ~uint64_t{0} / UINT8_MAX;
     const int32_t limit = columns_[end - 1] + 1;  // no sample beyond is read
-    const auto block_at = [&](int32_t column) {
-      uint64_t block = 0;
-      std::memcpy(&block, source_row_ + column, sizeof block);
-      return block;
-    };
+    const auto block_at = [&](int32_t column) { return BlockAt(source_row_ + column); };
     const int32_t* const columns = columns_.data();
     const uint8_t* const samples = source_row_;
     const auto look_up = [&](int from, int to) __attribute__((always_inline)) {
@@ -348,6 +370,9 @@ class UprightSampler final : public ImageSampler {
                                                 uint8_t*& out) {
     if constexpr (std::is_integral_v<decltype(bytes)>) {
       for (int i = 0; i < count; ++i, out += bytes) std::memcpy(out, entry, bytes);
+    } else if constexpr (decltype(bytes)::value == 1) {
+      std::memset(out, *entry, static_cast<size_t>(count));
+      out += count;
     } else {
       std::array<uint8_t, bytes> copy;  // held apart from `out`, so that it is read once
       std::memcpy(copy.data(), entry, bytes);
@@ -381,6 +406,7 @@ class UprightSampler final : public ImageSampler {
     if (down_.taps() == 1) return;
     sums_.resize(static_cast<size_t>(last - first + 1) * rows_.values());
     mixed_.resize(sums_.size() + ImageRows::kSlack);
+    if (rows_.values() == 1 && sizeof(Channel) == 1) PlaceRunsOfColumns();
 #ifdef __SSE2__
     if (!FitsWord<Channel>(rows_.values())) return;
     pair_weights_.resize(static_cast<size_t>(area_.Width() / 2) * taps);
@@ -392,6 +418,28 @@ class UprightSampler final : public ImageSampler {
       }
     }
 #endif
+  }
+
+  // Where the pixels' first samples never go back, for each sample of a mixed row: the first pixel
+  // whose first sample is at or beyond it, and the first whose last sample is.
+  void PlaceRunsOfColumns() {
+    const int taps = across_.taps(), width = area_.Width();
+    const auto first_of = [&](int pixel) { return columns_[static_cast<size_t>(pixel) * taps]; };
+    const auto last_of = [&](int pixel) {
+      return columns_[static_cast<size_t>(pixel) * taps + taps - 1];
+    };
+    for (int pixel = 1; pixel < width; ++pixel) {
+      if (first_of(pixel) < first_of(pixel - 1) || last_of(pixel) < last_of(pixel - 1)) return;
+    }
+    const size_t columns = sums_.size() + kRunBlock + 1;
+    starting_pixels_.resize(columns);
+    covering_pixels_.resize(columns);
+    for (int column = 0, starting = 0, covering = 0; column < static_cast<int>(columns); ++column) {
+      while (starting < width && first_of(starting) < column) ++starting;
+      while (covering < width && last_of(covering) < column) ++covering;
+      starting_pixels_[column] = starting;
+      covering_pixels_[column] = covering;
+    }
   }
 
   void MakeRow(int y) {
@@ -446,6 +494,11 @@ class UprightSampler final : public ImageSampler {
   // The usual counts get loops of their own, in which they are constants.
   void MixColumns() {
     const int taps = across_.taps(), values = rows_.values();
+    if (sizeof(Channel) == 1 && !starting_pixels_.empty()) {
+      if (taps == 2) return MixRunsOfColumns(2);
+      if (taps == 3) return MixRunsOfColumns(3);
+      return MixRunsOfColumns(taps);
+    }
     if (taps == 2 && values == 1) return MixColumns(2, 1);
     if (taps == 2 && values == 3) return MixColumns(2, 3);
     if (taps == 2 && values == 4) return MixColumns(2, 4);
@@ -477,6 +530,42 @@ class UprightSampler final : public ImageSampler {
     }
   }
 
+  // A pixel of a byte whose samples are all alike takes their value, as their weights add up to a
+  // whole; in a bilevel image most are, and runs of them are found eight samples at a time.
+  [[gnu::always_inline]] void MixRunsOfColumns(int taps) {
+    const auto* const row = reinterpret_cast<const uint8_t*>(mixed_.data());
+    const auto size = static_cast<int32_t>(sums_.size());
+    const int width = area_.Width();
+    uint8_t* const out = out_.data();
+    const auto mix = [&](int from, int to) __attribute__((always_inline)) {
+      for (int pixel = from; pixel < to; ++pixel) {
+        const size_t at = static_cast<size_t>(pixel) * taps;
+        MixPixel<uint8_t>(row, &columns_[at], &column_weights_[at], taps, 1, out + pixel);
+      }
+    };
+    int pixel = 0;
+    while (pixel < width) {
+      const int32_t column = columns_[static_cast<size_t>(pixel) * taps];
+      if (column + kRunBlock > size) break;
+      const uint64_t block = BlockAt(row + column);
+      if (block == row[column] * kEveryByte) {
+        int32_t end = column + kRunBlock;
+        while (end + kRunBlock <= size && BlockAt(row + end) == block) end += kRunBlock;
+        if (const int next = covering_pixels_[end]; next > pixel) {
+          std::memset(out + pixel, row[column], static_cast<size_t>(next - pixel));
+          pixel = next;
+          continue;
+        }
+      }
+      const int next = std::max(pixel + 1, starting_pixels_[column + kRunBlock]);
+      mix(pixel, next);
+      pixel = next;
+    }
+    mix(pixel, width);
+  }
+
+  static constexpr int32_t kRunBlock = sizeof(uint64_t);
+
   ImageRows& rows_;
   const GxMatrix to_image_;
   const GxIPt origin_;
@@ -490,9 +579,11 @@ class UprightSampler final : public ImageSampler {
 #endif
   std::vector<int32_t> row_indexes_;
   int32_t first_column_ = 0;
-  bool unscaled_ = false;          // the row is a piece of the image's own
-  bool ascending_ = false;         // of one tap, and never going back
-  std::vector<int> first_pixels_;  // by column, where they ascend; made when first wanted
+  bool unscaled_ = false;             // the row is a piece of the image's own
+  bool ascending_ = false;            // of one tap, and never going back
+  std::vector<int> first_pixels_;     // by column, where they ascend; made when first wanted
+  std::vector<int> starting_pixels_;  // by column of a mixed row of bytes, where pixels ascend
+  std::vector<int> covering_pixels_;
   std::vector<Sum> sums_;
   std::vector<Channel> mixed_;
   std::vector<uint8_t> out_;

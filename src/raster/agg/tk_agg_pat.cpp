@@ -72,17 +72,21 @@ bool tk_AggPAT::IsValidFor(const tk_PatternDesc& cell, const tk_Tiling& tiling) 
 }
 
 // Takes the period in the middle of the page, because interpreters leave out what lies outside.
+// It is found from the page's middle as seen from the corner of the tiling, both on whole or half
+// pixels, so that every band of a page takes the same one, even where the middle lies on the edge
+// of two.
 std::optional<tk_CellPlace> tk_AggPAT::BeginCell(const tk_Tiling& tiling) {
   std::optional<CellRecipe> recipe = open_ ? std::nullopt : RecipeFor(tiling);
   if (!recipe || PixelCount(recipe->size) > MaxCellPixels(val_.RasterBox())) return std::nullopt;
   const GxRect page = val_.PageBox().ToRect();
   const GxIRect cell = {0, 0, recipe->size.x, recipe->size.y};
+  const GxMatrix period = PeriodOf(tiling);
   const GxPoint middle =
-      PeriodOf(tiling).ITransform(Lerp({page.x0, page.y0}, {page.x1, page.y1}, 0.5));
+      period.IDTransform(Lerp({page.x0, page.y0}, {page.x1, page.y1}, 0.5) - period.Origin());
   GxMatrix to_device = CellToDevice(tiling, recipe->size);
   to_device.Translate(std::floor(middle.x) * cell.x1, std::floor(middle.y) * cell.y1);
-  const GxRect period = to_device.TransformBBox(cell.ToRect());
-  if (period.Intersect(page.Inflated(kTkEpsilon)) != period) return std::nullopt;
+  const GxRect placed = to_device.TransformBBox(cell.ToRect());
+  if (placed.Intersect(page.Inflated(kTkEpsilon)) != placed) return std::nullopt;
 
   const tk_CellPlace place = {cell.ToRect(), to_device.Inverse()};
   val_.PushLayer(val_.Colors(), cell, {});
