@@ -694,6 +694,60 @@ TEST_F(Documents, AbortsBrokenStreamsAndFullDisksGiveTheirCodesAndLeakNothing) {
   EXPECT_EQ(LiveBlockCount(), blocks);
 }
 
+// A long job whose pages each have a link of their own, and whose fonts each serve ten pages in a
+// row. Their widths weigh enough that the document trims its cache every hundred pages or so, so
+// that a font may be loaded again.
+std::string LongVariedPdf(int pages) {
+  constexpr int kPagesPerFont = 10;
+  constexpr int kWidths = 20000;
+  std::vector<std::string> objects = {"<</Type /Catalog /Pages 2 0 R>>", ""};
+  std::string widths = "[";
+  for (int i = 0; i < kWidths; ++i) widths += "500 ";
+  widths += "]";
+  std::string kids;
+  int font = 0;
+  const auto last = [&] { return static_cast<int>(objects.size()); };
+  for (int page = 0; page < pages; ++page) {
+    if (page % kPagesPerFont == 0) {
+      objects.push_back(widths);
+      objects.push_back(
+          Format("<</Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 0 "
+                 "/LastChar %d /Widths %d 0 R>>",
+                 kWidths - 1, last()));
+      font = last();
+    }
+    objects.push_back(PdfStreamText("", "BT /F 8 Tf 2 2 Td (a) Tj ET"));
+    objects.push_back(Format(
+        "<</Subtype /Link /Rect [0 0 10 10] /Border [0 0 1] /A <</S /URI /URI (http://x/%d)>> >>",
+        page));
+    objects.push_back(
+        Format("<</Type /Page /Parent 2 0 R /MediaBox [0 0 40 30] /Contents %d 0 R "
+               "/Resources <</Font <</F %d 0 R>> >> /Annots [%d 0 R]>>",
+               last() - 1, font, last()));
+    kids += Format("%d 0 R ", last());
+  }
+  objects[1] = Format("<</Type /Pages /Kids [%s] /Count %d>>", kids, pages);
+  return PdfFileText(objects);
+}
+
+TEST_F(Documents, ALongPdfJobHoldsNoMoreThanAfterItsFirstPages) {
+  constexpr int kPages = 500;
+  constexpr int kWindow = 120;  // more pages than come between two trims
+  Job job(LongVariedPdf(kPages));
+  std::vector<int64_t> live;
+  for (int page = 0; page < kPages; ++page) {
+    ASSERT_EQ(job.DrawNext(), VELTRIP_OK);
+    live.push_back(LiveBlockCount());
+  }
+  const auto most = [&](int from) {
+    return *std::max_element(live.begin() + from, live.begin() + from + kWindow);
+  };
+  // Each page keeps a small record of its own, and no more: a link or a font that it drew weighs
+  // hundreds of blocks.
+  constexpr int kPagesBetween = kPages - 2 * kWindow;
+  EXPECT_LT(most(kPages - kWindow), most(kWindow) + 2 * kPagesBetween);
+}
+
 // Standard output goes to a file while this lives.
 class CapturedStandardOutput {
  public:

@@ -188,10 +188,14 @@ Ref<PdfItem> PdfDoc::ReadFromFile(uint32_t number, int64_t offset) {
 
 void PdfDoc::Unload(uint32_t number) {
   XRefEntry* entry = xref_.Find(number);
-  const PdfItem* object = entry && !entry->was_unloaded ? entry->object.get() : nullptr;
-  if (!object || object->IsKept() || object->IsChanged() || object->RefCount() > 1) return;
-  entry->object = nullptr;
-  entry->was_unloaded = true;
+  if (entry && !entry->was_unloaded && Release(*entry)) entry->was_unloaded = true;
+}
+
+bool PdfDoc::Release(XRefEntry& entry) {
+  const PdfItem* object = entry.object.get();
+  if (!object || object->IsKept() || object->IsChanged() || object->RefCount() > 1) return false;
+  entry.object = nullptr;
+  return true;
 }
 
 PdfObjectId PdfDoc::AddObject(Ref<PdfItem> object) {
@@ -226,8 +230,9 @@ void PdfDoc::TrimCache() {
   cache_weight_ = 0;
   ForEachContainer(&PdfSmart::DropCompanions);
   object_streams_->Clear();
+  // Objects that were needed twice go too: kept for good, those of a long job would add up.
   std::erase_if(loaded_numbers_, [this](uint32_t number) {
-    Unload(number);
+    if (XRefEntry* entry = xref_.Find(number)) Release(*entry);
     return !GetLoaded(number);
   });
 }

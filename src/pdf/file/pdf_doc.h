@@ -79,8 +79,8 @@ class PdfDoc final : public Generic, public PdfStore {
   void SetObject(uint32_t number, Ref<PdfItem> object) override;
   PdfObjectId Renumber(PdfItem* object, PdfObjectId id) override;
   void SetRenumberer(Renumberer renumberer) { renumberer_ = std::move(renumberer); }
-  // Once much has been loaded, drops all companions and unloads what it can. Nothing lent by a
-  // getter may be in use.
+  // Once much has been loaded, drops all companions and unloads what it can, even what Unload
+  // spares for having been needed twice. Nothing lent by a getter may be in use.
   void TrimCache();
 
   // Pages. The count is what the page tree claims, so a page within it may still be null.
@@ -146,6 +146,8 @@ class PdfDoc final : public Generic, public PdfStore {
   PdfItem* GetStored(uint32_t number);
   void LoadEntry(uint32_t number, XRefEntry& entry);
   Ref<PdfItem> ReadFromFile(uint32_t number, int64_t offset);
+  // Drops the object unless something holds it or it must stay; answers whether it went.
+  static bool Release(XRefEntry& entry);
   void ForEachContainer(void (PdfSmart::*action)());
 
   PdfPageTree* Pages();
