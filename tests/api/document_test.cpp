@@ -13,6 +13,7 @@
 #include "runtime/scope.h"
 #include "support/pdf_builder.h"
 #include "support/test_support.h"
+#include "support/tiny_fonts.h"
 #include "veltrip/color.h"
 
 namespace veltrip {
@@ -730,22 +731,55 @@ std::string LongVariedPdf(int pages) {
   return PdfFileText(objects);
 }
 
-TEST_F(Documents, ALongPdfJobHoldsNoMoreThanAfterItsFirstPages) {
-  constexpr int kPages = 500;
-  constexpr int kWindow = 120;  // more pages than come between two trims
-  Job job(LongVariedPdf(kPages));
-  std::vector<int64_t> live;
-  for (int page = 0; page < kPages; ++page) {
-    ASSERT_EQ(job.DrawNext(), VELTRIP_OK);
-    live.push_back(LiveBlockCount());
+// Pages that each embed a font of their own, whose faces cost the heap far more than the objects
+// that they are read from weigh in the document's cache.
+std::string PdfOfEmbeddedFonts(int pages) {
+  std::vector<std::string> objects = {"<</Type /Catalog /Pages 2 0 R>>", ""};
+  std::string kids;
+  const auto last = [&] { return static_cast<int>(objects.size()); };
+  for (int page = 0; page < pages; ++page) {
+    objects.push_back(PdfStreamText("", TinyTrueType()));
+    objects.push_back(Format(
+        "<</Type /FontDescriptor /FontName /Tiny%d /Flags 32 /FontBBox [0 0 700 500] /ItalicAngle "
+        "0 /Ascent 800 /Descent -200 /CapHeight 500 /StemV 80 /FontFile2 %d 0 R>>",
+        page, last()));
+    objects.push_back(
+        Format("<</Type /Font /Subtype /TrueType /BaseFont /Tiny%d /FirstChar 65 "
+               "/LastChar 65 /Widths [700] /FontDescriptor %d 0 R>>",
+               page, last()));
+    objects.push_back(PdfStreamText("", "BT /F 20 Tf 5 5 Td (A) Tj ET"));
+    objects.push_back(
+        Format("<</Type /Page /Parent 2 0 R /MediaBox [0 0 40 30] /Contents %d 0 R "
+               "/Resources <</Font <</F %d 0 R>> >> >>",
+               last(), last() - 1));
+    kids += Format("%d 0 R ", last());
   }
-  const auto most = [&](int from) {
-    return *std::max_element(live.begin() + from, live.begin() + from + kWindow);
+  objects[1] = Format("<</Type /Pages /Kids [%s] /Count %d>>", kids, pages);
+  return PdfFileText(objects);
+}
+
+TEST_F(Documents, ALongPdfJobHoldsNoMoreThanAfterItsFirstPages) {
+  struct Case {
+    std::string file;
+    int pages;
+    int window;  // more pages than come between two trims
   };
-  // Each page keeps a small record of its own, and no more: a link or a font that it drew weighs
-  // hundreds of blocks.
-  constexpr int kPagesBetween = kPages - 2 * kWindow;
-  EXPECT_LT(most(kPages - kWindow), most(kWindow) + 2 * kPagesBetween);
+  const Case kCases[] = {{LongVariedPdf(500), 500, 120}, {PdfOfEmbeddedFonts(1500), 1500, 500}};
+  for (const auto& [file, pages, window] : kCases) {
+    Job job(file);
+    std::vector<int64_t> live;
+    for (int page = 0; page < pages; ++page) {
+      ASSERT_EQ(job.DrawNext(), VELTRIP_OK);
+      live.push_back(LiveBlockCount());
+    }
+    const auto most = [&](int from) {
+      return *std::max_element(live.begin() + from, live.begin() + from + window);
+    };
+    // Each page keeps a small record of its own, and no more: a link or a font that it drew
+    // weighs hundreds of blocks.
+    const int pages_between = pages - 2 * window;
+    EXPECT_LT(most(pages - window), most(window) + 2 * pages_between) << pages;
+  }
 }
 
 // Standard output goes to a file while this lives.

@@ -1,6 +1,7 @@
 // Opening a document, and the cache of its objects.
 #include "pdf/file/pdf_doc.h"
 
+#include "color/color_mgr.h"
 #include "pdf/file/object_stream.h"
 #include "pdf/file/page_tree.h"
 #include "pdf/file/pdf_layers.h"
@@ -8,6 +9,7 @@
 #include "pdf/file/xref_loader.h"
 #include "pdf/file/xref_repair.h"
 #include "pdf/object/pdf_parser.h"
+#include "platform/heap.h"
 #include "runtime/scope.h"
 #include "runtime/text.h"
 #include "stream/services.h"
@@ -21,6 +23,9 @@ constexpr int kFirstRefusedVersion = 0x200;
 constexpr int64_t kMaxTrailerGap = 1024;
 constexpr int kMaxReferenceChain = 32;
 constexpr int64_t kCacheBudget = 24 << 20;
+// What the heap may gain between two trims. Fonts, colour spaces and other companions cost far
+// more than the objects they are made from, so the weight alone lets a long job hold much.
+constexpr size_t kHeapBudget = 8 << 20;
 
 // A guess at the memory that an object takes, with what will be made from it. Images are decoded
 // anew whenever they are drawn; other streams may be fonts or profiles, which stay in memory.
@@ -226,7 +231,10 @@ void PdfDoc::ForEachContainer(void (PdfSmart::*action)()) {
 }
 
 void PdfDoc::TrimCache() {
-  if (cache_weight_ < kCacheBudget) return;
+  const std::optional<size_t> heap = platform::HeapBytesInUse();
+  if (!heap_after_trim_ || heap < heap_after_trim_) heap_after_trim_ = heap;
+  const bool heap_spent = heap && *heap > *heap_after_trim_ + kHeapBudget;
+  if (cache_weight_ < kCacheBudget && !heap_spent) return;
   cache_weight_ = 0;
   ForEachContainer(&PdfSmart::DropCompanions);
   object_streams_->Clear();
@@ -235,6 +243,9 @@ void PdfDoc::TrimCache() {
     if (XRefEntry* entry = xref_.Find(number)) Release(*entry);
     return !GetLoaded(number);
   });
+  // The colours of the pages trimmed away are as costly, and as long forgotten.
+  if (ColorMgr* colors = ColorMgr::CurrentOrNull()) colors->DropCaches();
+  heap_after_trim_ = platform::HeapBytesInUse();
 }
 
 }  // namespace veltrip
