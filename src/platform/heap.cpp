@@ -30,4 +30,10 @@ std::optional<size_t> HeapBytesInUse() {
 #endif
 }
 
+void ReturnFreeHeap() {
+#if defined(__GLIBC__) && !defined(VELTRIP_SANITIZED_HEAP)
+  malloc_trim(0);
+#endif
+}
+
 }  // namespace veltrip::platform

@@ -245,6 +245,7 @@ void PdfDoc::TrimCache() {
   });
   // The colours of the pages trimmed away are as costly, and as long forgotten.
   if (ColorMgr* colors = ColorMgr::CurrentOrNull()) colors->DropCaches();
+  platform::ReturnFreeHeap();
   heap_after_trim_ = platform::HeapBytesInUse();
 }
 
