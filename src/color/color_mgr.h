@@ -101,6 +101,9 @@ class ColorMgr : public Generic {
 
   // Ends its being the thread's manager; a relay reinstates the manager it wraps.
   virtual void Uninstall() = 0;
+  // Lets go of the transforms and profiles kept for their next use; those in use stay with their
+  // users. A long job calls it between pages once it has made much, so that they do not add up.
+  virtual void DropCaches() {}
 
   // The thread's manager. A thread that has none gets one configured from the settings.
   static ColorMgr& Current();

@@ -34,6 +34,10 @@ class ColorMgrAlt : public ColorMgrR {
   Ref<ColorXform> NewTransformForProfile(ColorMode mode, ColorProfile& profile) override;
   Ref<Clr> GetOutputSpace(ColorModel model) override;
   Ref<Clr> GetDeviceSpace(ColorModel model) override;
+  void DropCaches() override {
+    from_profile_.Clear();
+    ColorMgrR::DropCaches();
+  }
 
  private:
   static constexpr size_t kCachedTransforms = 32;

@@ -169,6 +169,11 @@ void ColorMgrI::SetFlag(ColorModel model, ColorMode mode, ColorMgrFlag flag, boo
 
 void ColorMgrI::Uninstall() { Install(nullptr); }
 
+void ColorMgrI::DropCaches() {
+  transforms_.Clear();
+  library_.DropCaches();
+}
+
 void ColorMgrI::UpdateIfNeeded() {
   if (dirty_) Update();
 }

@@ -67,6 +67,7 @@ class ColorMgrI final : public ColorMgr {
   }
   ColorantDB* GetColorantDB() override { return colorant_db_.get(); }
   void Uninstall() override;
+  void DropCaches() override;
 
  private:
   static void FillTables(MethodTables& tables);

@@ -17,6 +17,7 @@ class ColorMgrR : public ColorMgr {
 
   bool IsUnmanaged(ColorModel) override { return false; }
   void Uninstall() override { ColorMgr::Install(delegate_); }
+  void DropCaches() override { delegate_->DropCaches(); }
 
   CMM& GetCMM() override { return delegate_->GetCMM(); }
   void AddProfileDirectory(std::string_view directory) override {

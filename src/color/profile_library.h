@@ -30,6 +30,11 @@ class ProfileLibrary {
   Ref<ColorProfile> Gray(const CieColor& white_xyz, double gamma);
   Ref<ColorProfile> Rgb(const CieColor& white_xyz, const CMM::Primaries& primaries_xyz,
                         const CMM::Gammas& gammas);
+  // Forgets the embedded and calibrated profiles; named ones stay.
+  void DropCaches() {
+    embedded_.Clear();
+    calibrated_.Clear();
+  }
 
  private:
   static constexpr size_t kCachedEmbedded = 8;

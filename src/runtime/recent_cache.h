@@ -25,6 +25,7 @@ class RecentCache {
     entries_.insert(entries_.begin(), Entry(key, value));
     return value;
   }
+  void Clear() { entries_.clear(); }
 
  private:
   using Entry = std::pair<Key, Value>;

@@ -15,6 +15,7 @@
 #include "runtime/scope.h"
 #include "support/pdf_builder.h"
 #include "support/test_support.h"
+#include "support/tiny_fonts.h"
 #include "veltrip/color.h"
 
 namespace veltrip {
@@ -986,6 +987,93 @@ TEST_F(Documents, AbortsBrokenStreamsAndFullDisksGiveTheirCodesAndLeakNothing) {
   const int64_t blocks = LiveBlockCount();
   fail_in_every_way();
   EXPECT_EQ(LiveBlockCount(), blocks);
+}
+
+// A long job whose pages each have a link of their own, and whose fonts each serve ten pages in a
+// row. Their widths weigh enough that the document trims its cache every hundred pages or so, so
+// that a font may be loaded again.
+std::string LongVariedPdf(int pages) {
+  constexpr int kPagesPerFont = 10;
+  constexpr int kWidths = 20000;
+  std::vector<std::string> objects = {"<</Type /Catalog /Pages 2 0 R>>", ""};
+  std::string widths = "[";
+  for (int i = 0; i < kWidths; ++i) widths += "500 ";
+  widths += "]";
+  std::string kids;
+  int font = 0;
+  const auto last = [&] { return static_cast<int>(objects.size()); };
+  for (int page = 0; page < pages; ++page) {
+    if (page % kPagesPerFont == 0) {
+      objects.push_back(widths);
+      objects.push_back(
+          Format("<</Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 0 "
+                 "/LastChar %d /Widths %d 0 R>>",
+                 kWidths - 1, last()));
+      font = last();
+    }
+    objects.push_back(PdfStreamText("", "BT /F 8 Tf 2 2 Td (a) Tj ET"));
+    objects.push_back(Format(
+        "<</Subtype /Link /Rect [0 0 10 10] /Border [0 0 1] /A <</S /URI /URI (http://x/%d)>> >>",
+        page));
+    objects.push_back(
+        Format("<</Type /Page /Parent 2 0 R /MediaBox [0 0 40 30] /Contents %d 0 R "
+               "/Resources <</Font <</F %d 0 R>> >> /Annots [%d 0 R]>>",
+               last() - 1, font, last()));
+    kids += Format("%d 0 R ", last());
+  }
+  objects[1] = Format("<</Type /Pages /Kids [%s] /Count %d>>", kids, pages);
+  return PdfFileText(objects);
+}
+
+// Pages that each embed a font of their own, whose faces cost the heap far more than the objects
+// that they are read from weigh in the document's cache.
+std::string PdfOfEmbeddedFonts(int pages) {
+  std::vector<std::string> objects = {"<</Type /Catalog /Pages 2 0 R>>", ""};
+  std::string kids;
+  const auto last = [&] { return static_cast<int>(objects.size()); };
+  for (int page = 0; page < pages; ++page) {
+    objects.push_back(PdfStreamText("", TinyTrueType()));
+    objects.push_back(Format(
+        "<</Type /FontDescriptor /FontName /Tiny%d /Flags 32 /FontBBox [0 0 700 500] /ItalicAngle "
+        "0 /Ascent 800 /Descent -200 /CapHeight 500 /StemV 80 /FontFile2 %d 0 R>>",
+        page, last()));
+    objects.push_back(
+        Format("<</Type /Font /Subtype /TrueType /BaseFont /Tiny%d /FirstChar 65 "
+               "/LastChar 65 /Widths [700] /FontDescriptor %d 0 R>>",
+               page, last()));
+    objects.push_back(PdfStreamText("", "BT /F 20 Tf 5 5 Td (A) Tj ET"));
+    objects.push_back(
+        Format("<</Type /Page /Parent 2 0 R /MediaBox [0 0 40 30] /Contents %d 0 R "
+               "/Resources <</Font <</F %d 0 R>> >> >>",
+               last(), last() - 1));
+    kids += Format("%d 0 R ", last());
+  }
+  objects[1] = Format("<</Type /Pages /Kids [%s] /Count %d>>", kids, pages);
+  return PdfFileText(objects);
+}
+
+TEST_F(Documents, ALongPdfJobHoldsNoMoreThanAfterItsFirstPages) {
+  struct Case {
+    std::string file;
+    int pages;
+    int window;  // more pages than come between two trims
+  };
+  const Case kCases[] = {{LongVariedPdf(500), 500, 120}, {PdfOfEmbeddedFonts(1500), 1500, 500}};
+  for (const auto& [file, pages, window] : kCases) {
+    Job job(file);
+    std::vector<int64_t> live;
+    for (int page = 0; page < pages; ++page) {
+      ASSERT_EQ(job.DrawNext(), VELTRIP_OK);
+      live.push_back(LiveBlockCount());
+    }
+    const auto most = [&](int from) {
+      return *std::max_element(live.begin() + from, live.begin() + from + window);
+    };
+    // Each page keeps a small record of its own, and no more: a link or a font that it drew
+    // weighs hundreds of blocks.
+    const int pages_between = pages - 2 * window;
+    EXPECT_LT(most(pages - window), most(window) + 2 * pages_between) << pages;
+  }
 }
 
 // Standard output goes to a file while this lives.

@@ -175,7 +175,7 @@ TEST_F(Manager, GivesWhatLittleCmsGives) {
   }
 }
 
-TEST_F(Manager, SettingsApplyByModeAndTransformsAreShared) {
+TEST_F(Manager, SettingsApplyByModeAndTransformsAreSharedUntilDropped) {
   ini_LoadGlobals(
       "ColorProfile[Input][RGB][All] = Adobe_RGB\nColorProfile[Output][RGB][All] = sRGB\n"
       "Intent[RGB][All] = Relative\nIntent[RGB][Image] = Saturated\nIntent[RGB][Text] = absolute\n"
@@ -189,8 +189,13 @@ TEST_F(Manager, SettingsApplyByModeAndTransformsAreShared) {
 
   const Bytes data = DataOf("ProPhoto_RGB");
   const Ref<ClrCms> space = ClrIcc::New(data, 3);
-  EXPECT_EQ(manager.NewTransformForProfile(ColorMode::kFill, space->GetProfile()),
-            manager.NewTransformForProfile(ColorMode::kText, ClrIcc::New(data, 3)->GetProfile()));
+  const Ref<ColorXform> shared =
+      manager.NewTransformForProfile(ColorMode::kFill, space->GetProfile());
+  EXPECT_EQ(manager.NewTransformForProfile(ColorMode::kText, ClrIcc::New(data, 3)->GetProfile()),
+            shared);
+  manager.DropCaches();
+  EXPECT_NE(manager.NewTransformForProfile(ColorMode::kText, ClrIcc::New(data, 3)->GetProfile()),
+            shared);
 
   const Numbers as_device = Resolved(CLR_GetDeviceSpace(3), {0.5, 0.4, 0.3});
   EXPECT_NE(Resolved(space, {0.5, 0.4, 0.3}), as_device);

@@ -114,7 +114,7 @@ bool PdfDraw::NeedsPageGroup(PdfPage& page, bool annotations, const Clr* space) 
   const bool apart = BlendsApart(space);
   std::vector<PdfDictionary*> resources = {page.GetResources()};
   std::vector<Ref<PdfStream>> appearances;
-  PdfAnnots* list = annotations ? PdfAnnots::New(page) : nullptr;
+  const Ref<PdfAnnots> list = annotations ? PdfAnnots::ForDrawing(page) : nullptr;
   for (int i = 0; list && i < list->Count(); ++i) {
     PdfAnnot* annotation = list->Get(i);
     if (!annotation || !annotation->IsViewable()) continue;
@@ -137,7 +137,7 @@ Ref<Clr> PdfDraw::PageGroupSpace(PdfPage& page) const {
 
 // A fault in one annotation costs only that one.
 void PdfDraw::DrawAnnotations(PdfPage& page) {
-  PdfAnnots* annotations = PdfAnnots::New(page);
+  const Ref<PdfAnnots> annotations = PdfAnnots::ForDrawing(page);
   for (int i = 0; annotations && i < annotations->Count(); ++i) {
     PdfAnnot* annotation = annotations->Get(i);
     if (!annotation || !annotation->GetRect() || !annotation->IsViewable()) continue;

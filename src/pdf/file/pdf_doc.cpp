@@ -1,6 +1,7 @@
 // Opening a document, and the cache of its objects.
 #include "pdf/file/pdf_doc.h"
 
+#include "color/color_mgr.h"
 #include "pdf/file/object_stream.h"
 #include "pdf/file/page_tree.h"
 #include "pdf/file/pdf_layers.h"
@@ -8,6 +9,7 @@
 #include "pdf/file/xref_loader.h"
 #include "pdf/file/xref_repair.h"
 #include "pdf/object/pdf_parser.h"
+#include "platform/heap.h"
 #include "runtime/scope.h"
 #include "runtime/text.h"
 #include "stream/services.h"
@@ -21,6 +23,9 @@ constexpr int kFirstRefusedVersion = 0x200;
 constexpr int64_t kMaxTrailerGap = 1024;
 constexpr int kMaxReferenceChain = 32;
 constexpr int64_t kCacheBudget = 24 << 20;
+// What the heap may gain between two trims. Fonts, colour spaces and other companions cost far
+// more than the objects they are made from, so the weight alone lets a long job hold much.
+constexpr size_t kHeapBudget = 8 << 20;
 
 // A guess at the memory that an object takes, with what will be made from it. Images are decoded
 // anew whenever they are drawn; other streams may be fonts or profiles, which stay in memory.
@@ -220,10 +225,14 @@ Ref<PdfItem> PdfDoc::ReadFromFile(uint32_t number, int64_t offset) {
 
 void PdfDoc::Unload(uint32_t number) {
   XRefEntry* entry = xref_.Find(number);
-  const PdfItem* object = entry && !entry->was_unloaded ? entry->object.get() : nullptr;
-  if (!object || object->IsKept() || object->IsChanged() || object->RefCount() > 1) return;
-  entry->object = nullptr;
-  entry->was_unloaded = true;
+  if (entry && !entry->was_unloaded && Release(*entry)) entry->was_unloaded = true;
+}
+
+bool PdfDoc::Release(XRefEntry& entry) {
+  const PdfItem* object = entry.object.get();
+  if (!object || object->IsKept() || object->IsChanged() || object->RefCount() > 1) return false;
+  entry.object = nullptr;
+  return true;
 }
 
 PdfObjectId PdfDoc::AddObject(Ref<PdfItem> object) {
@@ -254,14 +263,22 @@ void PdfDoc::ForEachContainer(void (PdfSmart::*action)()) {
 }
 
 void PdfDoc::TrimCache() {
-  if (cache_weight_ < kCacheBudget) return;
+  const std::optional<size_t> heap = platform::HeapBytesInUse();
+  if (!heap_after_trim_ || heap < heap_after_trim_) heap_after_trim_ = heap;
+  const bool heap_spent = heap && *heap > *heap_after_trim_ + kHeapBudget;
+  if (cache_weight_ < kCacheBudget && !heap_spent) return;
   cache_weight_ = 0;
   ForEachContainer(&PdfSmart::DropCompanions);
   object_streams_->Clear();
+  // Objects that were needed twice go too: kept for good, those of a long job would add up.
   std::erase_if(loaded_numbers_, [this](uint32_t number) {
-    Unload(number);
+    if (XRefEntry* entry = xref_.Find(number)) Release(*entry);
     return !GetLoaded(number);
   });
+  // The colours of the pages trimmed away are as costly, and as long forgotten.
+  if (ColorMgr* colors = ColorMgr::CurrentOrNull()) colors->DropCaches();
+  platform::ReturnFreeHeap();
+  heap_after_trim_ = platform::HeapBytesInUse();
 }
 
 }  // namespace veltrip

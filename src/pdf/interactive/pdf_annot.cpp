@@ -89,9 +89,11 @@ PdfAnnot::PdfAnnot(int page_index, PdfDictionary& dictionary, PdfAnnotType subty
       subtype_(subtype),
       action_(std::move(action)) {}
 
-PdfAnnot* PdfAnnot::FromDict(int page_index, PdfDictionary* dictionary) {
+// A lasting annotation is the wrapper of its dictionary, which keeps that loaded.
+Ref<PdfAnnot> PdfAnnot::Of(int page_index, PdfDictionary* dictionary, bool lasting) {
   if (!dictionary) return nullptr;
   if (PdfAnnot* known = dictionary->GetWrapper<PdfAnnot>()) return known;
+  if (dictionary->GetWrapper<Generic>()) return nullptr;  // it serves in another role
   const std::string_view name = UnlessDamaged([&] { return dictionary->GetName("/Subtype"); });
   if (name.empty()) return nullptr;
   const auto subtype = FindInNameTable<PdfAnnotType>(kSubtypeNames, name);
@@ -100,8 +102,18 @@ PdfAnnot* PdfAnnot::FromDict(int page_index, PdfDictionary* dictionary) {
     action = PdfAction::New(UnlessDamaged([&] { return dictionary->GetDictionary("/A"); }));
   }
   if (action && !ini_GetBool("PdfLinkAnnotations", true)) return nullptr;
-  if (PdfLink* link = PdfLink::New(page_index, *dictionary, subtype, action)) return link;
+  if (Ref<PdfLink> link = PdfLink::New(page_index, *dictionary, subtype, action, lasting))
+    return link;
+  if (!lasting) return Make<PdfAnnot>(page_index, *dictionary, subtype, action);
   return dictionary->GetOrMakeWrapper<PdfAnnot>(page_index, *dictionary, subtype, action);
+}
+
+PdfAnnot* PdfAnnot::FromDict(int page_index, PdfDictionary* dictionary) {
+  return Of(page_index, dictionary, /*lasting=*/true).get();
+}
+
+Ref<PdfAnnot> PdfAnnot::Read(int page_index, PdfDictionary* dictionary) {
+  return Of(page_index, dictionary, /*lasting=*/false);
 }
 
 std::optional<std::string_view> PdfAnnot::GetNM() {
@@ -153,27 +165,47 @@ PdfStream* PdfAnnot::GetStoredAppearance() {
   });
 }
 
-PdfAnnots::PdfAnnots(PdfPage& page, PdfArray& annotations)
-    : page_(&page), annotations_(&annotations) {
+PdfAnnots::PdfAnnots(PdfPage& page, PdfArray& annotations, Life life)
+    : page_(&page), annotations_(&annotations), life_(life) {
   const std::unordered_set<uint32_t> excluded = FindExcludedWidgets(*page.GetDoc());
   for (int i = 0; i < annotations.Count(); ++i) {
     const PdfItem* entry = annotations.GetRaw(i);
     if (!entry || !excluded.contains(entry->GetObjNum())) listed_.push_back(i);
   }
+  if (life_ == Life::kOwner) owned_.resize(listed_.size());
   PDF_ReadHighlightSettings();
 }
 
-PdfAnnots* PdfAnnots::New(PdfPage& page) {
+namespace {
+
+PdfArray* FindAnnotations(PdfPage& page) {
   if (page.GetDoc()->GetXfaState() == PdfXfaState::kDynamic) return nullptr;
-  PdfArray* annotations = UnlessDamaged([&] { return page.GetDictionary()->GetArray("/Annots"); });
-  return annotations ? annotations->GetOrMakeWrapper<PdfAnnots>(page, *annotations) : nullptr;
+  return UnlessDamaged([&] { return page.GetDictionary()->GetArray("/Annots"); });
+}
+
+}  // namespace
+
+PdfAnnots* PdfAnnots::New(PdfPage& page) {
+  PdfArray* annotations = FindAnnotations(page);
+  return annotations ? annotations->GetOrMakeWrapper<PdfAnnots>(page, *annotations, Life::kDocument)
+                     : nullptr;
+}
+
+Ref<PdfAnnots> PdfAnnots::ForDrawing(PdfPage& page) {
+  PdfArray* annotations = FindAnnotations(page);
+  if (!annotations) return nullptr;
+  if (Generic* known = annotations->GetWrapper<Generic>()) return Cast<PdfAnnots>(known);
+  return Make<PdfAnnots>(page, *annotations, Life::kOwner);
 }
 
 PdfAnnot* PdfAnnots::Get(int index) {
   if (index < 0 || index >= Count()) return nullptr;
+  if (life_ == Life::kOwner && owned_[index]) return owned_[index].get();
   PdfDictionary* dictionary =
       UnlessDamaged([&] { return annotations_->GetDictionary(listed_[index]); });
-  return PdfAnnot::FromDict(page_->GetIndex(), dictionary);
+  if (life_ == Life::kDocument) return PdfAnnot::FromDict(page_->GetIndex(), dictionary);
+  owned_[index] = PdfAnnot::Read(page_->GetIndex(), dictionary);
+  return owned_[index].get();
 }
 
 PdfAnnot* PdfAnnots::FindByName(std::string_view name) {

@@ -1,5 +1,7 @@
-// The annotations of a page. Each belongs to its dictionary and lives as long as the document.
-// An entry that is damaged counts as missing: it never fails the page.
+// The annotations of a page. Those that callers ask for belong to their dictionaries and live as
+// long as the document; those that drawing reads live only while the page is drawn, so that a long
+// document does not keep every annotation it has shown. An entry that is damaged counts as
+// missing: it never fails the page.
 #pragma once
 
 #include <optional>
@@ -56,6 +58,9 @@ class PdfAnnot : public Generic {
 
   // Null without a /Subtype, and for one with an action when "PdfLinkAnnotations" is off.
   static PdfAnnot* FromDict(int page_index, PdfDictionary* dictionary);
+  // The same, owned by the caller alone unless FromDict has already made it; the dictionary is
+  // then not kept loaded.
+  static Ref<PdfAnnot> Read(int page_index, PdfDictionary* dictionary);
 
   PdfDictionary* GetDictionary() const { return dictionary_; }
   int GetPageIndex() const { return page_index_; }
@@ -81,6 +86,8 @@ class PdfAnnot : public Generic {
   PdfStream* GetStoredAppearance();
 
  private:
+  static Ref<PdfAnnot> Of(int page_index, PdfDictionary* dictionary, bool lasting);
+
   PdfDictionary* dictionary_ = nullptr;
   int page_index_ = 0;
   PdfAnnotType subtype_ = PdfAnnotType::kUnknown;
@@ -91,10 +98,15 @@ class PdfAnnots final : public Generic {
   GCO_CLASS(PdfAnnots, Generic);
 
  public:
-  PdfAnnots(PdfPage& page, PdfArray& annotations);
+  enum class Life { kDocument, kOwner };
+
+  PdfAnnots(PdfPage& page, PdfArray& annotations, Life life);
 
   // Null when the page has no /Annots, or an XFA layout replaces the pages.
   static PdfAnnots* New(PdfPage& page);
+  // The same for drawing the page once. The list, and the annotations that it makes, go when the
+  // caller lets it go.
+  static Ref<PdfAnnots> ForDrawing(PdfPage& page);
 
   int Count() const { return static_cast<int>(listed_.size()); }
   // Null outside the list and for an entry that is no usable annotation.
@@ -107,6 +119,8 @@ class PdfAnnots final : public Generic {
   PdfPage* page_ = nullptr;
   PdfArray* annotations_ = nullptr;
   std::vector<int> listed_;  // indices into the array
+  Life life_ = Life::kDocument;
+  std::vector<Ref<PdfAnnot>> owned_;  // by index into listed_, for Life::kOwner
 };
 
 }  // namespace veltrip

@@ -71,11 +71,12 @@ PdfLink::PdfLink(int page_index, PdfDictionary& dictionary, PdfAnnotType subtype
   if (targets_.file) SurvivesDamage([this] { ReadFileSpecification(); });
 }
 
-PdfLink* PdfLink::New(int page_index, PdfDictionary& dictionary, PdfAnnotType subtype,
-                      const std::optional<PdfAction>& action) {
+Ref<PdfLink> PdfLink::New(int page_index, PdfDictionary& dictionary, PdfAnnotType subtype,
+                          const std::optional<PdfAction>& action, bool lasting) {
   const Targets targets = UnlessDamaged(
       [&] { return action ? ReadActionTargets(*action) : ReadOwnTargets(dictionary, subtype); });
   if (!targets.destination && !targets.file && !targets.embedded_file) return nullptr;
+  if (!lasting) return Make<PdfLink>(page_index, dictionary, subtype, action, targets);
   return dictionary.GetOrMakeWrapper<PdfLink>(page_index, dictionary, subtype, action, targets);
 }
 

@@ -26,9 +26,10 @@ class PdfLink final : public PdfAnnot {
   PdfLink(int page_index, PdfDictionary& dictionary, PdfAnnotType subtype,
           std::optional<PdfAction> action, Targets targets);
 
-  // Null for an annotation that points nowhere.
-  static PdfLink* New(int page_index, PdfDictionary& dictionary, PdfAnnotType subtype,
-                      const std::optional<PdfAction>& action);
+  // Null for an annotation that points nowhere. With `lasting`, the link belongs to its
+  // dictionary, as PdfAnnot::FromDict has it; else to the caller alone.
+  static Ref<PdfLink> New(int page_index, PdfDictionary& dictionary, PdfAnnotType subtype,
+                          const std::optional<PdfAction>& action, bool lasting);
 
   PdfLink* AsLink() override { return this; }
   // The file name or URI.
