@@ -11,6 +11,8 @@ namespace veltrip {
 
 struct DvProgress {
   static constexpr uint64_t kWorkPerStep = 256;
+  // The entries that one step stands for where a large table is built again in one go.
+  static constexpr uint64_t kEntriesPerStep = 4096;
 
   RipProgressCallback callback = nullptr;
   void* data = nullptr;

@@ -39,6 +39,7 @@ void InitMemory(PsiContext& ctx, Arguments) {
   ctx.dicts.Init();
   ctx.vm.Init();
   ctx.vm.SetLimit(MemoryLimit());
+  ctx.vm.SetProgress(&ctx.device.progress);
 }
 
 void OpenDevice(PsiContext& ctx, Arguments) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "ps/ps_machine.h"
 
 namespace veltrip {
@@ -46,6 +49,56 @@ TEST(Vm, KeepsLocalValuesOutOfGlobalObjects) {
        "true true true"},
       {"FontDirectory gcheck true setglobal FontDirectory gcheck", "false true"},
   });
+}
+
+// A large dictionary or name table is built again within one step of a job: the host hears of that
+// as it goes on, and when it asks to stop there, the table is as it was.
+TEST(Vm, TellsTheHostWhileALargeTableGrowsAndKeepsItWholeWhenStopped) {
+  PsMachine machine;
+  struct Watch {
+    int calls = 0;
+    int stop_at = 0;
+  } watch;
+  DvProgress& progress = machine.ctx.device.progress;
+  progress.callback = [](int32_t, void* data, RipDocument*) -> int32_t {
+    Watch& watch = *static_cast<Watch*>(data);
+    return ++watch.calls == watch.stop_at ? 1 : 0;
+  };
+  progress.data = &watch;
+  progress.interval = progress.countdown = 1;
+  constexpr int kEntries = 1 << 17;
+
+  const auto grow_until_stopped = [&](const std::function<void(int)>& add) {
+    watch = {};
+    for (int i = 0; i < kEntries; ++i) add(i);
+    EXPECT_GT(watch.calls, 0);
+    watch = {.stop_at = 1};
+    for (int i = kEntries;; ++i) {
+      try {
+        add(i);
+      } catch (const ErrorRecord& error) {
+        EXPECT_EQ(error.code, Error::Abort);
+        return i;
+      }
+    }
+  };
+
+  PsDict& dict = machine.ctx.vm.NewDict().AsDict();
+  const int stopped =
+      grow_until_stopped([&](int i) { dict.Put(PsObject::Integer(i), PsObject::Integer(i)); });
+  EXPECT_EQ(dict.Length(), static_cast<size_t>(stopped));
+  for (int i = 0; i < stopped + 1; ++i) {
+    const PsObject* value = dict.Find(PsObject::Integer(i));
+    ASSERT_EQ(value != nullptr, i < stopped) << i;
+    if (value) {
+      EXPECT_EQ(value->AsInt(), i);
+    }
+  }
+
+  const auto name = [&](int i) { return machine.ctx.vm.Name("n" + std::to_string(i)); };
+  const int named = grow_until_stopped([&](int i) { name(i); });
+  EXPECT_EQ(&name(0).AsName(), &name(0).AsName());
+  EXPECT_EQ(name(named - 1).AsName().text, "n" + std::to_string(named - 1));
 }
 
 // Each program keeps something of a restored level, has the memory used again, and then looks.

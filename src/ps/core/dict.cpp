@@ -254,25 +254,26 @@ void PsDict::Remove(PsDictEntry& entry) {
 }
 
 void PsDict::Index(uint32_t position) {
-  const PsObject& key = entries_[position].key;
-  const uint32_t mask = room_ * 2 - 1;
-  uint32_t slot = Hash(key) & mask;
-  while (slots_[slot] != 0) slot = (slot + 1) & mask;
-  slots_[slot] = position + 1;
+  Index({entries_, room_}, {slots_, size_t{room_} * 2}, position);
+}
+
+void PsDict::Index(std::span<const PsDictEntry> entries, std::span<uint32_t> slots,
+                   uint32_t position) {
+  const PsObject& key = entries[position].key;
+  const size_t mask = slots.size() - 1;
+  size_t slot = Hash(key) & mask;
+  while (slots[slot] != 0) slot = (slot + 1) & mask;
+  slots[slot] = position + 1;
   ForgetLookup(key);
 }
 
 // Closes the gaps that removed entries left, in a larger table unless they are a quarter of it.
 void PsDict::MakeRoom() {
-  const std::span<const PsDictEntry> old_entries(entries_, used_);
   if (count_ >= room_ - room_ / 4) {
     const uint32_t first_room = std::clamp<uint32_t>(capacity_, kSmallestRoom, kLargestFirstRoom);
-    const uint32_t room = room_ == 0 ? std::bit_ceil(first_room) : room_ * 2;
-    auto* entries = home_->arena.Allocate<PsDictEntry>(room);
-    slots_ = home_->arena.Allocate<uint32_t>(size_t{room} * 2);
-    entries_ = entries;
-    room_ = room;
+    return MoveToLargerTable(room_ == 0 ? std::bit_ceil(first_room) : room_ * 2);
   }
+  const std::span<const PsDictEntry> old_entries(entries_, used_);
   std::fill_n(slots_, size_t{room_} * 2, 0);
   used_ = 0;
   for (const PsDictEntry& entry : old_entries) {
@@ -280,6 +281,25 @@ void PsDict::MakeRoom() {
     entries_[used_] = entry;
     Index(used_++);
   }
+}
+
+// The entries go to the new table while the old one stays as it was, and the host hears of the
+// work as it goes on: a host that asks to stop leaves the dictionary whole.
+void PsDict::MoveToLargerTable(uint32_t room) {
+  const std::span entries(home_->arena.Allocate<PsDictEntry>(room), room);
+  const std::span slots(home_->arena.Allocate<uint32_t>(size_t{room} * 2), size_t{room} * 2);
+  std::ranges::fill(slots, 0);
+  uint32_t used = 0;
+  for (const PsDictEntry& entry : std::span(entries_, used_)) {
+    if (entry.key.Type() == kRemoved) continue;
+    entries[used] = entry;
+    Index(entries, slots, used++);
+    if (used % DvProgress::kEntriesPerStep == 0) vm_->PassWork();
+  }
+  entries_ = entries.data();
+  slots_ = slots.data();
+  room_ = room;
+  used_ = used;
 }
 
 }  // namespace veltrip

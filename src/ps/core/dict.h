@@ -111,7 +111,10 @@ class PsDict {
   void Insert(const PsObject& key, const PsObject& value);
   void Remove(PsDictEntry& entry);
   void Index(uint32_t position);
+  static void Index(std::span<const PsDictEntry> entries, std::span<uint32_t> slots,
+                    uint32_t position);
   void MakeRoom();
+  void MoveToLargerTable(uint32_t room);
   void Undo(const UndoRecord& record);
 
   PsVm* vm_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "graphics/dv_progress.h"
 #include "ps/core/vm_state.h"
 
 namespace veltrip {
@@ -10,6 +11,7 @@ namespace {
 // Enough for the system dictionary and a font or two.
 constexpr size_t kInitialSlots = 4096;
 constexpr size_t kSlotSize = sizeof(void*);  // a slot holds one pointer
+constexpr size_t kSlotsClearedPerStep = size_t{1} << 16;
 
 constexpr uint32_t kFnvOffset = 2166136261;
 constexpr uint32_t kFnvPrime = 16777619;
@@ -41,13 +43,20 @@ const PsName& PsNameTable::Intern(std::string_view text, VmArena& arena) {
 void PsNameTable::Grow(VmArena& arena) {
   const size_t count = std::max(kInitialSlots, slots_.size() * 2);
   arena.Charge((count - slots_.size()) * kSlotSize);
-  std::vector<const PsName*> slots(count);
+  std::vector<const PsName*> slots;
+  slots.reserve(count);
+  while (slots.size() < count) {  // cleared a piece at a time, which takes long for a large table
+    slots.resize(std::min(count, slots.size() + kSlotsClearedPerStep));
+    if (progress_) progress_->Pass(1);
+  }
   const size_t mask = slots.size() - 1;
+  size_t moved = 0;
   for (const PsName* name : slots_) {
     if (!name) continue;
     size_t slot = name->hash & mask;
     while (slots[slot]) slot = (slot + 1) & mask;
     slots[slot] = name;
+    if (progress_ && ++moved % DvProgress::kEntriesPerStep == 0) progress_->Pass(1);
   }
   slots_ = std::move(slots);
 }

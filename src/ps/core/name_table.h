@@ -10,6 +10,7 @@
 namespace veltrip {
 
 class VmArena;
+struct DvProgress;
 
 class PsNameTable {
  public:
@@ -19,12 +20,16 @@ class PsNameTable {
   // too.
   const PsName& Intern(std::string_view text, VmArena& arena);
   void Clear() { *this = {}; }
+  // Told as a large table grows, so that a host that asks to stop is heard during it; the table
+  // is as it was when that ends the growth. Null for none.
+  void SetProgress(DvProgress* progress) { progress_ = progress; }
 
  private:
   void Grow(VmArena& arena);  // which is charged for the slots
 
   std::vector<const PsName*> slots_;  // open addressing; the size is a power of two
   size_t count_ = 0;
+  DvProgress* progress_ = nullptr;
 };
 
 }  // namespace veltrip

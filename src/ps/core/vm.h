@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "graphics/dv_progress.h"
 #include "ps/core/dict.h"
 #include "ps/core/name_table.h"
 #include "ps/core/object.h"
@@ -97,6 +98,17 @@ class PsVm {
     if (!budget_.Fits(bytes)) RaiseVmError();
   }
 
+  // Told of long work inside one step of the executive, such as a large table built again, so
+  // that a host that asks to stop is heard during it. Null for none.
+  void SetProgress(DvProgress* progress) {
+    progress_ = progress;
+    names_.SetProgress(progress);
+  }
+  // One step of such work; raises Abort when the host asks for that.
+  void PassWork() const {
+    if (progress_) progress_->Pass(1);
+  }
+
   // The number of open saves. PSMEM_Save and PSMEM_Restore (ps/core/save.h) change it.
   size_t SaveDepth() const { return levels_.size() - 1; }
   PsLevel Level() const { return level_; }
@@ -135,6 +147,7 @@ class PsVm {
   [[noreturn]] static void RaiseVmError();
 
   VmBudget budget_;
+  DvProgress* progress_ = nullptr;
   PsNameTable names_;
   std::unique_ptr<VmState> global_;
   std::vector<std::unique_ptr<VmState>> levels_;
