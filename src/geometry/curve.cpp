@@ -62,8 +62,4 @@ std::array<Bezier, 2> SplitCurve(const Bezier& p, double t) {
   return {Bezier{p[0], a, ab, middle}, Bezier{middle, bc, c, p[3]}};
 }
 
-bool MiterStandsForArc(double half_width, double half_turn_cosine, double stray) {
-  return half_width * (1 - half_turn_cosine) < stray * half_turn_cosine;
-}
-
 }  // namespace veltrip

@@ -44,6 +44,8 @@ inline bool TurnsBack(GxPoint before, GxPoint at, GxPoint after) {
 // Whether a miter stands for the arc that a pen of this half width sweeps where a curve's lines
 // turn, whose half turn has this cosine: where the two differ by less than `stray`, which is
 // less than chords of the arc would.
-bool MiterStandsForArc(double half_width, double half_turn_cosine, double stray);
+inline bool MiterStandsForArc(double half_width, double half_turn_cosine, double stray) {
+  return half_width * (1 - half_turn_cosine) < stray * half_turn_cosine;
+}
 
 }  // namespace veltrip

@@ -12,6 +12,9 @@ namespace veltrip {
 namespace {
 
 constexpr double kRectTolerance = 0.001;
+// The flattening of paths in device pixels that come with no flatness of their own.
+constexpr double kDefaultFlatness = 1;
+constexpr double kDefaultResolution = 1000;
 constexpr double kExportNudge = 0.001;
 
 // `fineness` turns the curve's largest second difference into the square of the line count.
@@ -105,7 +108,7 @@ void Pth::SmoothLineTo(GxPoint point) {
 }
 
 void Pth::MarkSmooth() {
-  if (smooth_.empty()) smooth_.resize(Count());
+  smooth_.resize(Count());
   smooth_.back() = 1;
 }
 
@@ -141,7 +144,6 @@ void Pth::AppendPath(const Pth& other) {
   }
   points_.insert(points_.end(), other.points_.begin() + 1, other.points_.end());
   kinds_.insert(kinds_.end(), other.kinds_.begin() + 1, other.kinds_.end());
-  if (!smooth_.empty()) smooth_.resize(Count());
 }
 
 void Pth::Assign(std::span<const PthKind> kinds, std::span<const GxPoint> points) {
@@ -198,7 +200,7 @@ void Pth::ReplaceCurves(double flatness, double resolution, double stub, bool sp
   for (size_t i = 0; i < points.size(); ++i) {
     if (kinds[i] != PthKind::kCurve) {
       Append(kinds[i], points[i]);
-      if (!smooth.empty() && smooth[i] != 0) MarkSmooth();
+      if (i < smooth.size() && smooth[i] != 0) MarkSmooth();
       continue;
     }
     const Bezier curve = {points[i - 1], points[i], points[i + 1], points[i + 2]};
@@ -237,18 +239,12 @@ void Pth::AppendStrokeCurve(const Bezier& curve, double fineness, double stub, b
   line_to(curve[3], smooth_end);
 }
 
-void Pth::FlattenDefault() {
-  constexpr double kFlatness = 1;
-  constexpr double kResolution = 1000;
-  Flatten(kFlatness, kResolution);
-}
+void Pth::FlattenDefault() { Flatten(kDefaultFlatness, kDefaultResolution); }
 
 Ref<Pth> Pth::FlattenedForStroke(bool split_cusps) const {
-  constexpr double kFlatness = 1;
-  constexpr double kResolution = 1000;
   constexpr double kPixel = 1;
   Ref<Pth> flat = Copy();
-  flat->FlattenForStroke(kFlatness, kResolution, kPixel, split_cusps);
+  flat->FlattenForStroke(kDefaultFlatness, kDefaultResolution, kPixel, split_cusps);
   return flat;
 }
 
@@ -266,13 +262,14 @@ void Pth::CloseSubpathsWithLines() {
   for (size_t i = 0; i < points.size(); ++i) {
     if (kinds[i] == PthKind::kMove) start = points[i];
     Append(kinds[i], points[i]);
-    if (!smooth.empty() && smooth[i] != 0) MarkSmooth();
+    if (i < smooth.size() && smooth[i] != 0) MarkSmooth();
     const bool ends_subpath = i + 1 == points.size() || kinds[i + 1] == PthKind::kMove;
     if (ends_subpath && points[i] != start) Append(PthKind::kLine, start);
   }
 }
 
 void Pth::ReverseSubpaths() {
+  if (!smooth_.empty()) smooth_.resize(Count());
   ForEachSubpath([this](size_t first, size_t count) {
     // A close stays last, and then leads back to what was the point before it.
     const bool closed = kinds_[first + count - 1] == PthKind::kClose;
@@ -287,6 +284,7 @@ void Pth::ReverseSubpaths() {
 }
 
 void Pth::DropDuplicatePoints(double tolerance) {
+  if (!smooth_.empty()) smooth_.resize(Count());
   size_t kept = 0;
   for (size_t i = 0; i < Count(); ++i) {
     if (kinds_[i] == PthKind::kLine && kinds_[kept - 1] == PthKind::kLine &&

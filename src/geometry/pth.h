@@ -50,7 +50,7 @@ class Pth : public Generic {
   bool SamePoint(size_t i, size_t j, double tolerance) const;
   // Whether the line that ends at the element lies within a curve that was flattened for a stroke,
   // and the next line goes on along it: the pen turns smoothly there.
-  bool IsSmooth(size_t index) const { return !smooth_.empty() && smooth_[index] != 0; }
+  bool IsSmooth(size_t index) const { return index < smooth_.size() && smooth_[index] != 0; }
   bool HasCurves() const;
   // Calls visit(index of the move, number of elements) for each subpath.
   template <typename Visit>
@@ -140,7 +140,6 @@ class Pth : public Generic {
   void Append(PthKind kind, GxPoint point) {
     points_.push_back(point);
     kinds_.push_back(kind);
-    if (!smooth_.empty()) smooth_.push_back(0);
   }
   void MarkSmooth();  // the last element
   void ReplaceCurves(double flatness, double resolution, double stub, bool split_cusps);
@@ -151,7 +150,7 @@ class Pth : public Generic {
 
   std::vector<GxPoint> points_;
   std::vector<PthKind> kinds_;
-  // For each element, whether it is a smooth point; empty while none is.
+  // For the elements from the first, whether each is a smooth point; those beyond it are not.
   std::vector<uint8_t> smooth_;
   std::optional<GxRect> declared_box_;
   int32_t tag_ = 0;
