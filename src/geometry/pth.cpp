@@ -5,12 +5,16 @@
 #include <utility>
 
 #include "geometry/arc.h"
+#include "geometry/curve.h"
 #include "geometry/rgn.h"
 
 namespace veltrip {
 namespace {
 
 constexpr double kRectTolerance = 0.001;
+// The flattening of paths in device pixels that come with no flatness of their own.
+constexpr double kDefaultFlatness = 1;
+constexpr double kDefaultResolution = 1000;
 constexpr double kExportNudge = 0.001;
 
 // `fineness` turns the curve's largest second difference into the square of the line count.
@@ -63,6 +67,7 @@ Ref<Pth> Pth::Copy() const {
   Ref<Pth> copy = New();
   copy->points_ = points_;
   copy->kinds_ = kinds_;
+  copy->smooth_ = smooth_;
   copy->declared_box_ = declared_box_;
   copy->tag_ = tag_;
   return copy;
@@ -97,6 +102,16 @@ void Pth::MoveTo(GxPoint point) {
   }
 }
 
+void Pth::SmoothLineTo(GxPoint point) {
+  LineTo(point);
+  MarkSmooth();
+}
+
+void Pth::MarkSmooth() {
+  smooth_.resize(Count());
+  smooth_.back() = 1;
+}
+
 void Pth::CurveTo(GxPoint control1, GxPoint control2, GxPoint end) {
   CheckSegmentEnd(end);
   CheckInBox(control1);
@@ -123,6 +138,10 @@ void Pth::AppendPath(const Pth& other) {
   if (other.IsEmpty()) return;
   for (const GxPoint point : other.points_) CheckInBox(point);
   MoveTo(other.points_.front());
+  if (!other.smooth_.empty()) {
+    smooth_.resize(Count());
+    smooth_.insert(smooth_.end(), other.smooth_.begin() + 1, other.smooth_.end());
+  }
   points_.insert(points_.end(), other.points_.begin() + 1, other.points_.end());
   kinds_.insert(kinds_.end(), other.kinds_.begin() + 1, other.kinds_.end());
 }
@@ -137,6 +156,7 @@ void Pth::Assign(std::span<const PthKind> kinds, std::span<const GxPoint> points
 void Pth::Clear() {
   points_.clear();
   kinds_.clear();
+  smooth_.clear();
   declared_box_.reset();
   tag_ = 0;
 }
@@ -144,6 +164,7 @@ void Pth::Clear() {
 void Pth::Swap(Pth& other) {
   std::swap(points_, other.points_);
   std::swap(kinds_, other.kinds_);
+  std::swap(smooth_, other.smooth_);
   std::swap(declared_box_, other.declared_box_);
   std::swap(tag_, other.tag_);
 }
@@ -162,30 +183,69 @@ GxRect Pth::GetBBox() const {
 void Pth::Transform(const GxMatrix& matrix) { matrix.TransformPoints(points_); }
 
 void Pth::Flatten(double flatness, double resolution) {
-  if (!HasCurves()) return;
+  constexpr double kNoStub = 0;
+  if (HasCurves()) ReplaceCurves(flatness, resolution, kNoStub, /*split_cusps=*/false);
+}
+
+void Pth::FlattenForStroke(double flatness, double resolution, double pixel, bool split_cusps) {
+  if (HasCurves()) ReplaceCurves(flatness, resolution, kCurveTangentStub * pixel, split_cusps);
+}
+
+void Pth::ReplaceCurves(double flatness, double resolution, double stub, bool split_cusps) {
   constexpr double kErrorBound = 1.06066;  // three quarters of the root of two
   const double fineness = kErrorBound / flatness * resolution / 72;
   const std::vector<GxPoint> points = std::exchange(points_, {});
   const std::vector<PthKind> kinds = std::exchange(kinds_, {});
+  const std::vector<uint8_t> smooth = std::exchange(smooth_, {});
   for (size_t i = 0; i < points.size(); ++i) {
     if (kinds[i] != PthKind::kCurve) {
       Append(kinds[i], points[i]);
+      if (i < smooth.size() && smooth[i] != 0) MarkSmooth();
       continue;
     }
     const Bezier curve = {points[i - 1], points[i], points[i + 1], points[i + 2]};
-    const int lines = CountLines(curve, fineness);
-    for (int k = 1; k < lines; ++k) {
-      Append(PthKind::kLine, EvaluateBezier(curve, static_cast<double>(k) / lines));
+    if (stub > 0) {
+      AppendStrokeCurve(curve, fineness, stub, split_cusps, /*smooth_end=*/false);
+    } else {
+      const int lines = CountLines(curve, fineness);
+      for (int k = 1; k < lines; ++k)
+        Append(PthKind::kLine, EvaluateBezier(curve, static_cast<double>(k) / lines));
+      Append(PthKind::kLine, curve[3]);
     }
-    Append(PthKind::kLine, curve[3]);
     i += 2;
   }
 }
 
-void Pth::FlattenDefault() {
-  constexpr double kFlatness = 1;
-  constexpr double kResolution = 1000;
-  Flatten(kFlatness, kResolution);
+// A curve whose points are all one is a line of no length, which a round cap still shows.
+void Pth::AppendStrokeCurve(const Bezier& curve, double fineness, double stub, bool split_cusps,
+                            bool smooth_end) {
+  const auto line_to = [&](GxPoint point, bool smooth) {
+    Append(PthKind::kLine, point);
+    if (smooth) MarkSmooth();
+  };
+  const std::optional<GxPoint> leaving = DirectionTowards(curve[0], {curve[1], curve[2], curve[3]});
+  if (!leaving) return line_to(curve[3], smooth_end);
+  if (const std::optional<double> cusp = split_cusps ? FindCusp(curve) : std::nullopt) {
+    const std::array<Bezier, 2> parts = SplitCurve(curve, *cusp);
+    AppendStrokeCurve(parts[0], fineness, stub, /*split_cusps=*/false, /*smooth_end=*/true);
+    return AppendStrokeCurve(parts[1], fineness, stub, /*split_cusps=*/false, smooth_end);
+  }
+  const GxPoint reaching = -*DirectionTowards(curve[3], {curve[2], curve[1], curve[0]});
+  line_to(curve[0] + *leaving * stub, true);
+  const int lines = CountLines(curve, fineness);
+  for (int k = 1; k < lines; ++k)
+    line_to(EvaluateBezier(curve, static_cast<double>(k) / lines), true);
+  line_to(curve[3] - reaching * stub, true);
+  line_to(curve[3], smooth_end);
+}
+
+void Pth::FlattenDefault() { Flatten(kDefaultFlatness, kDefaultResolution); }
+
+Ref<Pth> Pth::FlattenedForStroke(bool split_cusps) const {
+  constexpr double kPixel = 1;
+  Ref<Pth> flat = Copy();
+  flat->FlattenForStroke(kDefaultFlatness, kDefaultResolution, kPixel, split_cusps);
+  return flat;
 }
 
 Ref<Pth> Pth::Flattened() const {
@@ -197,22 +257,26 @@ Ref<Pth> Pth::Flattened() const {
 void Pth::CloseSubpathsWithLines() {
   const std::vector<GxPoint> points = std::exchange(points_, {});
   const std::vector<PthKind> kinds = std::exchange(kinds_, {});
+  const std::vector<uint8_t> smooth = std::exchange(smooth_, {});
   GxPoint start;
   for (size_t i = 0; i < points.size(); ++i) {
     if (kinds[i] == PthKind::kMove) start = points[i];
     Append(kinds[i], points[i]);
+    if (i < smooth.size() && smooth[i] != 0) MarkSmooth();
     const bool ends_subpath = i + 1 == points.size() || kinds[i + 1] == PthKind::kMove;
     if (ends_subpath && points[i] != start) Append(PthKind::kLine, start);
   }
 }
 
 void Pth::ReverseSubpaths() {
+  if (!smooth_.empty()) smooth_.resize(Count());
   ForEachSubpath([this](size_t first, size_t count) {
     // A close stays last, and then leads back to what was the point before it.
     const bool closed = kinds_[first + count - 1] == PthKind::kClose;
     const size_t end = first + count - (closed ? 1 : 0);
     const std::span<PthKind> segments = std::span(kinds_).subspan(first + 1, end - first - 1);
     std::ranges::reverse(std::span(points_).subspan(first, end - first));
+    if (!smooth_.empty()) std::ranges::reverse(std::span(smooth_).subspan(first, end - first));
     std::ranges::reverse(segments);
     std::ranges::replace(segments, PthKind::kClose, PthKind::kLine);
     if (closed) points_[end] = points_[first];
@@ -220,22 +284,29 @@ void Pth::ReverseSubpaths() {
 }
 
 void Pth::DropDuplicatePoints(double tolerance) {
+  if (!smooth_.empty()) smooth_.resize(Count());
   size_t kept = 0;
   for (size_t i = 0; i < Count(); ++i) {
     if (kinds_[i] == PthKind::kLine && kinds_[kept - 1] == PthKind::kLine &&
         points_[i].IsNear(points_[kept - 1], tolerance)) {
+      // The point kept is smooth only where both are.
+      if (!smooth_.empty()) smooth_[kept - 1] &= smooth_[i];
       continue;
     }
     points_[kept] = points_[i];
-    kinds_[kept++] = kinds_[i];
+    kinds_[kept] = kinds_[i];
+    if (!smooth_.empty()) smooth_[kept] = smooth_[i];
+    ++kept;
   }
   points_.resize(kept);
   kinds_.resize(kept);
+  if (!smooth_.empty()) smooth_.resize(kept);
 }
 
 void Pth::MergeNearPoints(double distance) {
   for (size_t i = 1; i < Count(); ++i) {
-    if (!(points_[i].Distance(points_[i - 1]) < distance)) continue;
+    if (!(points_[i].Distance(points_[i - 1]) < distance) || IsSmooth(i) || IsSmooth(i - 1))
+      continue;
     if (kinds_[i] == PthKind::kLine) points_[i] = points_[i - 1];
     if (kinds_[i] == PthKind::kClose && kinds_[i - 1] == PthKind::kLine)
       points_[i - 1] = points_[i];

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "geometry/arc.h"
 #include "geometry/gxe.h"
 #include "geometry/int_path.h"
 #include "geometry/matrix.h"
@@ -47,6 +48,9 @@ class Pth : public Generic {
   // Raises RangeCheck beyond the last element.
   PthElement GetElement(size_t index) const;
   bool SamePoint(size_t i, size_t j, double tolerance) const;
+  // Whether the line that ends at the element lies within a curve that was flattened for a stroke,
+  // and the next line goes on along it: the pen turns smoothly there.
+  bool IsSmooth(size_t index) const { return index < smooth_.size() && smooth_[index] != 0; }
   bool HasCurves() const;
   // Calls visit(index of the move, number of elements) for each subpath.
   template <typename Visit>
@@ -64,6 +68,8 @@ class Pth : public Generic {
     if (IsEmpty() || declared_box_) CheckSegmentEnd(point);
     Append(PthKind::kLine, point);
   }
+  // A line whose end is a smooth point of a curve's flattened lines.
+  void SmoothLineTo(GxPoint point);
   void CurveTo(GxPoint control1, GxPoint control2, GxPoint end);
   // Does nothing on an empty path or after a close.
   void ClosePath();
@@ -94,8 +100,15 @@ class Pth : public Generic {
   // coordinates in points.
   void Flatten(double flatness, double resolution);
   void FlattenDefault();
+  // Replaces each curve as Flatten does, with lines for a stroke: the points between a curve's
+  // ends are smooth, and the lines leave and reach each curve along its tangents at its ends, over
+  // a stub far shorter than `pixel`, the length of a device pixel in the path's space. With
+  // `split_cusps`, a curve that turns back on itself is split there, at a smooth point.
+  void FlattenForStroke(double flatness, double resolution, double pixel, bool split_cusps);
   // A copy after FlattenDefault.
   Ref<Pth> Flattened() const;
+  // A copy after FlattenForStroke at the same flatness, for a path in device pixels.
+  Ref<Pth> FlattenedForStroke(bool split_cusps) const;
   // Adds a line back to the start of each subpath that ends elsewhere.
   void CloseSubpathsWithLines();
   // A closed subpath stays closed.
@@ -104,7 +117,8 @@ class Pth : public Generic {
   void DropDuplicatePoints(double tolerance);
   // Moves the end of each line that lies nearer than `distance` to the point before it onto that
   // point. A line that a close follows so near the start has its end moved onto the start instead.
-  // No element is removed, so a subpath that loses its length still strokes as a dot.
+  // No element is removed, so a subpath that loses its length still strokes as a dot. A line to
+  // or from a smooth point is left alone: a curve's lines lie where its tangents put them.
   void MergeNearPoints(double distance);
 
   // The rectangle, when the path is exactly one closed rectangle along the axes.
@@ -127,11 +141,17 @@ class Pth : public Generic {
     points_.push_back(point);
     kinds_.push_back(kind);
   }
+  void MarkSmooth();  // the last element
+  void ReplaceCurves(double flatness, double resolution, double stub, bool split_cusps);
+  void AppendStrokeCurve(const Bezier& curve, double fineness, double stub, bool split_cusps,
+                         bool smooth_end);
   void CheckInBox(GxPoint point) const;
   void CheckSegmentEnd(GxPoint point) const;
 
   std::vector<GxPoint> points_;
   std::vector<PthKind> kinds_;
+  // For the elements from the first, whether each is a smooth point; those beyond it are not.
+  std::vector<uint8_t> smooth_;
   std::optional<GxRect> declared_box_;
   int32_t tag_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <numeric>
 #include <vector>
 
+#include "geometry/curve.h"
 #include "stream/progress.h"
 
 namespace veltrip {
@@ -35,39 +36,47 @@ class Dasher {
     first_length_ = Length(first_stretch_) - phase;
   }
 
-  void DashSubpath(std::span<const GxPoint> vertices) {
-    GxPoint pen = vertices.front();
-    vertices = vertices.subspan(1);
-    for (size_t stretch = first_stretch_; !vertices.empty(); ++stretch) {
+  // The subpath of `count` elements from `first`. A dash that goes on across a smooth point of
+  // the path is smooth there too.
+  void DashSubpath(const Pth& path, size_t first, size_t count) {
+    const std::span<const GxPoint> points = path.Points().subspan(first, count);
+    GxPoint pen = points.front();
+    size_t next = 1;  // the point that the pen goes to
+    for (size_t stretch = first_stretch_; next < points.size(); ++stretch) {
       if (++stretches_ > kMaxDashStretches) ERR_Raise(GXE::LimitCheck);
       const bool drawn = stretch % 2 == 0;
       double left = stretch == first_stretch_ ? first_length_ : Length(stretch);
       // A line far longer than the page would be cut into dashes that cannot be seen. Whole
       // periods are passed over, which leaves the next stretch where it was in the pattern.
-      if (const double hidden = HiddenAhead(pen, vertices.front()); hidden > left + period_) {
+      if (const double hidden = HiddenAhead(pen, points[next]); hidden > left + period_) {
         const double periods = std::floor((hidden - left) / period_);
-        pen = pen + Direction(pen, vertices.front()) * (left + periods * period_);
+        pen = pen + Direction(pen, points[next]) * (left + periods * period_);
         continue;
       }
       if (drawn) {
         laid_();
         out_.MoveTo(pen);
       }
-      if (drawn && left == 0 && pen.Distance(vertices.front()) > 0) {
-        out_.LineTo(pen + Direction(pen, vertices.front()) * kDotLength);
+      if (drawn && left == 0 && pen.Distance(points[next]) > 0) {
+        out_.LineTo(pen + Direction(pen, points[next]) * kDotLength);
         continue;
       }
       do {
-        const double distance = pen.Distance(vertices.front());
+        const double distance = pen.Distance(points[next]);
+        bool smooth = false;
         if (distance > left) {
-          pen = Lerp(pen, vertices.front(), left / distance);
+          pen = Lerp(pen, points[next], left / distance);
         } else {
-          pen = vertices.front();
-          vertices = vertices.subspan(1);
+          pen = points[next];
+          smooth = path.IsSmooth(first + next++);
         }
         left -= distance;
-        if (drawn) out_.LineTo(pen);
-      } while (left > 0 && !vertices.empty());
+        if (drawn && smooth) {
+          out_.SmoothLineTo(pen);
+        } else if (drawn) {
+          out_.LineTo(pen);
+        }
+      } while (left > 0 && next < points.size());
     }
   }
 
@@ -109,15 +118,18 @@ class Dasher {
 // the end point `at` looking along the segment in the direction `inward`.
 class Outliner {
  public:
-  Outliner(const StrokeStyle& style, Pth& out)
-      : style_(style), radius_(std::fabs(style.width) / 2), out_(out) {}
+  // `stray` is how far in the path's space the outline may stray from the pen's sweep at a smooth
+  // point, where a miter that strays less stands for the round turn of the pen.
+  Outliner(const StrokeStyle& style, double stray, Pth& out)
+      : style_(style), radius_(std::fabs(style.width) / 2), stray_(stray), out_(out) {}
 
-  void OutlineSubpath(std::span<const GxPoint> points) {
-    if (points.size() < 2) return;
-    vertices_.clear();
-    std::ranges::unique_copy(points, std::back_inserter(vertices_),
-                             [](GxPoint a, GxPoint b) { return a.IsNear(b); });
-    if (vertices_.size() == 1) return AddDot(vertices_[0]);
+  void OutlineSubpath(const Pth& path, size_t first, size_t count) {
+    if (count < 2) return;
+    TakeVertices(path, first, count);
+    if (vertices_.size() == 1) {
+      if (style_.cap == LineCap::kRound) AddDisc(vertices_[0]);
+      return;
+    }
 
     const size_t last = vertices_.size() - 1;
     const bool closed = vertices_[0].IsNear(vertices_[last]);
@@ -127,28 +139,66 @@ class Outliner {
       const GxPoint* after = i + 1 < last ? &vertices_[i + 2] : closed ? &vertices_[1] : nullptr;
       const GxPoint direction = Direction(vertices_[i], vertices_[i + 1]);
       out_.MoveTo(vertices_[i] + RightOf(direction) * radius_);
-      AddEnd(vertices_[i], direction, before);
+      AddEnd(vertices_[i], direction, before, smooth_[i] != 0);
       out_.LineTo(vertices_[i + 1] - RightOf(direction) * radius_);
-      AddEnd(vertices_[i + 1], -direction, after);
+      AddEnd(vertices_[i + 1], -direction, after, smooth_[i + 1] != 0);
       out_.ClosePath();
     }
+    AddCusps();
   }
 
  private:
+  // The distinct points of the subpath, and whether each is smooth: a point that nearly repeats
+  // the one before is left out, and makes that one a corner unless both are smooth. The ends of
+  // the subpath are never smooth.
+  void TakeVertices(const Pth& path, size_t first, size_t count) {
+    vertices_.clear();
+    smooth_.clear();
+    const std::span<const GxPoint> points = path.Points().subspan(first, count);
+    for (size_t i = 0; i < points.size(); ++i) {
+      const bool smooth = path.IsSmooth(first + i);
+      if (!vertices_.empty() && vertices_.back().IsNear(points[i])) {
+        smooth_.back() = smooth_.back() != 0 && smooth;
+        continue;
+      }
+      vertices_.push_back(points[i]);
+      smooth_.push_back(smooth);
+    }
+    smooth_.front() = smooth_.back() = 0;
+  }
+
+  // Where a curve turns back on itself within one of its lines, at a cusp or a bend far tighter
+  // than the pen, the pen turns half round about that point, whichever way the lines turn: the
+  // ends of the two lines there cover only the side of it that they face.
+  void AddCusps() {
+    for (size_t i = 1; i + 1 < vertices_.size(); ++i) {
+      if (smooth_[i] != 0 && TurnsBack(vertices_[i - 1], vertices_[i], vertices_[i + 1]))
+        AddDisc(vertices_[i]);
+    }
+  }
+
   // A subpath without length has no direction, so only a round cap shows it.
-  void AddDot(GxPoint at) {
+  void AddDisc(GxPoint at) {
     constexpr GxPoint kAlongX = {1, 0};
-    if (style_.cap != LineCap::kRound) return;
     out_.MoveTo(at + RightOf(kAlongX) * radius_);
-    AddCap(at, kAlongX, style_.cap);
-    AddCap(at, -kAlongX, style_.cap);
+    AddCap(at, kAlongX, LineCap::kRound);
+    AddCap(at, -kAlongX, LineCap::kRound);
     out_.ClosePath();
   }
 
-  void AddEnd(GxPoint at, GxPoint inward, const GxPoint* neighbour) {
+  // A smooth point is joined as the pen turns along a curve, round, or mitred where the miter
+  // strays from that by less than `stray_`.
+  void AddEnd(GxPoint at, GxPoint inward, const GxPoint* neighbour, bool smooth) {
     if (!neighbour) return AddCap(at, inward, style_.cap);
+    const GxPoint to_neighbour = Direction(at, *neighbour);
+    if (smooth) {
+      const double half_turn_cosine = std::sqrt(std::max(0.0, (1 - Dot(inward, to_neighbour)) / 2));
+      if (!MiterStandsForArc(radius_, half_turn_cosine, stray_))
+        return AddCap(at, inward, LineCap::kRound);
+      return AddHalfJoin(at, inward, to_neighbour, /*mitred=*/true);
+    }
     if (style_.join == LineJoin::kRound) return AddCap(at, inward, LineCap::kRound);
-    AddHalfJoin(at, inward, Direction(at, *neighbour));
+    AddHalfJoin(at, inward, to_neighbour, style_.join == LineJoin::kMiter);
   }
 
   void AddCap(GxPoint at, GxPoint inward, LineCap cap) {
@@ -171,14 +221,15 @@ class Outliner {
     out_.CurveTo(centre + from + to * kHandle, centre + to + from * kHandle, centre + to);
   }
 
-  void AddHalfJoin(GxPoint at, GxPoint inward, GxPoint to_neighbour) {
+  // With `mitred`, the miter limit still holds.
+  void AddHalfJoin(GxPoint at, GxPoint inward, GxPoint to_neighbour, bool mitred) {
     const bool outer_is_right = inward.x * to_neighbour.y - inward.y * to_neighbour.x >= 0;
     const GxPoint own_edge = outer_is_right ? RightOf(inward) : -RightOf(inward);
     const GxPoint other_edge = outer_is_right ? -RightOf(to_neighbour) : RightOf(to_neighbour);
     // The square of the sine of half the angle between the segments.
     const double openness = (1 + own_edge.x * other_edge.x + own_edge.y * other_edge.y) / 2;
-    const bool mitred = style_.join == LineJoin::kMiter && openness >= kGxEpsilon * kGxEpsilon &&
-                        style_.miter_limit * std::sqrt(openness) >= 1;
+    mitred = mitred && openness >= kGxEpsilon * kGxEpsilon &&
+             style_.miter_limit * std::sqrt(openness) >= 1;
 
     if (!outer_is_right) out_.LineTo(at + other_edge * radius_);
     if (mitred) out_.LineTo(at + (own_edge + other_edge) * (radius_ / (2 * openness)));
@@ -188,9 +239,18 @@ class Outliner {
 
   const StrokeStyle& style_;
   double radius_ = 0;
+  double stray_ = 0;
   Pth& out_;
   std::vector<GxPoint> vertices_;
+  std::vector<uint8_t> smooth_;
 };
+
+// The most that a unit length in the matrix's space becomes.
+double LargestStretch(const GxMatrix& m) {
+  const double sum = m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d;
+  const double determinant = m.Determinant();
+  return std::sqrt((sum + std::sqrt(std::max(0.0, sum * sum - 4 * determinant * determinant))) / 2);
+}
 
 }  // namespace
 
@@ -203,17 +263,16 @@ Ref<Pth> Pth_Dash(const Pth& path, std::span<const double> lengths, double phase
 
   Ref<Pth> dashes = Pth::New();
   Dasher dasher(lengths, period, phase, visible, laid, *dashes);
-  path.ForEachSubpath(
-      [&](size_t first, size_t count) { dasher.DashSubpath(path.Points().subspan(first, count)); });
+  path.ForEachSubpath([&](size_t first, size_t count) { dasher.DashSubpath(path, first, count); });
   return dashes;
 }
 
-Ref<Pth> Pth_StrokeOutline(const Pth& path, const StrokeStyle& style) {
+Ref<Pth> Pth_StrokeOutline(const Pth& path, const StrokeStyle& style, const GxMatrix& to_device) {
+  const double stretch = LargestStretch(to_device);
   Ref<Pth> outline = Pth::New();
-  Outliner outliner(style, *outline);
-  path.ForEachSubpath([&](size_t first, size_t count) {
-    outliner.OutlineSubpath(path.Points().subspan(first, count));
-  });
+  Outliner outliner(style, stretch > 0 ? kSmoothJoinStray / stretch : 0, *outline);
+  path.ForEachSubpath(
+      [&](size_t first, size_t count) { outliner.OutlineSubpath(path, first, count); });
   return outline;
 }
 

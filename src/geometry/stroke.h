@@ -1,5 +1,6 @@
 // Dashing a path and turning its stroke into an outline, for devices that cannot do so themselves.
-// Both take a path without curves, and work in whatever space it is in.
+// Both take a path without curves, and work in whatever space it is in; both keep what a path
+// flattened for a stroke says of its smooth points.
 #pragma once
 
 #include <optional>
@@ -27,7 +28,11 @@ inline Ref<Pth> Pth_Dash(const Pth& path, std::span<const double> lengths, doubl
 }
 
 // One closed patch for each segment. They overlap at the joins and all turn the same way, so they
-// paint the stroke when filled together by the nonzero rule, or one by one by either.
-Ref<Pth> Pth_StrokeOutline(const Pth& path, const StrokeStyle& style);
+// paint the stroke when filled together by the nonzero rule, or one by one by either. The pen
+// turns smoothly at the smooth points of a flattened curve, whatever the join, and turns half round
+// where the curve turns back there. `to_device` maps the path's space to device pixels, which
+// says how closely a miter must follow the pen's turn to stand for it.
+Ref<Pth> Pth_StrokeOutline(const Pth& path, const StrokeStyle& style,
+                           const GxMatrix& to_device = {});
 
 }  // namespace veltrip

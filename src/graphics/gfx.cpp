@@ -1,9 +1,11 @@
 #include "graphics/gfx.h"
 
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
 #include <utility>
 
+#include "geometry/curve.h"
 #include "geometry/stroke.h"
 
 namespace veltrip {
@@ -168,7 +170,9 @@ void Gfx::StrokeToPath() { state_.path = OutlineStroke(*state_.path); }
 
 Ref<Pth> Gfx::FlattenToUserSpace(const Pth& path) const {
   const GxMatrix to_user = state_.ctm.Inverse();
-  Ref<Pth> flat = path.Flattened();
+  const double half_width =
+      std::fabs(state_.attrs.line.width) / 2 * std::sqrt(std::fabs(state_.ctm.Determinant()));
+  Ref<Pth> flat = path.FlattenedForStroke(/*split_cusps=*/half_width > kThinHalfWidth);
   flat->MergeNearPoints(kOutlineSamePoint);
   flat->Transform(to_user);
   return flat;
@@ -183,7 +187,7 @@ Ref<Pth> Gfx::OutlineStroke(const Pth& path) const {
                              if (progress) progress->Step();  // each dash is a step of work
                            });
   }
-  Ref<Pth> outline = Pth_StrokeOutline(*centre_line, attrs.line);
+  Ref<Pth> outline = Pth_StrokeOutline(*centre_line, attrs.line, state_.ctm);
   outline->Transform(state_.ctm);
   return outline;
 }

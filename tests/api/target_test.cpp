@@ -312,23 +312,50 @@ TEST_F(Targets, BandsStrokeCurvesAsThePageDoes) {
 
 // A pen far wider than the curve it follows, in PDF and in PostScript, whole and in bands: along
 // a tiny loop with a cusp it covers a disc about the cusp with no miter spike out of it, and a
-// hairpin of coincident control points ends round at its turn, behind its butt start.
+// hairpin of coincident control points ends round at its turn, behind its butt start. So it does
+// where the stroke becomes an outline that is filled: in a pattern's colour, under a scale that
+// stretches the pen, and after strokepath.
 TEST_F(Targets, AWidePenTurnsRoundAtTheCuspOfATinyCurve) {
   constexpr int kScale = 10;  // pixels to a point
   const std::string loop = "9.9 15 m 10.1 15.2 9.9 15.2 10.1 15 c";
   const std::string hairpin = "22 15 m 34 15 34 15 22 15 c";
-  const std::string pdf = PdfOf({"0 J 0 j 12 w " + loop + " S 8 w " + hairpin + " S"});
-  const std::string postscript =
-      "0 setlinecap 0 setlinejoin 12 setlinewidth 9.9 15 moveto 10.1 15.2 9.9 15.2 10.1 15 curveto"
-      " stroke 8 setlinewidth 22 15 moveto 34 15 34 15 22 15 curveto stroke showpage";
+  const std::string cell = PdfStreamText(
+      "/PatternType 1 /PaintType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10", "0 g 0 0 10 10 re f");
+  const std::string pdf_strokes = "0 J 0 j 12 w " + loop + " S 8 w " + hairpin + " S";
+  const std::string ps_strokes =
+      " 0 setlinecap 0 setlinejoin 12 setlinewidth 9.9 15 moveto 10.1 15.2 9.9 15.2 10.1 15"
+      " curveto STROKE 8 setlinewidth 22 15 moveto 34 15 34 15 22 15 curveto STROKE showpage";
+  const auto postscript = [&](const std::string& setup, const std::string& stroke) {
+    std::string text = setup + ps_strokes;
+    for (size_t at; (at = text.find("STROKE")) != std::string::npos;) text.replace(at, 6, stroke);
+    return text;
+  };
+  const std::string ps_pattern =
+      "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10"
+      " /PaintProc { pop 0 setgray 0 0 10 10 rectfill } >> matrix makepattern setpattern";
+  struct Case {
+    const char* name;
+    std::string text;
+    double y_scale;  // of the page's space against the strokes' own
+  };
+  const Case cases[] = {
+      {"PDF", PdfOf({pdf_strokes}), 1},
+      {"PDF in a pattern",
+       PdfOf({"/Pattern CS /P0 SCN " + pdf_strokes}, "/Pattern << /P0 3 0 R >>", {cell}), 1},
+      {"PostScript", postscript("", "stroke"), 1},
+      {"PostScript stretched", postscript("1 0.8 scale", "stroke"), 0.8},
+      {"PostScript in a pattern", postscript(ps_pattern, "stroke"), 1},
+      {"PostScript strokepath", postscript("", "strokepath fill"), 1},
+  };
   TargetSpec spec = SpecOf(40 * kScale, 30 * kScale);
   spec.XResolution = spec.YResolution = 72 * kScale;
   const GxPoint cusp = {10, 15.15};
-  for (const std::string* text : {&pdf, &postscript}) {
-    SCOPED_TRACE(text->substr(0, 4));
-    const Picture whole = Job(*text, spec).Draw();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Picture whole = Job(c.text, spec).Draw();
     const auto at = [&](GxPoint point) {
-      return whole.At(static_cast<int>(point.x * kScale), static_cast<int>(point.y * kScale));
+      return whole.At(static_cast<int>(point.x * kScale),
+                      static_cast<int>(point.y * c.y_scale * kScale));
     };
     for (int i = 0; i < 16; ++i) {
       const double angle = std::numbers::pi * i / 8;
@@ -344,7 +371,7 @@ TEST_F(Targets, AWidePenTurnsRoundAtTheCuspOfATinyCurve) {
     for (const int rows : {16, 64, 256}) {
       TargetSpec band = spec;
       band.Info.Height = rows;
-      EXPECT_EQ(Job(*text, band).DrawBands(), whole) << rows << " rows";
+      EXPECT_EQ(Job(c.text, band).DrawBands(), whole) << rows << " rows";
     }
   }
 }

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <sstream>
 
+#include "geometry/rgn.h"
 #include "geometry/stroke.h"
 #include "support/test_support.h"
 
@@ -185,6 +188,75 @@ TEST(StrokeOutlineTest, CapsAndJoins) {
   }
   const Ref<Pth> square = Pth_StrokeOutline(*Pth::FromRect({0, 0, 100, 100}), {20});
   EXPECT_TRUE(square->ContainsPoint({-9, -9}, FillRule::kNonZero));
+}
+
+// A pen far wider than a curve flattened for a stroke turns with the curve's tangent: along a
+// cusp, a hairpin, a curve whose control points lie on its ends, or one far shorter than the pen
+// is wide, it covers what lies near the curve on both sides, and nothing far from it, whatever the
+// join; so do a dash longer than the curve, and the curve walked backwards.
+TEST(StrokeOutlineTest, AWidePenFollowsTheTangentsOfTinyAndDegenerateCurves) {
+  constexpr double kRadius = 30;
+  constexpr double kEdge = 2;  // points within this of the pen's edge may go either way
+  constexpr double kStep = 3;
+  const struct {
+    const char* name;
+    Bezier curve;
+  } cases[] = {
+      {"cusp", {{{99, 100}, {101, 102}, {99, 102}, {101, 100}}}},
+      {"hairpin", {{{70, 100}, {130, 100}, {130, 100}, {70, 100}}}},
+      {"first control on the start", {{{60, 100}, {60, 100}, {100, 140}, {140, 100}}}},
+      {"last control on the end", {{{60, 100}, {100, 140}, {140, 100}, {140, 100}}}},
+      {"controls on both ends", {{{90, 90}, {90, 90}, {110, 110}, {110, 110}}}},
+      {"far shorter than the pen", {{{99, 100}, {100, 101}, {101, 100}, {102, 100}}}},
+  };
+  for (const auto& [name, curve] : cases) {
+    SCOPED_TRACE(name);
+    std::vector<GxPoint> samples;
+    for (int i = 0; i <= 1000; ++i) samples.push_back(EvaluateBezier(curve, i / 1000.0));
+    // Each probe, and whether it must be painted or must not be: a butt cap need paint nothing
+    // behind it, and points near the pen's edge may go either way.
+    struct Probe {
+      GxIPt pixel;
+      bool inside;
+    };
+    std::vector<Probe> probes;
+    for (double x = 0; x <= 200; x += kStep) {
+      for (double y = 0; y <= 200; y += kStep) {
+        const GxPoint probe = {x, y};
+        double off = HUGE_VAL;
+        for (const GxPoint sample : samples) off = std::min(off, sample.Distance(probe));
+        const bool near_an_end = probe.Distance(curve[0]) < kRadius + kEdge ||
+                                 probe.Distance(curve[3]) < kRadius + kEdge;
+        if (off > kRadius + kEdge || (off < kRadius - kEdge && !near_an_end))
+          probes.push_back({GxIPt::Floor(probe), off < kRadius});
+      }
+    }
+    Ref<Pth> path = Pth::New();
+    path->MoveTo(curve[0]);
+    path->CurveTo(curve[1], curve[2], curve[3]);
+    path->FlattenForStroke(1, 720, 1, /*split_cusps=*/true);
+    Ref<Pth> backwards = path->Copy();
+    backwards->ReverseSubpaths();
+    const double long_dash[] = {1000, 1};
+    const Ref<Pth> centre_lines[] = {path, backwards, Pth_Dash(*path, long_dash, 0)};
+    for (const LineJoin join : {LineJoin::kMiter, LineJoin::kRound, LineJoin::kBevel}) {
+      for (const Ref<Pth>& centre_line : centre_lines) {
+        const Rgn outline =
+            Rgn::FromPolygon(Pth_StrokeOutline(*centre_line, {2 * kRadius, LineCap::kButt, join})
+                                 ->Flattened()
+                                 ->ExportIntPoints(),
+                             FillRule::kNonZero);
+        int bare = 0, stray = 0;
+        for (const auto& [pixel, inside] : probes) {
+          const bool painted = outline.ContainsPoint(pixel);
+          bare += inside && !painted;
+          stray += !inside && painted;
+        }
+        EXPECT_EQ(bare, 0) << "join " << static_cast<int>(join);
+        EXPECT_EQ(stray, 0) << "join " << static_cast<int>(join);
+      }
+    }
+  }
 }
 
 // A subpath without length has no direction, so only a round cap shows it. A dash without length

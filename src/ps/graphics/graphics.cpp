@@ -5,6 +5,7 @@
 
 #include "color/clr_index.h"
 #include "driver/device_defaults.h"
+#include "geometry/curve.h"
 #include "ps/graphics/color/ps_ht.h"
 #include "ps/graphics/paint.h"
 #include "ps/graphics/ps_color.h"
@@ -276,6 +277,16 @@ bool PATH_HasOpenSubpath(const Pth& path) {
     found = found || path.Points()[first] != path.Points()[first + count - 1];
   });
   return found;
+}
+
+void PATH_FlattenForStroke(PsiContext& ctx, Pth& path) {
+  if (path.IsEmpty()) return;
+  const DvCaps& caps = ctx.device.caps;
+  const GxBlock& block = PSGX_Block(ctx);
+  const double half_width = PSSTROKE_DeviceLength(block.ctm, block.stroke.width) / 2;
+  path.FlattenForStroke(block.flatness, caps.xdpi / caps.pixel_size, caps.pixel_size,
+                        /*split_cusps=*/half_width > kThinHalfWidth * caps.pixel_size);
+  path.DropDuplicatePoints(kGxEpsilon);
 }
 
 void PATH_Flatten(PsiContext& ctx, Pth& path) {

@@ -23,6 +23,8 @@ double PSSTROKE_DeviceLength(const GxMatrix& ctm, double length);
 
 // Replaces the curves of a device-space path with lines, as `flattenpath` does.
 void PATH_Flatten(PsiContext& ctx, Pth& path);
+// Flattens the curves for the current stroke, keeping what the stroke needs of them.
+void PATH_FlattenForStroke(PsiContext& ctx, Pth& path);
 // Whether a subpath ends elsewhere than where it starts.
 bool PATH_HasOpenSubpath(const Pth& path);
 

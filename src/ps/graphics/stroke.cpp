@@ -66,7 +66,7 @@ Ref<Pth> DashedUserPath(PsiContext& ctx) {
   const GxBlock& block = PSGX_Block(ctx);
   Ref<Pth> path = Pth::New();
   path->AppendPath(*block.path);
-  PATH_Flatten(ctx, *path);
+  PATH_FlattenForStroke(ctx, *path);
   path->MergeNearPoints(kOutlineSamePoint * ctx.device.caps.pixel_size);
   path->Transform(PSMATRIX_Invert(block.ctm));
   if (block.dash.count == 0) return path;
@@ -82,7 +82,10 @@ Ref<Pth> Outline(PsiContext& ctx, double least_width) {
   ctx.vm.RequireRoom(PATH_Bytes(*centre_line) * kOutlinePointsPerPoint);
   StrokeStyle style = block.stroke;
   style.width = std::max(std::fabs(style.width), least_width / PSSTROKE_DeviceLength(block.ctm, 1));
-  Ref<Pth> outline = Pth_StrokeOutline(*centre_line, style);
+  const double pixel = ctx.device.caps.pixel_size;
+  const GxMatrix& ctm = block.ctm;
+  const GxMatrix to_pixels = {ctm.a / pixel, ctm.b / pixel, ctm.c / pixel, ctm.d / pixel, 0, 0};
+  Ref<Pth> outline = Pth_StrokeOutline(*centre_line, style, to_pixels);
   outline->Transform(block.ctm);
   outline->SetTag(kStrokeOutlineTag);
   return outline;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "geometry/curve.h"
 #include "raster/agg/path_flattening.h"
 #include "runtime/error.h"
 
@@ -211,8 +212,7 @@ class Outliner {
     const size_t last = points.size() - 1;
     for (size_t i = closed ? 0 : 1; i < last; ++i) {
       const GxPoint before = points[i == 0 ? last - 1 : i - 1];
-      if (line.smooth[i] && veltrip::Dot(points[i] - before, points[i + 1] - points[i]) < 0)
-        RoundDot(points[i]);
+      if (line.smooth[i] && TurnsBack(before, points[i], points[i + 1])) RoundDot(points[i]);
     }
   }
 
@@ -253,9 +253,8 @@ class Outliner {
       return math_.calc_join(*this, Vertex(from), Vertex(corner), Vertex(to), length_in,
                              length_out);
     // Where the miter strays from the arc by less than its chords would, it stands for the arc.
-    constexpr double kStray = 0.125;  // in pixels
     const bool miter_will_do =
-        math_.width() / 2 * (1 - half_turn_cosine) < kStray * half_turn_cosine;
+        MiterStandsForArc(math_.width() / 2, half_turn_cosine, kSmoothJoinStray);
     const agg::line_join_e join = math_.line_join();
     math_.line_join(miter_will_do ? agg::miter_join : agg::round_join);
     math_.inner_join(agg::inner_round);
@@ -438,67 +437,6 @@ class Dasher {
   DvProgress* progress_;
 };
 
-// The unit direction from `end` towards the first of `others` that differs from it.
-std::optional<GxPoint> DirectionTowards(GxPoint end, std::initializer_list<GxPoint> others) {
-  for (const GxPoint other : others)
-    if (!other.IsNear(end, kSamePoint)) return (other - end) * (1 / end.Distance(other));
-  return std::nullopt;
-}
-
-// Three times the derivative of a curve.
-GxPoint ThirdOfSlope(const Bezier& p, double t) {
-  const GxPoint first = p[1] - p[0], middle = p[2] - p[1], last = p[3] - p[2];
-  return first * ((1 - t) * (1 - t)) + middle * (2 * t * (1 - t)) + last * (t * t);
-}
-
-// Where a curve turns back on itself, at a cusp or in a loop far smaller than the curve: the
-// place where it runs slowest, if the curve turns by more than a right angle close around it.
-std::optional<double> FindCusp(const Bezier& p) {
-  // The derivative is a mean of the three steps between control points, with weights that are
-  // never negative: where each step that has a length lies within half a right angle of the
-  // chord, no two tangents of the curve are more than a right angle apart.
-  constexpr double kCosineOfHalfARightAngle = 0.7071;
-  const GxPoint chord = p[3] - p[0];
-  if (chord != GxPoint{} &&
-      std::ranges::all_of(std::array{p[1] - p[0], p[2] - p[1], p[3] - p[2]}, [&](GxPoint step) {
-        return veltrip::Dot(step, chord) >=
-               kCosineOfHalfARightAngle * step.Length() * chord.Length();
-      }))
-    return std::nullopt;
-  constexpr int kSamples = 16;
-  constexpr int kRefinements = 12;
-  constexpr double kAround = 1.0 / 256;  // of the parameter
-  const auto speed = [&](double t) {     // squared
-    const GxPoint slope = ThirdOfSlope(p, t);
-    return veltrip::Dot(slope, slope);
-  };
-  int slowest = 0;
-  for (int i = 1; i <= kSamples; ++i)
-    if (speed(i * 1.0 / kSamples) < speed(slowest * 1.0 / kSamples)) slowest = i;
-  double low = std::max(0, slowest - 1) * 1.0 / kSamples;
-  double high = std::min(kSamples, slowest + 1) * 1.0 / kSamples;
-  for (int i = 0; i < kRefinements; ++i) {
-    const double a = (2 * low + high) / 3, b = (low + 2 * high) / 3;
-    if (speed(a) < speed(b)) {
-      high = b;
-    } else {
-      low = a;
-    }
-  }
-  const double t = (low + high) / 2;
-  if (!(t > kAround && t < 1 - kAround)) return std::nullopt;
-  const bool turns_back =
-      veltrip::Dot(ThirdOfSlope(p, t - kAround), ThirdOfSlope(p, t + kAround)) < 0;
-  return turns_back ? std::optional(t) : std::nullopt;
-}
-
-// The two parts of a curve on either side of `t`.
-std::array<Bezier, 2> SplitCurve(const Bezier& p, double t) {
-  const GxPoint a = Lerp(p[0], p[1], t), b = Lerp(p[1], p[2], t), c = Lerp(p[2], p[3], t);
-  const GxPoint ab = Lerp(a, b, t), bc = Lerp(b, c, t), middle = Lerp(ab, bc, t);
-  return {Bezier{p[0], a, ab, middle}, Bezier{middle, bc, c, p[3]}};
-}
-
 // Adds the lines that stand for a curve, which bend smoothly at every point between its ends. A
 // curve leaves its start towards the nearest control point that differs from it, and reaches its
 // end from the nearest one before it, which the first and last lines only approach: a short stub
@@ -508,7 +446,6 @@ std::array<Bezier, 2> SplitCurve(const Bezier& p, double t) {
 // the curve's are. The curve's end is smooth or a corner as `smooth_end` says.
 void AppendCurve(const Bezier& curve, const GxRect& visible, bool find_cusps, StrokePolyline& line,
                  bool smooth_end = false) {
-  constexpr double kStub = 1.0 / 1024;  // in pixels
   const std::optional<GxPoint> leaving = DirectionTowards(curve[0], {curve[1], curve[2], curve[3]});
   if (!leaving) return;
   if (const std::optional<double> cusp = find_cusps ? FindCusp(curve) : std::nullopt) {
@@ -517,7 +454,7 @@ void AppendCurve(const Bezier& curve, const GxRect& visible, bool find_cusps, St
     return AppendCurve(parts[1], visible, /*find_cusps=*/false, line, smooth_end);
   }
   const GxPoint reaching = -*DirectionTowards(curve[3], {curve[2], curve[1], curve[0]});
-  line.Append(curve[0] + *leaving * kStub, true);
+  line.Append(curve[0] + *leaving * kCurveTangentStub, true);
   // The last point given is the curve's end, which comes after the stub that leads to it.
   std::optional<GxPoint> pending;
   FlattenCurve(
@@ -527,7 +464,7 @@ void AppendCurve(const Bezier& curve, const GxRect& visible, bool find_cusps, St
         pending = point;
       },
       /*cut_runs=*/false, /*keep_ends=*/true);
-  line.Append(curve[3] - reaching * kStub, true);
+  line.Append(curve[3] - reaching * kCurveTangentStub, true);
   line.Append(curve[3], smooth_end);
 }
 
@@ -575,9 +512,6 @@ void Stroker::AddStroke(ScanConverter& rasterizer, std::span<const tk_PathNode> 
   Dasher dasher(pen, page.Inflated(pen.Reach()), visible, page, outliner, dash_,
                 rasterizer.progress());
   const bool solid = dasher.IsSolid();
-  // A pen that reaches no further than this from its path turns round at a cusp by no more than
-  // the joins of the lines there do.
-  constexpr double kThinHalfWidth = 1;
   const bool find_cusps = HalfWidth(pen.style) > kThinHalfWidth;
 
   for (size_t first = 0; first + 1 < nodes.size() && !outliner.Covers();) {

@@ -1,0 +1,51 @@
+// What a stroke needs to know of a cubic curve beyond its points: the tangents at its ends, where
+// it turns back on itself, and how the pen turns at the points of its flattened lines.
+#pragma once
+
+#include <array>
+#include <initializer_list>
+#include <optional>
+
+#include "geometry/arc.h"
+
+namespace veltrip {
+
+// Points nearer than this give no direction.
+inline constexpr double kCurveSamePoint = 1e-5;
+// How far a flattened curve runs along the tangent at each of its ends before it follows its
+// lines, in pixels: enough to give the cap or join there the tangent's direction, and far too
+// little to show.
+inline constexpr double kCurveTangentStub = 1.0 / 1024;
+// How far, in pixels, the outline of a pen may stray from its round turn at a smooth point, where
+// a miter stands for the arc: less than the chords of an arc do.
+inline constexpr double kSmoothJoinStray = 0.125;
+// A pen whose half width is no more than this many pixels turns round at a cusp by no more than
+// the joins of the lines there do.
+inline constexpr double kThinHalfWidth = 1;
+
+// The unit direction from `end` towards the first of `others` that differs from it. A curve
+// leaves its start towards the nearest control point that differs from it, and reaches its end
+// from the nearest one before it.
+std::optional<GxPoint> DirectionTowards(GxPoint end, std::initializer_list<GxPoint> others);
+
+// Where a curve turns back on itself, at a cusp or in a loop far smaller than the curve: the
+// place where it runs slowest, if the curve turns by more than a right angle close around it.
+std::optional<double> FindCusp(const Bezier& curve);
+
+// The two parts of a curve on either side of `t`.
+std::array<Bezier, 2> SplitCurve(const Bezier& curve, double t);
+
+// Whether the line from `at` to `after` turns back against the line that reached `at`, where a pen
+// turning smoothly along a curve turns half round.
+inline bool TurnsBack(GxPoint before, GxPoint at, GxPoint after) {
+  return Dot(at - before, after - at) < 0;
+}
+
+// Whether a miter stands for the arc that a pen of this half width sweeps where a curve's lines
+// turn, whose half turn has this cosine: where the two differ by less than `stray`, which is
+// less than chords of the arc would.
+inline bool MiterStandsForArc(double half_width, double half_turn_cosine, double stray) {
+  return half_width * (1 - half_turn_cosine) < stray * half_turn_cosine;
+}
+
+}  // namespace veltrip
