@@ -107,6 +107,14 @@ class PixelRow {
 
 Jb2Offset ReadOffset(Bio& reader) { return {reader.Read<int8_t>(), reader.Read<int8_t>()}; }
 
+// Into a row that is white, leaving it untouched if the other is white too.
+void CopyRow(Jb2Bitmap& bitmap, int from, int to) {
+  const uint8_t* const source = bitmap.Row(from);
+  const uint8_t* const end = source + bitmap.stride();
+  if (std::find_if(source, end, [](uint8_t bits) { return bits != 0; }) != end)
+    std::copy(source, end, bitmap.Row(to));
+}
+
 void CopyContexts(const std::vector<Jb2Context>& from, std::vector<Jb2Context>& to) {
   std::copy_n(from.begin(), std::min(from.size(), to.size()), to.begin());
 }
@@ -162,7 +170,8 @@ void Jb2GenericCoder::DecodeRow(Jb2MQ& shared_decoder, Jb2Bitmap& bitmap, int y,
       }
       const bool skipped = !kUsual && skipped_row.At(x + bit) != 0;
       decoded = decoded << 1 | (skipped ? 0 : decoder.DecodeBit(contexts[context]));
-      if (!kUsual) *out = static_cast<uint8_t>(decoded << (7 - bit));
+      // The byte so far, for adaptive pixels in this row; a white pixel leaves it as it was.
+      if (!kUsual && (decoded & 1) != 0) *out = static_cast<uint8_t>(decoded << (7 - bit));
     };
     // Within a whole byte each pixel's place is a constant, and so is each shift of its context.
     if (count == kBitsPerByte) {
@@ -171,7 +180,9 @@ void Jb2GenericCoder::DecodeRow(Jb2MQ& shared_decoder, Jb2Bitmap& bitmap, int y,
     } else {
       for (int bit = 0; bit < count; ++bit) decode(bit);
     }
-    *out = static_cast<uint8_t>(decoded << (kBitsPerByte - count));
+    // The bitmap is white, and white bytes are not stored: memory never touched costs nothing.
+    const auto bits = static_cast<uint8_t>(decoded << (kBitsPerByte - count));
+    if (bits != 0) *out = bits;
   }
   shared_decoder = decoder;
 }
@@ -188,7 +199,7 @@ void Jb2GenericCoder::DecodeRows(Jb2MQ& decoder, Jb2Bitmap& bitmap, bool typical
     if (typical_prediction)
       repeats ^= decoder.DecodeBit(contexts_[kTemplates[kTemplate].typical_context]);
     if (repeats != 0) {
-      if (y > 0) std::copy_n(bitmap.Row(y - 1), bitmap.stride(), bitmap.Row(y));
+      if (y > 0) CopyRow(bitmap, y - 1, y);
     } else if (!MayGoOn(decoder, bitmap.width(), past_end, budget)) {
       break;
     } else if (usual) {
@@ -281,11 +292,17 @@ void Jb2_DecodeMMR(Bio& reader, Jb2Bitmap& bitmap) {
   const ByteView data = reader.Rest();
   const Ref<FFs> source = FFsBuf::New(data);
   FaxDecoder decoder({.K = -1, .Columns = bitmap.width(), .BlackIs1 = 1});
-  for (int y = 0;
-       y < bitmap.height() && decoder.DecodeRow(*source, {bitmap.Row(y), bitmap.stride()}); ++y) {
-    bitmap.ClearPadding(y);
-    FFS_CountWork(bitmap.width());
+  // Each row is decoded aside and stored unless it is white, as the arithmetic decoder does.
+  veltrip::Buffer<uint8_t> row(bitmap.stride());
+  Jb2RowTally tally;
+  for (int y = 0; y < bitmap.height() && decoder.DecodeRow(*source, row); ++y) {
+    if (std::ranges::any_of(row, [](uint8_t bits) { return bits != 0; })) {
+      std::ranges::copy(row, bitmap.Row(y));
+      bitmap.ClearPadding(y);
+    }
+    tally.Count(bitmap.width());
   }
+  tally.Flush();
   decoder.SkipEndOfBlock(*source);
   reader.ReadBytes(data.size() - source->Available().size());
 }
