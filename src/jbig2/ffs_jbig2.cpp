@@ -17,8 +17,9 @@ constexpr size_t kPieceSize = size_t{64} << 10;
 
 struct FFsJBig2::Decoding {
   JBig2Decoder decoder;
-  std::optional<Jb2Bitmap> page;  // with 1 for black
-  size_t delivered = 0;           // bytes of the page
+  std::optional<Jb2Bitmap> page;
+  bool inverse = false;  // the page holds 1 for white, as delivered
+  int delivered = 0;     // rows of the page
   veltrip::Buffer<uint8_t> data;
   Bio reader;
 };
@@ -50,23 +51,31 @@ bool FFsJBig2::NextPage() {
   decoding_->delivered = 0;
   decoding_->decoder.Run(decoding_->reader);
   page = decoding_->decoder.TakePage();
+  decoding_->inverse = decoding_->decoder.PageIsInverse();
   if (!page) return false;
   DiscardInput();
   return true;
 }
 
 // The page is turned to 1 for white as it is read, not in place: so it is neither held twice nor
-// touched all over at once, and rows that nothing painted stay memory that costs nothing.
+// touched all over at once, and rows that nothing painted stay memory that costs nothing. The bits
+// that pad a row are delivered white.
 int FFsJBig2::Fill() {
   const std::optional<Jb2Bitmap>& page = decoding_->page;
   if (!page || page->width() == 0) return EndOfData();
-  const size_t size = page->stride() * static_cast<size_t>(page->height());
-  const size_t count = std::min(size - decoding_->delivered, size_t{BufferSize});
-  const uint8_t* const bits = page->Row(0) + decoding_->delivered;
-  std::transform(bits, bits + count, Buffer,
-                 [](uint8_t bits) { return static_cast<uint8_t>(~bits); });
-  decoding_->delivered += count;
-  return Deliver(count);
+  const size_t stride = page->stride();
+  const int rows =
+      std::min(page->height() - decoding_->delivered, static_cast<int>(BufferSize / stride));
+  const uint8_t flip = decoding_->inverse ? 0 : 0xFF;
+  const auto padding = static_cast<uint8_t>(0xFF >> ((page->width() + 7) % 8 + 1));
+  uint8_t* out = Buffer;
+  for (int y = decoding_->delivered; y < decoding_->delivered + rows; ++y, out += stride) {
+    std::transform(page->Row(y), page->Row(y) + stride, out,
+                   [flip](uint8_t bits) { return static_cast<uint8_t>(bits ^ flip); });
+    out[stride - 1] |= padding;
+  }
+  decoding_->delivered += rows;
+  return Deliver(out - Buffer);
 }
 
 }  // namespace veltrip

@@ -79,7 +79,7 @@ void Jb2Bitmap::ClearPadding(int y) {
 }
 
 void Jb2Bitmap::Compose(const Jb2Bitmap& source, int64_t x, int64_t y, Jb2Operator op,
-                        Jb2Budget& budget) {
+                        Jb2Budget& budget, bool inverse) {
   const auto x0 = static_cast<int>(std::clamp<int64_t>(x, 0, width()));
   const auto x1 = static_cast<int>(std::clamp<int64_t>(x + source.width(), 0, width()));
   const auto y0 = static_cast<int>(std::clamp<int64_t>(y, 0, height()));
@@ -95,23 +95,28 @@ void Jb2Bitmap::Compose(const Jb2Bitmap& source, int64_t x, int64_t y, Jb2Operat
     }
     tally.Flush();
   };
+  // Into the inverse, each operator is its dual: XOR and XNOR are their own.
   switch (op) {
     case Jb2Operator::kOr:
+      if (inverse) return compose([](uint32_t old, uint32_t added) { return old & ~added; });
       return compose([](uint32_t old, uint32_t added) { return old | added; });
     case Jb2Operator::kAnd:
+      if (inverse) return compose([](uint32_t old, uint32_t added) { return old | ~added; });
       return compose([](uint32_t old, uint32_t added) { return old & added; });
     case Jb2Operator::kXor:
       return compose([](uint32_t old, uint32_t added) { return old ^ added; });
     case Jb2Operator::kXnor:
       return compose([](uint32_t old, uint32_t added) { return ~(old ^ added); });
     case Jb2Operator::kReplace:
+      if (inverse) return compose([](uint32_t, uint32_t added) { return ~added; });
       return compose([](uint32_t, uint32_t added) { return added; });
   }
 }
 
-Jb2Bitmap Jb2Bitmap::Extract(int64_t x, int64_t y, Jb2Size size, Jb2Budget& budget) const {
+Jb2Bitmap Jb2Bitmap::Extract(int64_t x, int64_t y, Jb2Size size, Jb2Budget& budget,
+                             bool inverse) const {
   Jb2Bitmap part(size, budget);
-  part.Compose(*this, -x, -y, Jb2Operator::kOr, budget);
+  part.Compose(*this, -x, -y, inverse ? Jb2Operator::kXnor : Jb2Operator::kOr, budget);
   return part;
 }
 

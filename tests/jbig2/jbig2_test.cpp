@@ -222,6 +222,7 @@ TEST(FFsJBig2, HoldsNoMoreOfALargePageThanItsDataPaints) {
       page + Segment(2, 38, Region(kWidth, kHeight, 3, 5, Jb2Operator::kXor) + kShortArithmetic),
       page + Segment(2, 36, region + kShortArithmetic) + Segment(3, 42, region + refined, "\2"),
       page + Segment(2, 42, Region(kWidth, kHeight / 2) + refined),
+      Page(kWidth, kHeight, 4) + Segment(2, 38, region + kShortArithmetic),  // black
       Page(kWidth, UINT32_MAX, 0, 1) + Segment(2, 38, region + kShortArithmetic) +
           Segment(3, 50, Word(kHeight - 1))};
   for (const std::string& data : kCases) {
@@ -233,7 +234,7 @@ TEST(FFsJBig2, HoldsNoMoreOfALargePageThanItsDataPaints) {
     {
       const std::string delivered = ReadToEnd(*filter);
       EXPECT_EQ(delivered.size(), kPageBytes);
-      const size_t last_painted = delivered.find_last_not_of('\xFF');
+      const size_t last_painted = delivered.find_last_not_of(delivered.back());
       EXPECT_TRUE(last_painted == std::string::npos || last_painted < kPageBytes / 8);
     }
     EXPECT_LT(ResidentBytes(), before + kPageBytes / 8) << &data - kCases;  // read, not inverted
