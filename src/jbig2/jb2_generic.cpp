@@ -137,8 +137,8 @@ void Jb2GenericCoder::AdoptContexts(const Jb2GenericCoder& other) {
 
 // `kUsual`: no adaptive pixel has been moved and none is skipped.
 template <int kTemplate, bool kUsual>
-void Jb2GenericCoder::DecodeRow(Jb2MQ& shared_decoder, Jb2Bitmap& bitmap, int y,
-                                const Jb2Bitmap* skip) {
+int Jb2GenericCoder::DecodeRow(Jb2MQ& shared_decoder, Jb2Bitmap& bitmap, int y,
+                               const Jb2Bitmap* skip) {
   constexpr GenericTemplate kShape = kTemplates[kTemplate];
   Jb2MQ decoder = shared_decoder;
   Jb2Context* const contexts = contexts_.data();
@@ -152,13 +152,16 @@ void Jb2GenericCoder::DecodeRow(Jb2MQ& shared_decoder, Jb2Bitmap& bitmap, int y,
     adaptive[i] = PixelRow(bitmap, y + adaptive_[i].y, adaptive_[i].x);
   const PixelRow skipped_row = !kUsual && skip ? PixelRow(*skip, y, 0) : PixelRow();
   uint32_t decoded = 0;
+  int work = 0;
   for (int x = 0; x < width; x += kBitsPerByte, ++out) {
     two_above.Advance();
     above.Advance();
     const int count = std::min(kBitsPerByte, width - x);
+    ++work;
     if (kUsual && LowBits(decoded, kShape.before) == 0 && above.IsBlank(kShape.above) &&
         two_above.IsBlank(kShape.two_above) && decoder.SkipZeros(contexts[0], count))
       continue;
+    work += count;
     const auto decode = [&](int bit) __attribute__((always_inline)) {
       uint32_t context = two_above.Around(bit, kShape.two_above);
       context = context << kShape.above.Count() | above.Around(bit, kShape.above);
@@ -185,6 +188,7 @@ void Jb2GenericCoder::DecodeRow(Jb2MQ& shared_decoder, Jb2Bitmap& bitmap, int y,
     if (bits != 0) *out = bits;
   }
   shared_decoder = decoder;
+  return work;
 }
 
 template <int kTemplate>
@@ -193,9 +197,11 @@ void Jb2GenericCoder::DecodeRows(Jb2MQ& decoder, Jb2Bitmap& bitmap, bool typical
   const bool usual = !skip && adaptive_ == kTemplates[kTemplate].adaptive;
   uint32_t repeats = 0;
   int64_t past_end = 0;
-  Jb2RowTally tally;  // a large region takes long, and the page's watch hears it
+  // A large region takes long: the page's watch hears of it, and it stops where the page's work
+  // runs out, with the rest of it white. A row costs by the pixels decoded one by one.
+  Jb2RowTally tally(kJb2DecodedPixelsPerStep);
   for (int y = 0; y < bitmap.height(); ++y) {
-    tally.Count(bitmap.width());
+    int work = static_cast<int>(bitmap.stride()) + 1;  // for a row that repeats the one above
     if (typical_prediction)
       repeats ^= decoder.DecodeBit(contexts_[kTemplates[kTemplate].typical_context]);
     if (repeats != 0) {
@@ -203,10 +209,11 @@ void Jb2GenericCoder::DecodeRows(Jb2MQ& decoder, Jb2Bitmap& bitmap, bool typical
     } else if (!MayGoOn(decoder, bitmap.width(), past_end, budget)) {
       break;
     } else if (usual) {
-      DecodeRow<kTemplate, true>(decoder, bitmap, y, skip);
+      work = DecodeRow<kTemplate, true>(decoder, bitmap, y, skip);
     } else {
-      DecodeRow<kTemplate, false>(decoder, bitmap, y, skip);
+      work = DecodeRow<kTemplate, false>(decoder, bitmap, y, skip);
     }
+    if (!tally.Count(work)) break;
   }
   tally.Flush();
 }
@@ -239,9 +246,9 @@ void Jb2RefinementCoder::Decode(Jb2MQ& decoder, Jb2Bitmap& bitmap, const Jb2Bitm
   const uint32_t typical_context = template_number_ == 0 ? 0x10 : 0x08;
   uint32_t typical = 0;
   int64_t past_end = 0;
-  Jb2RowTally tally;
+  Jb2RowTally tally(kJb2DecodedPixelsPerStep);
   for (int y = 0; y < bitmap.height() && MayGoOn(decoder, bitmap.width(), past_end, budget); ++y) {
-    tally.Count(bitmap.width());
+    if (!tally.Count(bitmap.width())) break;
     if (typical_prediction) typical ^= decoder.DecodeBit(contexts_[typical_context]);
     DecodeRow(decoder, bitmap, y, reference, -dx, y - dy, typical != 0);
   }
@@ -294,13 +301,13 @@ void Jb2_DecodeMMR(Bio& reader, Jb2Bitmap& bitmap) {
   FaxDecoder decoder({.K = -1, .Columns = bitmap.width(), .BlackIs1 = 1});
   // Each row is decoded aside and stored unless it is white, as the arithmetic decoder does.
   veltrip::Buffer<uint8_t> row(bitmap.stride());
-  Jb2RowTally tally;
-  for (int y = 0; y < bitmap.height() && decoder.DecodeRow(*source, row); ++y) {
+  Jb2RowTally tally(kJb2MmrPixelsPerStep);
+  for (int y = 0;
+       y < bitmap.height() && tally.Count(bitmap.width()) && decoder.DecodeRow(*source, row); ++y) {
     if (std::ranges::any_of(row, [](uint8_t bits) { return bits != 0; })) {
       std::ranges::copy(row, bitmap.Row(y));
       bitmap.ClearPadding(y);
     }
-    tally.Count(bitmap.width());
   }
   tally.Flush();
   decoder.SkipEndOfBlock(*source);
