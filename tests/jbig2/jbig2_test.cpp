@@ -259,6 +259,43 @@ TEST(FFsJBig2, LetsTheWatchOverThePageHearALongDecode) {
   }
 }
 
+// Grants the page so many steps of its own work.
+class GrantingWatch final : public WorkWatch {
+ public:
+  explicit GrantingWatch(uint64_t steps) : left_(steps) {}
+  void Step() override {}
+  bool Charge(uint64_t steps) override {
+    left_ -= std::min(left_, steps);
+    return left_ > 0;
+  }
+
+ private:
+  uint64_t left_;
+  ScopedWorkWatch watching_{*this};
+};
+
+// Decoding sound data is work of the page, and where the page has none left the region stops.
+TEST(FFsJBig2, StopsARegionWhereThePageHasNoWorkLeft) {
+  constexpr uint32_t kWidth = 2048, kHeight = 1024;
+  std::string noise(size_t{1} << 18, '\0');
+  uint32_t seed = 1;
+  for (char& byte : noise) byte = static_cast<char>((seed = seed * 1103515245 + 12345) >> 24);
+  const std::string data =
+      Page(kWidth, kHeight) +
+      Segment(2, 38, Region(kWidth, kHeight) + kShortArithmetic.substr(0, 9) + noise);
+  constexpr size_t kPageBytes = size_t{kWidth} / 8 * kHeight;
+  for (const uint64_t steps : {uint64_t{0}, uint64_t{50000}}) {
+    std::optional<GrantingWatch> watch;
+    if (steps != 0) watch.emplace(steps);
+    const std::string page = Decode(data);
+    ASSERT_EQ(page.size(), kPageBytes);
+    if (steps == 0)
+      EXPECT_GT(page.find_last_not_of('\xFF'), kPageBytes / 2);
+    else
+      EXPECT_LT(page.find_last_not_of('\xFF'), kPageBytes / 4);
+  }
+}
+
 TEST(FFsJBig2, GoesOnToTheNextPage) {
   const Ref<FFsJBig2> filter =
       FFsJBig2::Open(StreamOf(Page(8, 1, 4) + Segment(2, 49, "") + Page(16, 1)), nullptr);
