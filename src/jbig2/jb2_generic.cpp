@@ -152,16 +152,15 @@ int Jb2GenericCoder::DecodeRow(Jb2MQ& shared_decoder, Jb2Bitmap& bitmap, int y,
     adaptive[i] = PixelRow(bitmap, y + adaptive_[i].y, adaptive_[i].x);
   const PixelRow skipped_row = !kUsual && skip ? PixelRow(*skip, y, 0) : PixelRow();
   uint32_t decoded = 0;
-  int work = 0;
+  int decoded_bytes = 0;
   for (int x = 0; x < width; x += kBitsPerByte, ++out) {
     two_above.Advance();
     above.Advance();
     const int count = std::min(kBitsPerByte, width - x);
-    ++work;
     if (kUsual && LowBits(decoded, kShape.before) == 0 && above.IsBlank(kShape.above) &&
         two_above.IsBlank(kShape.two_above) && decoder.SkipZeros(contexts[0], count))
       continue;
-    work += count;
+    ++decoded_bytes;
     const auto decode = [&](int bit) __attribute__((always_inline)) {
       uint32_t context = two_above.Around(bit, kShape.two_above);
       context = context << kShape.above.Count() | above.Around(bit, kShape.above);
@@ -188,7 +187,7 @@ int Jb2GenericCoder::DecodeRow(Jb2MQ& shared_decoder, Jb2Bitmap& bitmap, int y,
     if (bits != 0) *out = bits;
   }
   shared_decoder = decoder;
-  return work;
+  return static_cast<int>(bitmap.stride()) + decoded_bytes * kBitsPerByte;
 }
 
 template <int kTemplate>
