@@ -1,5 +1,5 @@
 // The JBIG2 decoding filter. It decodes a page at a time and delivers its rows, packed, with 0 for
-// black and 1 for white.
+// black and 1 for white, a piece at a time.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +30,8 @@ class FFsJBig2 final : public FFs {
   struct Decoding;
 
   FFsJBig2(Ref<FFs> file, FFs* globals, uint64_t bytes_read);
+
+  int Fill() override;
 
   Ref<FFs> file_;
   std::unique_ptr<Decoding> decoding_;

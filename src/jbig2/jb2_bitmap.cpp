@@ -22,9 +22,13 @@ void ComposeRow(uint8_t* row, int x0, int x1, ByteView source, int origin, Combi
     return at < source.size() ? source[at] : uint8_t{0};
   };
   uint32_t window = next_byte();
+  // A byte is stored only where it changes, so that white which stays white leaves memory that
+  // was never touched untouched still.
   const auto put = [&](int at, uint32_t mask) {
     window = window << 8 | next_byte();
-    row[at] ^= (row[at] ^ combine(row[at], window >> shift)) & mask;
+    const auto combined =
+        static_cast<uint8_t>(row[at] ^ ((row[at] ^ combine(row[at], window >> shift)) & mask));
+    if (combined != row[at]) row[at] = combined;
   };
   const uint32_t head = 0xFF >> (x0 % 8);
   if (first == last) return put(first, head & BitsBefore(x1));
@@ -46,16 +50,28 @@ Jb2Bitmap::Jb2Bitmap(Jb2Size size, Jb2Budget& budget, bool black) : Jb2Size(size
   GrowTo(size.height(), black, budget);
 }
 
+// The rows are held in zeroed memory, which costs nothing until it is written: a large bitmap of
+// which damaged data decodes a few rows holds no more than those. Rows beyond the height stay 0,
+// so that growing into them needs no clearing.
 void Jb2Bitmap::GrowTo(int64_t new_height, bool black, Jb2Budget& budget) {
   const int old_height = height();
   const Jb2Size size(width(), std::max<int64_t>(new_height, old_height));
   budget.Spend(width(), size.height() - old_height);
-  data_.resize(size.height() * stride());
+  const size_t needed = size.height() * stride();
+  if (needed > data_.size()) {
+    const size_t most = kJb2MaxAllocation / std::max<size_t>(stride(), 1) * stride();
+    veltrip::Buffer<uint8_t> grown(std::clamp(data_.size() + data_.size() / 2, needed, most));
+    std::copy_n(data_.data(), old_height * stride(), grown.data());
+    data_ = std::move(grown);
+  }
   Jb2Size::operator=(size);
+  Jb2RowTally tally;  // filling a large bitmap takes long enough for the page's watch to hear of it
   for (int y = old_height; black && width() > 0 && y < height(); ++y) {
     std::memset(Row(y), 0xFF, stride());
     ClearPadding(y);
+    tally.Count(width());
   }
+  tally.Flush();
 }
 
 void Jb2Bitmap::ClearPadding(int y) {
@@ -63,7 +79,7 @@ void Jb2Bitmap::ClearPadding(int y) {
 }
 
 void Jb2Bitmap::Compose(const Jb2Bitmap& source, int64_t x, int64_t y, Jb2Operator op,
-                        Jb2Budget& budget) {
+                        Jb2Budget& budget, bool inverse) {
   const auto x0 = static_cast<int>(std::clamp<int64_t>(x, 0, width()));
   const auto x1 = static_cast<int>(std::clamp<int64_t>(x + source.width(), 0, width()));
   const auto y0 = static_cast<int>(std::clamp<int64_t>(y, 0, height()));
@@ -79,23 +95,28 @@ void Jb2Bitmap::Compose(const Jb2Bitmap& source, int64_t x, int64_t y, Jb2Operat
     }
     tally.Flush();
   };
+  // Into the inverse, each operator is its dual: XOR and XNOR are their own.
   switch (op) {
     case Jb2Operator::kOr:
+      if (inverse) return compose([](uint32_t old, uint32_t added) { return old & ~added; });
       return compose([](uint32_t old, uint32_t added) { return old | added; });
     case Jb2Operator::kAnd:
+      if (inverse) return compose([](uint32_t old, uint32_t added) { return old | ~added; });
       return compose([](uint32_t old, uint32_t added) { return old & added; });
     case Jb2Operator::kXor:
       return compose([](uint32_t old, uint32_t added) { return old ^ added; });
     case Jb2Operator::kXnor:
       return compose([](uint32_t old, uint32_t added) { return ~(old ^ added); });
     case Jb2Operator::kReplace:
+      if (inverse) return compose([](uint32_t, uint32_t added) { return ~added; });
       return compose([](uint32_t, uint32_t added) { return added; });
   }
 }
 
-Jb2Bitmap Jb2Bitmap::Extract(int64_t x, int64_t y, Jb2Size size, Jb2Budget& budget) const {
+Jb2Bitmap Jb2Bitmap::Extract(int64_t x, int64_t y, Jb2Size size, Jb2Budget& budget,
+                             bool inverse) const {
   Jb2Bitmap part(size, budget);
-  part.Compose(*this, -x, -y, Jb2Operator::kOr, budget);
+  part.Compose(*this, -x, -y, inverse ? Jb2Operator::kXnor : Jb2Operator::kOr, budget);
   return part;
 }
 

@@ -46,10 +46,12 @@ class Jb2Bitmap : public Jb2Size {
   void ClearPadding(int y);
 
   // Combines the source, with its top left pixel at (x, y), into what it meets of this bitmap.
-  // An unknown operator changes nothing.
-  void Compose(const Jb2Bitmap& source, int64_t x, int64_t y, Jb2Operator op, Jb2Budget& budget);
+  // An unknown operator changes nothing. `inverse`: this bitmap holds the inverse of its pixels.
+  void Compose(const Jb2Bitmap& source, int64_t x, int64_t y, Jb2Operator op, Jb2Budget& budget,
+               bool inverse = false);
   // A copy of a part, which is white where it reaches outside.
-  Jb2Bitmap Extract(int64_t x, int64_t y, Jb2Size size, Jb2Budget& budget) const;
+  Jb2Bitmap Extract(int64_t x, int64_t y, Jb2Size size, Jb2Budget& budget,
+                    bool inverse = false) const;
   // Adds rows, if it has fewer.
   void GrowTo(int64_t height, bool black, Jb2Budget& budget);
 

@@ -107,6 +107,14 @@ class PixelRow {
 
 Jb2Offset ReadOffset(Bio& reader) { return {reader.Read<int8_t>(), reader.Read<int8_t>()}; }
 
+// Into a row that is white, leaving it untouched if the other is white too.
+void CopyRow(Jb2Bitmap& bitmap, int from, int to) {
+  const uint8_t* const source = bitmap.Row(from);
+  const uint8_t* const end = source + bitmap.stride();
+  if (std::find_if(source, end, [](uint8_t bits) { return bits != 0; }) != end)
+    std::copy(source, end, bitmap.Row(to));
+}
+
 void CopyContexts(const std::vector<Jb2Context>& from, std::vector<Jb2Context>& to) {
   std::copy_n(from.begin(), std::min(from.size(), to.size()), to.begin());
 }
@@ -129,8 +137,8 @@ void Jb2GenericCoder::AdoptContexts(const Jb2GenericCoder& other) {
 
 // `kUsual`: no adaptive pixel has been moved and none is skipped.
 template <int kTemplate, bool kUsual>
-void Jb2GenericCoder::DecodeRow(Jb2MQ& shared_decoder, Jb2Bitmap& bitmap, int y,
-                                const Jb2Bitmap* skip) {
+int Jb2GenericCoder::DecodeRow(Jb2MQ& shared_decoder, Jb2Bitmap& bitmap, int y,
+                               const Jb2Bitmap* skip) {
   constexpr GenericTemplate kShape = kTemplates[kTemplate];
   Jb2MQ decoder = shared_decoder;
   Jb2Context* const contexts = contexts_.data();
@@ -144,6 +152,7 @@ void Jb2GenericCoder::DecodeRow(Jb2MQ& shared_decoder, Jb2Bitmap& bitmap, int y,
     adaptive[i] = PixelRow(bitmap, y + adaptive_[i].y, adaptive_[i].x);
   const PixelRow skipped_row = !kUsual && skip ? PixelRow(*skip, y, 0) : PixelRow();
   uint32_t decoded = 0;
+  int decoded_bytes = 0;
   for (int x = 0; x < width; x += kBitsPerByte, ++out) {
     two_above.Advance();
     above.Advance();
@@ -151,6 +160,7 @@ void Jb2GenericCoder::DecodeRow(Jb2MQ& shared_decoder, Jb2Bitmap& bitmap, int y,
     if (kUsual && LowBits(decoded, kShape.before) == 0 && above.IsBlank(kShape.above) &&
         two_above.IsBlank(kShape.two_above) && decoder.SkipZeros(contexts[0], count))
       continue;
+    ++decoded_bytes;
     const auto decode = [&](int bit) __attribute__((always_inline)) {
       uint32_t context = two_above.Around(bit, kShape.two_above);
       context = context << kShape.above.Count() | above.Around(bit, kShape.above);
@@ -162,7 +172,8 @@ void Jb2GenericCoder::DecodeRow(Jb2MQ& shared_decoder, Jb2Bitmap& bitmap, int y,
       }
       const bool skipped = !kUsual && skipped_row.At(x + bit) != 0;
       decoded = decoded << 1 | (skipped ? 0 : decoder.DecodeBit(contexts[context]));
-      if (!kUsual) *out = static_cast<uint8_t>(decoded << (7 - bit));
+      // The byte so far, for adaptive pixels in this row; a white pixel leaves it as it was.
+      if (!kUsual && (decoded & 1) != 0) *out = static_cast<uint8_t>(decoded << (7 - bit));
     };
     // Within a whole byte each pixel's place is a constant, and so is each shift of its context.
     if (count == kBitsPerByte) {
@@ -171,9 +182,12 @@ void Jb2GenericCoder::DecodeRow(Jb2MQ& shared_decoder, Jb2Bitmap& bitmap, int y,
     } else {
       for (int bit = 0; bit < count; ++bit) decode(bit);
     }
-    *out = static_cast<uint8_t>(decoded << (kBitsPerByte - count));
+    // The bitmap is white, and white bytes are not stored: memory never touched costs nothing.
+    const auto bits = static_cast<uint8_t>(decoded << (kBitsPerByte - count));
+    if (bits != 0) *out = bits;
   }
   shared_decoder = decoder;
+  return static_cast<int>(bitmap.stride()) + decoded_bytes * kBitsPerByte;
 }
 
 template <int kTemplate>
@@ -182,20 +196,23 @@ void Jb2GenericCoder::DecodeRows(Jb2MQ& decoder, Jb2Bitmap& bitmap, bool typical
   const bool usual = !skip && adaptive_ == kTemplates[kTemplate].adaptive;
   uint32_t repeats = 0;
   int64_t past_end = 0;
-  Jb2RowTally tally;  // a large region takes long, and the page's watch hears it
+  // A large region takes long: the page's watch hears of it, and it stops where the page's work
+  // runs out, with the rest of it white. A row costs by the pixels decoded one by one.
+  Jb2RowTally tally(kJb2DecodedPixelsPerStep);
   for (int y = 0; y < bitmap.height(); ++y) {
-    tally.Count(bitmap.width());
+    int work = static_cast<int>(bitmap.stride()) + 1;  // for a row that repeats the one above
     if (typical_prediction)
       repeats ^= decoder.DecodeBit(contexts_[kTemplates[kTemplate].typical_context]);
     if (repeats != 0) {
-      if (y > 0) std::copy_n(bitmap.Row(y - 1), bitmap.stride(), bitmap.Row(y));
+      if (y > 0) CopyRow(bitmap, y - 1, y);
     } else if (!MayGoOn(decoder, bitmap.width(), past_end, budget)) {
       break;
     } else if (usual) {
-      DecodeRow<kTemplate, true>(decoder, bitmap, y, skip);
+      work = DecodeRow<kTemplate, true>(decoder, bitmap, y, skip);
     } else {
-      DecodeRow<kTemplate, false>(decoder, bitmap, y, skip);
+      work = DecodeRow<kTemplate, false>(decoder, bitmap, y, skip);
     }
+    if (!tally.Count(work)) break;
   }
   tally.Flush();
 }
@@ -228,9 +245,9 @@ void Jb2RefinementCoder::Decode(Jb2MQ& decoder, Jb2Bitmap& bitmap, const Jb2Bitm
   const uint32_t typical_context = template_number_ == 0 ? 0x10 : 0x08;
   uint32_t typical = 0;
   int64_t past_end = 0;
-  Jb2RowTally tally;
+  Jb2RowTally tally(kJb2DecodedPixelsPerStep);
   for (int y = 0; y < bitmap.height() && MayGoOn(decoder, bitmap.width(), past_end, budget); ++y) {
-    tally.Count(bitmap.width());
+    if (!tally.Count(bitmap.width())) break;
     if (typical_prediction) typical ^= decoder.DecodeBit(contexts_[typical_context]);
     DecodeRow(decoder, bitmap, y, reference, -dx, y - dy, typical != 0);
   }
@@ -281,11 +298,17 @@ void Jb2_DecodeMMR(Bio& reader, Jb2Bitmap& bitmap) {
   const ByteView data = reader.Rest();
   const Ref<FFs> source = FFsBuf::New(data);
   FaxDecoder decoder({.K = -1, .Columns = bitmap.width(), .BlackIs1 = 1});
+  // Each row is decoded aside and stored unless it is white, as the arithmetic decoder does.
+  veltrip::Buffer<uint8_t> row(bitmap.stride());
+  Jb2RowTally tally(kJb2MmrPixelsPerStep);
   for (int y = 0;
-       y < bitmap.height() && decoder.DecodeRow(*source, {bitmap.Row(y), bitmap.stride()}); ++y) {
-    bitmap.ClearPadding(y);
-    FFS_CountWork(bitmap.width());
+       y < bitmap.height() && tally.Count(bitmap.width()) && decoder.DecodeRow(*source, row); ++y) {
+    if (std::ranges::any_of(row, [](uint8_t bits) { return bits != 0; })) {
+      std::ranges::copy(row, bitmap.Row(y));
+      bitmap.ClearPadding(y);
+    }
   }
+  tally.Flush();
   decoder.SkipEndOfBlock(*source);
   reader.ReadBytes(data.size() - source->Available().size());
 }

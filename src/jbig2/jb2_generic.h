@@ -38,8 +38,9 @@ class Jb2GenericCoder {
   template <int kTemplate>
   void DecodeRows(Jb2MQ& decoder, Jb2Bitmap& bitmap, bool typical_prediction, const Jb2Bitmap* skip,
                   Jb2Budget* budget);
+  // Answers its work: a unit for each byte, and one for each pixel decoded one by one.
   template <int kTemplate, bool kUsual>
-  void DecodeRow(Jb2MQ& decoder, Jb2Bitmap& bitmap, int y, const Jb2Bitmap* skip);
+  int DecodeRow(Jb2MQ& decoder, Jb2Bitmap& bitmap, int y, const Jb2Bitmap* skip);
 
   int template_number_;
   std::array<Jb2Offset, 4> adaptive_;

@@ -64,14 +64,33 @@ class Jb2Budget {
 // a small bitmap is too little to tell of on its own. Flush once the rows are done.
 class Jb2RowTally {
  public:
-  void Count(int pixels) {
+  // Decoding is charged to the page as well, one step for so many pixels, as it costs; the page
+  // may then have no work left, and the decoding stops. 0 charges nothing.
+  explicit Jb2RowTally(uint64_t pixels_per_page_step = 0)
+      : pixels_per_page_step_(pixels_per_page_step) {}
+
+  // False once the page has no work left for more rows.
+  bool Count(int pixels) {
     pending_ += static_cast<uint64_t>(pixels);
     if (pending_ >= kWorkPerStep) Flush();
+    return go_on_;
   }
-  void Flush() { FFS_CountWork(std::exchange(pending_, 0)); }
+  void Flush() {
+    const uint64_t pixels = std::exchange(pending_, 0);
+    FFS_CountWork(pixels);
+    if (pixels_per_page_step_ != 0 && pixels != 0)
+      go_on_ = FFS_ChargeWork((pixels + pixels_per_page_step_ - 1) / pixels_per_page_step_);
+  }
 
  private:
+  uint64_t pixels_per_page_step_;
   uint64_t pending_ = 0;
+  bool go_on_ = true;
 };
+
+// What decoding costs the page: a step is some 30 ns of work, and a pixel decoded one by one from
+// arithmetic data takes up to 6, of MMR data about 1.
+inline constexpr uint64_t kJb2DecodedPixelsPerStep = 4;
+inline constexpr uint64_t kJb2MmrPixelsPerStep = 32;
 
 }  // namespace veltrip

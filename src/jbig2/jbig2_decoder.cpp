@@ -188,7 +188,7 @@ void JBig2Decoder::BeginPage(Bio& reader) {
   const uint32_t stripe_size = reader.Read<uint16_t>() & kStripeSizeMask;
   page_grows_ = height == kUnknown;
   const int64_t rows = page_grows_ ? stripe_size : height;
-  page_ = Jb2Bitmap({width, std::min(rows, RowsRead(width))}, budget_, page_is_black_);
+  page_ = Jb2Bitmap({width, std::min(rows, RowsRead(width))}, budget_);
   page_is_blank_ = !page_is_black_;
 }
 
@@ -201,7 +201,7 @@ int64_t JBig2Decoder::RowsRead(uint32_t width) const {
 
 void JBig2Decoder::ExtendPage(int64_t height) {
   if (page_ && page_grows_)
-    page_->GrowTo(std::min(height, RowsRead(page_->width())), page_is_black_, budget_);
+    page_->GrowTo(std::min(height, RowsRead(page_->width())), false, budget_);
 }
 
 Jb2Bitmap& JBig2Decoder::Page() {
@@ -243,7 +243,7 @@ void JBig2Decoder::DecodeRegion(const Header& header, Jb2SegmentInput& input) {
   if (is_page) {
     page_ = std::move(region);
   } else if (header.immediate) {
-    Page().Compose(region, x, y, op, budget_);
+    Page().Compose(region, x, y, op, budget_, page_is_black_);
   } else {
     segments_.insert_or_assign(header.number, std::move(region));
   }
@@ -257,7 +257,8 @@ Jb2Bitmap JBig2Decoder::RefinementRegion(Jb2SegmentInput& input, Jb2Size size, i
   Jb2RefinementCoder coder(flags.Take(1));
   coder.ReadAdaptivePixels(input.reader);
   const std::vector<const Jb2Bitmap*> regions = input.Referred<Jb2Bitmap>();
-  const Jb2Bitmap of_page = regions.empty() ? Page().Extract(x, y, size, budget_) : Jb2Bitmap();
+  const Jb2Bitmap of_page =
+      regions.empty() ? Page().Extract(x, y, size, budget_, page_is_black_) : Jb2Bitmap();
   Jb2Bitmap refined(size, budget_);
   Jb2MQ decoder(input.reader.Rest());
   coder.Decode(decoder, refined, regions.empty() ? of_page : *regions.front(), 0, 0,

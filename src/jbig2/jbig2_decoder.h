@@ -23,6 +23,8 @@ class JBig2Decoder {
   Stop Run(Bio& reader);
   // The page of the last run, if it had one.
   std::optional<Jb2Bitmap> TakePage() { return std::exchange(page_, std::nullopt); }
+  // Whether that page holds the inverse of its pixels, 1 for white.
+  bool PageIsInverse() const { return page_is_black_; }
   // Null unless a segment of that number has left a result.
   const Jb2Segment* GetSegment(uint32_t number) const;
 
@@ -44,7 +46,9 @@ class JBig2Decoder {
   // The rows of a page that its reader will take.
   int64_t RowsRead(uint32_t width) const;
   std::optional<Jb2Bitmap> page_;
-  bool page_is_black_ = false;  // where nothing is composed
+  // Where nothing is composed. Such a page holds the inverse of its pixels, so that what stays
+  // black is memory never touched.
+  bool page_is_black_ = false;
   bool page_grows_ = false;     // its height was not known at its beginning
   bool page_is_blank_ = false;  // white, with nothing composed into it yet
 };

@@ -1,8 +1,10 @@
 // The coders against the known answers of T.88, and whole streams through the filter.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "jbig2/ffs_jbig2.h"
 #include "jbig2/jbig2_decoder.h"
@@ -41,8 +43,9 @@ std::string Page(uint32_t width, uint32_t height, char flags = 0, char stripe = 
   return Segment(1, 48, Word(width) + Word(height) + Word(0) + Word(0) + flags + '\0' + stripe);
 }
 
-std::string Region(uint32_t width, uint32_t height, uint32_t x = 0, uint32_t y = 0) {
-  return Word(width) + Word(height) + Word(x) + Word(y) + '\0';
+std::string Region(uint32_t width, uint32_t height, uint32_t x = 0, uint32_t y = 0,
+                   Jb2Operator op = Jb2Operator::kOr) {
+  return Word(width) + Word(height) + Word(x) + Word(y) + static_cast<char>(op);
 }
 
 std::string Decode(const std::string& data, const std::string& globals = "") {
@@ -196,6 +199,53 @@ TEST(FFsJBig2, DecodesNoMoreThanTheDataAndThePageHold) {
   EXPECT_EQ(ReadToEnd(*cut).size(), 2 * 4);
 }
 
+// The memory that the process holds in fact, which a bitmap only takes where it is written. The
+// address sanitizer's allocator keeps freed blocks resident, which hides it: 0 there.
+size_t ResidentBytes() {
+#ifdef __SANITIZE_ADDRESS__
+  return 0;
+#else
+  std::ifstream status("/proc/self/statm");
+  size_t pages = 0, resident = 0;
+  status >> pages >> resident;
+  return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+#endif
+}
+
+// A page as large as the limits allow, of which damaged data decodes a few rows, holds little more
+// than those rows, whether its region becomes the page or is composed into it, refined or
+// delivered.
+TEST(FFsJBig2, HoldsNoMoreOfALargePageThanItsDataPaints) {
+  constexpr uint32_t kWidth = 65536, kHeight = 8192;
+  constexpr size_t kPageBytes = size_t{kWidth} / 8 * kHeight;
+  const std::string page = Page(kWidth, kHeight);
+  const std::string region = Region(kWidth, kHeight);
+  const std::string refined = "\0\xFF\xFF\xFF\xFF"s + kShortArithmetic;  // template 0
+  const std::string kCases[] = {
+      page + Segment(2, 38, region + kShortArithmetic),
+      page + Segment(2, 38, Region(kWidth, kHeight, 0, 0, Jb2Operator::kAnd) + kShortArithmetic),
+      page + Segment(2, 38, Region(kWidth, kHeight, 3, 5, Jb2Operator::kXor) + kShortArithmetic),
+      page + Segment(2, 36, region + kShortArithmetic) + Segment(3, 42, region + refined, "\2"),
+      page + Segment(2, 42, Region(kWidth, kHeight / 2) + refined),
+      Page(kWidth, kHeight, 4) + Segment(2, 38, region + kShortArithmetic),  // black
+      Page(kWidth, UINT32_MAX, 0, 1) + Segment(2, 38, region + kShortArithmetic) +
+          Segment(3, 50, Word(kHeight - 1))};
+  for (const std::string& data : kCases) {
+    const size_t before = ResidentBytes();
+    Ref<FFsJBig2> filter;
+    const auto error = rt_seh_filter([&] { filter = FFsJBig2::Open(StreamOf(data), nullptr); });
+    ASSERT_FALSE(error) << error->message << " in " << &data - kCases;
+    EXPECT_LT(ResidentBytes(), before + kPageBytes / 8) << &data - kCases;
+    {
+      const std::string delivered = ReadToEnd(*filter);
+      EXPECT_EQ(delivered.size(), kPageBytes);
+      const size_t last_painted = delivered.find_last_not_of(delivered.back());
+      EXPECT_TRUE(last_painted == std::string::npos || last_painted < kPageBytes / 8);
+    }
+    EXPECT_LT(ResidentBytes(), before + kPageBytes / 8) << &data - kCases;  // read, not inverted
+  }
+}
+
 // A large region takes long to decode, so the page's watch hears of it as it goes, and can stop it.
 TEST(FFsJBig2, LetsTheWatchOverThePageHearALongDecode) {
   constexpr uint32_t kSide = 8000;
@@ -211,6 +261,43 @@ TEST(FFsJBig2, LetsTheWatchOverThePageHearALongDecode) {
       EXPECT_EQ(page, Error::Abort.definition());
       EXPECT_EQ(watch.steps, stop_at);
     }
+  }
+}
+
+// Grants the page so many steps of its own work.
+class GrantingWatch final : public WorkWatch {
+ public:
+  explicit GrantingWatch(uint64_t steps) : left_(steps) {}
+  void Step() override {}
+  bool Charge(uint64_t steps) override {
+    left_ -= std::min(left_, steps);
+    return left_ > 0;
+  }
+
+ private:
+  uint64_t left_;
+  ScopedWorkWatch watching_{*this};
+};
+
+// Decoding sound data is work of the page, and where the page has none left the region stops.
+TEST(FFsJBig2, StopsARegionWhereThePageHasNoWorkLeft) {
+  constexpr uint32_t kWidth = 2048, kHeight = 1024;
+  std::string noise(size_t{1} << 18, '\0');
+  uint32_t seed = 1;
+  for (char& byte : noise) byte = static_cast<char>((seed = seed * 1103515245 + 12345) >> 24);
+  const std::string data =
+      Page(kWidth, kHeight) +
+      Segment(2, 38, Region(kWidth, kHeight) + kShortArithmetic.substr(0, 9) + noise);
+  constexpr size_t kPageBytes = size_t{kWidth} / 8 * kHeight;
+  for (const uint64_t steps : {uint64_t{0}, uint64_t{50000}}) {
+    std::optional<GrantingWatch> watch;
+    if (steps != 0) watch.emplace(steps);
+    const std::string page = Decode(data);
+    ASSERT_EQ(page.size(), kPageBytes);
+    if (steps == 0)
+      EXPECT_GT(page.find_last_not_of('\xFF'), kPageBytes / 2);
+    else
+      EXPECT_LT(page.find_last_not_of('\xFF'), kPageBytes / 4);
   }
 }
 
