@@ -69,22 +69,13 @@ void ImageBuffer::FillLater(std::span<const uint8_t> pixel) {
   if (shown_) StoreFillAtOnce(pixel);
 }
 
-// A host reads the rows that it was shown, and may change them as well. A row that nothing of the
-// library's has changed since it was given the same value is only read, to see that it holds the
-// value still, which costs less than storing it again: a band that nothing painted, or rows of one,
-// is erased again cheaply, and a host's own change of a row is erased all the same.
+// A host reads the rows that it was shown, and changes none of them: only the library does, and
+// says where. So a row that holds the value still needs no storing, which spares a band that
+// nothing painted, or rows of one, from being erased again and again.
 void ImageBuffer::StoreFillAtOnce(std::span<const uint8_t> pixel) {
-  const size_t row_size = RowSize();
-  if (still_filled_.empty() ||
-      !std::ranges::equal(pixel, std::span(filled_row_).first(pixel.size()))) {
-    filled_row_.resize(row_size);
-    for (size_t x = 0; x < row_size; x += pixel.size()) std::ranges::copy(pixel, &filled_row_[x]);
+  if (!std::ranges::equal(pixel, filled_value_) || still_filled_.empty()) {
+    filled_value_.assign(pixel.begin(), pixel.end());
     still_filled_.assign(static_cast<size_t>(Height()), 0);
-  }
-  for (int y = 0; y < Height(); ++y) {
-    if (still_filled_[y] != 0 &&
-        std::memcmp(data_ + Stride() * static_cast<size_t>(y), filled_row_.data(), row_size) != 0)
-      still_filled_[y] = 0;
   }
   for (int y = 0; y < Height();) {
     const int first = y;
@@ -97,7 +88,7 @@ void ImageBuffer::StoreFillAtOnce(std::span<const uint8_t> pixel) {
 }
 
 void ImageBuffer::ForgetFilledRows() const {
-  filled_row_.clear();
+  filled_value_.clear();
   still_filled_.clear();
 }
 

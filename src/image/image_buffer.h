@@ -111,9 +111,9 @@ class ImageBuffer : public Image {
   uint8_t* data_ = nullptr;
   mutable PendingFill pending_;
   bool shown_ = false;
-  // Where the last fill was stored at once in rows of this buffer's own: a row of its value, and
-  // for each row whether nothing of the library's has changed it since. Empty where not known.
-  mutable std::vector<uint8_t> filled_row_;
+  // Where the last fill was stored at once in rows of this buffer's own: its value, and for each
+  // row whether nothing has changed it since. Empty where that is not known.
+  mutable std::vector<uint8_t> filled_value_;
   mutable std::vector<uint8_t> still_filled_;
 };
 

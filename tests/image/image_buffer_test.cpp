@@ -268,46 +268,40 @@ TEST(ImageBufferTest, FillLaterStoresAtOnceWhatOthersCanSee) {
   }
 }
 
-// A buffer that a host was shown and that is filled again holds the value in every row, whatever
-// changed which rows since the last fill: the library, through any of the ways it says so, or the
-// host, which says nothing. A row that holds the value still is left as it is.
-TEST(ImageBufferTest, AShownBufferIsFilledAgainWhereverItChanged) {
+// A host reads the rows that it was shown, and only the library changes them. Filled again, such a
+// buffer stores the value in the rows that were changed since it was last stored, however that was
+// said, and in all of them for another value or over the host's own memory. Each row is marked
+// first behind the buffer's back, to show which rows the fill stores.
+TEST(ImageBufferTest, AShownBufferIsFilledAgainOnlyWhereItChanged) {
   constexpr int kRow = 9, kHeight = 6;
   constexpr uint8_t kMark = 7, kWhite = 255, kGray = 128;
   const ImageInfo info = MakeImageInfo(3, kHeight, 1, 8);
-  const auto mark = [&](ImageBuffer& b, int y0, int y1) {
-    std::fill(b.Unrevealed() + b.Stride() * y0, b.Unrevealed() + b.Stride() * y1, kMark);
-  };
   const struct {
     const char* change;
     std::function<void(ImageBuffer&)> make;
     uint8_t fill;
+    const char* stored;  // for each row: 'w' white, 'g' gray, '.' still marked
   } kCases[] = {
-      {"nothing", [](ImageBuffer&) {}, kWhite},
+      {"nothing", [](ImageBuffer&) {}, kWhite, "......"},
       {"reveal",
-       [&](ImageBuffer& b) {
+       [](ImageBuffer& b) {
          b.Reveal({1, 2, 2, 4});
-         mark(b, 2, 4);
        },
-       kWhite},
+       kWhite, "..ww.."},
       {"claim",
-       [&](ImageBuffer& b) {
+       [](ImageBuffer& b) {
          b.Claim({-4, 4, 9, 5});
-         mark(b, 4, 5);
        },
-       kWhite},
+       kWhite, "....w."},
       {"change",
-       [&](ImageBuffer& b) {
+       [](ImageBuffer& b) {
          b.Change({0, -3, 1, 1});
-         mark(b, 0, 1);
        },
-       kWhite},
-      {"row", [&](ImageBuffer& b) { b.Row(5)[2] = kMark; }, kWhite},
-      {"data", [&](ImageBuffer& b) { b.Data()[b.Stride() * 3] = kMark; }, kWhite},
-      {"clear", [](ImageBuffer& b) { b.Clear(); }, kWhite},
-      {"the host", [&](ImageBuffer& b) { CallSlot<uint8_t*>(b, kRow, 1)[1] = kMark; }, kWhite},
-      {"the host everywhere", [&](ImageBuffer& b) { mark(b, 0, kHeight); }, kWhite},
-      {"another value", [](ImageBuffer&) {}, kGray},
+       kWhite, "w....."},
+      {"row", [](ImageBuffer& b) { b.Row(5); }, kWhite, ".....w"},
+      {"data", [](ImageBuffer& b) { b.Data(); }, kWhite, "wwwwww"},
+      {"clear", [](ImageBuffer& b) { b.Clear(); }, kWhite, "wwwwww"},
+      {"another value", [](ImageBuffer&) {}, kGray, "gggggg"},
   };
   for (const bool over : {false, true}) {
     for (const auto& test : kCases) {
@@ -315,14 +309,18 @@ TEST(ImageBufferTest, AShownBufferIsFilledAgainWhereverItChanged) {
       const Ref<ImageBuffer> buffer = over ? ImageBuffer::Over(info, own) : ImageBuffer::New(info);
       CallSlot<uint8_t*>(*buffer, kRow, 0);
       buffer->FillLater(std::array{kWhite});
+      uint8_t* const rows = buffer->Unrevealed();
       test.make(*buffer);
+      std::fill_n(rows, buffer->DataSize(), kMark);
       buffer->FillLater(std::array{test.fill});
-      const uint8_t* const rows = buffer->Unrevealed();
+      std::string stored;
       for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < 3; ++x)
-          EXPECT_EQ(rows[buffer->Stride() * y + x], test.fill)
-              << test.change << " at " << x << "," << y << (over ? " over the host's memory" : "");
+        const uint8_t value = rows[buffer->Stride() * y];
+        stored += value == kWhite ? 'w' : value == kGray ? 'g' : value == kMark ? '.' : '?';
       }
+      const std::string everywhere(kHeight, test.fill == kWhite ? 'w' : 'g');
+      EXPECT_EQ(stored, over ? everywhere : test.stored)
+          << test.change << (over ? " over the host's memory" : "");
     }
   }
 }
