@@ -43,6 +43,9 @@ TEST(PathOperators, Work) {
           // No more points than the renderer can draw as one shape.
           {"0 0 moveto 1048575 { 0 1 rlineto } repeat pathbbox 1 1 lineto",
            "0.0 0.0 0.0 1048575.0 1 1 !limitcheck"},
+          // Nor does the outline that strokepath makes of such a path.
+          {"0 0 moveto 300000 { 1 1 rlineto 1 -1 rlineto } repeat strokepath pathbbox",
+           "!limitcheck"},
           {"0 0 10 0 360 arc shape box", "{m c c c c} -10 -10 10 10"},
           {"0 0 10 0 0 arc shape currentpoint", "{m} 10.0 0.0"},
           {"0 0 10 0 90 arcn shape", "{m c c c}"},

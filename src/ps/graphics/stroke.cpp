@@ -64,11 +64,17 @@ bool DriverCanStroke(PsiContext& ctx) {
 // The current path without curves and with its dashes applied, in user space.
 Ref<Pth> DashedUserPath(PsiContext& ctx) {
   const GxBlock& block = PSGX_Block(ctx);
+  // Each pass over a long path takes a while: the host hears of each.
+  DvProgress& progress = ctx.device.progress;
   Ref<Pth> path = Pth::New();
   path->AppendPath(*block.path);
+  progress.Pass(1);
   PATH_FlattenForStroke(ctx, *path);
+  progress.Pass(1);
   path->MergeNearPoints(kOutlineSamePoint * ctx.device.caps.pixel_size);
+  progress.Pass(1);
   path->Transform(PSMATRIX_Invert(block.ctm));
+  progress.Pass(1);
   if (block.dash.count == 0) return path;
   const std::span<const float> lengths = block.dash.Lengths();
   return Pth_Dash(*path, std::vector<double>(lengths.begin(), lengths.end()), block.dash.offset,
@@ -149,8 +155,10 @@ void PSSTROKE_StrokePath(PsiContext& ctx) {
   GxBlock& block = PSGX_Block(ctx);
   if (block.path->IsEmpty()) return;
   Ref<Pth> outline = Outline(ctx, block.stroke.width == 0 ? kHairlineWidth : 0);
-  // The outline becomes the current path, which counts against the job's memory; without this a
-  // job that takes the outline of the outline in a loop would grow it without end.
+  // The outline becomes the current path, which counts against the job's memory and may hold no
+  // more points than one that the job builds; without this a job that takes the outline of the
+  // outline in a loop would grow it without end, and spend ever longer on each.
+  if (outline->Count() > kMaxDrawnPathPoints) ERR_Raise(PSE::limitcheck);
   ctx.vm.RequireRoom(PATH_Bytes(*outline));
   block.path.Assign(std::move(outline));
 }
