@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 # the 1 MiB stacks on which HostSafety measures how deep a job may go.
 threaded_tests='^Host\.|Thread'
 not_threaded='^HostSafety\.'
-threaded_targets=(host_tests soak runtime_tests font_tests ps_tests api_tests)
+threaded_targets=(host_tests soak runtime_tests font_tests ps_tests api_tests veltrip-render)
 
 scripts/install_packages.sh
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

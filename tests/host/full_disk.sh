@@ -3,6 +3,10 @@
 # that fills up: whole pages in every format, bands, and the last page of a run of several.
 set -uo pipefail
 host=$1
+if [ ! -x "$host" ]; then
+  echo "no example host at $host"
+  exit 1
+fi
 scratch=$(mktemp -d)
 disk=$scratch/disk
 mkdir "$disk"
