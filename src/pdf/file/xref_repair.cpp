@@ -55,7 +55,7 @@ void XrefRepair::FindObjects() {
   ScannedToken before_last;
   ScannedToken last;
   std::string_view last_name;  // of the token before, if it was a name
-  Head head;                // number 0 outside an object
+  Head head;                   // number 0 outside an object
   for (int64_t offset = file_.Tell();; offset = file_.Tell()) {
     const PdfToken kind = PDF_NextToken(file_, value);
     if (kind == PdfToken::kEnd) return;
