@@ -11,6 +11,7 @@
 #include "driver/image_sender.h"
 #include "driver/transfer_tables.h"
 #include "image/image_buffer.h"
+#include "runtime/numeric.h"
 #include "runtime/pse.h"
 #include "runtime/scope.h"
 #include "runtime/settings.h"
@@ -177,7 +178,7 @@ uint64_t RequestCost(DvRequest request, const DvArgs* args, const DvContext& con
       steps += DashCount(static_cast<const DvLineArgs&>(*args), *box) * kStepsPerDash;
     }
   }
-  return kRequestCost + static_cast<uint64_t>(std::min(steps, 1e15));
+  return kRequestCost + SaturateCast<uint64_t>(std::min(steps, 1e15));  // NaN counts as 0
 }
 
 // The part of a request's cost that grows with the rows its shape's edges cross, which is charged
@@ -203,7 +204,7 @@ uint64_t ShapeCost(DvRequest request, const DvArgs* args, const DvContext& conte
     steps = StrokeRows(line, *box, context.caps) * kStepsPerStrokeRow +
             DashEnds(line, *box, context.caps) * kStepsPerDashEnd;
   }
-  return static_cast<uint64_t>(std::min(steps, 1e15));
+  return SaturateCast<uint64_t>(std::min(steps, 1e15));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "driver/counted_pixels.h"
+#include "runtime/numeric.h"
 #include "runtime/scope.h"
 #include "shading/axial.h"
 #include "shading/tri_mesh.h"
@@ -127,7 +128,8 @@ class NativeShading {
     const double pixels = std::min(AreaOf(outline), largest_area_) * counted_pixel_;
     const uint64_t function_work = spec_.FunctionWork();
     const uint64_t colors = function_work - std::exchange(function_work_, function_work);
-    return progress_.StepWork(static_cast<uint64_t>(kPieceCost + pixels * kStepsPerPixel) + colors);
+    return progress_.StepWork(SaturateCast<uint64_t>(kPieceCost + pixels * kStepsPerPixel) +
+                              colors);
   }
 
   DvAnswer Paint(FunctionRef<void()> pieces) {

@@ -7,6 +7,7 @@
 
 #include "color/clr_pat.h"
 #include "geometry/stroke.h"
+#include "runtime/numeric.h"
 #include "runtime/scope.h"
 
 namespace veltrip {
@@ -157,7 +158,7 @@ Rgn PixelsInside(std::span<const ClipPath> paths, std::optional<Rgn> known, DvPr
   for (const ClipPath& entry : paths.subspan(known ? 1 : 0)) {
     if (progress && !entry.path->IsEmpty()) {
       const double rows = std::min(entry.path->GetBBox().Normalized().Height(), kMostRows);
-      progress->Step(1 + static_cast<uint64_t>(rows / scale * kStepsPerRow));
+      progress->Step(1 + SaturateCast<uint64_t>(rows / scale * kStepsPerRow));
     }
     pixels =
         pixels.Intersect(Rgn::FromPolygon(RoundToPixels(*entry.path->Flattened()), entry.rule));

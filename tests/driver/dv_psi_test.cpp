@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <map>
 
 #include "codec/filter/ffs_ccitt.h"
@@ -99,6 +101,22 @@ TEST_F(DvPsiTest, PaintsWithItsOwnStateInForce) {
   EXPECT_EQ(driver->state.color_space->GetType(), ClrType::kCmyk);
   EXPECT_EQ(context.state, &state);
   EXPECT_EQ(context.page_marks, 1);
+}
+
+// A shape whose points no number holds, as a matrix that overflows may give, costs the page what
+// it can count of it, and nothing that a count of infinities or NaN would make of it.
+TEST_F(DvPsiTest, AShapeOfPointsBeyondEveryNumberCostsWhatCanBeCounted) {
+  constexpr double kInfinite = std::numeric_limits<double>::infinity();
+  context.page_rect = GxRect{0, 0, 100, 100};
+  device->SetLineWidth(0);
+  device->SetDash({.lengths = {2, 2}, .count = 2});
+  const Ref<Pth> path = Pth::New();
+  path->MoveTo({0, 0});
+  path->LineTo({kInfinite, 0});
+  path->LineTo({-kInfinite, std::nan("")});
+  device->StrokePath(*path);
+  device->FillPath(*path);
+  EXPECT_LT(context.progress.work, uint64_t{1} << 20);
 }
 
 TEST_F(DvPsiTest, SendsNothingThatTheDriverDidNotInvite) {
