@@ -28,7 +28,7 @@ enum class BandStep {
   kOnPage,
   kBelowPage,  // the page is finished
   kOffPage,
-  kImpossible,  // the spec or the rectangle cannot be used
+  kImpossible,  // the target's description or the rectangle cannot be used
 };
 
 int CountBands(const TargetSpec& spec);

@@ -15,7 +15,7 @@ inline constexpr double kCurveSamePoint = 1e-5;
 // How far a flattened curve runs along the tangent at each of its ends before it follows its
 // lines, in pixels: enough to give the cap or join there the tangent's direction, and far too
 // little to show.
-inline constexpr double kCurveTangentStub = 1.0 / 1024;
+inline constexpr double kCurveTangentLead = 1.0 / 1024;
 // How far, in pixels, the outline of a pen may stray from its round turn at a smooth point, where
 // a miter stands for the arc: less than the chords of an arc do.
 inline constexpr double kSmoothJoinStray = 0.125;
@@ -34,6 +34,33 @@ std::optional<double> FindCusp(const Bezier& curve);
 
 // The two parts of a curve on either side of `t`.
 std::array<Bezier, 2> SplitCurve(const Bezier& curve, double t);
+
+// Gives `emit` (point, smooth) the ends of the lines that stand for a curve under a pen, after its
+// start: the pen bends smoothly at every point between the curve's ends. The curve leaves its start
+// and reaches its end along its tangents there, over a lead of `lead` along each, which the first
+// and last of its own lines only approach, so that the caps and joins at its ends take the true
+// direction. `between(part, give)` gives `give` the points of a curve strictly between its ends.
+// With `split_cusps`, a curve that turns back on itself goes as its two parts on either side of
+// that, whose tangents meet there exactly reversed, as the curve's do. The end is smooth or a
+// corner as `smooth_end` says. A curve whose points are all one gives nothing, and answers false.
+template <typename Between, typename Emit>
+bool ForEachStrokePoint(const Bezier& curve, double lead, bool split_cusps, bool smooth_end,
+                        const Between& between, const Emit& emit) {
+  const std::optional<GxPoint> leaving = DirectionTowards(curve[0], {curve[1], curve[2], curve[3]});
+  if (!leaving) return false;
+  if (const std::optional<double> cusp = split_cusps ? FindCusp(curve) : std::nullopt) {
+    const std::array<Bezier, 2> parts = SplitCurve(curve, *cusp);
+    ForEachStrokePoint(parts[0], lead, /*split_cusps=*/false, /*smooth_end=*/true, between, emit);
+    ForEachStrokePoint(parts[1], lead, /*split_cusps=*/false, smooth_end, between, emit);
+    return true;
+  }
+  const GxPoint reaching = -*DirectionTowards(curve[3], {curve[2], curve[1], curve[0]});
+  emit(curve[0] + *leaving * lead, true);
+  between(curve, [&](GxPoint point) { emit(point, true); });
+  emit(curve[3] - reaching * lead, true);
+  emit(curve[3], smooth_end);
+  return true;
+}
 
 // Whether the line from `at` to `after` turns back against the line that reached `at`, where a pen
 // turning smoothly along a curve turns half round.

@@ -183,15 +183,15 @@ GxRect Pth::GetBBox() const {
 void Pth::Transform(const GxMatrix& matrix) { matrix.TransformPoints(points_); }
 
 void Pth::Flatten(double flatness, double resolution) {
-  constexpr double kNoStub = 0;
-  if (HasCurves()) ReplaceCurves(flatness, resolution, kNoStub, /*split_cusps=*/false);
+  constexpr double kNoLead = 0;
+  if (HasCurves()) ReplaceCurves(flatness, resolution, kNoLead, /*split_cusps=*/false);
 }
 
 void Pth::FlattenForStroke(double flatness, double resolution, double pixel, bool split_cusps) {
-  if (HasCurves()) ReplaceCurves(flatness, resolution, kCurveTangentStub * pixel, split_cusps);
+  if (HasCurves()) ReplaceCurves(flatness, resolution, kCurveTangentLead * pixel, split_cusps);
 }
 
-void Pth::ReplaceCurves(double flatness, double resolution, double stub, bool split_cusps) {
+void Pth::ReplaceCurves(double flatness, double resolution, double lead, bool split_cusps) {
   constexpr double kErrorBound = 1.06066;  // three quarters of the root of two
   const double fineness = kErrorBound / flatness * resolution / 72;
   const std::vector<GxPoint> points = std::exchange(points_, {});
@@ -204,8 +204,8 @@ void Pth::ReplaceCurves(double flatness, double resolution, double stub, bool sp
       continue;
     }
     const Bezier curve = {points[i - 1], points[i], points[i + 1], points[i + 2]};
-    if (stub > 0) {
-      AppendStrokeCurve(curve, fineness, stub, split_cusps, /*smooth_end=*/false);
+    if (lead > 0) {
+      AppendStrokeCurve(curve, fineness, lead, split_cusps);
     } else {
       const int lines = CountLines(curve, fineness);
       for (int k = 1; k < lines; ++k)
@@ -217,26 +217,17 @@ void Pth::ReplaceCurves(double flatness, double resolution, double stub, bool sp
 }
 
 // A curve whose points are all one is a line of no length, which a round cap still shows.
-void Pth::AppendStrokeCurve(const Bezier& curve, double fineness, double stub, bool split_cusps,
-                            bool smooth_end) {
+void Pth::AppendStrokeCurve(const Bezier& curve, double fineness, double lead, bool split_cusps) {
   const auto line_to = [&](GxPoint point, bool smooth) {
     Append(PthKind::kLine, point);
     if (smooth) MarkSmooth();
   };
-  const std::optional<GxPoint> leaving = DirectionTowards(curve[0], {curve[1], curve[2], curve[3]});
-  if (!leaving) return line_to(curve[3], smooth_end);
-  if (const std::optional<double> cusp = split_cusps ? FindCusp(curve) : std::nullopt) {
-    const std::array<Bezier, 2> parts = SplitCurve(curve, *cusp);
-    AppendStrokeCurve(parts[0], fineness, stub, /*split_cusps=*/false, /*smooth_end=*/true);
-    return AppendStrokeCurve(parts[1], fineness, stub, /*split_cusps=*/false, smooth_end);
-  }
-  const GxPoint reaching = -*DirectionTowards(curve[3], {curve[2], curve[1], curve[0]});
-  line_to(curve[0] + *leaving * stub, true);
-  const int lines = CountLines(curve, fineness);
-  for (int k = 1; k < lines; ++k)
-    line_to(EvaluateBezier(curve, static_cast<double>(k) / lines), true);
-  line_to(curve[3] - reaching * stub, true);
-  line_to(curve[3], smooth_end);
+  const auto between = [&](const Bezier& part, const auto& give) {
+    const int lines = CountLines(part, fineness);
+    for (int k = 1; k < lines; ++k) give(EvaluateBezier(part, static_cast<double>(k) / lines));
+  };
+  if (!ForEachStrokePoint(curve, lead, split_cusps, /*smooth_end=*/false, between, line_to))
+    line_to(curve[3], false);
 }
 
 void Pth::FlattenDefault() { Flatten(kDefaultFlatness, kDefaultResolution); }

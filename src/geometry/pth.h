@@ -102,7 +102,7 @@ class Pth : public Generic {
   void FlattenDefault();
   // Replaces each curve as Flatten does, with lines for a stroke: the points between a curve's
   // ends are smooth, and the lines leave and reach each curve along its tangents at its ends, over
-  // a stub far shorter than `pixel`, the length of a device pixel in the path's space. With
+  // a lead far shorter than `pixel`, the length of a device pixel in the path's space. With
   // `split_cusps`, a curve that turns back on itself is split there, at a smooth point.
   void FlattenForStroke(double flatness, double resolution, double pixel, bool split_cusps);
   // A copy after FlattenDefault.
@@ -142,9 +142,9 @@ class Pth : public Generic {
     kinds_.push_back(kind);
   }
   void MarkSmooth();  // the last element
-  void ReplaceCurves(double flatness, double resolution, double stub, bool split_cusps);
-  void AppendStrokeCurve(const Bezier& curve, double fineness, double stub, bool split_cusps,
-                         bool smooth_end);
+  // With a `lead` of 0 the lines of a plain Flatten, else those of FlattenForStroke.
+  void ReplaceCurves(double flatness, double resolution, double lead, bool split_cusps);
+  void AppendStrokeCurve(const Bezier& curve, double fineness, double lead, bool split_cusps);
   void CheckInBox(GxPoint point) const;
   void CheckSegmentEnd(GxPoint point) const;
 

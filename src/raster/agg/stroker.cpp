@@ -437,35 +437,23 @@ class Dasher {
   DvProgress* progress_;
 };
 
-// Adds the lines that stand for a curve, which bend smoothly at every point between its ends. A
-// curve leaves its start towards the nearest control point that differs from it, and reaches its
-// end from the nearest one before it, which the first and last lines only approach: a short stub
-// along each of those tangents gives the caps and joins at the ends their true direction. A curve
-// whose points are all one adds nothing. With `find_cusps`, a curve that turns back on itself is
-// added as its two parts on either side of that, whose tangents meet there exactly reversed, as
-// the curve's are. The curve's end is smooth or a corner as `smooth_end` says.
-void AppendCurve(const Bezier& curve, const GxRect& visible, bool find_cusps, StrokePolyline& line,
-                 bool smooth_end = false) {
-  const std::optional<GxPoint> leaving = DirectionTowards(curve[0], {curve[1], curve[2], curve[3]});
-  if (!leaving) return;
-  if (const std::optional<double> cusp = find_cusps ? FindCusp(curve) : std::nullopt) {
-    const std::array<Bezier, 2> parts = SplitCurve(curve, *cusp);
-    AppendCurve(parts[0], visible, /*find_cusps=*/false, line, /*smooth_end=*/true);
-    return AppendCurve(parts[1], visible, /*find_cusps=*/false, line, smooth_end);
-  }
-  const GxPoint reaching = -*DirectionTowards(curve[3], {curve[2], curve[1], curve[0]});
-  line.Append(curve[0] + *leaving * kCurveTangentStub, true);
-  // The last point given is the curve's end, which comes after the stub that leads to it.
-  std::optional<GxPoint> pending;
-  FlattenCurve(
-      curve, visible,
-      [&](GxPoint point) {
-        if (pending) line.Append(*pending, true);
-        pending = point;
-      },
-      /*cut_runs=*/false, /*keep_ends=*/true);
-  line.Append(curve[3] - reaching * kCurveTangentStub, true);
-  line.Append(curve[3], smooth_end);
+// Adds the lines that stand for a curve, as ForEachStrokePoint gives them. A curve whose points
+// are all one adds nothing.
+void AppendCurve(const Bezier& curve, const GxRect& visible, bool find_cusps,
+                 StrokePolyline& line) {
+  const auto between = [&](const Bezier& part, const auto& give) {
+    // The last point that flattening gives is the part's end, which comes after the lead to it.
+    std::optional<GxPoint> pending;
+    FlattenCurve(
+        part, visible,
+        [&](GxPoint point) {
+          if (pending) give(*pending);
+          pending = point;
+        },
+        /*cut_runs=*/false, /*keep_ends=*/true);
+  };
+  ForEachStrokePoint(curve, kCurveTangentLead, find_cusps, /*smooth_end=*/false, between,
+                     [&](GxPoint point, bool smooth) { line.Append(point, smooth); });
 }
 
 // Flattens the subpath that starts at `nodes[first]`, moved back by `shift`, and answers its last
