@@ -67,8 +67,8 @@ class PageRecord {
   mutable std::vector<CellKeeping> kept_cells_;  // by pattern, for every band
   uint32_t patterns_ = 0;                        // that tiled with a cell
   PageStore store_;
-  const uint64_t
-      serial_;  // tells what the driver keeps for this record from what it keeps for others
+  // Tells what the driver keeps for this record from what it keeps for others.
+  const uint64_t serial_;
   uint32_t soft_masks_ = 0;  // the last number given to one
   bool replayable_ = true;
 };
