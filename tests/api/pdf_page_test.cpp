@@ -759,6 +759,19 @@ TEST_F(PdfPages, AFaultyObjectCostsOnlyItself) {
   }
 }
 
+// Content has no objects to refer to, so a reference in an inline image's dictionary counts as
+// null, wherever it stands, and the image is drawn.
+TEST_F(PdfPages, AReferenceInAnInlineImageCountsAsNull) {
+  for (const std::string entries : {"/CS /G /BPC 8 /DP 7 0 R", "/CS /G /L 3 0 R /BPC 8",
+                                    "/IM true /Intent 12 0 R", "/IM true /X [1 0 R] /Y 5 0 R"}) {
+    const WarningLog log;
+    const Picture page =
+        Draw("q 40 0 0 30 0 0 cm BI /W 1 /H 1 " + entries + " ID " + '\0' + " EI Q");
+    EXPECT_EQ(page.At(20, 15), kBlack) << entries;
+    EXPECT_THAT(log.messages, testing::IsEmpty()) << entries;
+  }
+}
+
 // Bitmap fonts and scanners write a page of many inline images: each is drawn as the first was,
 // whether its data ends well or is cut at its "EI", and the content after the last goes on.
 TEST_F(PdfPages, EveryInlineImageOfAPageIsDrawn) {
