@@ -1,5 +1,6 @@
 // The JPX filter: a JP2 file or JPEG 2000 code stream to rows of gray, RGB or CMYK samples of 1, 2,
-// 4 or 8 bits, over OpenJPEG. It only decodes, and holds the whole image while it is open.
+// 4 or 8 bits, over OpenJPEG; luma and chroma of the spaces that a colour box enumerates become
+// RGB. It only decodes, and holds the whole image while it is open.
 #pragma once
 
 #include <memory>
