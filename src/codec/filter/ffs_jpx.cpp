@@ -118,7 +118,7 @@ struct Decoded {
   std::optional<uint32_t> enumerated_space;  // of the file's colour box
 };
 
-// A box's content, and what follows it; null at the end or where the data are damaged.
+// A box of a JP2 file: its content, and what follows it.
 struct Box {
   uint32_t type = 0;
   ByteView content;
@@ -131,6 +131,7 @@ constexpr uint32_t BoxType(std::string_view name) {
   return type;
 }
 
+// Null at the end, or where the data are damaged.
 std::optional<Box> NextBox(ByteView data) {
   constexpr size_t kHeaderSize = 8;
   constexpr size_t kLongHeaderSize = 16;
@@ -208,8 +209,8 @@ struct LumaChroma {
   uint32_t enumerated_space;
   double red_weight;
   double blue_weight;
-  bool
-      full_range;  // else the range of video, 16 to 235 for luma and 16 to 240 for chroma at 8 bits
+  // Else the range of video: 16 to 235 for luma and 16 to 240 for chroma, at 8 bits.
+  bool full_range;
 };
 constexpr LumaChroma kLumaChromaSpaces[] = {
     {1, 0.2126, 0.0722, false},  // YCbCr(1)
