@@ -111,8 +111,12 @@ Ref<FntPT0> FntPT0::NewBlank(PdfDictionary& dictionary) {
 void FntPT0::ReadMetrics(PdfDictionary& descendant) {
   const bool cid_widths = descendant.Find("/W") || descendant.Find("/DW");
   if (!cid_widths && IsSimpleFont(descendant)) {
-    // Faulty widths leave those of CIDs, as for any composite font.
-    const auto faulty = rt_seh_filter([&] { simple_widths_ = ReadSimpleWidths(descendant); });
+    // Its table of widths; else an embedded program's, of each glyph as it is drawn, which the
+    // CIDs need not select as a standard font's codes do; else a standard font's. Faulty widths
+    // leave those of CIDs, as for any composite font.
+    const bool program_widths = program_ && !descendant.Find("/Widths");
+    const auto faulty =
+        rt_seh_filter([&] { simple_widths_ = program_widths || ReadSimpleWidths(descendant); });
     if (faulty) simple_widths_ = false;
   }
   const double width = descendant.GetNumber("/DW", kDefaultWidth);
