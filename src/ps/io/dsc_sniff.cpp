@@ -188,13 +188,21 @@ class MediaComments {
   bool media_at_end_ = false;
 };
 
+// An EPS file says so on its first line.
+bool IsEncapsulated(std::string_view first_line) {
+  return first_line.starts_with("%!PS-Adobe-") && Contains(first_line, "EPSF");
+}
+
 // The header's media comments, and the first page's; all of the job's where one waits for the
-// trailer. A job whose header names no medium is not read further.
+// trailer. A job whose header names no medium is not read further, nor is an EPS file.
 std::optional<GxRect> FindPaper(const Ref<FFs>& document) {
   const Ref<FFs> program = PSUTIL_OpenPostScript(document);
   if (!program) return std::nullopt;
   DscCommentFinder finder(*program);
+  const std::optional<std::string_view> first = finder.NextLine(true);
+  if (!first || IsEncapsulated(*first)) return std::nullopt;
   MediaComments media;
+  media.Read(*first);
   while (const std::optional<std::string_view> line = finder.NextLine(true)) media.Read(*line);
   if (!media.NamesAny() && !media.WaitsForTrailer()) return std::nullopt;
   int pages = 0;

@@ -39,7 +39,7 @@ class DscCommentFinder {
 // `document` is the stream as it came, with any wrappers; it must be seekable, and its position is
 // undefined afterwards.
 std::optional<GxRect> PSUTIL_GetPageBBox(const Ref<FFs>& document);
-// The paper that the media comments name, at the origin, for a job without a box comment.
+// The paper that the media comments of a print job name, at the origin; nothing for an EPS file.
 std::optional<GxRect> PSUTIL_GetPaper(const Ref<FFs>& document);
 // Opened by the calling thread's colour manager.
 Ref<ColorProfile> PSUTIL_ReadICCProfile(const Ref<FFs>& document);
