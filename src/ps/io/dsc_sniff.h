@@ -27,10 +27,14 @@ class DscCommentFinder {
   }
   // The next line that is not empty, with the same limits.
   std::optional<std::string_view> NextLine(bool header_only);
+  // The next line that begins with "%%", passing over the program's text as bytes.
+  std::optional<std::string_view> NextComment();
 
  private:
   std::optional<std::string_view> Find(std::string_view comment, bool header_only);
+  std::optional<std::string_view> Nested(std::string_view line);
 
+  static constexpr size_t kMaxLineLength = 255;
   FFs& program_;
   std::string line_;
   int nesting_ = 0;
