@@ -199,6 +199,7 @@ TEST_F(Documents, GiveThePaperThatAJobNames) {
   const std::string body = "0 0 9 9 rectfill showpage\n%%Trailer\n";
   const std::string a4 = "%%DocumentMedia: A4 595 842 0 () ()\n";
   const std::string tight = "%%BoundingBox: 100 700 194 712\n";
+  const std::string plain = "%%DocumentMedia: Plain 612 792 75 white ()\n";
   const ScratchDirectory directory;
   for (const auto& [text, box, answer] : std::vector<std::tuple<std::string, Box, int>>{
            {header + "%%DocumentMedia: A4 595.28 841.89 80 () ()\n" + page + body,
@@ -228,6 +229,18 @@ TEST_F(Documents, GiveThePaperThatAJobNames) {
             0},
            {header + page + "%%PaperSize: a4\n" + body, {0, 0, 595, 842}, 1},
            {header + page + "0 0 9 9 rectfill\n%%PaperSize: a4\n" + body, {0, 0, 612, 792}, 0},
+           // Where the header names a medium, the first page's own comments may choose another;
+           // only a line that begins with the comment is one.
+           {header + plain + page + "0 0 9 9 rectfill\r%%PageMedia: a5\r" + body,
+            {0, 0, 421, 595},
+            1},
+           {header + plain + page + "0 0 moveto\n(%%PageMedia: a5) pop %%PageMedia: a5\n" + body,
+            {0, 0, 612, 792},
+            1},
+           {header + plain + page +
+                "0 0 moveto\r\n%%BeginDocument: a\r\n%%PageMedia: a5\r\n%%EndDocument\r\n" + body,
+            {0, 0, 612, 792},
+            1},
            // The box says where the marks are, before or after the paper.
            {header + tight + a4 + page + body, {0, 0, 595, 842}, 1},
            {header + a4 + "%%BoundingBox: -180 0 612 612\n" + page + body, {0, 0, 595, 842}, 1},
