@@ -71,8 +71,9 @@ VELTRIP_API int32_t VeltRIP_IsPDF(RipDocument* document);
 /* 0 when it is not known: draw pages until VELTRIP_NO_MORE_PAGES. */
 VELTRIP_API int32_t VeltRIP_GetNPages(RipDocument* document);
 /* Stores x0, y0, x1, y1 in points and answers 1. The corner (x0, y0) is drawn at the lower left of
- * the page. PostScript that declares no box answers 0, with the paper that its media comments name,
- * else 0 0 612 792. */
+ * the page. A PostScript print job that names its paper in its media comments answers that sheet,
+ * at the origin, whatever its box comments say; an EPS file, and a job that names no paper, answer
+ * their box. PostScript with neither answers 0, with 0 0 612 792. */
 VELTRIP_API int32_t VeltRIP_GetPageBBox(RipDocument* document, int32_t page, double box[4]);
 
 /* Adds a layer (optional-content group) to those drawn; after the first call all others are

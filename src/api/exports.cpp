@@ -112,8 +112,7 @@ int32_t VeltRIP_GetPageBBox(RipDocument* document, int32_t page, double box[4]) 
   if (!document || !box) return 0;
   std::optional<GxRect> found;
   WarnOnError([&] { found = document->PageBox(page); });
-  // A job that names only its paper is drawn on it, though it has no box.
-  const GxRect rect = found.value_or(document->Paper().value_or(kLetterPage));
+  const GxRect rect = found.value_or(kLetterPage);
   std::ranges::copy(std::array{rect.x0, rect.y0, rect.x1, rect.y1}, box);
   return found.has_value();
 }

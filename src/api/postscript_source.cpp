@@ -29,13 +29,15 @@ PostScriptSource PostScriptSource::OfStream(Ref<FFs> stream) {
   return source;
 }
 
+// A print job's box tells where its marks lie, and its paper is where a printer puts them.
 void PostScriptSource::ReadDocumentBox(const Ref<FFs>& document) {
-  if (index_ && index_->DocumentBox()) return;
+  paper_ = PSUTIL_GetPaper(document);
+  if (paper_ || (index_ && index_->DocumentBox())) return;
   document_box_ = PSUTIL_GetPageBBox(document);
-  if (!document_box_) paper_ = PSUTIL_GetPaper(document);
 }
 
 std::optional<GxRect> PostScriptSource::PageBox(int page) const {
+  if (paper_) return paper_;
   const std::optional<GxRect> box =
       index_ ? index_->PageBox(std::min(page, index_->PageCount() - 1) + 1) : std::nullopt;
   return box ? box : document_box_;

@@ -17,12 +17,10 @@ class PostScriptSource {
   static PostScriptSource OfFile(std::string name, Ref<PsPag> index);
   static PostScriptSource OfStream(Ref<FFs> stream);
 
-  // Pages count from 0.
+  // Pages count from 0. The paper that a print job names, else the box comments' box.
   std::optional<GxRect> PageBox(int page) const;
   // As the comments count them; 0 when they do not.
   int IndexedPages() const { return index_ ? index_->PageCount() : 0; }
-  // The paper that the media comments name, for a job that has no box comment.
-  const std::optional<GxRect>& Paper() const { return paper_; }
   // Gives the thread's colour manager the ICC profile that a file embeds, as an input profile.
   void InstallEmbeddedProfile() const;
 
@@ -46,7 +44,7 @@ class PostScriptSource {
   bool stream_used_ = false;
   Ref<PsPag> index_;
   std::optional<GxRect> document_box_;  // where the index has none
-  std::optional<GxRect> paper_;
+  std::optional<GxRect> paper_;         // named by a print job, which is not an EPS file
 };
 
 }  // namespace veltrip

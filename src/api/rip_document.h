@@ -35,8 +35,6 @@ struct RipDocument {
   bool IsPdf() const { return context_.document.IsPdf(); }
   int PageCount() const { return page_count_; }
   std::optional<veltrip::GxRect> PageBox(int page);
-  // What a PostScript job without a box comment names as its paper.
-  const std::optional<veltrip::GxRect>& Paper() const { return source_.Paper(); }
   // For a change, which the next band shows too.
   veltrip::LayerSelection& Layers() {
     recorded_.reset();

@@ -68,6 +68,16 @@ inline bool TurnsBack(GxPoint before, GxPoint at, GxPoint after) {
   return Dot(at - before, after - at) < 0;
 }
 
+// Whether the round join of an open subpath's first or last line, from `end` to `join`, needs a
+// disc of its own to be whole. Elsewhere the lines and joins on either side of a round join hold
+// all of its disc; but at a turn sharper than a right angle the disc reaches past a line shorter
+// than the pen's half width, and a butt or square cap paints nothing beyond the end. At a gentler
+// turn the end is left as its cap makes it, as along a finely drawn line.
+inline bool JoinReachesPastEnd(GxPoint end, GxPoint join, GxPoint beyond, double half_width,
+                               bool round_cap) {
+  return !round_cap && end.Distance(join) < half_width && TurnsBack(end, join, beyond);
+}
+
 // Whether a miter stands for the arc that a pen of this half width sweeps where a curve's lines
 // turn, whose half turn has this cosine: where the two differ by less than `stray`, which is
 // less than chords of the arc would.

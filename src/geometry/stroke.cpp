@@ -145,6 +145,7 @@ class Outliner {
       out_.ClosePath();
     }
     AddCusps();
+    if (!closed) AddDiscsNearEnds();
   }
 
  private:
@@ -175,6 +176,24 @@ class Outliner {
       if (smooth_[i] != 0 && TurnsBack(vertices_[i - 1], vertices_[i], vertices_[i + 1]))
         AddDisc(vertices_[i]);
     }
+  }
+
+  // A round join next to an end keeps the part of its disc that reaches past the end. The patch of
+  // the join's other line holds the whole disc where that line is at least the pen's half width
+  // long, and one disc more would only paint the edge of the first twice.
+  void AddDiscsNearEnds() {
+    const size_t last = vertices_.size() - 1;
+    if (style_.join != LineJoin::kRound || last < 2) return;
+    const bool round_cap = style_.cap == LineCap::kRound;
+    const auto needs_disc = [&](size_t end, size_t join, size_t beyond) {
+      return smooth_[join] == 0 &&
+             JoinReachesPastEnd(vertices_[end], vertices_[join], vertices_[beyond], radius_,
+                                round_cap) &&
+             vertices_[join].Distance(vertices_[beyond]) < radius_;
+    };
+    const bool first = needs_disc(0, 1, 2);
+    if (first) AddDisc(vertices_[1]);
+    if (needs_disc(last, last - 1, last - 2) && (last > 2 || !first)) AddDisc(vertices_[last - 1]);
   }
 
   // A subpath without length has no direction, so only a round cap shows it.

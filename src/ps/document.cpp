@@ -1,4 +1,6 @@
 // Attaching a document to a context, and choosing which page runs and where it lies.
+#include <utility>
+
 #include "pdf/pdf.h"
 #include "ps/core/token_reader.h"
 #include "ps/interpreter.h"
@@ -128,6 +130,9 @@ int PSI_SetPageTransform(PsiContext& ctx, GxPoint scale, int rotation, GxPoint s
   page.rotation = PSI_NormalizeAngle(rotation);
   // Turning about the origin takes the page off the raster; the offset brings it back.
   page.offset = {size.x * kPointsPerInch / resolution.x, size.y * kPointsPerInch / resolution.y};
+  page.sheet = {scale.x != 0 ? page.offset.x / scale.x : page.offset.x,
+                scale.y != 0 ? page.offset.y / scale.y : page.offset.y};
+  if (page.rotation % 180 == 90) std::swap(page.sheet.x, page.sheet.y);
   if (page.rotation == 0 || page.rotation == 270) page.offset.x = 0;
   if (page.rotation == 0 || page.rotation == 90) page.offset.y = 0;
   return page.rotation;

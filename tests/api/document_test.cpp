@@ -133,7 +133,7 @@ TEST_F(Documents, ReadTheBoxOfAJobAsSpoolersSendIt) {
            {"\x01M", "\x04"},
        }) {
     for (const auto& [job, box, answer] :
-         {std::tuple{figure, Box{5, 5, 45, 35}, 1}, std::tuple{paper, Box{0, 0, 595, 842}, 0}}) {
+         {std::tuple{figure, Box{5, 5, 45, 35}, 1}, std::tuple{paper, Box{0, 0, 595, 842}, 1}}) {
       const std::string text = before + job + "0 0 9 9 rectfill showpage\n" + after;
       for (RipDocument* document :
            {VeltRIP_OpenFile(directory.Write("in", text).c_str(), nullptr, nullptr),
@@ -189,39 +189,111 @@ TEST_F(Documents, APdfThatCannotBeReadAnswersWhyForEveryPage) {
   }
 }
 
-// A host that chooses its own paper sees no box; one that asks is given the paper that the job
-// names.
+// A print job is on the paper that it names, whatever its box comments say of its marks; an EPS
+// file and a job that names no paper are on their box; a job without either is on Letter. Each
+// reads the same comments with a page index as without one.
 TEST_F(Documents, GiveThePaperThatAJobNames) {
   const std::string header = "%!PS-Adobe-3.0\n%%Creator: test\n";
+  const std::string figure = "%!PS-Adobe-3.0 EPSF-3.0\n";
   const std::string page = "%%EndComments\n%%Page: 1 1\n";
   const std::string body = "0 0 9 9 rectfill showpage\n%%Trailer\n";
+  const std::string a4 = "%%DocumentMedia: A4 595 842 0 () ()\n";
+  const std::string tight = "%%BoundingBox: 100 700 194 712\n";
+  const std::string plain = "%%DocumentMedia: Plain 612 792 75 white ()\n";
   const ScratchDirectory directory;
-  for (const auto& [text, box] : std::vector<std::pair<std::string, Box>>{
+  for (const auto& [text, box, answer] : std::vector<std::tuple<std::string, Box, int>>{
            {header + "%%DocumentMedia: A4 595.28 841.89 80 () ()\n" + page + body,
-            {0, 0, 595, 842}},
+            {0, 0, 595, 842},
+            1},
            {header + "%%DocumentMedia: (atend)\n" + page + body +
                 "%%DocumentMedia: Poster 1000 2000 0 () ()\n",
-            {0, 0, 1000, 2000}},
+            {0, 0, 1000, 2000},
+            1},
            {header +
                 "%%DocumentMedia: Plain 612 792 75 white ()\n%%+ (Wide one) 842 595 75 () ()\n" +
                 page + "%%PageMedia: (Wide one)\n" + body,
-            {0, 0, 842, 595}},
+            {0, 0, 842, 595},
+            1},
            {header + "%%DocumentMedia: Plain 612 792 75 white ()\n" + page + "%%PageMedia: a5\n" +
                 body,
-            {0, 0, 421, 595}},
-           {header + "%%DocumentPaperSizes: a4\n" + page + body, {0, 0, 595, 842}},
+            {0, 0, 421, 595},
+            1},
+           {header + "%%DocumentPaperSizes: a4\n" + page + body, {0, 0, 595, 842}, 1},
            {header + "%%DocumentPaperSizes: (atend)\n" + page + body +
                 "%%DocumentPaperSizes: Legal\n",
-            {0, 0, 612, 1008}},
+            {0, 0, 612, 1008},
+            1},
            {header + "%%DocumentMedia: Broken x 842 0 () ()\n%%DocumentPaperSizes: nothing\n" +
                 page + body,
-            {0, 0, 612, 792}},
-           {header + page + "%%PaperSize: a4\n" + body, {0, 0, 595, 842}},
-           {header + page + "0 0 9 9 rectfill\n%%PaperSize: a4\n" + body, {0, 0, 612, 792}},
+            {0, 0, 612, 792},
+            0},
+           {header + page + "%%PaperSize: a4\n" + body, {0, 0, 595, 842}, 1},
+           {header + page + "0 0 9 9 rectfill\n%%PaperSize: a4\n" + body, {0, 0, 612, 792}, 0},
+           // Where the header names a medium, the first page's own comments may choose another;
+           // only a line that begins with the comment is one.
+           {header + plain + page + "0 0 9 9 rectfill\r%%PageMedia: a5\r" + body,
+            {0, 0, 421, 595},
+            1},
+           {header + plain + page + "0 0 moveto\n(%%PageMedia: a5) pop %%PageMedia: a5\n" + body,
+            {0, 0, 612, 792},
+            1},
+           {header + plain + page +
+                "0 0 moveto\r\n%%BeginDocument: a\r\n%%PageMedia: a5\r\n%%EndDocument\r\n" + body,
+            {0, 0, 612, 792},
+            1},
+           // The box says where the marks are, before or after the paper.
+           {header + tight + a4 + page + body, {0, 0, 595, 842}, 1},
+           {header + a4 + "%%BoundingBox: -180 0 612 612\n" + page + body, {0, 0, 595, 842}, 1},
+           {header + "%%BoundingBox: (atend)\n" + a4 + page + body + tight, {0, 0, 595, 842}, 1},
+           // A figure is cut to its box, and without one it names no paper.
+           {figure + tight + a4 + page + body, {100, 700, 194, 712}, 1},
+           {figure + a4 + page + body, {0, 0, 612, 792}, 0},
+           // Of two boxes in the header, the first is the job's; a tool that rewrote it may have
+           // put its own before or after the one it had.
+           {header + tight + "%%BoundingBox: 0 0 612 792\n" + page + body, {100, 700, 194, 712}, 1},
+           {header + "%%BoundingBox: 0 0 612 792\n" + tight + page + body, {0, 0, 612, 792}, 1},
+           {header + "%%BoundingBox: (atend)\n" + page + body + tight, {100, 700, 194, 712}, 1},
        }) {
-    const Job job(VeltRIP_OpenFile(directory.Write("in", text).c_str(), nullptr, nullptr),
-                  SpecOf(1, 1));
-    EXPECT_EQ(BoxOf(job.document, 0, 0), box) << text;
+    for (const bool indexed : {false, true}) {
+      const std::string job = Replaced(text, page, indexed ? "%%Pages: 1\n" + page : page);
+      const Job opened(VeltRIP_OpenFile(directory.Write("in", job).c_str(), nullptr, nullptr),
+                       SpecOf(1, 1));
+      ASSERT_EQ(VeltRIP_GetNPages(opened.document), indexed ? 1 : 0) << job;
+      EXPECT_EQ(BoxOf(opened.document, 0, answer), box) << job;
+    }
+  }
+}
+
+// A print job's marks land on its paper where the job puts them, not at the corner of its box, and
+// the page device starts with the sheet that the host gives the page: a converter's page set-up
+// that asks for that sheet changes nothing, so the transformation that a spooler put before it
+// (pages two to a sheet, fitted or mirrored) holds.
+TEST_F(Documents, PrintAJobOnItsPaperWithItsMarksWhereItPutsThem) {
+  const std::string header =
+      "%!PS-Adobe-3.0\n%%DocumentMedia: Card 40 30 0 () ()\n%%BoundingBox: 20 10 26 15\n"
+      "%%Pages: 1\n%%EndComments\n%%Page: 1 1\n1 0 0 setrgbcolor\n";
+  const std::string setup =
+      "currentpagedevice /PageSize get aload pop 30 sub abs 1 gt exch 40 sub abs 1 gt or\n"
+      "{ << /PageSize [40 30] >> setpagedevice } if\n";
+  const std::string marks = "20 10 6 5 rectfill showpage\n%%Trailer\n";
+  const std::string placed = header + "10 5 translate\n" + setup + "-10 -5 translate\n" + marks;
+  const Picture expected = Job(header + marks).Draw();
+  EXPECT_EQ(expected.At(20, 10), kRed);
+  EXPECT_EQ(expected.At(25, 14), kRed);
+  EXPECT_EQ(expected.At(0, 0), kWhite);
+  EXPECT_EQ(expected.At(26, 15), kWhite);
+  EXPECT_EQ(Job(placed).Draw(), expected);
+
+  TargetSpec banded = SpecOf(40, 30);
+  banded.Info.Height = 7;
+  EXPECT_EQ(Job(placed, banded).DrawBands(), expected);
+  // At another resolution, and turned, the sheet is the same.
+  TargetSpec fine = SpecOf(80, 60);
+  fine.XResolution = fine.YResolution = 144;
+  TargetSpec turned = SpecOf(30, 40);
+  turned.Rotation = 90;
+  for (const TargetSpec& spec : {fine, turned}) {
+    EXPECT_EQ(Job(placed, spec).Draw(), Job(header + marks, spec).Draw()) << spec.Rotation;
   }
 }
 

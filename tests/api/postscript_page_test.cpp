@@ -46,6 +46,28 @@ TEST_F(PostScriptPages, FillAndStroke) {
   });
 }
 
+// A round join at a sharp turn keeps its whole disc where it reaches past a butt end beyond a
+// line shorter than the pen's half width: for the renderer's stroke, the outline of `strokepath`
+// and a stroke under a matrix that stretches the pen, drawn either way along the path.
+TEST_F(PostScriptPages, ARoundJoinNearAnEndKeepsItsWholeDisc) {
+  // The join at (20, 20) turns 150 degrees between lines 3 long, under a pen 20 wide.
+  const std::string forwards = "17 20 moveto 20 20 lineto 17.4 21.5 lineto ";
+  const std::string backwards = "17.4 21.5 moveto 20 20 lineto 17 20 lineto ";
+  for (const std::string& path : {forwards, backwards}) {
+    for (const auto& [program, stretch] : std::vector<std::pair<std::string, int>>{
+             {path + "stroke", 10},
+             {path + "strokepath fill", 10},
+             {"1 1.2 scale " + path + "stroke", 12},
+         }) {
+      const std::string job = "20 setlinewidth 1 setlinejoin " + program + " showpage";
+      const Picture picture = Job(job, SpecOf(40, 40)).Draw();
+      // Within the disc, behind both lines, and just beyond it.
+      EXPECT_EQ(picture.At(12, 2 * stretch), kBlack) << job;
+      EXPECT_EQ(picture.At(8, 2 * stretch), kWhite) << job;
+    }
+  }
+}
+
 TEST_F(PostScriptPages, Clip) {
   const std::string flood = " 0 0 8 8 rectfill ";
   ExpectRows({

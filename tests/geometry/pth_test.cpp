@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <sstream>
 
 #include "geometry/rgn.h"
@@ -188,6 +189,47 @@ TEST(StrokeOutlineTest, CapsAndJoins) {
   }
   const Ref<Pth> square = Pth_StrokeOutline(*Pth::FromRect({0, 0, 100, 100}), {20});
   EXPECT_TRUE(square->ContainsPoint({-9, -9}, FillRule::kNonZero));
+}
+
+// A round join keeps its whole disc, also where it reaches past a butt or square end beyond lines
+// shorter than the pen's half width, for either way round the turn and along the line, and where
+// the path goes on through a dash; nothing is painted beyond the disc there.
+TEST(StrokeOutlineTest, ARoundJoinNearAnEndKeepsItsWholeDisc) {
+  constexpr double kRadius = 100;
+  constexpr GxPoint kJoin = {1000, 1000};
+  constexpr double kShort = 30;
+  const double dashes[] = {10 * kRadius - 1, 1, 10 * kRadius};
+  for (const double turn : {120.0, 150.0, 178.0}) {
+    for (const double side : {1.0, -1.0}) {
+      for (const double out_length : {kShort, 2 * kRadius}) {
+        const double angle = side * turn * std::numbers::pi / 180;
+        const GxPoint out = {std::cos(angle), std::sin(angle)};
+        const GxPoint start = kJoin - GxPoint{kShort, 0}, end = kJoin + out * out_length;
+        // A dash that starts where the line does.
+        const Ref<Pth> dashed =
+            Pth_Dash(*Polyline({start - GxPoint{10 * kRadius, 0}, kJoin, end}), dashes, 0);
+        // Just beyond the disc, straight behind the first line, where nothing else reaches but an
+        // earlier dash.
+        const GxPoint beyond = kJoin - GxPoint{kRadius + 2, 0};
+        for (const LineCap cap : {LineCap::kButt, LineCap::kSquare}) {
+          for (const Ref<Pth>& path :
+               {Polyline({start, kJoin, end}), Polyline({end, kJoin, start}), dashed}) {
+            SCOPED_TRACE(testing::Message() << turn << " " << side << " " << out_length << " "
+                                            << static_cast<int>(cap) << " " << path->Count());
+            const Ref<Pth> outline = Pth_StrokeOutline(*path, {2 * kRadius, cap, LineJoin::kRound});
+            for (int degrees = 0; degrees < 360; degrees += 5) {
+              const double a = degrees * std::numbers::pi / 180;
+              const GxPoint probe = kJoin + GxPoint{std::cos(a), std::sin(a)} * (kRadius - 2);
+              EXPECT_TRUE(outline->ContainsPoint(probe, FillRule::kNonZero)) << degrees;
+            }
+            if (out_length == kShort && cap == LineCap::kButt && path != dashed) {
+              EXPECT_FALSE(outline->ContainsPoint(beyond, FillRule::kNonZero));
+            }
+          }
+        }
+      }
+    }
+  }
 }
 
 // A pen far wider than a curve flattened for a stroke turns with the curve's tangent: along a

@@ -270,6 +270,51 @@ TEST(Stroker, AWidePenFollowsTheTangentsOfTinyAndDegenerateCurves) {
   }
 }
 
+// A round join keeps its whole disc, also where it reaches past a butt or square end beyond a line
+// shorter than the pen's half width, for either way round the turn and along the line: the arc of
+// the join covers only its outer side, and the short line's body does not reach the rest. Nothing
+// is painted beyond the disc there.
+TEST(Stroker, ARoundJoinNearAnEndKeepsItsWholeDisc) {
+  constexpr double kRadius = 40;
+  constexpr GxPoint kJoin = {100, 100};
+  constexpr double kShort = 10;
+  constexpr uint8_t kNearlyCovered = 240;
+  for (const double turn : {120.0, 150.0, 178.0}) {
+    for (const double side : {1.0, -1.0}) {
+      for (const double out_length : {kShort, 2 * kRadius}) {
+        const double angle = side * turn * std::numbers::pi / 180;
+        const GxPoint out = {std::cos(angle), std::sin(angle)};
+        const GxPoint points[] = {kJoin - GxPoint{kShort, 0}, kJoin, kJoin + out * out_length};
+        // Just beyond the disc, straight behind the first line, where nothing else reaches.
+        const GxPoint beyond = kJoin - GxPoint{kRadius + 3, 0};
+        for (const LineCap cap : {LineCap::kButt, LineCap::kSquare}) {
+          for (const bool backwards : {false, true}) {
+            SCOPED_TRACE(testing::Message() << turn << " " << side << " " << out_length << " "
+                                            << static_cast<int>(cap) << backwards);
+            std::vector<tk_PathNode> nodes;
+            for (int i = 0; i < 3; ++i) {
+              nodes.push_back({points[backwards ? 2 - i : i], i ? PthKind::kLine : PthKind::kMove});
+            }
+            StrokePen pen;
+            pen.style = {2 * kRadius, cap, LineJoin::kRound};
+            const Coverage coverage = StrokeCoverage(nodes, pen);
+            for (int degrees = 0; degrees < 360; degrees += 5) {
+              const double a = degrees * std::numbers::pi / 180;
+              const GxIPt pixel =
+                  GxIPt::Floor(kJoin + GxPoint{std::cos(a), std::sin(a)} * (kRadius - 2));
+              EXPECT_GE(coverage.At(pixel.x, pixel.y), kNearlyCovered) << degrees;
+            }
+            if (out_length == kShort && cap == LineCap::kButt) {
+              const GxIPt pixel = GxIPt::Floor(beyond);
+              EXPECT_EQ(coverage.At(pixel.x, pixel.y), 0);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // Each dash laid is heard of by the host, which may stop the stroke there; those the page does
 // not show, which a wide pen brings near, are also charged to the page's work.
 TEST(Stroker, CountsEachDashAndStopsWhenTheHostAsks) {

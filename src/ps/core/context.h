@@ -85,6 +85,7 @@ struct PsiPageTransform {
   int rotation = 0;               // 0, 90, 180 or 270
   GxPoint scale;                  // 0 for unscaled
   std::optional<GxPoint> origin;  // the corner of the page's box, when the host has fixed it
+  GxPoint sheet;                  // the page's size in default user space; 0 until it is placed
 };
 
 // The counters and flags of one job; each start of the interpreter resets them.

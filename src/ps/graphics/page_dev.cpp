@@ -1,7 +1,10 @@
 #include "ps/graphics/page_dev.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <initializer_list>
+#include <optional>
 
 #include "runtime/scope.h"
 
@@ -81,6 +84,18 @@ size_t IndexOf(std::string_view key) {
   return std::ranges::find(kKeys, key, &Key::name) - kKeys.begin();
 }
 
+// The sheet that the host gives the page, in whole points as a printer takes it, so that the page
+// set-up of a job that asks for that sheet changes nothing.
+std::optional<PsObject> SheetOf(PsiContext& ctx) {
+  const GxPoint sheet = {std::round(ctx.page.sheet.x), std::round(ctx.page.sheet.y)};
+  if (!(sheet.x >= 1 && sheet.y >= 1 && sheet.x <= INT32_MAX && sheet.y <= INT32_MAX)) {
+    return std::nullopt;
+  }
+  const PsObject sides[] = {PsObject::Integer(static_cast<int32_t>(sheet.x)),
+                            PsObject::Integer(static_cast<int32_t>(sheet.y))};
+  return ctx.vm.NewArray(sides);
+}
+
 }  // namespace
 
 Ref<PageDev> PageDev::New(PsiContext& ctx) {
@@ -90,6 +105,7 @@ Ref<PageDev> PageDev::New(PsiContext& ctx) {
     ctx.exec.ExecuteText(key.initial);
     return ctx.operands.PopObject();
   });
+  if (const std::optional<PsObject> sheet = SheetOf(ctx)) values[IndexOf("PageSize")] = *sheet;
   return Make<PageDev>(values, false);
 }
 

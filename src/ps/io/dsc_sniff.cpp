@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -188,17 +189,25 @@ class MediaComments {
   bool media_at_end_ = false;
 };
 
+// An EPS file says so on its first line.
+bool IsEncapsulated(std::string_view first_line) {
+  return first_line.starts_with("%!PS-Adobe-") && Contains(first_line, "EPSF");
+}
+
 // The header's media comments, and the first page's; all of the job's where one waits for the
-// trailer. A job whose header names no medium is not read further.
+// trailer. A job whose header names no medium is not read further, nor is an EPS file.
 std::optional<GxRect> FindPaper(const Ref<FFs>& document) {
   const Ref<FFs> program = PSUTIL_OpenPostScript(document);
   if (!program) return std::nullopt;
   DscCommentFinder finder(*program);
+  const std::optional<std::string_view> first = finder.NextLine(true);
+  if (!first || IsEncapsulated(*first)) return std::nullopt;
   MediaComments media;
+  media.Read(*first);
   while (const std::optional<std::string_view> line = finder.NextLine(true)) media.Read(*line);
   if (!media.NamesAny() && !media.WaitsForTrailer()) return std::nullopt;
   int pages = 0;
-  while (const std::optional<std::string_view> line = finder.NextLine(false)) {
+  while (const std::optional<std::string_view> line = finder.NextComment()) {
     if (line->starts_with("%%Page:") && ++pages > 1 && !media.WaitsForTrailer()) break;
     media.Read(*line);
   }
@@ -219,25 +228,61 @@ std::vector<uint8_t> ReadHexComments(FFs& program) {
   return bytes;
 }
 
+// Passes over lines up to the next that begins with "%", and leaves that one to be read. The
+// stream stands at the start of a line.
+bool SkipToPercentLine(FFs& program) {
+  int last = '\n';
+  for (ByteView bytes; !(bytes = program.Available()).empty();) {
+    const auto* percent = static_cast<const uint8_t*>(std::memchr(bytes.data(), '%', bytes.size()));
+    if (!percent) {
+      last = bytes.back();
+      program.Consume(bytes.size());
+      continue;
+    }
+    const size_t skipped = percent - bytes.data();
+    const int before = skipped > 0 ? bytes[skipped - 1] : last;
+    if (before == '\n' || before == '\r') {
+      program.Consume(skipped);
+      return true;
+    }
+    last = '%';
+    program.Consume(skipped + 1);
+  }
+  return false;
+}
+
 }  // namespace
 
+std::optional<std::string_view> DscCommentFinder::NextComment() {
+  while (SkipToPercentLine(program_) && FFS_ReadLine(program_, line_, kMaxLineLength)) {
+    if (!line_.starts_with("%%")) continue;
+    if (const std::optional<std::string_view> line = Nested(line_)) return line;
+  }
+  return std::nullopt;
+}
+
+// The line, unless it lies in an embedded document.
+std::optional<std::string_view> DscCommentFinder::Nested(std::string_view line) {
+  if (line.starts_with("%%BeginDocument")) ++nesting_;
+  if (line.starts_with("%%EndDocument") && nesting_ > 0) --nesting_;
+  return nesting_ == 0 ? std::optional(line) : std::nullopt;
+}
+
 std::optional<std::string_view> DscCommentFinder::NextLine(bool header_only) {
-  constexpr size_t kMaxLineLength = 255;
   while (FFS_ReadLine(program_, line_, kMaxLineLength)) {
     // The control-D that ends a job, which a spooler may send before one, is no program text.
     std::string_view line = line_;
     line.remove_prefix(std::min(line.find_first_not_of('\x04'), line.size()));
     if (line.empty()) continue;
     if (header_only && !Contains("\x1B%@", line.substr(0, 1))) break;
-    if (line.starts_with("%%BeginDocument")) ++nesting_;
-    if (line.starts_with("%%EndDocument") && nesting_ > 0) --nesting_;
-    if (nesting_ == 0) return line;
+    if (const std::optional<std::string_view> outside = Nested(line)) return outside;
   }
   return std::nullopt;
 }
 
 std::optional<std::string_view> DscCommentFinder::Find(std::string_view comment, bool header_only) {
-  while (const std::optional<std::string_view> line = NextLine(header_only)) {
+  while (const std::optional<std::string_view> line =
+             header_only ? NextLine(true) : NextComment()) {
     if (line->starts_with(comment)) return line->substr(comment.size());
   }
   return std::nullopt;

@@ -27,10 +27,14 @@ class DscCommentFinder {
   }
   // The next line that is not empty, with the same limits.
   std::optional<std::string_view> NextLine(bool header_only);
+  // The next line that begins with "%%", passing over the program's text as bytes.
+  std::optional<std::string_view> NextComment();
 
  private:
   std::optional<std::string_view> Find(std::string_view comment, bool header_only);
+  std::optional<std::string_view> Nested(std::string_view line);
 
+  static constexpr size_t kMaxLineLength = 255;
   FFs& program_;
   std::string line_;
   int nesting_ = 0;
@@ -39,7 +43,7 @@ class DscCommentFinder {
 // `document` is the stream as it came, with any wrappers; it must be seekable, and its position is
 // undefined afterwards.
 std::optional<GxRect> PSUTIL_GetPageBBox(const Ref<FFs>& document);
-// The paper that the media comments name, at the origin, for a job without a box comment.
+// The paper that the media comments of a print job name, at the origin; nothing for an EPS file.
 std::optional<GxRect> PSUTIL_GetPaper(const Ref<FFs>& document);
 // Opened by the calling thread's colour manager.
 Ref<ColorProfile> PSUTIL_ReadICCProfile(const Ref<FFs>& document);

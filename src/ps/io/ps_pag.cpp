@@ -187,10 +187,14 @@ std::optional<GxRect> PsPag::LastBox(Kind kind, Range range) const {
   return item ? ParseBox(item->argument) : std::nullopt;
 }
 
-// A box among the pages belongs to a figure that was included without saying so.
+// The header's first box, as for every comment of the header, where it is not left to the trailer;
+// tools that rewrite a job may add theirs beside the one it had. A box among the pages belongs to a
+// figure that was included without saying so.
 std::optional<GxRect> PsPag::DocumentBox() const {
+  if (const size_t header = Find(Kind::kBoundingBox); header < pages_.front().begin) {
+    if (const auto box = ParseBox(items_[header].argument)) return box;
+  }
   if (const auto box = LastBox(Kind::kBoundingBox, {pages_.back().end, items_.size()})) return box;
-  if (const auto box = LastBox(Kind::kBoundingBox, {0, pages_.front().begin})) return box;
   return LastBox(Kind::kBoundingBox, {0, items_.size()});
 }
 

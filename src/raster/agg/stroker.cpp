@@ -167,6 +167,7 @@ class Outliner {
     if (IsCovering(line.points, /*closed=*/false)) return;
     Outline(line);
     RoundCusps(line, /*closed=*/false);
+    RoundJoinsNearEnds(line);
   }
 
   // The last point repeats the first.
@@ -214,6 +215,23 @@ class Outliner {
       const GxPoint before = points[i == 0 ? last - 1 : i - 1];
       if (line.smooth[i] && TurnsBack(before, points[i], points[i + 1])) RoundDot(points[i]);
     }
+  }
+
+  // A round join next to an end keeps the part of its disc that reaches past the end: the arc of a
+  // join covers only its outer side.
+  void RoundJoinsNearEnds(const StrokePolyline& line) {
+    const std::span<const GxPoint> points = line.points;
+    const size_t last = points.size() - 1;
+    if (math_.line_join() != agg::round_join || last < 2) return;
+    const double half_width = math_.width() / 2;
+    const bool round_cap = math_.line_cap() == agg::round_cap;
+    const bool first = !line.smooth[1] &&
+                       JoinReachesPastEnd(points[0], points[1], points[2], half_width, round_cap);
+    const bool second =
+        !line.smooth[last - 1] &&
+        JoinReachesPastEnd(points[last], points[last - 1], points[last - 2], half_width, round_cap);
+    if (first) RoundDot(points[1]);
+    if (second && (last > 2 || !first)) RoundDot(points[last - 1]);
   }
 
   void RoundDot(GxPoint point) {
