@@ -13,6 +13,7 @@
 
 #include "color/cmm.h"
 #include "color/pixel_memo.h"
+#include "color/profile_bounds.h"
 #include "color/samples.h"
 #include "color/table_lookup.h"
 #include "runtime/memory.h"
@@ -268,7 +269,11 @@ class CMMi final : public CMM {
   }
 
   Ref<ColorProfile> OpenProfileMemory(std::span<const uint8_t> data) override {
-    if (data.empty() || data.size() > kMaxBlockSize) return nullptr;
+    if (data.empty()) return nullptr;
+    if (const std::optional<std::string> refusal = ProfileRefusal(data)) {
+      rt_Warningf("ICC profile refused: %s", *refusal);
+      return nullptr;
+    }
     return Described(cmsOpenProfileFromMemTHR(Context(), data.data(), data.size()));
   }
 
