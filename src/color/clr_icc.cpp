@@ -3,10 +3,12 @@
 #include <utility>
 
 #include "color/color_settings.h"
+#include "color/profile_bounds.h"
 
 namespace veltrip {
 
 Ref<ClrCms> ClrIcc::New(std::span<const uint8_t> profile_data, int n_components) {
+  if (!AcceptsDocumentProfile(profile_data)) return nullptr;
   Ref<ColorProfile> profile = ColorMgr::Current().OpenProfileFromMemory(profile_data);
   if (!profile || (n_components != 0 && n_components != profile->GetNComponents())) return nullptr;
   if (profile->GetModel() == ColorModel::kLab) return ClrIccLab::New(std::move(profile));

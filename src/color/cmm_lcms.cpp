@@ -13,7 +13,6 @@
 
 #include "color/cmm.h"
 #include "color/pixel_memo.h"
-#include "color/profile_bounds.h"
 #include "color/samples.h"
 #include "color/table_lookup.h"
 #include "runtime/memory.h"
@@ -269,11 +268,7 @@ class CMMi final : public CMM {
   }
 
   Ref<ColorProfile> OpenProfileMemory(std::span<const uint8_t> data) override {
-    if (data.empty()) return nullptr;
-    if (const std::optional<std::string> refusal = ProfileRefusal(data)) {
-      rt_Warningf("ICC profile refused: %s", *refusal);
-      return nullptr;
-    }
+    if (data.empty() || data.size() > kMaxBlockSize) return nullptr;
     return Described(cmsOpenProfileFromMemTHR(Context(), data.data(), data.size()));
   }
 

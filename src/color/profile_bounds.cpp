@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "runtime/bytes.h"
+#include "runtime/error.h"
 #include "runtime/format.h"
 
 namespace veltrip {
@@ -121,6 +122,12 @@ std::optional<std::string> ProfileRefusal(std::span<const uint8_t> data) {
     }
   }
   return std::nullopt;
+}
+
+bool AcceptsDocumentProfile(std::span<const uint8_t> data) {
+  const std::optional<std::string> refusal = ProfileRefusal(data);
+  if (refusal) rt_Warningf("ICC profile refused: %s", *refusal);
+  return !refusal;
 }
 
 }  // namespace veltrip

@@ -21,4 +21,8 @@ inline constexpr uint64_t kMaxProfileTableBytes = uint64_t{8} << 20;
 // left to the engine, which refuses it where it must.
 std::optional<std::string> ProfileRefusal(std::span<const uint8_t> data);
 
+// Whether a profile that a document gives may be read; one that may not is refused with a warning.
+// A host's own profiles are not judged.
+bool AcceptsDocumentProfile(std::span<const uint8_t> data);
+
 }  // namespace veltrip

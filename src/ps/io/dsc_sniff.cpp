@@ -267,7 +267,8 @@ Ref<ColorProfile> PSUTIL_ReadICCProfile(const Ref<FFs>& document) {
     const Ref<FFs> program = PSUTIL_OpenPostScript(document);
     if (!program || !AsText(program->Available()).starts_with("%!PS")) return;
     if (!DscCommentFinder(*program).FindInHeader("%%BeginICCProfile")) return;
-    profile = ColorMgr::Current().OpenProfileFromMemory(ReadHexComments(*program));
+    const std::vector<uint8_t> data = ReadHexComments(*program);
+    if (AcceptsDocumentProfile(data)) profile = ColorMgr::Current().OpenProfileFromMemory(data);
   });
   if (error && error->code == Error::LimitCheck)
     rt_Warningf("ICC profile refused: it holds more than %llu bytes", uint64_t{kMaxProfileSize});
