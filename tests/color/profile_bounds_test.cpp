@@ -2,6 +2,8 @@
 
 #include "color/profile_bounds.h"
 
+#include <lcms2.h>
+
 #include "color/clr_icc.h"
 #include "color/color_fixture.h"
 #include "runtime/bytes.h"
@@ -116,6 +118,40 @@ TEST_F(ProfileBounds, ARefusedProfileMakesNoSpaceAndSaysWhy) {
   EXPECT_FALSE(ClrIcc::New(ProfileWithTable("A2B0", LegacyTable("mft2", 8, 3, 9)), 0));
   EXPECT_THAT(log.messages, testing::ElementsAre(testing::StartsWith(
                                 "ICC profile refused: its table A2B0 of 129140163 entries")));
+}
+
+// A press profile of 33 points for each ink, within the bounds, of which a few take all that the
+// colour engine may hold; the next then makes no space, until those made and kept are gone.
+TEST_F(ProfileBounds, TheEngineHoldsOnlySoManyProfiles) {
+  cmsHPROFILE press = cmsCreateProfilePlaceholder(nullptr);
+  cmsSetProfileVersion(press, 2.1);
+  cmsSetDeviceClass(press, cmsSigOutputClass);
+  cmsSetColorSpace(press, cmsSigCmykData);
+  cmsSetPCS(press, cmsSigLabData);
+  cmsPipeline* table = cmsPipelineAlloc(nullptr, 4, 3);
+  cmsPipelineInsertStage(table, cmsAT_END, cmsStageAllocCLut16bit(nullptr, 33, 4, 3, nullptr));
+  cmsWriteTag(press, cmsSigAToB0Tag, table);
+  cmsPipelineFree(table);
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(press, nullptr, &size);
+  Bytes data(size);
+  cmsSaveProfileToMem(press, data.data(), &size);
+  cmsCloseProfile(press);
+  ASSERT_FALSE(ProfileRefusal(data));
+
+  const WarningLog log;
+  std::vector<Ref<Clr>> held;
+  while (held.size() < 8) {
+    Ref<Clr> space = ClrIcc::New(data, 4);
+    if (!space) break;
+    held.push_back(std::move(space));
+  }
+  EXPECT_GE(held.size(), 2);
+  EXPECT_LT(held.size(), 8);
+  EXPECT_THAT(log.messages, testing::ElementsAre(testing::HasSubstr("hold 64 MB")));
+  held.clear();
+  ColorMgr::Current().DropCaches();  // of transforms, which hold what their profiles did
+  EXPECT_TRUE(ClrIcc::New(data, 4));
 }
 
 }  // namespace
