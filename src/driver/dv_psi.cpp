@@ -38,10 +38,11 @@ constexpr double kStepsPerComputedPixel = 1.0 / 8;  // shaded or masked, not mer
 // Filled on the backdrop of a knockout group, and composed with it and with the group's shape.
 constexpr double kStepsPerKnockoutPixel = 1.0 / 16;
 // A group composes each pixel of its box onto what lies below, which one that is not isolated
-// takes in first and out again. One in another colour model than the raster below converts what
-// lies below into its model, and its result back.
+// takes in first and out again. One in another colour model than the raster below converts its
+// result back, and, where it is not isolated, what lies below into its model first: each
+// conversion of a pixel costs more.
 constexpr double kStepsPerGroupPixel = 1.0 / 4;
-constexpr double kStepsPerForeignGroupPixel = 3.0 / 2;
+constexpr double kStepsPerConvertedPixel = 3.0 / 4;
 constexpr double kStepsPerSample = 1.0 / 16;
 constexpr double kStepsPerPoint = 4;
 constexpr double kStepsPerDash = 8;
@@ -95,11 +96,13 @@ struct PaintSetting {
   bool done = true;
 };
 
-// Whether a group blends in a device model other than `below`, that of the raster it is drawn on.
-bool BlendsInAnotherModel(const DvGroupArgs& group, ColorModel below) {
+// How many times a group converts each pixel of its box: none where it blends in the model of
+// `below`, the raster it is drawn on, and otherwise once or twice.
+int Conversions(const DvGroupArgs& group, ColorModel below) {
   const ColorModel model =
       group.color_space ? CLR_ModelOfColors(*group.color_space) : ColorModel::kUnknown;
-  return IsDeviceModel(model) && model != below;
+  if (!IsDeviceModel(model) || model == below) return 0;
+  return (group.flags & kDvGroupIsolated) ? 1 : 2;
 }
 
 // In a knockout group every object is painted afresh on what lies beneath the group. A group
@@ -112,9 +115,9 @@ double StepsPerPixel(DvRequest request, const DvArgs& args, const PaintSetting& 
       return kStepsPerComputedPixel;
     case DvRequest::kBeginXpcGroup:
       if (!setting.done) return 0;
-      return BlendsInAnotherModel(static_cast<const DvGroupArgs&>(args), setting.below)
-                 ? kStepsPerForeignGroupPixel
-                 : kStepsPerGroupPixel;
+      return kStepsPerGroupPixel +
+             Conversions(static_cast<const DvGroupArgs&>(args), setting.below) *
+                 kStepsPerConvertedPixel;
     default:
       return setting.knocks_out ? kStepsPerKnockoutPixel : kStepsPerPixel;
   }
