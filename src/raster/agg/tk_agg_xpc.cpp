@@ -1,5 +1,7 @@
 #include "raster/agg/tk_agg_xpc.h"
 
+#include <algorithm>
+
 #include "color/color_mgr_icc.h"
 #include "function/function.h"
 #include "raster/agg/group_colors.h"
@@ -25,13 +27,14 @@ bool tk_AggXPC::BeginGroup(const tk_GroupSpec& spec) {
   if (IsFull() || !tk_RectIntersect(spec.box, val_.PageBox().ToRect())) return false;
   const GxIRect box = GxIRect::Enclosing(spec.box).Intersect(below.ClipBox());
   std::optional<ForeignGroup> foreign = ForeignModelOf(spec);
+  const uint64_t bytes =
+      IsPageGroup(spec, foreign.has_value()) ? 0 : GroupBytes(spec, foreign ? &*foreign : nullptr);
+  if (!Reserve(bytes)) return false;
   if (!foreign && PaintsOnPage(spec, box)) {
-    groups_.push_back({std::nullopt, below.surface().background()});
+    groups_.push_back({std::nullopt, below.surface().background(), bytes});
     below.surface().FillAll({});
     return true;
   }
-  const uint64_t bytes = GroupBytes(spec, foreign ? &*foreign : nullptr);
-  if (!Reserve(bytes)) return false;
   ScopeExit release([this, bytes] { Release(bytes); });
   const bool replaces = spec.isolated && spec.knockout;
   Surface* const beneath = below.surface().BackdropOfGroups();
@@ -45,6 +48,14 @@ bool tk_AggXPC::BeginGroup(const tk_GroupSpec& spec) {
   abandon.Cancel();
   release.Cancel();
   return true;
+}
+
+// An isolated group over the whole page, in the page's model and with no group below it, as most
+// groups of a page are, paints on the page where that is blank, and a band of it holds little. It
+// counts as nothing, in every band alike, whether a band finds its part of the page blank or not.
+bool tk_AggXPC::IsPageGroup(const tk_GroupSpec& spec, bool foreign) const {
+  return spec.isolated && !spec.knockout && !foreign && val_.IsOnPage() &&
+         GxIRect::Enclosing(spec.box).Contains(val_.PageBox());
 }
 
 uint64_t tk_AggXPC::PagePixels(const GxRect& box) const {
@@ -64,13 +75,18 @@ uint64_t tk_AggXPC::GroupBytes(const tk_GroupSpec& spec, const ForeignGroup* for
   return PagePixels(spec.box) * per_pixel;
 }
 
+uint64_t tk_AggXPC::LayerBudget() const {
+  return std::max(kLayerBudget, PagePixels(val_.PageBox().ToRect()) * kLayerBytesPerPagePixel);
+}
+
 bool tk_AggXPC::Reserve(uint64_t bytes) {
-  if (layer_bytes_ > kLayerBudget || bytes > kLayerBudget - layer_bytes_) {
+  const uint64_t budget = LayerBudget();
+  if (layer_bytes_ > budget || bytes > budget - layer_bytes_) {
     if (!std::exchange(warned_, true)) {
       rt_Warningf(
           "a transparency group is drawn without its own raster, which with those open "
           "would take more than %llu MB",
-          kLayerBudget >> 20);
+          budget >> 20);
     }
     return false;
   }

@@ -18,8 +18,11 @@ class tk_AggXPC final : public tk_XPC {
   // Of groups and masks together; one more is not begun.
   static constexpr size_t kMaxDepth = 32;
   // About what the rasters of the open groups and masks may hold together, judged by their boxes
-  // on the page, so that every band judges alike. A group that would take more is not begun.
+  // on the page, so that every band judges alike: so much, or on a page of more pixels than a
+  // letter at 300 dpi so much for each, as a printer's page drawn finely in bands needs. A group
+  // that would take more is not begun.
   static constexpr uint64_t kLayerBudget = uint64_t{96} << 20;
+  static constexpr uint64_t kLayerBytesPerPagePixel = 11;
 
   explicit tk_AggXPC(tk_AggVAL& val);
   ~tk_AggXPC() override;
@@ -55,10 +58,12 @@ class tk_AggXPC final : public tk_XPC {
   };
 
   bool IsFull() const { return groups_.size() + masks_.size() >= kMaxDepth; }
+  bool IsPageGroup(const tk_GroupSpec& spec, bool foreign) const;
   // The pixels of the page within a box.
   uint64_t PagePixels(const GxRect& box) const;
   uint64_t GroupBytes(const tk_GroupSpec& spec, const ForeignGroup* foreign) const;
   // Counts a layer against the budget, or answers false, with a warning, where it would exceed it.
+  uint64_t LayerBudget() const;
   bool Reserve(uint64_t bytes);
   void Release(uint64_t bytes);
   bool PaintsOnPage(const tk_GroupSpec& spec, const GxIRect& box) const;
