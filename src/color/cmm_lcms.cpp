@@ -62,7 +62,7 @@ struct alignas(16) BlockHeader {
 void* Reallocate(cmsContext context, void* block, cmsUInt32Number size) {
   if (size == 0 || size > kMaxBlockSize) return nullptr;
   BlockHeader* const header = block ? static_cast<BlockHeader*>(block) - 1 : nullptr;
-  // Little CMS makes a context's own record before the context has its user data.
+  // A block made without a context counts toward no module.
   ModuleMemory* const module =
       header ? header->module
              : static_cast<ModuleMemory*>(context ? cmsGetContextUserData(context) : nullptr);
