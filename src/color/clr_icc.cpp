@@ -3,10 +3,21 @@
 #include <utility>
 
 #include "color/color_settings.h"
+#include "color/profile_bounds.h"
+#include "stream/progress.h"
 
 namespace veltrip {
 
+namespace {
+
+// Reading a profile, and its tables, takes about as long as decoding its bytes.
+constexpr size_t kProfileBytesPerStep = 2;
+
+}  // namespace
+
 Ref<ClrCms> ClrIcc::New(std::span<const uint8_t> profile_data, int n_components) {
+  FFS_ChargeWork(profile_data.size() / kProfileBytesPerStep);
+  if (!AcceptsDocumentProfile(profile_data)) return nullptr;
   Ref<ColorProfile> profile = ColorMgr::Current().OpenProfileFromMemory(profile_data);
   if (!profile || (n_components != 0 && n_components != profile->GetNComponents())) return nullptr;
   if (profile->GetModel() == ColorModel::kLab) return ClrIccLab::New(std::move(profile));

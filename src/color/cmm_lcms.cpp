@@ -42,20 +42,60 @@ using ProfileHandle = std::unique_ptr<void, FreeWith<cmsCloseProfile>>;
 using TransformHandle = std::unique_ptr<void, FreeWith<cmsDeleteTransform>>;
 using ToneCurve = std::unique_ptr<cmsToneCurve, FreeWith<cmsFreeToneCurve>>;
 
-void* Reallocate(cmsContext, void* block, cmsUInt32Number size) {
-  return size == 0 || size > kMaxBlockSize ? nullptr : TryReallocate(block, size);
+// The most that the profiles and transforms of one module may hold together, as many profiles of
+// a document, each within its bounds, would take far more than a page may. Beyond it Little CMS is
+// refused memory, and then cannot read a profile or make a transform.
+constexpr size_t kMostHeld = size_t{64} << 20;
+
+// What the context of a module holds, and whether it has been refused more since last asked.
+struct ModuleMemory {
+  size_t held = 0;
+  bool refused = false;
+};
+
+// Before each block: the memory of the module that it belongs to, if any, and its size.
+struct alignas(16) BlockHeader {
+  ModuleMemory* module;
+  size_t size;
+};
+
+void* Reallocate(cmsContext context, void* block, cmsUInt32Number size) {
+  if (size == 0 || size > kMaxBlockSize) return nullptr;
+  BlockHeader* const header = block ? static_cast<BlockHeader*>(block) - 1 : nullptr;
+  // A block made without a context counts toward no module.
+  ModuleMemory* const module =
+      header ? header->module
+             : static_cast<ModuleMemory*>(context ? cmsGetContextUserData(context) : nullptr);
+  const size_t old_size = header ? header->size : 0;
+  if (module && size > old_size &&
+      size - old_size > kMostHeld - std::min(module->held, kMostHeld)) {
+    module->refused = true;
+    return nullptr;
+  }
+  auto* grown = static_cast<BlockHeader*>(TryReallocate(header, sizeof(BlockHeader) + size));
+  if (!grown) return nullptr;
+  if (module) module->held = module->held - old_size + size;
+  *grown = {module, size};
+  return grown + 1;
 }
 
-// It has no error handler, and so stays silent.
-cmsContext NewContext() {
+void Free(cmsContext, void* block) {
+  if (!block) return;
+  BlockHeader* const header = static_cast<BlockHeader*>(block) - 1;
+  if (header->module) header->module->held -= header->size;
+  rt_free(header);
+}
+
+// It has no error handler, and so stays silent. What it holds is counted in `memory`.
+cmsContext NewContext(ModuleMemory* memory) {
   cmsPluginMemHandler allocator = {};
   allocator.base = {cmsPluginMagicNumber, 2000, cmsPluginMemHandlerSig, nullptr};
-  allocator.MallocPtr = [](cmsContext, cmsUInt32Number size) {
-    return Reallocate(nullptr, nullptr, size);
+  allocator.MallocPtr = [](cmsContext context, cmsUInt32Number size) {
+    return Reallocate(context, nullptr, size);
   };
-  allocator.FreePtr = [](cmsContext, void* block) { rt_free(block); };
+  allocator.FreePtr = Free;
   allocator.ReallocPtr = Reallocate;
-  cmsContext context = cmsCreateContext(&allocator, nullptr);
+  cmsContext context = cmsCreateContext(&allocator, memory);
   if (!context) ERR_Raise(Error::OutOfMemory);
   return context;
 }
@@ -269,7 +309,10 @@ class CMMi final : public CMM {
 
   Ref<ColorProfile> OpenProfileMemory(std::span<const uint8_t> data) override {
     if (data.empty() || data.size() > kMaxBlockSize) return nullptr;
-    return Described(cmsOpenProfileFromMemTHR(Context(), data.data(), data.size()));
+    Ref<ColorProfile> profile =
+        Described(cmsOpenProfileFromMemTHR(Context(), data.data(), data.size()));
+    WarnIfFull();
+    return profile;
   }
 
   Ref<ColorProfile> NewSrgbProfile() override {
@@ -332,15 +375,26 @@ class CMMi final : public CMM {
   Ref<ColorXform> NewProofingTransform(ColorProfile& in, ColorProfile& out, ColorProfile* proof,
                                        RenderingIntent intent, RenderingIntent proof_intent,
                                        uint32_t flags) override {
-    return ColorXformI::New({Cast<ColorProfileI>(&in), Cast<ColorProfileI>(&out),
-                             Cast<ColorProfileI>(proof), intent, proof_intent, flags});
+    Ref<ColorXform> transform =
+        ColorXformI::New({Cast<ColorProfileI>(&in), Cast<ColorProfileI>(&out),
+                          Cast<ColorProfileI>(proof), intent, proof_intent, flags});
+    WarnIfFull();
+    return transform;
   }
 
  private:
   // Most jobs never need it.
   cmsContext Context() {
-    if (!context_) context_.reset(NewContext());
+    if (!context_) context_.reset(NewContext(&memory_));
     return context_.get();
+  }
+
+  // Once for each module, which lives as long as its colour manager.
+  void WarnIfFull() {
+    if (std::exchange(memory_.refused, false) && !std::exchange(warned_full_, true)) {
+      rt_Warningf("ICC profiles and transforms refused: those made hold %llu MB already",
+                  uint64_t{kMostHeld >> 20});
+    }
   }
 
   Ref<ColorProfile> Described(cmsHPROFILE profile) { return Wrap(profile, true); }
@@ -350,6 +404,8 @@ class CMMi final : public CMM {
     return Make<ColorProfileI>(*this, ProfileHandle(profile), keep_description);
   }
 
+  ModuleMemory memory_;  // of the context, which it outlives
+  bool warned_full_ = false;
   std::unique_ptr<std::remove_pointer_t<cmsContext>, FreeWith<cmsDeleteContext>> context_;
 };
 

@@ -34,8 +34,15 @@ inline int SnapToGlyphGrid(double value, int grid, int dpi) {
 constexpr uint64_t kRequestCost = 64;
 constexpr uint64_t kImageCost = 1024;  // for the pipeline that it sets up
 constexpr double kStepsPerPixel = 1.0 / 64;
-constexpr double kStepsPerComputedPixel = 1.0 / 8;   // shaded or composed, not merely filled
-constexpr double kStepsPerKnockoutPixel = 1.0 / 32;  // filled on the backdrop of a knockout group
+constexpr double kStepsPerComputedPixel = 1.0 / 8;  // shaded or masked, not merely filled
+// Filled on the backdrop of a knockout group, and composed with it and with the group's shape.
+constexpr double kStepsPerKnockoutPixel = 1.0 / 16;
+// A group composes each pixel of its box onto what lies below, which one that is not isolated
+// takes in first and out again. One in another colour model than the raster below converts its
+// result back, and, where it is not isolated, what lies below into its model first: each
+// conversion of a pixel costs more.
+constexpr double kStepsPerGroupPixel = 1.0 / 4;
+constexpr double kStepsPerConvertedPixel = 3.0 / 4;
 constexpr double kStepsPerSample = 1.0 / 16;
 constexpr double kStepsPerPoint = 4;
 constexpr double kStepsPerDash = 8;
@@ -81,16 +88,38 @@ std::optional<GxRect> PaintedBox(DvRequest request, const DvArgs& args) {
   }
 }
 
-// In a knockout group every object is painted afresh on what lies beneath the group.
-double StepsPerPixel(DvRequest request, bool knocks_out) {
+// Where a request was painted: whether in a knockout group, and on a raster of which colour model;
+// and whether the driver did what it asked.
+struct PaintSetting {
+  bool knocks_out = false;
+  ColorModel below = ColorModel::kUnknown;
+  bool done = true;
+};
+
+// How many times a group converts each pixel of its box: none where it blends in the model of
+// `below`, the raster it is drawn on, and otherwise once or twice.
+int Conversions(const DvGroupArgs& group, ColorModel below) {
+  const ColorModel model =
+      group.color_space ? CLR_ModelOfColors(*group.color_space) : ColorModel::kUnknown;
+  if (!IsDeviceModel(model) || model == below) return 0;
+  return (group.flags & kDvGroupIsolated) ? 1 : 2;
+}
+
+// In a knockout group every object is painted afresh on what lies beneath the group. A group
+// that the driver refuses composes nothing.
+double StepsPerPixel(DvRequest request, const DvArgs& args, const PaintSetting& setting) {
   switch (request) {
     case DvRequest::kShade:
     case DvRequest::kTilePattern:
-    case DvRequest::kBeginXpcGroup:
     case DvRequest::kBeginSoftMask:
       return kStepsPerComputedPixel;
+    case DvRequest::kBeginXpcGroup:
+      if (!setting.done) return 0;
+      return kStepsPerGroupPixel +
+             Conversions(static_cast<const DvGroupArgs&>(args), setting.below) *
+                 kStepsPerConvertedPixel;
     default:
-      return knocks_out ? kStepsPerKnockoutPixel : kStepsPerPixel;
+      return setting.knocks_out ? kStepsPerKnockoutPixel : kStepsPerPixel;
   }
 }
 
@@ -154,10 +183,9 @@ double SamplesRead(DvRequest request, const DvArgs& args) {
   return static_cast<double>(image.width) * image.height;
 }
 
-// `clip` is the box of the clip in force, if there is one; `knocks_out` tells whether the request
-// paints in a knockout group.
+// `clip` is the box of the clip in force, if there is one.
 uint64_t RequestCost(DvRequest request, const DvArgs* args, const DvContext& context,
-                     const std::optional<GxRect>& clip, bool knocks_out) {
+                     const std::optional<GxRect>& clip, const PaintSetting& setting) {
   if (!args) return kRequestCost;
   const double samples = SamplesRead(request, *args);
   double steps = samples > 0 ? kImageCost + samples * kStepsPerSample : 0;
@@ -173,7 +201,7 @@ uint64_t RequestCost(DvRequest request, const DvArgs* args, const DvContext& con
     if (clip) box = box->Intersect(*clip);
     const double pixels =
         box->IsEmpty() ? 0 : box->Width() * box->Height() * CountedPixel(context.caps);
-    steps += pixels * StepsPerPixel(request, knocks_out);
+    steps += pixels * StepsPerPixel(request, *args, setting);
     if (request == DvRequest::kLine) {
       steps += DashCount(static_cast<const DvLineArgs&>(*args), *box) * kStepsPerDash;
     }
@@ -275,14 +303,16 @@ DvAnswer DvPsi::Paint(DvRequest request, DvArgs* args, Clr* space) {
                    .initial_clip = context_.state->initial_clip,
                    .transfer = context_.state->transfer};
   DvAnswer answer = DvAnswer::kDone;
+  const ColorModel model_below = caps().native_color;  // which a group changes
   context_.progress.Step(ShapeCost(request, args, context_, clip_box_));
   {
     const ScopedValue current_state(context_.state, &state);
     answer = args ? context_.Send(request, *args) : context_.Send(request);
   }
   if (answer == DvAnswer::kDone) ++context_.page_marks;
-  const bool knocks_out = !knockout_groups_.empty() && knockout_groups_.back();
-  context_.progress.Step(RequestCost(request, args, context_, clip_box_, knocks_out));
+  const PaintSetting setting = {!knockout_groups_.empty() && knockout_groups_.back(), model_below,
+                                answer == DvAnswer::kDone};
+  context_.progress.Step(RequestCost(request, args, context_, clip_box_, setting));
   return answer;
 }
 

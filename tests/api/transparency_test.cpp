@@ -1,6 +1,9 @@
 // Transparency on a CMYK page.
 
+#include <gmock/gmock.h>
+
 #include "support/pdf_builder.h"
+#include "support/test_support.h"
 #include "test_host.h"
 
 namespace veltrip {
@@ -40,6 +43,38 @@ TEST_F(Transparency, APageBlendsOverATransparentBackdrop) {
                      "/ExtGState << /B << /BM /Luminosity >> >>")
                 .At(20, 15),
             (Pixel{0, 0, 0, 255}));
+}
+
+// Groups over a page fine enough that the rasters of a few take all that the page may give: the
+// deepest, of knockout, is drawn without a raster of its own, and so its two translucent squares
+// overlap. Every band judges the groups by their boxes on the page, and draws them alike.
+TEST_F(Transparency, GroupsPastTheBudgetOfRastersAreDrawnWithoutOneInEveryBand) {
+  constexpr int kWidth = 2048, kHeight = 1536, kDepth = 8;
+  std::vector<std::string> forms;
+  for (int i = 0; i < kDepth; ++i) {
+    const bool last = i == kDepth - 1;
+    const std::string content =
+        last ? "/H gs 0 0 1 rg 0 0 30 30 re f 10 0 30 30 re f" : "/M gs /F Do";
+    forms.push_back(PdfStreamText("/Subtype /Form /BBox [0 0 40 30] /Group << /S /Transparency" +
+                                      std::string(last ? " /K true" : "") +
+                                      " >> /Resources << /XObject << /F " + std::to_string(4 + i) +
+                                      " 0 R >> /ExtGState << /M << /BM /Multiply >> "
+                                      "/H << /ca 0.5 >> >> >>",
+                                  content));
+  }
+  const std::string text = PdfOf(
+      {"/M gs /F Do"}, "/XObject << /F 3 0 R >> /ExtGState << /M << /BM /Multiply >> >>", forms);
+  TargetSpec spec = SpecOf(kWidth, kHeight);
+  spec.XResolution = spec.YResolution = 72 * kWidth / 40;
+  const WarningLog log;
+  const Picture whole = Job(text, spec).Draw();
+  EXPECT_THAT(log.messages, testing::Contains(testing::HasSubstr("without its own raster")));
+  const Pixel overlapping = whole.At(kWidth / 2, kHeight / 2);
+  const Pixel alone = whole.At(kWidth / 8, kHeight / 2);
+  EXPECT_EQ(alone, (Pixel{127, 127, 255}));
+  EXPECT_LT(overlapping[0], alone[0] - 32);
+  spec.Info.Height = kHeight / 4;
+  EXPECT_TRUE(Job(text, spec).DrawBands() == whole);
 }
 
 // A knockout group of a cyan square and, over its left half, an object of no alpha.

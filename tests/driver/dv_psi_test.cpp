@@ -119,6 +119,37 @@ TEST_F(DvPsiTest, AShapeOfPointsBeyondEveryNumberCostsWhatCanBeCounted) {
   EXPECT_LT(context.progress.work, uint64_t{1} << 20);
 }
 
+// A group costs the page for each pixel of its box that it composes, and more in another colour
+// model than that of the raster below it; one that the driver refuses composes nothing. An object
+// painted in a knockout group costs more than one painted plainly.
+TEST_F(DvPsiTest, GroupsCostThePixelsThatTheyCompose) {
+  constexpr GxRect kBox = {0, 0, 1000, 1000};
+  caps.transparency = true;
+  context.page_rect = kBox;
+  const auto cost = [&](FunctionRef<void()> paint) {
+    const uint64_t before = context.progress.work;
+    paint();
+    return context.progress.work - before;
+  };
+  const auto group = [&](int components, DvAnswer answer, uint32_t flags = 0) {
+    driver->answers[kBeginXpcGroup] = answer;
+    return cost([&] {
+      if (device->BeginGroup(kBox, CLR_NewDeviceSpace(components).get(), flags)) device->EndGroup();
+    });
+  };
+  const auto fill = [&] { device->FillPath(*Pth::FromRect(kBox)); };
+  const uint64_t filled = cost(fill);
+  const uint64_t composed = group(1, DvAnswer::kDone);
+  EXPECT_GT(composed, 8 * filled);
+  EXPECT_GT(group(4, DvAnswer::kDone), 2 * composed);
+  EXPECT_LT(group(4, DvAnswer::kRefused), filled);
+
+  driver->answers[kBeginXpcGroup] = DvAnswer::kDone;
+  ASSERT_TRUE(device->BeginGroup(kBox, nullptr, kDvGroupKnockout));
+  EXPECT_GT(cost(fill), 3 * filled);
+  device->EndGroup();
+}
+
 TEST_F(DvPsiTest, SendsNothingThatTheDriverDidNotInvite) {
   EXPECT_FALSE(device->LayerEnter("hidden", 0, nullptr));
   EXPECT_FALSE(device->BeginGroup({}, nullptr, 0));

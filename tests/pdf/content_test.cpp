@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include "color/color_mgr.h"
+#include "color/profile_bounds.h"
 #include "document_test_support.h"
 #include "pdf/content/pdf_draw.h"
 #include "pdf/content/pdf_image.h"
@@ -218,6 +220,38 @@ TEST(ColorSpaces, AreReadOrRefused) {
       {"[/Separation /Blue /DeviceGray " + tint + "]", "SyntaxError"},
   };
   for (const auto& [space, error] : kFaulty) EXPECT_EQ(rgb_of(space, {}), error) << space;
+}
+
+// A profile that unpacks into more than a page may hold is not read past that, and the space is
+// its alternate: a colorant here, whose full tint is blue where the gray of the profile is white.
+TEST(ColorSpaces, AProfileTooLargeForAPageGivesItsAlternate) {
+  const Ref<ColorProfile> gray = ColorMgr::Current().LoadProfile("Gray 5000 2.2");
+  std::string profile(gray->GetDataSize(), '\0');
+  ASSERT_TRUE(gray->SaveToMemory(AsWritableBytes(profile)));
+  std::string runs;  // the profile in runs of its bytes as they are
+  for (size_t at = 0; at < profile.size(); at += 128) {
+    const std::string_view run = std::string_view(profile).substr(at, 128);
+    runs += static_cast<char>(run.size() - 1);
+    runs += run;
+  }
+  std::string padded = runs;  // then zeros, 128 at a time, to one run past the most a page reads
+  for (size_t size = profile.size(); size <= kMaxProfileSize; size += 128) padded += {'\x81', '\0'};
+  for (const auto& [data, rgb, warnings] :
+       {std::tuple{runs, "1 1 1 ", 0}, std::tuple{padded, "0 0 1 ", 1}}) {
+    const Content content(
+        "/ColorSpace <</C [/ICCBased 4 0 R]>>",
+        {PdfStreamText("/N 1 /Filter /RunLengthDecode /Alternate [/Separation /Blue /DeviceRGB "
+                       "<</FunctionType 2 /Domain [0 1] /N 1 /C0 [1 1 1] /C1 [0 0 1]>>]",
+                       data)});
+    const WarningLog log;
+    const PdfRes resources(content.Resources());
+    const Ref<Clr> color = PdfRes::ColorSpaceByName(&resources, "/C");
+    color->SetValues({1});
+    std::string found;
+    for (const double value : color->GetRgb()) found += FormatDouble(value, 1) + " ";
+    EXPECT_EQ(found, rgb);
+    EXPECT_EQ(log.messages.size(), warnings);
+  }
 }
 
 TEST(Images, AreDescribedOrRefused) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "color/color_mgr.h"
 #include "ps/io/dsc_sniff.h"
 #include "ps/io/ps_input.h"
 #include "ps/io/ps_pag.h"
+#include "runtime/format.h"
 #include "runtime/text.h"
 #include "support/test_support.h"
 
@@ -98,6 +100,40 @@ TEST(DscSniffing, FindsThePageBox) {
       {"%PDF-1.4\n%%BoundingBox: 0 0 9 9\n", std::nullopt},
   };
   for (const auto& [text, box] : cases) EXPECT_EQ(PSUTIL_GetPageBBox(StreamOf(text)), box) << text;
+}
+
+// A profile in the header's comments is read as the page's input profile, unless it would take
+// more than a page may give: here, a table of 9 points for each of 8 inputs.
+TEST(DscSniffing, ReadsAnEmbeddedProfileWithinBounds) {
+  const Ref<ColorProfile> gray = ColorMgr::Current().LoadProfile("Gray 5000 2.2");
+  std::string small(gray->GetDataSize(), '\0');
+  ASSERT_TRUE(gray->SaveToMemory(AsWritableBytes(small)));
+  std::string costly(144 + 12, '\0');  // a header, one tag, and the start of its table
+  costly.replace(12, 12, "scnr8CLRLab ");
+  costly.replace(36, 4, "acsp");
+  costly[131] = 1;  // tags
+  costly.replace(132, 4, "A2B0");
+  costly[139] = static_cast<char>(144);  // where the table lies
+  costly.replace(144, 4, "mft2");
+  costly.replace(152, 3, "\x08\x03\x09");  // inputs, outputs and points
+  const auto program = [](const std::string& profile) {
+    std::string text = "%!PS-Adobe-3.0\n%%BeginICCProfile: (p) -1 Hex\n";
+    for (size_t at = 0; at < profile.size(); at += 32) {
+      text += "% ";
+      for (const char byte : profile.substr(at, 32)) text += Format("%02X", byte & 0xFF);
+      text += "\n";
+    }
+    return text + "%%EndICCProfile\n%%EndComments\nshowpage\n";
+  };
+  const WarningLog log;
+  const Ref<ColorProfile> read = PSUTIL_ReadICCProfile(StreamOf(program(small)));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->GetNComponents(), 1);
+  EXPECT_TRUE(log.messages.empty());
+  EXPECT_FALSE(PSUTIL_ReadICCProfile(StreamOf(program(costly))));
+  ASSERT_EQ(log.messages.size(), 1);
+  EXPECT_TRUE(log.messages[0].starts_with("ICC profile refused: its table A2B0 of 129140163 "))
+      << log.messages[0];
 }
 
 }  // namespace

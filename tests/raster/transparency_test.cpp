@@ -1,11 +1,14 @@
 // Groups and soft masks, at both depths.
 
+#include <climits>
 #include <cstring>
 
 #include "canvas_fixture.h"
 #include "color/color_mgr.h"
 #include "function/function.h"
 #include "raster/agg/surface.h"
+#include "raster/agg/tk_agg_xpc.h"
+#include "support/test_support.h"
 
 namespace veltrip {
 namespace {
@@ -226,6 +229,73 @@ TEST_P(Transparency, WhatIsLeftOpenIsUnwound) {
   EXPECT_EQ(canvas->GetImageCaps().color_model, ColorModel::kGray);
   canvas.FillRect(kAll, {0.25});
   EXPECT_TRUE(canvas.Has(8, 8, {0.25, 1}));
+}
+
+// The rasters of open groups stay within a budget, judged by the groups' boxes on the page, so
+// that every band of it judges alike. A group past it is not begun, and what is painted in it
+// goes onto the raster below; once groups end, others begin again.
+TEST_P(Transparency, GroupsPastTheBudgetOfRastersAreNotBegun) {
+  constexpr int kSide = 2048, kBandRows = 16;
+  constexpr GxRect kPage = {0, 0, kSide, kSide};
+  // A group that is not isolated keeps its pixels, RGB and alpha, and an alpha of its own.
+  const uint64_t group_bytes = uint64_t{kSide} * kSide * 5 * (GetParam() / 8);
+  const int fitting = static_cast<int>(tk_AggXPC::kLayerBudget / group_bytes);
+  for (const int first_row : {0, kSide / 2}) {
+    TestCanvas canvas(kSide, kBandRows, 3, GetParam(), first_row);
+    canvas->SetPageBox({0, -first_row, kSide, kSide - first_row});
+    const WarningLog log;
+    for (int i = 0; i < fitting; ++i) ASSERT_TRUE(canvas->BeginGroup({kPage})) << i;
+    EXPECT_FALSE(canvas->BeginGroup({kPage}));
+    const double top = first_row;  // of the band, as the page's user space has it
+    EXPECT_TRUE(canvas->BeginGroup({{0, top, 64, top + 64}}));
+    EXPECT_FALSE(canvas->BeginGroup({kPage}));
+    EXPECT_EQ(log.messages.size(), 1);
+    canvas.FillRect({0, top, 8, top + 8}, {0, 0, 1}, 0.5);
+    for (int i = 0; i <= fitting; ++i) EndGroup(canvas);
+    EXPECT_TRUE(canvas.Has(4, 4, {0.5, 0.5, 1}));
+    EXPECT_TRUE(canvas->BeginGroup({kPage}));
+  }
+}
+
+// Going over the pixels of groups, as in taking in what lies beneath them, is work that a host
+// can stop; a stop heard there leaves each group as it was, and the page as the groups found it.
+TEST_P(Transparency, AStopIsHeardWhileGroupsGoOverTheirPixels) {
+  class Watch final : public WorkWatch {
+   public:
+    explicit Watch(int allowed) : allowed_(allowed) {}
+    void Step() override {
+      if (++steps > allowed_) ERR_Raise(Error::Abort);
+    }
+    bool Charge(uint64_t) override { return true; }
+    int steps = 0;
+
+   private:
+    int allowed_;
+  };
+  constexpr int kSide = 1024, kDepth = 4;
+  constexpr GxRect kPage = {0, 0, kSide, kSide};
+  for (const int allowed : {INT_MAX, 0}) {
+    TestCanvas canvas(kSide, kSide, 3, GetParam());
+    canvas.FillRect(kPage, {1, 0, 0});
+    const WarningLog log;
+    Watch watch(allowed);
+    const std::string error = RaisedBy([&] {
+      const ScopedWorkWatch watching(watch);
+      for (int i = 0; i < kDepth; ++i) canvas->BeginGroup({kPage});
+      canvas->SetBlendMode(BlendMode::kMultiply);
+      canvas.FillRect(kPage, {0, 0, 1}, 0.5);
+      for (int i = 0; i < kDepth; ++i) EndGroup(canvas);
+    });
+    if (allowed > 0) {
+      EXPECT_EQ(error, "");
+      EXPECT_GE(watch.steps, 2 * kDepth);
+      EXPECT_TRUE(canvas.Has(kSide / 2, kSide / 2, {0.5, 0, 0}));
+    } else {
+      EXPECT_EQ(error, "Abort");
+      canvas->Unwind();
+      EXPECT_TRUE(canvas.Has(kSide / 2, kSide / 2, {1, 0, 0, 1}));
+    }
+  }
 }
 
 TEST_P(Transparency, AFlattenedPageEndsOnWhite) {

@@ -3,6 +3,7 @@
 #include "color/clr_device_n.h"
 #include "color/clr_icc.h"
 #include "color/clr_index.h"
+#include "color/profile_bounds.h"
 #include "font/std_font.h"
 #include "pdf/content/managed_cache.h"
 #include "pdf/content/pdf_clr_pat.h"
@@ -203,8 +204,11 @@ Ref<Clr> PdfColorSpaceReader::ReadIccBased(PdfStream& stream) {
   const int components = stream.GetInt("/N", 0);
   if (!BlocksIcc()) {
     Buffer<uint8_t> profile;
-    const bool readable = !rt_seh_filter([&] { profile = stream.ReadAll(); });
-    if (Ref<Clr> space = readable ? ClrIcc::New(profile, components) : nullptr) return space;
+    const auto error = rt_seh_filter([&] { profile = stream.ReadAll(kMaxProfileSize); });
+    if (error && error->code == Error::Abort) rt_RethrowException(*error);
+    if (error && error->code == Error::LimitCheck)
+      rt_Warningf("ICC profile refused: it holds more than %llu bytes", uint64_t{kMaxProfileSize});
+    if (Ref<Clr> space = error ? nullptr : ClrIcc::New(profile, components)) return space;
   }
   const ScopedValue built_in_names_only(resources_, nullptr);
   PdfItem* alternate = stream.Find("/Alternate");

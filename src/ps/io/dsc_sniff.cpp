@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "color/color_mgr.h"
+#include "color/profile_bounds.h"
 #include "ps/io/ps_input.h"
 #include "runtime/text.h"
 #include "stream/services.h"
@@ -215,10 +216,12 @@ std::optional<GxRect> FindPaper(const Ref<FFs>& document) {
 }
 
 // Lines of "% " and pairs of hexadecimal digits.
+// Raises LimitCheck past the size of profile that the colour manager takes.
 std::vector<uint8_t> ReadHexComments(FFs& program) {
   std::vector<uint8_t> bytes;
   std::string line;
   while (FFS_ReadLine(program, line) && (line.empty() || line.starts_with("% "))) {
+    if (bytes.size() > kMaxProfileSize) ERR_Raise(Error::LimitCheck);
     for (size_t i = 2; i + 1 < line.size(); i += 2) {
       const int high = HexDigitValue(line[i]);
       const int low = HexDigitValue(line[i + 1]);
@@ -309,8 +312,11 @@ Ref<ColorProfile> PSUTIL_ReadICCProfile(const Ref<FFs>& document) {
     const Ref<FFs> program = PSUTIL_OpenPostScript(document);
     if (!program || !AsText(program->Available()).starts_with("%!PS")) return;
     if (!DscCommentFinder(*program).FindInHeader("%%BeginICCProfile")) return;
-    profile = ColorMgr::Current().OpenProfileFromMemory(ReadHexComments(*program));
+    const std::vector<uint8_t> data = ReadHexComments(*program);
+    if (AcceptsDocumentProfile(data)) profile = ColorMgr::Current().OpenProfileFromMemory(data);
   });
+  if (error && error->code == Error::LimitCheck)
+    rt_Warningf("ICC profile refused: it holds more than %llu bytes", uint64_t{kMaxProfileSize});
   return error ? nullptr : profile;
 }
 

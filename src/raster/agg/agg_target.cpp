@@ -256,6 +256,7 @@ void AggTarget::CompositeInPlace(const GxIRect& area, const PackedColor& paper) 
     std::memcpy(own.data(), surface_.pixels().At(area.x0, y), own.size());
     surface_.Fill({area.x0, y, area.x1, y + 1}, paper);
     PaintRow({y, {&whole, 1}}, source);
+    PassBoxRow(area);
   }
 }
 

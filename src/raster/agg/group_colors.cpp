@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "color/device_conversion.h"
+#include "stream/progress.h"
 
 namespace veltrip {
 
@@ -26,7 +27,9 @@ GroupColorConverter::GroupColorConverter(Ref<Clr> space, const PixelFormat& from
   if (pixels >= kLeastRemembered) memo_.emplace(from.PixelBytes(), to.format().PixelBytes());
 }
 
+// A host that asks to stop is heard between rows; what has been converted then goes unused.
 void GroupColorConverter::ConvertRow(const uint8_t* in, uint8_t* out, int count) {
+  FFS_CountWork(static_cast<uint32_t>(count));
   WithChannelType(from_, [&]<typename Channel>(Channel) {
     if (memo_) {
       return memo_->ConvertRow(in, out, count, [this](const uint8_t* pixel, uint8_t* result) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "raster/agg/rgba_kernels.h"
+#include "stream/progress.h"
 
 namespace veltrip {
 namespace {
@@ -54,6 +55,12 @@ void MovePlane(RasterStorage& storage, RasterView& plane, const GxIRect& area,
 // is touched a little at a time is moved only a few times.
 int Reach(int length) { return length / 2; }
 
+// The work of going over the pixels of an area, which a host that asks to stop hears of. It is
+// counted before anything changes, so that a stop heard there leaves the surface as it was.
+void CountWorkOn(const GxIRect& area) {
+  if (!area.IsEmpty()) FFS_CountWork(uint64_t(area.Width()) * uint64_t(area.Height()));
+}
+
 }  // namespace
 
 Surface::Surface(const PixelFormat& format, const RasterView& pixels)
@@ -92,6 +99,8 @@ void Surface::Grow(const GxIRect& area) {
   if (wanted.IsEmpty()) return;
   const GxIRect old = touched_;
   const GxIRect needed = old.IsEmpty() ? wanted : old.Union(wanted);
+  if (keeps_alpha_) backdrop_->Touch(needed);
+  CountWorkOn(needed);
   const bool stored = stores_ && !pixels_.box.Contains(needed);
   // The first storage of planes that start as zeros comes zeroed, which for a large group costs
   // nothing until it is painted.
@@ -126,7 +135,6 @@ void Surface::Initialize(const GxIRect& area) {
   Clear(shape_, area);
   if (!keeps_alpha_) return Fill(area, background_);
   Clear(group_alpha_, area);
-  backdrop_->Touch(area);
   for (int y = area.y0; y < area.y1; ++y) {
     std::memcpy(pixels_.At(area.x0, y), backdrop_->pixels_.At(area.x0, y),
                 area.Width() * pixels_.pixel_bytes);
@@ -182,6 +190,7 @@ void Surface::NeedBackdrop() {
   if (!backdrop_ || keeps_alpha_) return;
   backdrop_->NeedBackdrop();
   backdrop_->Touch(touched_);
+  CountWorkOn(touched_);
   keeps_alpha_ = true;
   group_alpha_ = alpha_storage_.Allocate(pixels_.box, format_.ValueBytes());
   const int channels = format_.channels;
@@ -197,6 +206,7 @@ void Surface::NeedBackdrop() {
 // A pixel is the group's own, composited over the backdrop; premultiplied, that is one subtraction.
 void Surface::RemoveBackdrop() {
   if (!keeps_alpha_) return;
+  CountWorkOn(touched_);
   const int channels = format_.channels;
   ForEachGroupPixel(*this, *backdrop_, RemoveRgbaBackdrop,
                     [=]<typename Channel>(Channel* pixel, const Channel* beneath, Channel& alpha) {

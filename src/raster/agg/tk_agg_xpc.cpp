@@ -1,8 +1,11 @@
 #include "raster/agg/tk_agg_xpc.h"
 
+#include <algorithm>
+
 #include "color/color_mgr_icc.h"
 #include "function/function.h"
 #include "raster/agg/group_colors.h"
+#include "runtime/error.h"
 #include "runtime/scope.h"
 #include "runtime/settings.h"
 
@@ -24,11 +27,15 @@ bool tk_AggXPC::BeginGroup(const tk_GroupSpec& spec) {
   if (IsFull() || !tk_RectIntersect(spec.box, val_.PageBox().ToRect())) return false;
   const GxIRect box = GxIRect::Enclosing(spec.box).Intersect(below.ClipBox());
   std::optional<ForeignGroup> foreign = ForeignModelOf(spec);
+  const uint64_t bytes =
+      IsPageGroup(spec, foreign.has_value()) ? 0 : GroupBytes(spec, foreign ? &*foreign : nullptr);
+  if (!Reserve(bytes)) return false;
   if (!foreign && PaintsOnPage(spec, box)) {
-    groups_.push_back({std::nullopt, below.surface().background()});
+    groups_.push_back({std::nullopt, below.surface().background(), bytes});
     below.surface().FillAll({});
     return true;
   }
+  ScopeExit release([this, bytes] { Release(bytes); });
   const bool replaces = spec.isolated && spec.knockout;
   Surface* const beneath = below.surface().BackdropOfGroups();
   if (foreign && !spec.isolated && beneath) ConvertBackdrop(*foreign, *beneath, box);
@@ -37,9 +44,59 @@ bool tk_AggXPC::BeginGroup(const tk_GroupSpec& spec) {
   ScopeExit abandon([this] { val_.PopLayer(); });
   group.surface().BecomeGroup(below.surface(), spec.isolated || (foreign && !beneath),
                               spec.knockout, foreign ? foreign->backdrop.get() : nullptr);
-  groups_.push_back({std::move(foreign), std::nullopt});
+  groups_.push_back({std::move(foreign), std::nullopt, bytes});
   abandon.Cancel();
+  release.Cancel();
   return true;
+}
+
+// An isolated group over the whole page, in the page's model and with no group below it, as most
+// groups of a page are, paints on the page where that is blank, and a band of it holds little. It
+// counts as nothing, in every band alike, whether a band finds its part of the page blank or not.
+bool tk_AggXPC::IsPageGroup(const tk_GroupSpec& spec, bool foreign) const {
+  return spec.isolated && !spec.knockout && !foreign && val_.IsOnPage() &&
+         GxIRect::Enclosing(spec.box).Contains(val_.PageBox());
+}
+
+uint64_t tk_AggXPC::PagePixels(const GxRect& box) const {
+  const GxIRect on_page = GxIRect::Enclosing(box).Intersect(val_.PageBox());
+  return on_page.IsEmpty() ? 0 : uint64_t(on_page.Width()) * uint64_t(on_page.Height());
+}
+
+// A group keeps its pixels, and the alpha of its own where it is not isolated, the shape of its
+// objects where it or a group it lies in knocks out. In another colour model it keeps what lies
+// beneath it in that model, and in the end its result in the model below.
+uint64_t tk_AggXPC::GroupBytes(const tk_GroupSpec& spec, const ForeignGroup* foreign) const {
+  const PixelFormat& format = foreign ? foreign->colors->format() : val_.Colors().format();
+  uint64_t per_pixel = format.PixelBytes();
+  if (!spec.isolated) per_pixel += format.ValueBytes() + (foreign ? format.PixelBytes() : 0);
+  if (foreign) per_pixel += val_.Colors().format().PixelBytes();
+  if (spec.knockout || val_.Target().surface().shape()) per_pixel += 1;
+  return PagePixels(spec.box) * per_pixel;
+}
+
+uint64_t tk_AggXPC::LayerBudget() const {
+  return std::max(kLayerBudget, PagePixels(val_.PageBox().ToRect()) * kLayerBytesPerPagePixel);
+}
+
+bool tk_AggXPC::Reserve(uint64_t bytes) {
+  const uint64_t budget = LayerBudget();
+  if (layer_bytes_ > budget || bytes > budget - layer_bytes_) {
+    if (!std::exchange(warned_, true)) {
+      rt_Warningf(
+          "a transparency group is drawn without its own raster, which with those open "
+          "would take more than %llu MB",
+          budget >> 20);
+    }
+    return false;
+  }
+  layer_bytes_ += bytes;
+  return true;
+}
+
+void tk_AggXPC::Release(uint64_t bytes) {
+  layer_bytes_ -= bytes;
+  if (layer_bytes_ == 0) warned_ = false;
 }
 
 // An isolated group over all of a blank page needs no raster of its own: the page, cleared, is
@@ -76,6 +133,7 @@ void tk_AggXPC::ConvertBackdrop(ForeignGroup& group, Surface& below, const GxIRe
 void tk_AggXPC::EndGroup(const tk_GState& state) {
   const OpenGroup open = std::move(groups_.back());
   groups_.pop_back();
+  Release(open.bytes);
   if (open.paper) {
     val_.Target().ResetClip();
     return val_.ApplyCompositing(state).DrawPageGroup(*open.paper);
@@ -129,19 +187,24 @@ void tk_AggXPC::InstallMaskColorMgr() {
 // The mask may be used under a wider clip than today's, so the clip does not limit its raster.
 bool tk_AggXPC::BeginSoftMask(const tk_SoftMaskSpec& spec) {
   if (IsFull()) return false;
-  const OpenMask mask = {spec.luminosity, MaskBackdrop(spec), MaskMap(spec.transfer)};
+  const OpenMask mask = {spec.luminosity, MaskBackdrop(spec), MaskMap(spec.transfer),
+                         PagePixels(spec.box) * MaskColors().format().PixelBytes()};
   const GxIRect box = GxIRect::Enclosing(spec.box).Intersect(val_.Target().surface().box());
   val_.PushLayer(MaskColors(), box, mask.backdrop);
   ScopeExit abandon([this] { val_.PopLayer(); });
   if (masks_.empty()) InstallMaskColorMgr();
   masks_.push_back(mask);
   abandon.Cancel();
+  // A mask is drawn whatever it takes, since what it hides would otherwise show; the groups within
+  // it have the less.
+  layer_bytes_ += mask.bytes;
   return true;
 }
 
 Ref<tk_SoftMask> tk_AggXPC::EndSoftMask() {
   const OpenMask mask = masks_.back();
   masks_.pop_back();
+  Release(mask.bytes);
   const std::unique_ptr<AggTarget> target = val_.PopLayer();
   if (masks_.empty()) ColorMgr::Install(std::move(page_color_mgr_));
   return Make<tk_AggSoftMask>(target->surface(), mask.backdrop, mask.luminosity, mask.map);
