@@ -38,6 +38,12 @@ TEST(Files, AreRead) {
           {"(%lineedit) (r) file dup bytesavailable exch read", "-1 -file- !ioerror"},
           {"(%stdout) (w) file read", "-file- !invalidfileaccess"},
           {"(%stdout) (w) file () readhexstring", "() true"},
+          {"(%stdout) (a) file type (%stderr) (w) file type", "filetype filetype"},
+          {"(%stdout) (r) file", "(%stdout) (r) !invalidfileaccess"},
+          {"(%stderr) (w+) file", "(%stderr) (w+) !invalidfileaccess"},
+          {"(%stdin) (w) file", "(%stdin) (w) !invalidfileaccess"},
+          {"(%stdin) (r+) file", "(%stdin) (r+) !invalidfileaccess"},
+          {"(%lineedit) (w) file", "(%lineedit) (w) !invalidfileaccess"},
           {"(*) {1} 9 string filenameforall", ""},
       },
       kHelpers);
