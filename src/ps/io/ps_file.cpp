@@ -83,6 +83,7 @@ struct Lookup {
 };
 
 Lookup OpenIfReadable(const PsiContext& ctx, const std::string& path) {
+  if (!ctx.readable.Names(path)) return {.refused = true};
   const std::string location = PSFILE_Location(path);
   if (!ctx.readable.Contains(location)) return {.refused = true};
   if (!platform::IsRegularFile(location)) return {};
@@ -96,7 +97,8 @@ Lookup FindReadable(const PsiContext& ctx, const std::string& name) {
   if (IsAbsolutePath(name)) return OpenIfReadable(ctx, name);
   Lookup result;
   for (const std::string& directory : LookupDirectories()) {
-    if (!ctx.readable.Contains(PSFILE_Location(directory.empty() ? "." : directory))) continue;
+    const std::string place = directory.empty() ? "." : directory;
+    if (!ctx.readable.Names(place) || !ctx.readable.Contains(PSFILE_Location(place))) continue;
     Lookup found = OpenIfReadable(ctx, FFS_MakePath(directory, name));
     if (found.stream) return found;
     result.refused |= found.refused;
