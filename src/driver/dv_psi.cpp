@@ -49,8 +49,11 @@ constexpr double kStepsPerDash = 8;
 // For each point of a stroke and each pixel of its width: the outline of a wide stroke crosses
 // as many rows for each of its pieces.
 constexpr double kStepsPerStrokeRow = 1;
-// For each row that each edge of a fill crosses, and each pixel of a dash's end.
-constexpr double kStepsPerFillRow = 0.5;
+// For each row that each edge of a fill crosses, each column that it crosses, and each pixel of a
+// dash's end. The renderer spends on each pixel that an edge crosses, so a tall or a wide thin fill
+// costs by its edges far more than by its pixels.
+constexpr double kStepsPerFillRow = 1.5;
+constexpr double kStepsPerFillColumn = 0.25;
 constexpr double kStepsPerDashEnd = 0.5;
 
 // Where a request paints, in device space; nothing for a request that paints nothing itself.
@@ -166,15 +169,18 @@ double DashEnds(const DvLineArgs& line, const GxRect& box, const DvCaps& caps) {
   return DashCount(line, box) * width * CountedRow(caps);
 }
 
-// The rows that the edges of a fill cross, as they are counted, each within the box; curves are
-// counted by their control points.
-double FillRows(const Pth& path, const GxRect& box, const DvCaps& caps) {
+// What the edges of a fill cost by the rows and columns that they cross, as they are counted, each
+// within the box; curves are counted by their control points.
+double FillEdgeSteps(const Pth& path, const GxRect& box, const DvCaps& caps) {
   if (box.IsEmpty()) return 0;
   const std::span<const GxPoint> points = path.Points();
   double rows = 0;
-  for (size_t i = 1; i < points.size(); ++i)
+  double columns = 0;
+  for (size_t i = 1; i < points.size(); ++i) {
     rows += std::min(std::fabs(points[i].y - points[i - 1].y), box.Height());
-  return rows * CountedRow(caps);
+    columns += std::min(std::fabs(points[i].x - points[i - 1].x), box.Width());
+  }
+  return (rows * kStepsPerFillRow + columns * kStepsPerFillColumn) * CountedRow(caps);
 }
 
 double SamplesRead(DvRequest request, const DvArgs& args) {
@@ -225,8 +231,7 @@ uint64_t ShapeCost(DvRequest request, const DvArgs* args, const DvContext& conte
   if (clip) box = box->Intersect(*clip);
   double steps = 0;
   if (request == DvRequest::kPoly) {
-    steps = FillRows(*static_cast<const DvPolyArgs&>(*args).path, *box, context.caps) *
-            kStepsPerFillRow;
+    steps = FillEdgeSteps(*static_cast<const DvPolyArgs&>(*args).path, *box, context.caps);
   } else {
     const auto& line = static_cast<const DvLineArgs&>(*args);
     steps = StrokeRows(line, *box, context.caps) * kStepsPerStrokeRow +

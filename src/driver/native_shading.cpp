@@ -17,9 +17,13 @@ namespace {
 constexpr double kShortestRamp = 1;
 
 // What a piece costs the page, in steps of about the time that a simple content operator takes:
-// so much for the piece, and more for each pixel that it covers, as it is counted.
+// so much for the piece, more for each pixel that it covers, for each row that it spans and for
+// each column that its edges cross, as they are counted. The renderer spends far more on a row,
+// and on a pixel that an edge crosses, than on a pixel within, which tall or wide thin pieces show.
 constexpr double kPieceCost = 48;
 constexpr double kStepsPerPixel = 1.0 / 8;
+constexpr double kStepsPerRow = 5;
+constexpr double kStepsPerEdgeColumn = 1.0 / 3;
 
 double AreaOf(std::span<const GxPoint> polygon) {
   double twice = 0;
@@ -29,6 +33,19 @@ double AreaOf(std::span<const GxPoint> polygon) {
     twice += a.x * b.y - a.y * b.x;
   }
   return std::fabs(twice) / 2;
+}
+
+double HeightOf(std::span<const GxPoint> polygon) {
+  const auto [low, high] = std::ranges::minmax(polygon, {}, &GxPoint::y);
+  return high.y - low.y;
+}
+
+// The columns that the edges cross, each edge within `widest`.
+double EdgeColumnsOf(std::span<const GxPoint> polygon, double widest) {
+  double columns = 0;
+  for (size_t i = 0; i < polygon.size(); ++i)
+    columns += std::min(std::fabs(polygon[(i + 1) % polygon.size()].x - polygon[i].x), widest);
+  return columns;
 }
 
 class NativeShading {
@@ -41,7 +58,10 @@ class NativeShading {
         raster_(canvas.GetImageCaps()),
         progress_(context.progress),
         counted_pixel_(CountedPixel(context.caps)),
-        largest_area_(LargestArea(context)) {}
+        counted_row_(CountedRow(context.caps)),
+        largest_area_(LargestArea(context)),
+        largest_height_(LargestSide(context, &GxRect::Height)),
+        largest_width_(LargestSide(context, &GxRect::Width)) {}
 
   DvAnswer PaintAxial() {
     const Ref<Axial> axial = Axial::New(spec_);
@@ -101,6 +121,13 @@ class NativeShading {
     return box.IsEmpty() ? HUGE_VAL : box.Width() * box.Height();
   }
 
+  // The most rows that one piece can span, or columns that one edge can cross.
+  static double LargestSide(const DvContext& context, double (GxRect::*side)() const) {
+    const std::optional<GxRect> page = context.page_rect;
+    const GxRect box = page ? *page : context.caps.clip_rect;
+    return box.IsEmpty() ? HUGE_VAL : (box.*side)();
+  }
+
   // The rows of the device that a piece may reach while it is drawn.
   static GxRect VisibleRows(const GxRect& visible) {
     return visible.IsEmpty() ? GxRect{0, -HUGE_VAL, 0, HUGE_VAL} : visible;
@@ -126,10 +153,13 @@ class NativeShading {
   // and answers whether painting may go on.
   bool Count(std::span<const GxPoint> outline) {
     const double pixels = std::min(AreaOf(outline), largest_area_) * counted_pixel_;
+    const double rows = std::min(HeightOf(outline), largest_height_) * counted_row_;
+    const double edge_columns = EdgeColumnsOf(outline, largest_width_) * counted_row_;
     const uint64_t function_work = spec_.FunctionWork();
     const uint64_t colors = function_work - std::exchange(function_work_, function_work);
-    return progress_.StepWork(SaturateCast<uint64_t>(kPieceCost + pixels * kStepsPerPixel) +
-                              colors);
+    const double steps = kPieceCost + pixels * kStepsPerPixel + rows * kStepsPerRow +
+                         edge_columns * kStepsPerEdgeColumn;
+    return progress_.StepWork(SaturateCast<uint64_t>(steps) + colors);
   }
 
   DvAnswer Paint(FunctionRef<void()> pieces) {
@@ -213,7 +243,10 @@ class NativeShading {
   const tk_ImageCaps raster_;
   DvProgress& progress_;
   const double counted_pixel_;
+  const double counted_row_;
   const double largest_area_;
+  const double largest_height_;
+  const double largest_width_;
   uint64_t function_work_ = spec_.FunctionWork();  // counted so far
   uint64_t painted_ = 0;                           // pieces counted, in the order of the data
   double alpha_ = args_.alpha;                     // of the pieces

@@ -41,6 +41,11 @@ class Pth : public Generic {
   Ref<Pth> Copy() const;
 
   size_t Count() const { return points_.size(); }
+  // The memory that the path holds: its elements and the room kept for more.
+  size_t HeldBytes() const {
+    return sizeof(Pth) + points_.capacity() * sizeof(GxPoint) +
+           kinds_.capacity() * sizeof(PthKind) + smooth_.capacity() * sizeof(uint8_t);
+  }
   bool IsEmpty() const { return points_.empty(); }
   // Parallel arrays, valid until the path changes.
   std::span<const GxPoint> Points() const { return points_; }

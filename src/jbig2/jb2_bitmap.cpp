@@ -1,6 +1,7 @@
 #include "jbig2/jb2_bitmap.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "runtime/bytes.h"
@@ -39,6 +40,9 @@ void ComposeRow(uint8_t* row, int x0, int x1, ByteView source, int origin, Combi
 
 }  // namespace
 
+// With room for a word read past the end of the widest row.
+const uint8_t Jb2Bitmap::kWhiteRow[Jb2Size::kMaxSide / CHAR_BIT + sizeof(uint64_t)] = {};
+
 Jb2Size::Jb2Size(int64_t width, int64_t height) {
   if (width < 0 || width > kMaxSide || height < 0 || height > kMaxSide) Jb2_RaiseRangeError();
   width_ = static_cast<int>(width);
@@ -65,6 +69,7 @@ void Jb2Bitmap::GrowTo(int64_t new_height, bool black, Jb2Budget& budget) {
     data_ = std::move(grown);
   }
   Jb2Size::operator=(size);
+  held_rows_ = height();
   Jb2RowTally tally;  // filling a large bitmap takes long enough for the page's watch to hear of it
   for (int y = old_height; black && width() > 0 && y < height(); ++y) {
     std::memset(Row(y), 0xFF, stride());
@@ -72,6 +77,28 @@ void Jb2Bitmap::GrowTo(int64_t new_height, bool black, Jb2Budget& budget) {
     tally.Count(width());
   }
   tally.Flush();
+}
+
+size_t Jb2Bitmap::DropWhiteEdges() {
+  const auto is_white = [&](int y) {
+    const uint8_t* row = Row(y);
+    return std::all_of(row, row + stride(), [](uint8_t byte) { return byte == 0; });
+  };
+  int last = held_rows_;
+  while (last > 0 && is_white(last - 1)) --last;
+  int first = 0;
+  while (first < last && is_white(first)) ++first;
+  if (first != 0 || last != held_rows_) {
+    veltrip::Buffer<uint8_t> held;
+    if (first < last) {
+      held = veltrip::Buffer<uint8_t>::Uninitialized((last - first) * stride());
+      std::copy_n(Row(first), held.size(), held.data());
+    }
+    data_ = std::move(held);
+    first_held_row_ = first;
+    held_rows_ = last - first;
+  }
+  return data_.size();
 }
 
 void Jb2Bitmap::ClearPadding(int y) {

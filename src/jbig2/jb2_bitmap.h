@@ -34,8 +34,12 @@ class Jb2Bitmap : public Jb2Size {
   Jb2Bitmap() = default;
   Jb2Bitmap(Jb2Size size, Jb2Budget& budget, bool black = false);
 
+  // Not of a bitmap whose white edges were dropped.
   uint8_t* Row(int y) { return data_.data() + y * stride(); }
-  const uint8_t* Row(int y) const { return data_.data() + y * stride(); }
+  const uint8_t* Row(int y) const {
+    const auto held = static_cast<uint32_t>(y - first_held_row_);
+    return held < static_cast<uint32_t>(held_rows_) ? data_.data() + held * stride() : kWhiteRow;
+  }
   // 0 outside the bitmap.
   uint32_t Pixel(int64_t x, int64_t y) const {
     if (x < 0 || x >= width() || y < 0 || y >= height()) return 0;
@@ -52,11 +56,18 @@ class Jb2Bitmap : public Jb2Size {
   // A copy of a part, which is white where it reaches outside.
   Jb2Bitmap Extract(int64_t x, int64_t y, Jb2Size size, Jb2Budget& budget,
                     bool inverse = false) const;
-  // Adds rows, if it has fewer.
+  // Adds rows, if it has fewer. Not after DropWhiteEdges.
   void GrowTo(int64_t height, bool black, Jb2Budget& budget);
+  // Stops holding the white rows above and below those that hold black, which read as white from
+  // then on; the bitmap is only to be read afterwards, as a symbol is. Answers the bytes it holds.
+  size_t DropWhiteEdges();
 
  private:
+  static const uint8_t kWhiteRow[];
+
   Buffer<uint8_t> data_;
+  int first_held_row_ = 0;
+  int held_rows_ = 0;
 };
 
 }  // namespace veltrip

@@ -35,6 +35,12 @@ class Jb2Budget {
   void SpendOnItems(uint64_t count) { Take(count * kItemCost); }
   // For symbols and patterns that stay in memory, where even an empty one takes room.
   void SpendOnKeeping(uint64_t count) { Take(count * kKeepingCost); }
+  // For the bytes that symbols kept for the page hold, which damaged data may ask for in each of
+  // many symbols of large declared size.
+  void Hold(uint64_t bytes) {
+    if (bytes > held_left_) Jb2_RaiseRangeError();
+    held_left_ -= bytes;
+  }
   // For pixels decoded after arithmetic data has run out, which damaged data may ask for in every
   // one of many regions.
   void SpendPastEnd(uint64_t pixels) {
@@ -49,6 +55,7 @@ class Jb2Budget {
   static constexpr uint64_t kKeepingCost = 1024;
   static constexpr uint64_t kPerPage = uint64_t{1} << 32;
   static constexpr uint64_t kPastEndPerPage = uint64_t{1} << 24;
+  static constexpr uint64_t kHeldPerPage = uint64_t{64} << 20;
 
   void Take(uint64_t cost) {
     if (cost > left_) Jb2_RaiseRangeError();
@@ -58,6 +65,7 @@ class Jb2Budget {
 
   uint64_t left_ = kPerPage;
   uint64_t past_end_left_ = kPastEndPerPage;
+  uint64_t held_left_ = kHeldPerPage;
 };
 
 // Tells the page's watch of the pixels done row by row, no more often than it listens: each row of

@@ -150,8 +150,11 @@ class DictionaryReader {
     }
   }
 
+  // A symbol holds only its rows between the first and the last that hold black, so that those
+  // which damaged data declares large but leaves white hold little; what they hold is charged.
   void Add(Jb2Bitmap symbol) {
     budget_.SpendOnKeeping(1);
+    budget_.Hold(symbol.DropWhiteEdges());
     symbols_.push_back(std::make_shared<const Jb2Bitmap>(std::move(symbol)));
   }
 

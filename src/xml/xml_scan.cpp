@@ -125,6 +125,10 @@ bool XmlScan::ReadAttribute() {
 XmlTokenKind XmlScan::ReadText() {
   for (int byte = stream_->PeekC(); byte >= 0 && byte != '<'; byte = stream_->PeekC()) {
     stream_->GetC();
+    if (token_.text.size() >= kXmlMaxTokenLength) {
+      token_.text.clear();
+      return XTK_NONE;
+    }
     if (byte != '&') {
       token_.text += static_cast<char>(byte);
     } else if (!ReadReference()) {
@@ -186,7 +190,7 @@ bool XmlScan::ReadUntil(std::string_view end_marker) {
   std::string& text = token_.text;
   while (!text.ends_with(end_marker)) {
     const int byte = stream_->GetC();
-    if (byte < 0) return false;
+    if (byte < 0 || text.size() == kXmlMaxTokenLength + end_marker.size()) return false;
     text += static_cast<char>(byte);
   }
   text.resize(text.size() - end_marker.size());
@@ -195,7 +199,10 @@ bool XmlScan::ReadUntil(std::string_view end_marker) {
 
 // The end of the input also ends a section, unless it cuts the end marker in two.
 XmlTokenKind XmlScan::ReadSection(std::string_view end_marker, XmlTokenKind kind) {
-  if (!ReadUntil(end_marker) && token_.text.ends_with(end_marker.front())) return XTK_NONE;
+  if (!ReadUntil(end_marker) &&
+      (token_.text.ends_with(end_marker.front()) || token_.text.size() > kXmlMaxTokenLength)) {
+    return XTK_NONE;
+  }
   Xmlutil_TrimRight(token_.text);
   return kind;
 }

@@ -61,7 +61,7 @@ std::optional<std::string> XML_ReadQuoted(FFs& stream) {
   const int quote = stream.GetC();
   std::string value;
   for (int byte = stream.GetC(); byte != quote; byte = stream.GetC()) {
-    if (byte < 0) return std::nullopt;
+    if (byte < 0 || value.size() == kXmlMaxTokenLength) return std::nullopt;
     value += static_cast<char>(byte);
   }
   return value;

@@ -11,6 +11,9 @@ namespace veltrip {
 class FFs;
 
 inline constexpr size_t kXmlMaxNameLength = 255;
+// The most bytes of one value, text, comment or section. Input that holds a longer one is refused
+// rather than held in memory.
+inline constexpr size_t kXmlMaxTokenLength = size_t{16} << 20;
 
 constexpr bool XML_IsBlank(int byte) {
   return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r';
@@ -24,7 +27,8 @@ bool XML_Accept(FFs& stream, char byte);
 bool XML_SkipBlanks(FFs& stream);
 bool XML_SkipBlanksComments(FFs& stream);
 
-// The bytes between a pair of equal quotes; references are not replaced.
+// The bytes between a pair of equal quotes; references are not replaced. Nothing when they are more
+// than kXmlMaxTokenLength.
 std::optional<std::string> XML_ReadQuoted(FFs& stream);
 
 // A run of digits that one of `stops`, which is not consumed, ends.

@@ -485,6 +485,16 @@ std::vector<std::vector<std::string>> CostlyShadings() {
   const std::string triangle = BytesFromHex("0000000000FF00FF0000FF80");
   const std::string gray_triangles =
       BytesFromHex("0000008000FF00800000FF8000FF008000FFFF800000FF80");
+  // Tall and thin, each across the page's rows: they cost by their rows, not their area.
+  std::string thin_triangles;
+  for (int i = 0; i < 12000; ++i) {
+    const int x = i * 37 % 250;
+    thin_triangles += Format(
+        "00%02X0000"
+        "00%02X00FF"
+        "00%02XFF00",
+        x, x + 1, x);
+  }
   std::string program = "{ ";
   for (int i = 0; i < 8000; ++i) program += "dup mul 0.5 add ";
   program += "pop 0.5 }";
@@ -495,7 +505,9 @@ std::vector<std::vector<std::string>> CostlyShadings() {
        PdfStreamText("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1]", program)},
       {"<< /ShadingType 1 /ColorSpace [/DeviceN [/A] /DeviceGray 4 0 R] /Matrix [40 0 0 30 0 0] "
        "/Function << /FunctionType 2 /Domain [0 1] /N 1 >> >>",
-       PdfStreamText("/FunctionType 4 /Domain [0 1] /Range [0 1]", program)}};
+       PdfStreamText("/FunctionType 4 /Domain [0 1] /Range [0 1]", program)},
+      {PdfStreamText("/ShadingType 4 " + mesh_keys,
+                     BytesFromHex(thin_triangles) + gray_triangles)}};
 }
 
 // Run-length data of `rows` rows, each of bytes 0xFF and then 0x00, `opaque` and `clear` of them.
@@ -912,7 +924,7 @@ TEST_F(Documents, PaintingCostsThePixelsOfTheDevice) {
                            "/Filter /ASCIIHexDecode",
                            triangles + ">")}),
   };
-  ini_SetInt("PdfPageWorkLimit", 20000);
+  ini_SetInt("PdfPageWorkLimit", 40000);
   const ScopeExit restore([] { ini_SetInt("PdfPageWorkLimit", PdfDraw::kDefaultPageWorkLimit); });
   for (const std::string& page : pages) {
     for (const int scale : {1, 4}) {
@@ -924,6 +936,28 @@ TEST_F(Documents, PaintingCostsThePixelsOfTheDevice) {
       EXPECT_EQ(job.Draw().At(0, 0) == kBlue, !ends) << scale;
       EXPECT_EQ(log.messages.empty(), !ends) << scale;
     }
+  }
+}
+
+// A fill costs by the rows and columns that its edges cross, which the renderer spends most on:
+// thin fills across the page cost far more than small rectangles of the same area.
+TEST_F(Documents, AFillCostsByTheRowsAndColumnsThatItsEdgesCross) {
+  constexpr int kTimes = 100;
+  std::string tall, small;
+  for (int i = 0; i < kTimes; ++i) {
+    const double at = i % 30 + 0.5;
+    tall += Format("%g 0 m %g 0 l %g 30 l f ", at, at + 0.1, at);
+    small += Format("%g %g 2 1.5 re f ", at, at / 2);
+  }
+  ini_SetInt("PdfPageWorkLimit", 20000);
+  const ScopeExit restore([] { ini_SetInt("PdfPageWorkLimit", PdfDraw::kDefaultPageWorkLimit); });
+  for (const auto& [fills, ends] : {std::pair{tall, true}, {small, false}}) {
+    TargetSpec spec = SpecOf(160, 120);
+    spec.XResolution = spec.YResolution = 288;
+    const WarningLog log;
+    Job job(PdfOf({fills + "0 0 1 rg 0 0 1 1 re f"}), spec);
+    EXPECT_EQ(job.Draw().At(0, 0) == kBlue, !ends) << fills.substr(0, 20);
+    EXPECT_EQ(log.messages.empty(), !ends) << fills.substr(0, 20);
   }
 }
 

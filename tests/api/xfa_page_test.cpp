@@ -10,6 +10,7 @@
 #include "support/test_support.h"
 #include "support/xfa_support.h"
 #include "test_host.h"
+#include "xml/xml_text.h"
 
 namespace veltrip {
 namespace {
@@ -73,6 +74,29 @@ TEST_F(XfaPages, ADynamicFormReplacesThePagesOnlyWithThePlugin) {
   EXPECT_EQ(VeltRIP_GetNPages(job.document), 2);
   EXPECT_EQ(job.Draw(0), TextAt(2, 20, "One"));
   EXPECT_EQ(job.Draw(1), TextAt(4, 15, "Two"));
+}
+
+// A form that the XML reader refuses leaves the document its own pages, with a warning.
+TEST_F(XfaPages, AFormThatCannotBeReadLeavesTheDocumentsOwnPages) {
+  const ScriptPlugin plugin;
+  const std::string draw = "<draw><value><text>&e;</text></value></draw>";
+  std::string nested;
+  for (int level = 0; level < 1000; ++level) nested.insert(0, "<s>").append("</s>");
+  const std::string bomb = "<!DOCTYPE f [<!ENTITY a 'aaaaaaaaaa'><!ENTITY e '&a;&a;&a;&a;&a;'>]>";
+  for (const std::string& xml : {
+           "<!DOCTYPE f [<!ENTITY e 'x'>]>" + XfaText(draw, "", kDynamicConfig),
+           bomb + XfaText(draw, "", kDynamicConfig),
+           XfaText(nested, "", kDynamicConfig),
+           XfaText("<draw name='" + std::string(kXmlMaxTokenLength + 1, 'a') + "'/>", "",
+                   kDynamicConfig),
+       }) {
+    const WarningLog warnings;
+    Job job(XfaFileText(xml, "/Contents 6 0 R", {PdfStreamText("", "0 0 40 30 re f")}));
+    ASSERT_TRUE(job.document) << xml.substr(0, 60);
+    EXPECT_EQ(VeltRIP_GetNPages(job.document), 1);
+    EXPECT_EQ(job.Draw().At(5, 5), kBlack) << xml.substr(0, 60);
+    EXPECT_EQ(warnings.messages.size(), 1u) << xml.substr(0, 60);
+  }
 }
 
 TEST_F(XfaPages, ThePluginDrawsStaticFieldsAndRichText) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bitset>
 #include <fstream>
 
 #include "jbig2/ffs_jbig2.h"
@@ -132,6 +133,27 @@ TEST(Jb2Bitmap, ComposesAtEveryOffsetByEveryOperator) {
   }
 }
 
+TEST(Jb2Bitmap, HoldsOnlyTheRowsBetweenItsFirstAndLastBlack) {
+  Jb2Budget budget;
+  Jb2Bitmap symbol({19, 5}, budget);
+  symbol.SetBlack(3, 1);
+  symbol.SetBlack(18, 2);
+  const Jb2Bitmap whole = symbol;
+  EXPECT_EQ(symbol.DropWhiteEdges(), 2 * symbol.stride());
+  Jb2Bitmap composed({24, 7}, budget), composed_whole({24, 7}, budget);
+  composed.Compose(symbol, 2, 1, Jb2Operator::kOr, budget);
+  composed_whole.Compose(whole, 2, 1, Jb2Operator::kOr, budget);
+  for (int y = -1; y <= 7; ++y) {
+    for (int x = -1; x <= 24; ++x) {
+      ASSERT_EQ(symbol.Pixel(x, y), whole.Pixel(x, y)) << x << "," << y;
+      ASSERT_EQ(composed.Pixel(x, y), composed_whole.Pixel(x, y)) << x << "," << y;
+    }
+  }
+  Jb2Bitmap white({9, 4}, budget);
+  EXPECT_EQ(white.DropWhiteEdges(), 0);
+  EXPECT_EQ(white.Pixel(0, 0) + std::as_const(white).Row(3)[0], 0);
+}
+
 // The fast loop must read what the general one reads, which a bitmap of pixels to skip selects.
 TEST(Jb2Generic, BothLoopsDecodeAlike) {
   const std::string data = "\xAB\xFF\x7F\xFF\x7F\x31\x90\x02\xFF\x7F\xC4\x55\x10\x03"s;
@@ -244,6 +266,32 @@ TEST(FFsJBig2, HoldsNoMoreOfALargePageThanItsDataPaints) {
     }
     EXPECT_LT(ResidentBytes(), before + kPageBytes / 8) << &data - kCases;  // read, not inverted
   }
+}
+
+// A dictionary of many large symbols that its data leaves white holds little more than their
+// number: a symbol holds only its rows that hold black.
+TEST(FFsJBig2, HoldsNoMoreOfLargeSymbolsThanTheirDataPaints) {
+  constexpr int kClasses = 16, kPerClass = 64, kSide = 1000;
+  constexpr size_t kDeclaredBytes = size_t{kClasses} * kPerClass * kSide * kSide / 8;
+  // Classes of symbols some 1000 high and wide, side by side in MMR rows that stay white, all
+  // exported. The codes are those of the standard tables.
+  std::string data = "\0\1"s + Word(kClasses * kPerClass) + Word(kClasses * kPerClass);
+  for (int height = kSide; height < kSide + kClasses; ++height) {
+    std::string codes = height == kSide ? "11111" + std::bitset<32>(kSide - 76).to_string() : "0";
+    codes += "111110" + std::bitset<32>(kSide - 75).to_string() + std::string(kPerClass - 1, '0');
+    const int mmr_bytes = (height + 7) / 8;  // a one-bit code for each row
+    codes += "111111 10" + std::bitset<8>(mmr_bytes - 16).to_string();
+    data += Bits(codes) + std::string(mmr_bytes, '\xFF');
+  }
+  data += Bits("00000 110" + std::bitset<16>(kClasses * kPerClass - 272).to_string());
+  const std::string dictionary = Segment(2, 0, data);
+  EXPECT_EQ(Decode(Page(8, 1) + dictionary), "\xFF");
+  const size_t before = ResidentBytes();
+  Ref<FFsJBig2> filter;
+  const auto error =
+      rt_seh_filter([&] { filter = FFsJBig2::Open(StreamOf(Page(8, 1) + dictionary), nullptr); });
+  ASSERT_FALSE(error) << error->message;
+  EXPECT_LT(ResidentBytes(), before + kDeclaredBytes / 4);
 }
 
 // A large region takes long to decode, so the page's watch hears of it as it goes, and can stop it.

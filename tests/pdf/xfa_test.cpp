@@ -146,7 +146,7 @@ TEST(XfaDriver, LoadsAndUnloadsThePlugin) {
   const std::string file = XfaFileText(XfaText(""));
   EXPECT_FALSE(PdfXfa2::Open(*DocOf(file)));
   const ScriptPlugin plugin;
-  EXPECT_EQ(RaisedBy([] { PdfXfa2::Open(*DocOf(XfaFileText("<a><b>"))); }), "SyntaxError");
+  EXPECT_FALSE(PdfXfa2::Open(*DocOf(XfaFileText("<a><b>"))));
   EXPECT_TRUE(GCO_FindClass("JsVM"));
   ini_SetBool("UnloadJsvmDll", true);
   for (int round = 0; round < 2; ++round) {

@@ -38,6 +38,12 @@ TEST(Files, AreRead) {
           {"(%lineedit) (r) file dup bytesavailable exch read", "-1 -file- !ioerror"},
           {"(%stdout) (w) file read", "-file- !invalidfileaccess"},
           {"(%stdout) (w) file () readhexstring", "() true"},
+          {"(%stdout) (a) file type (%stderr) (w) file type", "filetype filetype"},
+          {"(%stdout) (r) file", "(%stdout) (r) !invalidfileaccess"},
+          {"(%stderr) (w+) file", "(%stderr) (w+) !invalidfileaccess"},
+          {"(%stdin) (w) file", "(%stdin) (w) !invalidfileaccess"},
+          {"(%stdin) (r+) file", "(%stdin) (r+) !invalidfileaccess"},
+          {"(%lineedit) (w) file", "(%lineedit) (w) !invalidfileaccess"},
           {"(*) {1} 9 string filenameforall", ""},
       },
       kHelpers);
@@ -73,6 +79,10 @@ TEST(Files, AreReadOnlyInPermittedPlaces) {
   std::filesystem::create_directory_symlink(outside.path(), inside.Path("out"));
   std::filesystem::create_symlink(outside.Path("secret"), inside.Path("link"));
   std::filesystem::create_symlink(inside.Path("a.ps"), outside.Path("in"));
+  // Names outside the places are refused by their letters, though they lead inside.
+  std::filesystem::create_symlink(inside.Path("a.ps"), outside.Path("unnamed"));
+  std::filesystem::create_directory_symlink(inside.path(), outside.Path("inside"));
+  std::filesystem::create_directory_symlink(inside.path(), outside.Path("via"));
   const std::string in = inside.path() + "/";
   const std::string out = outside.path() + "/";
   struct Case {
@@ -86,6 +96,7 @@ TEST(Files, AreReadOnlyInPermittedPlaces) {
       {"(" + in + "missing) (r) file", "(" + in + "missing) (r) !undefinedfilename"},
       {"(" + in + "*) { } 99 string filenameforall count", "0"},
       {"(%stdin) (r) file type", "filetype"},
+      {"(" + out + "via/a.ps) run (" + out + "via/./a.ps) status", "7 1 1 0 0 true"},
   };
   for (const std::string& name : {
            out + "secret",
@@ -94,6 +105,10 @@ TEST(Files, AreReadOnlyInPermittedPlaces) {
            in + "out/secret",
            in + "out/missing",
            in + "link",
+           out + "unnamed",
+           out + "inside/a.ps",
+           out + "via/../inside/a.ps",
+           in + "../" + outside.path().substr(outside.path().rfind('/') + 1) + "/unnamed",
            in + "missing/../../../etc/passwd",
            std::string("../../../../../../../../etc/passwd"),
            std::string("/proc/self/environ"),
@@ -109,6 +124,7 @@ TEST(Files, AreReadOnlyInPermittedPlaces) {
     PsMachine machine;
     machine.ctx.readable.Permit(inside.path());
     machine.ctx.readable.Permit(outside.Path("in"));
+    machine.ctx.readable.Permit(outside.Path("via"));
     EXPECT_EQ(machine.Run(test.program), test.expected) << test.program;
   }
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include "driver/ps_dv_null.h"
 #include "ps/graphics/dsc_comments.h"
@@ -115,6 +116,18 @@ TEST(StateOperators, Work) {
       {"1.5 setsmoothness", "1.5 !rangecheck"},
       {"-2 vmreclaim 9 setvmthreshold 3 vmreclaim", "3 !rangecheck"},
   });
+}
+
+// A path that grows after each save holds room for more points than it has; the saved states are
+// charged all of it, so the job meets VMerror before the process holds more than the ceiling.
+TEST(StateOperators, AreChargedWhatTheirPathsHold) {
+  constexpr size_t kCeiling = size_t{8} << 20;
+  constexpr size_t kSlack = size_t{1} << 20;
+  PsMachine machine;
+  machine.ctx.vm.SetLimit(kCeiling);
+  const size_t before = mallinfo2().uordblks;
+  EXPECT_EQ(machine.Run("0 0 moveto { gsave 1 0 rlineto } loop"), "!result 3");
+  EXPECT_LT(mallinfo2().uordblks - before, kCeiling + kSlack);
 }
 
 TEST(PageOperators, Work) {

@@ -8,6 +8,7 @@
 #include "xml/xml_builder.h"
 #include "xml/xml_name.h"
 #include "xml/xml_scan.h"
+#include "xml/xml_text.h"
 
 namespace veltrip {
 namespace {
@@ -63,6 +64,17 @@ TEST(XmlScan, RejectsWhatItCannotRead) {
   }
   EXPECT_NE(Tokens("<a" + Repeated(" b='1'", 32) + ">"), "!");
   EXPECT_EQ(Tokens("<a" + Repeated(" b='1'", 33) + ">"), "!");
+}
+
+// A value, a text and a comment or other section are read up to the longest length, and refused
+// beyond it rather than held.
+TEST(XmlScan, RefusesTokensLongerThanTheLongest) {
+  const std::string longest(kXmlMaxTokenLength, 'x');
+  for (const auto& [before, after] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"<a b='", "'/>"}, {"<a>", "</a>"}, {"<!--", "-->"}}) {
+    EXPECT_FALSE(Tokens(before + longest + after).ends_with("!")) << before;
+    EXPECT_TRUE(Tokens(before + longest + "x" + after).ends_with("!")) << before;
+  }
 }
 
 TEST(Xml, WhatIsWrittenReadsBackAsTheSameTree) {

@@ -86,8 +86,14 @@ Ref<PdfXfa2> PdfXfa2::Open(PdfDoc& doc) {
   Ref<PdfXfa2> driver = New(doc);
   Ref<FFs> packets = driver ? PdfXfa_OpenPackets(doc) : nullptr;
   if (!packets) return nullptr;
-  if (!driver->LoadAndLayOut(std::move(packets))) ERR_Raise(PdfException::SyntaxError);
-  return driver;
+  bool laid_out = false;
+  const std::optional<ErrorRecord> error =
+      rt_seh_filter([&] { laid_out = driver->LoadAndLayOut(std::move(packets)); });
+  if (laid_out) return driver;
+  // The document's own pages stand in for a form that cannot be read.
+  rt_Warningf("The XFA form cannot be read (%s); the document's pages are drawn",
+              error ? error->code.c_str() : "not loaded");
+  return nullptr;
 }
 
 PdfXfa2::PdfXfa2(PdfDoc& doc, std::unique_ptr<JsVM> machine, Ref<FFsBuf> console)

@@ -20,8 +20,8 @@ class PdfXfa2 final : public PdfXfaDriver {
 
   // A driver without a form, for rich text. Null without the plug-in. The document is borrowed.
   static Ref<PdfXfa2> New(PdfDoc& doc);
-  // With the document's form laid out. Null without a form or the plug-in; a form that does not
-  // load raises SyntaxError.
+  // With the document's form laid out. Null without a form or the plug-in, and with a warning for
+  // a form that does not load, so that the document's own pages are drawn.
   static Ref<PdfXfa2> Open(PdfDoc& doc);
 
   // What the scripts printed goes to the standard output now.

@@ -37,13 +37,13 @@ void RepairCaps(DvCaps& caps) {
 size_t PSGX_HeldBytes(const GxBlock& block) {
   const auto* indexed = Cast<ClrIndex>(block.color_space.get());
   const PsHt* halftone = block.color.halftone.get();
-  return sizeof(GxBlock) + PATH_Bytes(*block.path) + block.saved_clips.size() * sizeof(ClpState) +
+  return sizeof(GxBlock) + block.path->HeldBytes() + block.saved_clips.size() * sizeof(ClpState) +
          (indexed ? indexed->GetTable().size() : 0) + (halftone ? halftone->HeldBytes() : 0) +
          (block.soft_mask ? block.soft_mask->GetSize() : 0);
 }
 
 PsGraphics::PsGraphics(PsiContext& ctx) : ctx_(ctx) {
-  ctx_.vm.MeasureOutside([this] { return PATH_Bytes(*current_.block.path); });
+  ctx_.vm.MeasureOutside([this] { return current_.block.path->HeldBytes(); });
 }
 
 PsGraphics::~PsGraphics() {

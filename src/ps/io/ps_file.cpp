@@ -33,14 +33,15 @@ constexpr AccessString kAccessStrings[] = {
 struct SpecialFile {
   std::string_view name;
   Ref<FFs> PsiContext::*stream;  // null for a file without one
+  bool input;                    // opened only for reading; otherwise only for writing
 };
 
 constexpr SpecialFile kSpecialFiles[] = {
-    {"%stdin", &PsiContext::standard_input},
-    {"%stdout", &PsiContext::standard_output},
-    {"%stderr", &PsiContext::standard_error},
-    {"%statementedit", nullptr},
-    {"%lineedit", nullptr},
+    {"%stdin", &PsiContext::standard_input, true},
+    {"%stdout", &PsiContext::standard_output, false},
+    {"%stderr", &PsiContext::standard_error, false},
+    {"%statementedit", nullptr, true},
+    {"%lineedit", nullptr, true},
 };
 
 bool HasZeroByte(std::string_view name) { return name.find('\0') != std::string_view::npos; }
@@ -82,6 +83,7 @@ struct Lookup {
 };
 
 Lookup OpenIfReadable(const PsiContext& ctx, const std::string& path) {
+  if (!ctx.readable.Names(path)) return {.refused = true};
   const std::string location = PSFILE_Location(path);
   if (!ctx.readable.Contains(location)) return {.refused = true};
   if (!platform::IsRegularFile(location)) return {};
@@ -95,7 +97,8 @@ Lookup FindReadable(const PsiContext& ctx, const std::string& name) {
   if (IsAbsolutePath(name)) return OpenIfReadable(ctx, name);
   Lookup result;
   for (const std::string& directory : LookupDirectories()) {
-    if (!ctx.readable.Contains(PSFILE_Location(directory.empty() ? "." : directory))) continue;
+    const std::string place = directory.empty() ? "." : directory;
+    if (!ctx.readable.Names(place) || !ctx.readable.Contains(PSFILE_Location(place))) continue;
     Lookup found = OpenIfReadable(ctx, FFS_MakePath(directory, name));
     if (found.stream) return found;
     result.refused |= found.refused;
@@ -177,6 +180,8 @@ PsObject PSFILE_Open(PsiContext& ctx, const std::string& name, std::string_view 
   if (how == std::end(kAccessStrings)) ERR_Raise(PSE::invalidfileaccess);
   const auto* special = std::ranges::find(kSpecialFiles, name, &SpecialFile::name);
   if (special != std::end(kSpecialFiles)) {
+    const bool reads = (how->mode & FFS_READ) != 0;
+    if (special->input ? how->mode != FFS_READ : reads) ERR_Raise(PSE::invalidfileaccess);
     return PsVm::BorrowedFile(special->stream ? (ctx.*special->stream).get() : nullptr);
   }
 
