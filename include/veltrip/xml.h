@@ -116,7 +116,9 @@ enum {
   XML_NODE_INSTANCE_SLOTS
 };
 
-/* "XmlBld", the builder. */
+/* "XmlBld", the builder. The nodes that one builder makes hold at most 64 MB, counted as the blocks
+ * that they take; a call that would go past it raises "TooLarge", and so does reading a text whose
+ * tree needs more. */
 enum { XML_BLD_NEW = GCO_CLASS_SLOTS /* builder (owner) */, XML_BLD_CLASS_SLOTS };
 
 enum {

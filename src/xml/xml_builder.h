@@ -17,6 +17,9 @@ class XmlBld final : public Generic {
 
  public:
   static constexpr int kMaxOpenElements = 127;
+  // The most memory that the tree of one builder may hold: every node, attribute, namespace and
+  // text counted as the blocks it takes. Adding past it raises TooLarge.
+  static constexpr size_t kMaxTreeBytes = size_t{64} << 20;
 
   // `owner` becomes the owner of every node.
   static Ref<XmlBld> New(Generic* owner);
@@ -35,7 +38,7 @@ class XmlBld final : public Generic {
   void AddComment(std::string_view text);
   void AddDeclaration(std::string_view text);
 
-  // Reads a whole stream; any error becomes InvalidSyntax.
+  // Reads a whole stream; any error but TooLarge becomes InvalidSyntax.
   void Parse(FFs& stream, bool raw);
   // False when the file cannot be opened.
   bool ParseFile(const std::string& file_name, bool raw);
@@ -50,6 +53,10 @@ class XmlBld final : public Generic {
   void Reset() { open_.clear(); }
   XmlNode* Current() const;
 
+  // What the nodes built so far hold, as counted against the bound, which this changes.
+  size_t HeldBytes() const { return held_; }
+  void LimitTo(size_t bytes) { limit_ = bytes; }
+
  private:
   static constexpr SlotCounts kSlots{XML_BLD_CLASS_SLOTS, XML_BLD_INSTANCE_SLOTS};
   static void FillTables(MethodTables& tables);
@@ -57,10 +64,16 @@ class XmlBld final : public Generic {
   XmlNode& Top() const { return open_.empty() ? *content_ : *open_.back(); }
   void AddToken(const XmlScanToken& token);
   void AddStartTag(const XmlScanToken& token);
+  void Charge(size_t bytes);
+  // A node that holds a text.
+  void ChargeNode(std::string_view name, std::string_view text);
+  void ChargeAttributes(size_t count);
 
   Generic* owner_ = nullptr;
   Ref<XmlNode> content_;
   std::vector<Ref<XmlNode>> open_;  // an element joins its parent when it ends
+  size_t held_ = 0;
+  size_t limit_ = kMaxTreeBytes;
 };
 
 }  // namespace veltrip

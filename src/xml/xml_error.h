@@ -13,6 +13,7 @@ struct XmlError {
   static constexpr ErrorCode InvalidSyntax{
       "InvalidSyntax: Invalid XML syntax when parsing/reading"};
   static constexpr ErrorCode CreateError{"CreateError: Error with creating XML content"};
+  static constexpr ErrorCode TooLarge{"TooLarge: The XML tree would hold more memory than allowed"};
 };
 
 }  // namespace veltrip

@@ -10,6 +10,7 @@
 #include "support/test_support.h"
 #include "support/xfa_support.h"
 #include "test_host.h"
+#include "xml/xml_builder.h"
 #include "xml/xml_text.h"
 
 namespace veltrip {
@@ -82,11 +83,14 @@ TEST_F(XfaPages, AFormThatCannotBeReadLeavesTheDocumentsOwnPages) {
   const std::string draw = "<draw><value><text>&e;</text></value></draw>";
   std::string nested;
   for (int level = 0; level < 1000; ++level) nested.insert(0, "<s>").append("</s>");
+  std::string siblings;  // too many for the memory that a tree may hold
+  for (size_t count = 0; count < XmlBld::kMaxTreeBytes / 128; ++count) siblings += "<a/>";
   const std::string bomb = "<!DOCTYPE f [<!ENTITY a 'aaaaaaaaaa'><!ENTITY e '&a;&a;&a;&a;&a;'>]>";
   for (const std::string& xml : {
            "<!DOCTYPE f [<!ENTITY e 'x'>]>" + XfaText(draw, "", kDynamicConfig),
            bomb + XfaText(draw, "", kDynamicConfig),
            XfaText(nested, "", kDynamicConfig),
+           XfaText(siblings, "", kDynamicConfig),
            XfaText("<draw name='" + std::string(kXmlMaxTokenLength + 1, 'a') + "'/>", "",
                    kDynamicConfig),
        }) {

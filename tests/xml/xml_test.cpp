@@ -1,11 +1,13 @@
 #include "xml/xml.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include "runtime/method_tables.h"
 #include "support/test_support.h"
 #include "xml/style.h"
 #include "xml/xml_builder.h"
+#include "xml/xml_error.h"
 #include "xml/xml_name.h"
 #include "xml/xml_scan.h"
 #include "xml/xml_text.h"
@@ -100,6 +102,38 @@ TEST(Xml, MalformedOrHostileTextGivesNoTree) {
   EXPECT_TRUE(Parsed(Repeated("<a>", 127) + Repeated("</a>", 127)));
   EXPECT_FALSE(Parsed(Repeated("<a>", 128) + Repeated("</a>", 128)));
   EXPECT_EQ(Parsed(Repeated("<a/>", 200'000))->GetRoot()->ChildCount(), 200'000);
+}
+
+// What the builder charges for a tree is what the tree takes from the heap, give or take a little,
+// so that its bound is one of memory; past the bound the text is refused whatever it holds.
+TEST(XmlBld, ChargesATreeWhatItHoldsAndRefusesOnePastItsBound) {
+  const std::pair<const char*, int> kCases[] = {
+      {"<a/>", 20'000},
+      {"<p:element/>", 20'000},
+      {"<a b='c' d='e'/>", 10'000},
+      {"<a xmlns:p='u'/>", 10'000},
+      {"<a>some text</a>", 10'000},
+      {"<a><![CDATA[x]]><!-- c --><?pi x?></a>", 5'000},
+      {"<a>0123456789012345678901234567890123456789</a>", 5'000},
+  };
+  for (const auto& [piece, count] : kCases) {
+    const std::string text = "<r xmlns:p='u'>" + Repeated(piece, count) + "</r>";
+    const size_t before = mallinfo2().uordblks;
+    const Ref<XmlBld> builder = XmlBld::New(nullptr);
+    builder->Parse(*StreamOf(text), /*raw=*/false);
+    const Ref<XmlNode> tree = builder->TakeContent();
+    const double held = static_cast<double>(mallinfo2().uordblks - before);
+    const double charged = static_cast<double>(builder->HeldBytes());
+    EXPECT_GT(charged, 0.95 * held) << piece;
+    EXPECT_LT(charged, 1.25 * held) << piece;
+
+    const Ref<XmlBld> bounded = XmlBld::New(nullptr);
+    bounded->LimitTo(builder->HeldBytes() - 1);
+    const auto error = rt_seh_filter([&] { bounded->Parse(*StreamOf(text), /*raw=*/false); });
+    ASSERT_TRUE(error) << piece;
+    EXPECT_EQ(error->code, XmlError::TooLarge.name()) << piece;
+    EXPECT_LE(bounded->HeldBytes(), builder->HeldBytes() - 1) << piece;
+  }
 }
 
 TEST(Xml, SearchesStayInsideTheirScope) {
