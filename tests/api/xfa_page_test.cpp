@@ -7,6 +7,7 @@
 #include "pdf/content/pdi_gfx.h"
 #include "pdf/pdf.h"
 #include "pdf/xfa/pdf_xfa.h"
+#include "pdf/xfa/pdf_xfa2.h"
 #include "support/test_support.h"
 #include "support/xfa_support.h"
 #include "test_host.h"
@@ -85,12 +86,15 @@ TEST_F(XfaPages, AFormThatCannotBeReadLeavesTheDocumentsOwnPages) {
   for (int level = 0; level < 1000; ++level) nested.insert(0, "<s>").append("</s>");
   std::string siblings;  // too many for the memory that a tree may hold
   for (size_t count = 0; count < XmlBld::kMaxTreeBytes / 128; ++count) siblings += "<a/>";
+  std::string pages;  // each subform of the root is a page
+  for (int count = 0; count <= PdfXfa2::kMaxPages; ++count) pages += "<subform/>";
   const std::string bomb = "<!DOCTYPE f [<!ENTITY a 'aaaaaaaaaa'><!ENTITY e '&a;&a;&a;&a;&a;'>]>";
   for (const std::string& xml : {
            "<!DOCTYPE f [<!ENTITY e 'x'>]>" + XfaText(draw, "", kDynamicConfig),
            bomb + XfaText(draw, "", kDynamicConfig),
            XfaText(nested, "", kDynamicConfig),
            XfaText(siblings, "", kDynamicConfig),
+           XfaText(pages, "", kDynamicConfig),
            XfaText("<draw name='" + std::string(kXmlMaxTokenLength + 1, 'a') + "'/>", "",
                    kDynamicConfig),
        }) {

@@ -15,8 +15,10 @@ class PdfXfa2 final : public PdfXfaDriver {
   GCO_CLASS(PdfXfa2, PdfXfaDriver);
 
  public:
-  // A layout of more pages than this is taken for a fault.
-  static constexpr int kMaxPages = 100'000;
+  // A layout of more pages than this is taken for a fault. Every page of a layout is held from
+  // the start, at about 4 KB before its content, so that this many stay well within what the
+  // drawing of one page may use.
+  static constexpr int kMaxPages = 10'000;
 
   // A driver without a form, for rich text. Null without the plug-in. The document is borrowed.
   static Ref<PdfXfa2> New(PdfDoc& doc);
