@@ -1,7 +1,6 @@
 #include <gmock/gmock.h>
 
 #include "codec/format/ffs_jpeg.h"
-#include "stream/progress.h"
 #include "support/test_support.h"
 
 namespace veltrip {
@@ -85,22 +84,6 @@ TEST(Jpeg, ReadsAProgressiveFileWrittenElsewhere) {
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(uint8_t(samples[i]), i % 8 * 30 + i / 8 * 2, 1) << i;
 }
 
-// Counts what is charged, and stops after so much.
-class CountingWatch final : public WorkWatch {
- public:
-  explicit CountingWatch(uint64_t stop_after = UINT64_MAX) : stop_after_(stop_after) {}
-  void Step() override {}
-  bool Charge(uint64_t steps) override {
-    charged += steps;
-    if (charged > stop_after_) ERR_Raise(Error::Abort);
-    return true;
-  }
-  uint64_t charged = 0;
-
- private:
-  uint64_t stop_after_;
-};
-
 // Every scan of an image held whole is read before its first row, each over all the blocks of its
 // components: the page is charged for each, may stop them, and an image of more scans than any
 // sound one has is refused, as is one whose coefficients would take more memory than a page has.
@@ -109,19 +92,17 @@ TEST(Jpeg, AnImageHeldWholeIsChargedForItsScansAndBounded) {
   constexpr uint64_t kBlocks = (kSide / 8) * (kSide / 8);
   for (const int scans : {50, 400}) {
     const WarningLog warnings;
-    CountingWatch watch;
-    const ScopedWorkWatch watching(watch);
+    const CountingWatch watch;
     EXPECT_EQ(ReadToEnd(*Decoder(StreamOf(ProgressiveOf(scans, kSide, kSide)))).size(),
               size_t{kSide} * kSide);
     EXPECT_GE(watch.charged, (scans - 1) * kBlocks / 3) << scans;
     EXPECT_LE(watch.charged, (scans + 1) * kBlocks / 3) << scans;
   }
   {
-    CountingWatch stopping(10 * kBlocks);
-    const ScopedWorkWatch watching(stopping);
+    const CountingWatch stopping(0, 10 * kBlocks);
     const WarningLog warnings;
     EXPECT_EQ(RaisedBy([&] { Decoder(StreamOf(ProgressiveOf(400, kSide, kSide)))->GetC(); }),
-              "Abort");
+              "LimitCheck");
     EXPECT_LT(stopping.charged, 11 * kBlocks);
   }
   struct Refused {
