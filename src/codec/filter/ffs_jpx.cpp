@@ -285,6 +285,19 @@ struct Decoded {
   int rows = 0;  // fewer than the image's where the page had no work left for more
 };
 
+// The height of a strip in the full image: about kStripSamples at the level decoded, or whole rows
+// of tiles where there are several, so that no tile is decoded for two strips.
+uint32_t StripHeight(const opj_image_t& image, const CodeStreamInfo& info, uint32_t reduction) {
+  const double row_samples =
+      std::ldexp(static_cast<double>(image.x1 - image.x0), -static_cast<int>(reduction)) *
+      image.numcomps;
+  const double rows = std::ldexp(std::max(1.0, std::floor(kStripSamples / row_samples)),
+                                 static_cast<int>(reduction));
+  const double tile_rows = info->th > 1 ? info->tdy : 1;
+  const double height = std::max(1.0, std::floor(rows / tile_rows)) * tile_rows;
+  return static_cast<uint32_t>(std::min(height, static_cast<double>(image.y1 - image.y0)));
+}
+
 // What decoding holds at a level: the structures of a tile at full size, a tile and a strip at
 // the level, and the samples that the filter delivers, a byte each.
 double HeldBytes(double structures, const opj_image_t& image, const CodeStreamInfo& info,
@@ -293,10 +306,13 @@ double HeldBytes(double structures, const opj_image_t& image, const CodeStreamIn
                               static_cast<double>(std::min(info->tdy, image.y1 - image.y0)) *
                               image.numcomps;
   const double samples = SamplesOf(image, reduction);
+  const double strip_samples = std::ldexp(static_cast<double>(image.x1 - image.x0) *
+                                              StripHeight(image, info, reduction) * image.numcomps,
+                                          -2 * static_cast<int>(reduction));
   return structures +
          std::min(samples, std::ldexp(tile_samples, -2 * static_cast<int>(reduction))) *
              kTileBytesPerSample +
-         samples + std::min(samples, kStripSamples) * kStripBytesPerSample;
+         samples + std::min(samples, strip_samples) * kStripBytesPerSample;
 }
 
 // The level chosen, or one further down where that holds more than an image's decoder may and
@@ -332,35 +348,39 @@ std::optional<Decoded> TryDecode(FFsBuf& data, size_t kept, const std::optional<
   CheckSize(whole, reduction);
   if (whole.x0 != 0 || whole.y0 != 0) Refuse("invalid image attributes");
   const Reduced size = ReducedSize(whole, reduction);
-  const double row_samples = static_cast<double>(size.width) * whole.numcomps;
-  const auto rows_per_strip = static_cast<uint32_t>(
-      std::clamp(std::floor(kStripSamples / row_samples), 1.0, static_cast<double>(size.height)));
+  const uint32_t strip_height = StripHeight(whole, InfoOf(*first.codec), reduction);
   // Decoding a strip changes `whole` to the strip.
   const uint32_t full_width = whole.x1, full_height = whole.y1, components = whole.numcomps;
   const double bytes_per_row = static_cast<double>(data.GetBuffer().size()) / size.height;
   // The decoder of an image of one tile keeps what it read of the tile for the next strip, unless
   // a palette has changed the components that it made.
   const bool one_tile = CountTiles(*first.codec) == 1;
+  const auto reduce = [reduction](uint64_t y) {
+    return static_cast<uint32_t>((y + (uint64_t{1} << reduction) - 1) >> reduction);
+  };
   std::optional<Header> fresh;
 
   Decoded decoded;
-  for (uint32_t row = 0; row < size.height; row += rows_per_strip) {
-    if (row > 0 && (!one_tile || first.image->numcomps != components))
+  for (uint32_t top = 0; top < full_height;) {
+    if (top > 0 && (!one_tile || first.image->numcomps != components))
       fresh = ReadHeader(data, kept > 0);
     const Header& strip = fresh ? *fresh : first;
-    const auto top = static_cast<uint32_t>(uint64_t{row} << reduction);
-    const Rows rows = {size.width, row, std::min(rows_per_strip, size.height - row), top};
-    const auto bottom = static_cast<OPJ_INT32>(
-        std::min<uint64_t>(uint64_t{rows.first + rows.count} << reduction, full_height));
+    const auto bottom =
+        static_cast<uint32_t>(std::min<uint64_t>(uint64_t{top} + strip_height, full_height));
+    const Rows rows = {size.width, reduce(top), reduce(bottom) - reduce(top), top};
+    if (rows.count == 0) {  // a row of tiles lower than a row at the level decoded
+      top = bottom;
+      continue;
+    }
     if (!opj_set_decoded_resolution_factor(strip.codec.get(), reduction) ||
         !opj_set_decode_area(strip.codec.get(), strip.image.get(), 0, static_cast<OPJ_INT32>(top),
-                             static_cast<OPJ_INT32>(full_width), bottom) ||
+                             static_cast<OPJ_INT32>(full_width), static_cast<OPJ_INT32>(bottom)) ||
         !opj_decode(strip.codec.get(), strip.input.get(), strip.image.get())) {
       return std::nullopt;
     }
     CheckSize(*strip.image, reduction);  // a palette adds components
     const std::vector<const opj_image_comp_t*> chosen = ChoosePlanes(*strip.image, rows, kept);
-    if (row == 0) {
+    if (decoded.planes.empty()) {
       const int bits = static_cast<int>(chosen.front()->prec);
       decoded.info = {static_cast<int>(size.width), static_cast<int>(size.height),
                       static_cast<int>(chosen.size()), bits};
@@ -372,7 +392,7 @@ std::optional<Decoded> TryDecode(FFsBuf& data, size_t kept, const std::optional<
                static_cast<int>(chosen.front()->prec) != decoded.info.bits) {
       Refuse("invalid image attributes");
     }
-    const size_t offset = size_t{row} * size.width, count = size_t{rows.count} * size.width;
+    const size_t offset = size_t{rows.first} * size.width, count = size_t{rows.count} * size.width;
     for (size_t plane = 0; plane < chosen.size(); ++plane) {
       std::copy_n(chosen[plane]->data, count, decoded.planes[plane].begin() + offset);
     }
@@ -383,7 +403,9 @@ std::optional<Decoded> TryDecode(FFsBuf& data, size_t kept, const std::optional<
         static_cast<uint64_t>(static_cast<double>(count) * components + bytes_per_row * rows.count);
     FFS_CountWork(work);
     if (!FFS_ChargeWork(work / kUnitsPerPageStep)) break;
+    top = bottom;
   }
+  if (decoded.planes.empty()) Refuse("JPX decode failed");
   return decoded;
 }
 
