@@ -1080,9 +1080,10 @@ std::string LongVariedPdf(int pages) {
       font = last();
     }
     objects.push_back(PdfStreamText("", "BT /F 8 Tf 2 2 Td (a) Tj ET"));
-    objects.push_back(Format(
-        "<</Subtype /Link /Rect [0 0 10 10] /Border [0 0 1] /A <</S /URI /URI (http://x/%d)>> >>",
-        page));
+    objects.push_back(
+        Format("<</Subtype /Link /F 4 /Rect [0 0 10 10] /Border [0 0 1] /A <</S /URI /URI "
+               "(http://x/%d)>> >>",
+               page));
     objects.push_back(
         Format("<</Type /Page /Parent 2 0 R /MediaBox [0 0 40 30] /Contents %d 0 R "
                "/Resources <</Font <</F %d 0 R>> >> /Annots [%d 0 R]>>",

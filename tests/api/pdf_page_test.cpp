@@ -633,7 +633,7 @@ TEST_F(PdfPages, AnAppearanceIsFittedToItsAnnotation) {
   const std::string annotation = "<</Subtype /Stamp /AP <</N 4 0 R>> /Rect ";
   const Picture page =
       Job(PdfOnePageText("/MediaBox [0 0 20 15] /UserUnit 2 /Annots [" + annotation +
-                             "[5 5 10 10]>>" + annotation + "[15 5 20 10] /F 32>>]",
+                             "[5 5 10 10] /F 4>>" + annotation + "[15 5 20 10]>>]",
                          {Form("/Matrix [0 1 -1 0 0 0]", "0 0 20 30 re f")}))
           .Draw();
   EXPECT_EQ(page.At(15, 12), kBlack);
@@ -641,8 +641,35 @@ TEST_F(PdfPages, AnAppearanceIsFittedToItsAnnotation) {
   EXPECT_EQ(page.At(35, 12), kWhite);
 }
 
+// Only what is marked for printing, and is neither hidden nor invisible, is printed: the links of a
+// typeset document, which are not marked, show no box, while a link that is shows its border, or
+// its own appearance when it has one.
+TEST_F(PdfPages, OnlyAnnotationsMarkedForPrintingArePrinted) {
+  const std::string stamp = "<</Subtype /Stamp /Rect [5 5 35 25] /AP <</N 3 0 R>> ";
+  const std::string link =
+      "<</Subtype /Link /Rect [5 5 35 25] /Border [0 0 3] /C [1 0 0] /A <</S /URI /URI (u)>> ";
+  const struct {
+    std::string annotation;
+    Pixel edge;
+    Pixel middle;
+  } kCases[] = {
+      {stamp + "/F 4>>", kBlue, kBlue},   {stamp + "/F 36>>", kBlue, kBlue},  // not viewed
+      {stamp + ">>", kWhite, kWhite},     {stamp + "/F 6>>", kWhite, kWhite},
+      {stamp + "/F 5>>", kWhite, kWhite}, {link + ">>", kWhite, kWhite},
+      {link + "/F 4>>", kRed, kWhite},    {link + "/F 4 /AP <</N 3 0 R>>>>", kBlue, kBlue},
+  };
+  for (const auto& [annotation, edge, middle] : kCases) {
+    const Picture page = Job(PdfOf({""}, "", {Form("", "0 0 1 rg 0 0 40 30 re f"), annotation}, "",
+                                   "/Annots [4 0 R]"))
+                             .Draw();
+    EXPECT_EQ(page.At(6, 15), edge) << annotation;
+    EXPECT_EQ(page.At(20, 15), middle) << annotation;
+    EXPECT_EQ(page.At(2, 2), kWhite) << annotation;
+  }
+}
+
 TEST_F(PdfPages, AnAppearanceThatCannotBeReadCostsOnlyItsAnnotation) {
-  constexpr const char* annotation = "<</Subtype /Stamp /Rect [%s] /AP <</N %d 0 R>>>>";
+  constexpr const char* annotation = "<</Subtype /Stamp /F 4 /Rect [%s] /AP <</N %d 0 R>>>>";
   const std::string annotations =
       Format(annotation, "0 0 20 30", 4) + Format(annotation, "20 0 40 30", 5);
   Job job(PdfOnePageText(
@@ -756,6 +783,19 @@ TEST_F(PdfPages, AFaultyObjectCostsOnlyItself) {
       EXPECT_EQ(Darkest(page, 20, 0, 40, 30), UINT8_MAX) << test.content;
     }
     EXPECT_FALSE(log.messages.empty()) << test.content;
+  }
+}
+
+// Content has no objects to refer to, so a reference in an inline image's dictionary counts as
+// null, wherever it stands, and the image is drawn.
+TEST_F(PdfPages, AReferenceInAnInlineImageCountsAsNull) {
+  for (const std::string entries : {"/CS /G /BPC 8 /DP 7 0 R", "/CS /G /L 3 0 R /BPC 8",
+                                    "/IM true /Intent 12 0 R", "/IM true /X [1 0 R] /Y 5 0 R"}) {
+    const WarningLog log;
+    const Picture page =
+        Draw("q 40 0 0 30 0 0 cm BI /W 1 /H 1 " + entries + " ID " + '\0' + " EI Q");
+    EXPECT_EQ(page.At(20, 15), kBlack) << entries;
+    EXPECT_THAT(log.messages, testing::IsEmpty()) << entries;
   }
 }
 

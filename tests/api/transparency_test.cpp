@@ -135,7 +135,7 @@ TEST_F(Transparency, AnnotationsAndType3GlyphsCanNeedThePageGroup) {
   const std::string appearance = PdfStreamText("/Subtype /Form /BBox [0 0 20 30] " + soft_light,
                                                "/B gs 0 0 0 1 k 0 0 20 30 re f");
   const std::string annotation =
-      "<< /Type /Annot /Subtype /Square /Rect [10 0 30 30] /AP << /N 4 0 R >> >>";
+      "<< /Type /Annot /Subtype /Square /F 4 /Rect [10 0 30 30] /AP << /N 4 0 R >> >>";
   EXPECT_EQ(Job(PdfOf({""}, "", {annotation, appearance}, "", "/Annots [3 0 R]"), SpecOf(40, 30, 4))
                 .Draw()
                 .At(20, 15),

@@ -77,7 +77,7 @@ TEST_F(XfaPages, ADynamicFormReplacesThePagesOnlyWithThePlugin) {
 
 TEST_F(XfaPages, ThePluginDrawsStaticFieldsAndRichText) {
   const ScriptPlugin plugin;
-  const std::string box = "/Rect [2 2 38 22] /BS <</W 0>> /DA (/Helv 10 Tf)";
+  const std::string box = "/F 4 /Rect [2 2 38 22] /BS <</W 0>> /DA (/Helv 10 Tf)";
   const std::string field = "/Annots [<</Subtype /Widget /FT /Tx /T (n[0]) " + box + ">>]";
   EXPECT_EQ(Job(XfaFileText(XfaText("", "<n>Data</n>"), field)).Draw(), TextAt(2, 12, "Data"));
   const std::string note = "/Annots [<</Subtype /FreeText /NM (x) /RC (<p>Rich</p>) " + box + ">>]";

@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+#include <openjpeg.h>
 
 #include <optional>
 #include <tuple>
@@ -218,6 +219,79 @@ TEST(Filters, FlateCloneGoesOnIndependently) {
   EXPECT_TRUE(ReadToEnd(*clone) == data.substr(1500));
 }
 
+// A lossless code stream of 8-bit components, each a plane of `width` by `height` samples, which
+// the encoder takes as they are.
+std::string CodeStreamOf(int width, int height, const std::vector<std::vector<int>>& planes) {
+  std::vector<opj_image_cmptparm_t> parameters(planes.size());
+  for (opj_image_cmptparm_t& component : parameters) {
+    component = {.dx = 1,
+                 .dy = 1,
+                 .w = static_cast<OPJ_UINT32>(width),
+                 .h = static_cast<OPJ_UINT32>(height),
+                 .prec = 8};
+  }
+  const std::unique_ptr<opj_image_t, decltype(&opj_image_destroy)> image(
+      opj_image_create(static_cast<OPJ_UINT32>(planes.size()), parameters.data(),
+                       OPJ_CLRSPC_UNSPECIFIED),
+      opj_image_destroy);
+  image->x1 = width;
+  image->y1 = height;
+  for (size_t c = 0; c < planes.size(); ++c) std::ranges::copy(planes[c], image->comps[c].data);
+  opj_cparameters_t settings;
+  opj_set_default_encoder_parameters(&settings);
+  settings.numresolution = 1;
+  settings.tcp_numlayers = 1;
+  settings.tcp_rates[0] = 0;  // lossless
+  settings.cp_disto_alloc = 1;
+  settings.tcp_mct = 0;
+  const std::unique_ptr<opj_codec_t, decltype(&opj_destroy_codec)> codec(
+      opj_create_compress(OPJ_CODEC_J2K), opj_destroy_codec);
+  const std::unique_ptr<opj_stream_t, decltype(&opj_stream_destroy)> out(
+      opj_stream_create(1 << 16, OPJ_FALSE), opj_stream_destroy);
+  std::string coded;
+  opj_stream_set_user_data(out.get(), &coded, nullptr);
+  opj_stream_set_write_function(out.get(), [](void* data, OPJ_SIZE_T size, void* user) {
+    static_cast<std::string*>(user)->append(static_cast<const char*>(data), size);
+    return size;
+  });
+  EXPECT_TRUE(opj_setup_encoder(codec.get(), &settings, image.get()) &&
+              opj_start_compress(codec.get(), image.get(), out.get()) &&
+              opj_encode(codec.get(), out.get()) && opj_end_compress(codec.get(), out.get()));
+  return coded;
+}
+
+std::string Box(std::string_view type, std::string_view content) {
+  std::string box(4, '\0');
+  StoreBigEndian<uint32_t>(reinterpret_cast<uint8_t*>(box.data()), 8 + content.size());
+  return box.append(type).append(content);
+}
+
+std::string BigEndian16(int value) {
+  return {static_cast<char>(value >> 8), static_cast<char>(value)};
+}
+
+// A JP2 file of 8-bit components whose colour box names an enumerated space, with a channel
+// definition of {channel, type, association} when one is given.
+std::string Jp2Of(int width, int height, const std::vector<std::vector<int>>& planes, int space,
+                  const std::vector<std::array<int, 3>>& channels = {}) {
+  std::string header(14, '\0');
+  auto* bytes = reinterpret_cast<uint8_t*>(header.data());
+  StoreBigEndian<uint32_t>(bytes, height);
+  StoreBigEndian<uint32_t>(bytes + 4, width);
+  StoreBigEndian<uint16_t>(bytes + 8, planes.size());
+  bytes[10] = 7;  // 8 bits
+  bytes[11] = 7;  // wavelet coded
+  std::string colour = "\1\0\0"s + BigEndian16(space >> 16) + BigEndian16(space);
+  std::string definition = BigEndian16(static_cast<int>(channels.size()));
+  for (const auto& channel : channels) {
+    for (const int value : channel) definition += BigEndian16(value);
+  }
+  const std::string jp2_header =
+      Box("ihdr", header) + Box("colr", colour) + (channels.empty() ? "" : Box("cdef", definition));
+  return Box("jP  ", "\r\n\x87\n") + Box("ftyp", "jp2 \0\0\0\0jp2 "s) + Box("jp2h", jp2_header) +
+         Box("jp2c", CodeStreamOf(width, height, planes));
+}
+
 TEST(Jpx, DeliversTheColourComponentsOnly) {
   const std::string rgba_file = BytesFromHex(
       "0000000c6a5020200d0a870a00000014667479706a703220000000006a7032200000002d6a703268000000166968"
@@ -247,6 +321,53 @@ TEST(Jpx, PacksTheColoursAtTheirOwnDepth) {
   EXPECT_EQ(filter->GetInfo()->components, 3);
   EXPECT_EQ(filter->GetInfo()->bits, 8);
   EXPECT_EQ(ReadToEnd(*filter).size(), 6U);
+}
+
+// Luma and chroma, in whatever order the channels come, become red, green and blue: white, black,
+// red and a gray of 100. Video's luma and chroma leave room below and above their ranges.
+TEST(Jpx, TurnsLumaAndChromaIntoRgb) {
+  const std::vector<int> luma = {255, 0, 76, 100};
+  const std::vector<int> blue_difference = {128, 128, 85, 128};
+  const std::vector<int> red_difference = {128, 128, 255, 128};
+  const std::vector<int> opaque = {255, 255, 255, 255};
+  const std::string kRgb = "\xFF\xFF\xFF\0\0\0\xFE\0\0\x64\x64\x64"s;
+  const struct {
+    std::vector<std::vector<int>> planes;
+    int space;
+    std::vector<std::array<int, 3>> channels;
+    std::string rgb;
+  } kCases[] = {
+      {{luma, blue_difference, red_difference}, 18, {}, kRgb},
+      {{luma, blue_difference, red_difference}, 3, {}, kRgb},
+      {{red_difference, opaque, luma, blue_difference},
+       18,
+       {{0, 0, 3}, {1, 1, 0}, {2, 0, 1}, {3, 0, 2}},
+       kRgb},
+      {{{235, 16, 102, 102}, {128, 128, 128, 128}, {128, 128, 128, 240}},
+       4,
+       {},
+       "\xFF\xFF\xFF\0\0\0\x64\x64\x64\xFF\x09\x64"s},
+  };
+  for (const auto& [planes, space, channels, rgb] : kCases) {
+    const Ref<FFsJpx> filter =
+        FFsJpx::Open(StreamOf(Jp2Of(2, 2, planes, space, channels)), FFS_READ);
+    EXPECT_EQ(filter->GetInfo()->components, 3) << space;
+    EXPECT_EQ(ReadToEnd(*filter), rgb) << space << " " << channels.size();
+  }
+  // An image of one tile decoded in several strips has its channels mapped in every strip.
+  constexpr int kWidth = 2048, kHeight = 300;
+  const auto plane = [&](int sample) { return std::vector<int>(kWidth * kHeight, sample); };
+  const std::string tall = ReadToEnd(
+      *FFsJpx::Open(StreamOf(Jp2Of(kWidth, kHeight, {plane(255), plane(255), plane(76), plane(85)},
+                                   18, {{0, 0, 3}, {1, 1, 0}, {2, 0, 1}, {3, 0, 2}})),
+                    FFS_READ));
+  ASSERT_EQ(tall.size(), size_t{kWidth} * kHeight * 3);
+  EXPECT_EQ(tall.substr(tall.size() - 3), "\xFE\0\0"s);
+  // Where the image's dictionary gives the colour space, the samples are taken as they are.
+  const Ref<FFsJpx> kept =
+      FFsJpx::OpenDeferred(StreamOf(Jp2Of(2, 2, {luma, blue_difference, red_difference}, 18)));
+  EXPECT_TRUE(kept->KeepCodeStreamComponents(3));
+  EXPECT_EQ(ReadToEnd(*kept).substr(0, 3), "\xFF\x80\x80");
 }
 
 TEST(Jpx, TakesBareCodeStreamsOfEightBits) {

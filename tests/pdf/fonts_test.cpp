@@ -3,6 +3,7 @@
 #include "pdf/font/fnt_pt1.h"
 #include "pdf/font/font_substitution.h"
 #include "stream/search_path.h"
+#include "support/tiny_fonts.h"
 
 namespace veltrip {
 namespace {
@@ -106,6 +107,39 @@ TEST_F(Fonts, CompositeFontsHaveMetricsForEveryCid) {
     };
     EXPECT_EQ(metrics(10), (std::array{-0.9, 0.1, 0.8}));
     EXPECT_EQ(metrics(12), (std::array{-1.0, 0.15, 0.88}));
+  }
+}
+
+// Where a simple font stands as the descendant, without widths of CIDs, its own widths serve the
+// CIDs: its table, else those of its embedded program, else a standard font's through its encoding.
+// The program's glyph 1 advances by 0.7.
+TEST_F(Fonts, CompositeFontsOverSimpleFontsTakeTheirWidths) {
+  const std::string listed = "/FirstChar 65 /LastChar 66 /Widths [500 250] ";
+  const std::string described = listed + "/FontDescriptor <</MissingWidth 100>>";
+  const std::string embedded = "/FontDescriptor <</FontFile2 5 0 R /MissingWidth 100>>";
+  const struct {
+    std::string descendant;
+    std::vector<std::pair<int, double>> widths;
+  } kCases[] = {
+      {"/Subtype /TrueType /BaseFont /X " + described,
+       {{65, 0.5}, {66, 0.25}, {67, 0.1}, {300, 0.1}}},
+      {"/Subtype /Type1 /BaseFont /Helvetica", {{65, 0.667}, {105, 0.222}, {39, 0.222}}},
+      {"/Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding", {{39, 0.191}}},
+      {"/Subtype /TrueType /BaseFont /X /DW 400 " + described, {{65, 0.4}}},
+      {"/Subtype /TrueType /BaseFont /X /W [65 [300]] " + described, {{65, 0.3}, {66, 1}}},
+      {"/Subtype /TrueType /BaseFont /X /FirstChar 9 /LastChar 8 /Widths [1]", {{9, 1}}},
+      {"/Subtype /CIDFontType2 /BaseFont /X " + described, {{65, 1}}},
+      {"/Subtype /TrueType /BaseFont /X", {{65, 1}}},
+      {"/Subtype /TrueType /BaseFont /Arial " + embedded, {{1, 0.7}}},
+      {"/Subtype /TrueType /BaseFont /Arial " + embedded + listed, {{1, 0.1}, {65, 0.5}}},
+  };
+  for (const auto& [descendant, widths] : kCases) {
+    const Ref<Fnt> font =
+        FontOf("/Subtype /Type0 /Encoding /Identity-H /DescendantFonts [<<" + descendant + ">>]",
+               {PdfStreamText("", TinyTrueType())});
+    for (const auto& [cid, width] : widths) {
+      EXPECT_DOUBLE_EQ(font->GetWidthOfMapped(cid), width) << descendant << " " << cid;
+    }
   }
 }
 

@@ -19,9 +19,11 @@ Ref<PdfDoc> AnnotatedDoc(std::string_view entries, std::string_view catalog = ""
 
 PdfAnnot& FirstAnnotation(PdfDoc& doc) { return *PdfAnnots::New(*doc.GetPage(0))->Get(0); }
 
-std::string AppearanceOf(std::string_view entries, std::string_view catalog = "") {
-  const Ref<PdfDoc> doc = AnnotatedDoc(
-      entries, catalog, {PdfStreamText("", "stored on"), PdfStreamText("", "stored off")});
+// Objects 5 and 6 are the stored appearances, and `more` follow.
+std::string AppearanceOf(std::string_view entries, std::string_view catalog = "",
+                         std::vector<std::string> more = {}) {
+  more.insert(more.begin(), {PdfStreamText("", "stored on"), PdfStreamText("", "stored off")});
+  const Ref<PdfDoc> doc = AnnotatedDoc(entries, catalog, std::move(more));
   const Ref<PdfStream> appearance = FirstAnnotation(*doc).GetAppearance();
   return appearance ? DataOf(appearance.get()) : "none";
 }
@@ -80,6 +82,24 @@ TEST(PdfAnnotations, FieldsAreLaidOutWhenTheFormAsks) {
   for (const auto& [entries, expected] : cases) {
     EXPECT_THAT(AppearanceOf(Format("/Subtype /Widget %s", entries), form),
                 HasSubstr(std::string(expected)));
+  }
+}
+
+// A widget with a field type of its own or of a parent belongs to a field, which the form may fail
+// to list.
+TEST(PdfAnnotations, WidgetsOfFieldsThatTheFormDoesNotListAreLaidOut) {
+  const std::string_view form =
+      "/AcroForm <</NeedAppearances true /Fields [] /DA (/C 10 Tf) /DR <</Font <</C <</Type /Font "
+      "/Subtype /Type1 /BaseFont /Courier>>>>>>>>";
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"/Subtype /Widget /FT /Tx /V (ab) /AP <</N 5 0 R>>", "(ab)  Tj"},
+      {"/Subtype /Widget /Parent 7 0 R /V /Yes /MK <</CA (4)>>", "(4)  Tj"},
+      {"/Subtype /Widget /V (ab) /AP <</N 5 0 R>>", "stored on"},
+      {"/Subtype /Stamp /FT /Tx /V (ab) /AP <</N 5 0 R>>", "stored on"},
+  };
+  for (const auto& [entries, expected] : cases) {
+    EXPECT_THAT(AppearanceOf(entries, form, {"<</FT /Btn>>"}), HasSubstr(std::string(expected)))
+        << entries;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 
+#include "runtime/bytes.h"
 #include "runtime/method_tables.h"
 #include "stream/decoder_limits.h"
 #include "stream/ffs_buf.h"
@@ -214,6 +215,82 @@ Header ReadHeader(FFsBuf& data, bool plain_components) {
   return header;
 }
 
+// A box of a JP2 file: its content, and what follows it.
+struct Box {
+  uint32_t type = 0;
+  ByteView content;
+  ByteView rest;
+};
+
+constexpr uint32_t BoxType(std::string_view name) {
+  uint32_t type = 0;
+  for (const char letter : name) type = type << 8 | static_cast<uint8_t>(letter);
+  return type;
+}
+
+// Null at the end, or where the data are damaged.
+std::optional<Box> NextBox(ByteView data) {
+  constexpr size_t kHeaderSize = 8;
+  constexpr size_t kLongHeaderSize = 16;
+  if (data.size() < kHeaderSize) return std::nullopt;
+  uint64_t length = LoadBigEndian<uint32_t>(data.data());
+  size_t header = kHeaderSize;
+  if (length == 1) {  // the length follows as 64 bits
+    if (data.size() < kLongHeaderSize) return std::nullopt;
+    length = LoadBigEndian<uint64_t>(data.data() + kHeaderSize);
+    header = kLongHeaderSize;
+  } else if (length == 0) {  // the box runs to the end
+    length = data.size();
+  }
+  if (length < header || length > data.size()) return std::nullopt;
+  return Box{LoadBigEndian<uint32_t>(data.data() + 4), data.subspan(header, length - header),
+             data.subspan(length)};
+}
+
+std::optional<Box> FindBox(ByteView data, uint32_t type) {
+  for (std::optional<Box> box = NextBox(data); box; box = NextBox(box->rest)) {
+    if (box->type == type) return box;
+  }
+  return std::nullopt;
+}
+
+// The enumerated colour space of the first colour box of a JP2 file's header, if it names one.
+std::optional<uint32_t> FindEnumeratedSpace(ByteView file) {
+  constexpr uint8_t kEnumerated = 1;
+  constexpr size_t kSpaceOffset = 3;  // after the method, precedence and approximation
+  const std::optional<Box> header = FindBox(file, BoxType("jp2h"));
+  const std::optional<Box> colour =
+      header ? FindBox(header->content, BoxType("colr")) : std::nullopt;
+  if (!colour || colour->content.size() < kSpaceOffset + 4 || colour->content[0] != kEnumerated)
+    return std::nullopt;
+  return LoadBigEndian<uint32_t>(colour->content.data() + kSpaceOffset);
+}
+
+// Enumerated colour spaces of luma and chroma, and how their colours mix from red, green and blue.
+struct LumaChroma {
+  uint32_t enumerated_space;
+  double red_weight;
+  double blue_weight;
+  // Else the range of video: 16 to 235 for luma and 16 to 240 for chroma, at 8 bits.
+  bool full_range;
+};
+constexpr LumaChroma kLumaChromaSpaces[] = {
+    {1, 0.2126, 0.0722, false},  // YCbCr(1)
+    {3, 0.299, 0.114, true},     // YCbCr(2)
+    {4, 0.299, 0.114, false},    // YCbCr(3)
+    {18, 0.299, 0.114, true},    // sYCC
+};
+
+const LumaChroma* FindLumaChroma(const opj_image_t& image, std::optional<uint32_t> enumerated) {
+  if (!enumerated) return nullptr;
+  if (image.color_space != OPJ_CLRSPC_SYCC && image.color_space != OPJ_CLRSPC_UNKNOWN &&
+      image.color_space != OPJ_CLRSPC_UNSPECIFIED)
+    return nullptr;
+  const auto* found =
+      std::ranges::find(kLumaChromaSpaces, *enumerated, &LumaChroma::enumerated_space);
+  return found == std::end(kLumaChromaSpaces) ? nullptr : found;
+}
+
 size_t CountColors(OPJ_COLOR_SPACE space, size_t opaque_components) {
   switch (space) {
     case OPJ_CLRSPC_GRAY:
@@ -269,6 +346,50 @@ std::vector<const opj_image_comp_t*> ChoosePlanes(const opj_image_t& image, cons
     }
   }
   return opaque;
+}
+
+// Turns the first three colour components, luma and chroma in that order, into red, green and
+// blue at their own depth, in place. Components that ChoosePlanes would refuse stay as they are.
+void ConvertToRgb(opj_image_t& image, const Rows& rows, const LumaChroma& space) {
+  std::vector<opj_image_comp_t*> colours;
+  for (opj_image_comp_t& component : std::span(image.comps, image.numcomps)) {
+    if (!component.alpha && colours.size() < 3) colours.push_back(&component);
+  }
+  if (colours.size() < 3) return;
+  const uint32_t precision = colours[0]->prec;
+  for (const opj_image_comp_t* component : colours) {
+    if (!IsPlain(*component, rows) || component->prec != precision) return;
+  }
+  const double most = static_cast<double>((1u << precision) - 1);
+  const double step = static_cast<double>(1u << precision) / 256;  // of an 8-bit level
+  const double centre = static_cast<double>(1u << (precision - 1));
+  // Luma and chroma each become the full range, chroma centred on 0.
+  const double luma_offset = space.full_range ? 0 : 16 * step;
+  const double luma_scale = space.full_range ? 1 : most / (219 * step);
+  const double chroma_scale = space.full_range ? 1 : most / (224 * step);
+  const double kr = space.red_weight;
+  const double kb = space.blue_weight;
+  const double kg = 1 - kr - kb;
+  const double red_cr = 2 * (1 - kr);
+  const double blue_cb = 2 * (1 - kb);
+  const double green_cb = blue_cb * kb / kg;
+  const double green_cr = red_cr * kr / kg;
+  const auto sample = [most](double value) {
+    return static_cast<int32_t>(std::clamp(std::round(value), 0.0, most));
+  };
+  int32_t* const y = colours[0]->data;
+  int32_t* const cb = colours[1]->data;
+  int32_t* const cr = colours[2]->data;
+  const size_t count = size_t{colours[0]->w} * colours[0]->h;
+  for (size_t i = 0; i < count; ++i) {
+    const double luma = (y[i] - luma_offset) * luma_scale;
+    const double blue_difference = (cb[i] - centre) * chroma_scale;
+    const double red_difference = (cr[i] - centre) * chroma_scale;
+    y[i] = sample(luma + red_cr * red_difference);
+    cb[i] = sample(luma - green_cb * blue_difference - green_cr * red_difference);
+    cr[i] = sample(luma + blue_cb * blue_difference);
+  }
+  image.color_space = OPJ_CLRSPC_SRGB;
 }
 
 // The image is decoded in strips of about this many samples, so that the page's watch hears
@@ -337,6 +458,14 @@ uint32_t FitToMemory(opj_codec_t& codec, const opj_image_t& image, ByteView data
   Refuse("image too large");
 }
 
+// Whether a JP2 file's header has a palette or a channel definition, which the decoder applies to
+// the first area that it decodes only.
+bool MapsChannels(ByteView file) {
+  const std::optional<Box> header = FindBox(file, BoxType("jp2h"));
+  return header &&
+         (FindBox(header->content, BoxType("pclr")) || FindBox(header->content, BoxType("cdef")));
+}
+
 // Null when the data does not decode at the resolution chosen. The rows of each strip are charged
 // to the page as they are decoded, and decoding stops where the page has no work left.
 std::optional<Decoded> TryDecode(FFsBuf& data, size_t kept, const std::optional<JpxFit>& fit) {
@@ -353,17 +482,18 @@ std::optional<Decoded> TryDecode(FFsBuf& data, size_t kept, const std::optional<
   const uint32_t full_width = whole.x1, full_height = whole.y1, components = whole.numcomps;
   const double bytes_per_row = static_cast<double>(data.GetBuffer().size()) / size.height;
   // The decoder of an image of one tile keeps what it read of the tile for the next strip, unless
-  // a palette has changed the components that it made.
-  const bool one_tile = CountTiles(*first.codec) == 1;
+  // a palette or a channel definition is to be applied to each strip.
+  const bool reuse = CountTiles(*first.codec) == 1 && (kept > 0 || !MapsChannels(data.GetBuffer()));
   const auto reduce = [reduction](uint64_t y) {
     return static_cast<uint32_t>((y + (uint64_t{1} << reduction) - 1) >> reduction);
   };
   std::optional<Header> fresh;
+  const std::optional<uint32_t> enumerated_space =
+      kept > 0 ? std::nullopt : FindEnumeratedSpace(data.GetBuffer());
 
   Decoded decoded;
   for (uint32_t top = 0; top < full_height;) {
-    if (top > 0 && (!one_tile || first.image->numcomps != components))
-      fresh = ReadHeader(data, kept > 0);
+    if (top > 0 && !reuse) fresh = ReadHeader(data, kept > 0);
     const Header& strip = fresh ? *fresh : first;
     const auto bottom =
         static_cast<uint32_t>(std::min<uint64_t>(uint64_t{top} + strip_height, full_height));
@@ -379,6 +509,8 @@ std::optional<Decoded> TryDecode(FFsBuf& data, size_t kept, const std::optional<
       return std::nullopt;
     }
     CheckSize(*strip.image, reduction);  // a palette adds components
+    if (const LumaChroma* space = FindLumaChroma(*strip.image, enumerated_space))
+      ConvertToRgb(*strip.image, rows, *space);
     const std::vector<const opj_image_comp_t*> chosen = ChoosePlanes(*strip.image, rows, kept);
     if (decoded.planes.empty()) {
       const int bits = static_cast<int>(chosen.front()->prec);

@@ -1,6 +1,7 @@
 // The JPX filter: a JP2 file or JPEG 2000 code stream to rows of gray, RGB or CMYK samples of 1, 2,
-// 4 or 8 bits, over OpenJPEG. It only decodes, and holds the whole image while it is open,
-// a byte a sample, decoded strip by strip.
+// 4 or 8 bits, over OpenJPEG; luma and chroma of the spaces that a colour box enumerates become
+// RGB. It only decodes, and holds the whole image while it is open, a byte a sample, decoded strip
+// by strip.
 #pragma once
 
 #include <optional>

@@ -117,7 +117,7 @@ bool PdfDraw::NeedsPageGroup(PdfPage& page, bool annotations, const Clr* space) 
   const Ref<PdfAnnots> list = annotations ? PdfAnnots::ForDrawing(page) : nullptr;
   for (int i = 0; list && i < list->Count(); ++i) {
     PdfAnnot* annotation = list->Get(i);
-    if (!annotation || !annotation->IsViewable()) continue;
+    if (!annotation || !annotation->IsPrintable()) continue;
     Ref<PdfStream> appearance =
         apart ? annotation->GetAppearance() : Ref<PdfStream>(annotation->GetStoredAppearance());
     if (!appearance) continue;
@@ -140,7 +140,7 @@ void PdfDraw::DrawAnnotations(PdfPage& page) {
   const Ref<PdfAnnots> annotations = PdfAnnots::ForDrawing(page);
   for (int i = 0; annotations && i < annotations->Count(); ++i) {
     PdfAnnot* annotation = annotations->Get(i);
-    if (!annotation || !annotation->GetRect() || !annotation->IsViewable()) continue;
+    if (!annotation || !annotation->GetRect() || !annotation->IsPrintable()) continue;
     const auto damage = DamageIn([&] {
       marks_.IfVisible(*pdi_, *annotation->GetDictionary(), [&] { DrawAnnotation(*annotation); });
     });

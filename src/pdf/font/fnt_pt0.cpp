@@ -64,6 +64,13 @@ std::vector<uint16_t> ReadCidToGidMap(PdfStream& stream) {
   return {glyphs.begin(), glyphs.end()};
 }
 
+// A simple font that some writers put where the CID font belongs has widths of its own, by code,
+// that the CIDs select.
+bool IsSimpleFont(PdfDictionary& descendant) {
+  const std::string_view subtype = descendant.GetName("/Subtype");
+  return subtype == "/Type1" || subtype == "/MMType1" || subtype == "/TrueType";
+}
+
 }  // namespace
 
 void FntPT0::FactoryInit() { FontSubstitution::Load(); }
@@ -102,8 +109,18 @@ Ref<FntPT0> FntPT0::NewBlank(PdfDictionary& dictionary) {
 }
 
 void FntPT0::ReadMetrics(PdfDictionary& descendant) {
+  const bool cid_widths = descendant.Find("/W") || descendant.Find("/DW");
+  if (!cid_widths && IsSimpleFont(descendant)) {
+    // Its table of widths; else an embedded program's, of each glyph as it is drawn, which the
+    // CIDs need not select as a standard font's codes do; else a standard font's. Faulty widths
+    // leave those of CIDs, as for any composite font.
+    const bool program_widths = program_ && !descendant.Find("/Widths");
+    const auto faulty =
+        rt_seh_filter([&] { simple_widths_ = program_widths || ReadSimpleWidths(descendant); });
+    if (faulty) simple_widths_ = false;
+  }
   const double width = descendant.GetNumber("/DW", kDefaultWidth);
-  if (width != 0) default_width_ = width / kUnitsPerEm;
+  if (width != 0 && !simple_widths_) default_width_ = width / kUnitsPerEm;
   cid_widths_ = CidWidths(descendant.GetArray("/W"));
   vertical_metrics_ = CidVerticalMetrics(descendant.GetArray("/W2"));
   auto defaults = kDefaultVerticalMetrics;
@@ -228,6 +245,7 @@ double FntPT0::GetWidth(int character) {
 }
 
 double FntPT0::GetWidthOfMapped(int cid) {
+  if (simple_widths_) return FntPT1::GetWidth(cid);
   const CidWidths::Values* width = cid_widths_.Find(cid);
   return width ? width->front() / kUnitsPerEm : default_width_;
 }

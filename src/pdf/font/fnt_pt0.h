@@ -47,6 +47,7 @@ class FntPT0 final : public FntPT1 {
   Ref<Fnt> FindSubstitute() const;
 
   CidWidths cid_widths_;
+  bool simple_widths_ = false;  // of a simple font that stands as the descendant, by CID
   CidVerticalMetrics vertical_metrics_;
   double default_vy_ = 0;
   double default_w1_ = 0;

@@ -146,7 +146,7 @@ Ref<FFs> FntPT1::OpenFontFile() { return font_file_ ? font_file_->OpenRead() : n
 
 void FntPT1::ReadWidths(PdfDictionary& dictionary) {
   PdfArray* widths = dictionary.GetArray("/Widths");
-  if (!widths) return UseStandardWidths();
+  if (!widths) return UseStandardWidths(encoding_.get());
   has_width_table_ = true;
   first_code_ = dictionary.GetInt("/FirstChar", 0);
   const int last_code = dictionary.GetInt("/LastChar", kEncodingSize - 1);
@@ -159,12 +159,28 @@ void FntPT1::ReadWidths(PdfDictionary& dictionary) {
   }
 }
 
-void FntPT1::UseStandardWidths() {
+bool FntPT1::ReadSimpleWidths(PdfDictionary& dictionary) {
+  if (dictionary.GetArray("/Widths")) {
+    ReadWidths(dictionary);
+    return true;
+  }
+  if (!standard_font_) return false;
+  const std::string_view named = dictionary.GetDictionary("/Encoding")
+                                     ? dictionary.GetName("/Encoding/BaseEncoding")
+                                     : dictionary.GetName("/Encoding");
+  EncodingNumber number = CharEnc::NumberFromName(WithoutSlash(named));
+  if (named.empty() || number == EncodingNumber::kNone || number == EncodingNumber::kCustom)
+    number = standard_font_->encoding;
+  UseStandardWidths(CharEnc::New(number).get());
+  return true;
+}
+
+void FntPT1::UseStandardWidths(const CharEnc* encoding) {
   if (!standard_font_) return;
   has_width_table_ = true;
   const std::span<const uint16_t> widths = standard_font_->widths;
   for (int code = 0; code < kEncodingSize; ++code) {
-    const size_t glyph = encoding_ ? encoding_->GetBaseCodes()[code] : code;
+    const size_t glyph = encoding ? encoding->GetBaseCodes()[code] : code;
     widths_.push_back(glyph < widths.size() ? widths[glyph] / kUnitsPerEm : 0);
   }
   const auto& [x0, y0, x1, y1] = standard_font_->box;

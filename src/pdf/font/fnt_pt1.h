@@ -62,6 +62,9 @@ class FntPT1 : public Fnt {
   Ref<WideCMap> ReadToUnicode(PdfDictionary& dictionary);
   // `guess` if it is a character set, otherwise that of plain or symbolic text.
   int CharsetOr(int guess) const;
+  // The widths by code of a simple font's dictionary, which GetWidth then answers: its own table,
+  // or a standard font's through the encoding that the dictionary names. False for neither.
+  bool ReadSimpleWidths(PdfDictionary& dictionary);
 
   Ref<FntFT> program_;
   int font_id_ = 0;  // the object number of an embedded font
@@ -79,7 +82,7 @@ class FntPT1 : public Fnt {
   void RenameToCapitals();
   bool IsSymbolicTrueType() const;
   void ReadWidths(PdfDictionary& dictionary);
-  void UseStandardWidths();
+  void UseStandardWidths(const CharEnc* encoding);
   void ReadUnicodeMaps(PdfDictionary& dictionary);
   void RebuildEncoding(const CodeTable& private_use_values);
   void FillGapsByUnicode();

@@ -23,7 +23,7 @@ constexpr std::string_view kSubtypeNames[] = {
 // A longer chain of /Parent entries is taken to be a loop.
 constexpr int kMaxFieldDepth = 256;
 
-bool IsFormField(PdfDictionary& annotation, PdfDictionary& form) {
+bool IsListedField(PdfDictionary& annotation, PdfDictionary& form) {
   PdfArray* fields = form.GetArray("/Fields");
   PdfDictionary* field = &annotation;
   for (int depth = 0; fields && field && depth < kMaxFieldDepth; ++depth) {
@@ -31,6 +31,14 @@ bool IsFormField(PdfDictionary& annotation, PdfDictionary& form) {
     field = field->GetDictionary("/Parent");
   }
   return false;
+}
+
+// A widget with a field type is a field's, though the form may fail to list that field.
+bool IsFormField(PdfAnnot& annotation, PdfDictionary& form) {
+  PdfDictionary& dictionary = *annotation.GetDictionary();
+  const bool typed_widget =
+      annotation.GetSubtype() == PdfAnnotType::kWidget && dictionary.GetInherited("/FT");
+  return typed_widget || IsListedField(dictionary, form);
 }
 
 // A widget whose field has a value shows it even when the file stores no appearance.
@@ -48,7 +56,7 @@ Ref<PdfStream> GenerateAppearance(PdfAnnot& annotation) {
   if (Ref<PdfStream> border = PDF_MakeLinkBorder(annotation)) return border;
   PdfDictionary* form = UnlessDamaged([&] { return doc.GetCatalog()->GetDictionary("/AcroForm"); });
   if (form && form->GetBool("/NeedAppearances", false)) {
-    return IsFormField(dictionary, *form) ? PDF_MakeFieldAppearance(annotation) : nullptr;
+    return IsFormField(annotation, *form) ? PDF_MakeFieldAppearance(annotation) : nullptr;
   }
   if (IsFieldWithoutAppearance(annotation)) return PDF_MakeFieldAppearance(annotation);
   if (annotation.GetSubtype() != PdfAnnotType::kFreeText) return nullptr;

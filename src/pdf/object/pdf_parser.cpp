@@ -53,8 +53,11 @@ std::optional<PdfObjectId> PdfParser::ReadHead() { return ReadId(PdfToken::kObj)
 
 Ref<PdfItem> PdfParser::ReadObject() {
   if (source_ != Source::kText) {
-    if (const std::optional<PdfObjectId> id = ReadId(PdfToken::kR))
+    if (const std::optional<PdfObjectId> id = ReadId(PdfToken::kR)) {
+      // Content has no objects to refer to.
+      if (source_ == Source::kInline) return PdfNull::New(doc_);
       return PdfIndirect::New(doc_, *id);
+    }
   }
   if (EndsObject()) return nullptr;
   const Token& token = Take();
@@ -173,7 +176,7 @@ Ref<PdfStream> PdfParser::ReadStream(PdfDictionary& dictionary) {
 Ref<PdfStream> PdfParser::ReadInlineImage(PdfStore* doc, FFs& content, Ref<FFs> data) {
   Ref<PdfStream> image = Make<PdfStream>(doc, data ? std::move(data) : Ref<FFs>(&content));
   image->inline_ = true;
-  PdfParser(doc, content, Source::kText).ReadEntries(*image);
+  PdfParser(doc, content, Source::kInline).ReadEntries(*image);
   content.GetC();
   return image;
 }

@@ -14,6 +14,7 @@ class PdfParser {
  public:
   enum class Source {
     kText,          // has no references
+    kInline,        // an inline image's dictionary, where a reference stands for null
     kObjectStream,  // has references
     kFile,          // has streams too, and its strings may be enciphered
   };
