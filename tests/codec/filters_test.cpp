@@ -449,21 +449,27 @@ TEST(Jpx, HoldsNoMoreThanAnImageMayAndIsChargedStripByStrip) {
     EXPECT_EQ(RaisedBy([&] { filter->GetC(); }), "IOError") << side;
     EXPECT_THAT(warnings.messages, testing::Contains(testing::HasSubstr("more memory"))) << side;
   }
-  const Ref<FFsJpx> fitted = FFsJpx::OpenDeferred(StreamOf(GrayOfSide(8192)));
-  fitted->FitTo({8192, 8192, kPlenty});
-  const std::string samples = ReadToEnd(*fitted);
-  const size_t width = fitted->GetInfo()->width;
-  EXPECT_LT(width, 8192U);
-  EXPECT_EQ(samples, std::string(width * width, '\x80'));
+  // An image that the page needs whole keeps its full size where strips of it fit.
+  for (const uint32_t side : {8192U, 5000U}) {
+    const WarningLog warnings;
+    const Ref<FFsJpx> fitted = FFsJpx::OpenDeferred(StreamOf(GrayOfSide(side)));
+    fitted->FitTo({static_cast<double>(side), static_cast<double>(side), kPlenty});
+    const std::string samples = ReadToEnd(*fitted);
+    const size_t width = fitted->GetInfo()->width;
+    EXPECT_EQ(width<side, side> 5000) << side;
+    EXPECT_EQ(warnings.messages.empty(), width == side) << side;
+    EXPECT_EQ(samples, std::string(width * width, '\x80'));
+  }
 
-  constexpr size_t kSide = 2048;  // in two strips
+  // In strips of 8 rows of code blocks, which hold what an image may where 16 would not.
+  constexpr size_t kSide = 4096, kStripRows = 512;
   for (const uint64_t work_limit : {UINT64_MAX, uint64_t{0}}) {
     const CountingWatch watch(0, work_limit);
     const std::string rows = ReadToEnd(*FFsJpx::Open(StreamOf(GrayOfSide(kSide)), FFS_READ));
-    const size_t strips = work_limit == 0 ? 1 : 2;
-    EXPECT_EQ(rows, std::string(kSide * kSide / 2 * strips, '\x80'));
+    const size_t strips = work_limit == 0 ? 1 : kSide / kStripRows;
+    EXPECT_EQ(rows, std::string(kSide * kStripRows * strips, '\x80'));
     EXPECT_EQ(watch.charges, static_cast<int>(strips));
-    EXPECT_GE(watch.charged, kSide * kSide / 2 * strips / 2);
+    EXPECT_GE(watch.charged, kSide * kStripRows * strips / 2);
   }
 }
 

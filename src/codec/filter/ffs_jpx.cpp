@@ -392,12 +392,24 @@ void ConvertToRgb(opj_image_t& image, const Rows& rows, const LumaChroma& space)
   image.color_space = OPJ_CLRSPC_SRGB;
 }
 
-// The image is decoded in strips of about this many samples, so that the page's watch hears
-// between strips, and the decoder makes four bytes a sample of each strip.
-constexpr double kStripSamples = 1 << 21;
+// The image is decoded in strips of at most about this many samples at the level decoded, a
+// tenth of a second's work or less, so that the page's watch hears between strips.
+constexpr double kMostStripSamples = 1 << 22;
+
+// What the decoder holds besides the structures of a tile and the code stream, as measured. Where
+// it decodes a strip of an image of one tile, which it does by area, a fixed amount, a byte a
+// sample of the tile at the level decoded for the code blocks that it keeps from one strip to the
+// next, and for each sample of the strip 22 bytes: two copies of the strip, and the code blocks
+// that the strip and the reach of its wavelet touch at every level, decoded and laid out for the
+// wavelet. The code blocks that reach into the strip from above and below count as the strip's
+// own, since a strip is at least two rows of code blocks high.
+constexpr double kFixedBytes = 6 << 20;
+constexpr double kAreaTileBytesPerSample = 1;
+constexpr double kAreaBytesPerSample = 22;
+// Where it decodes whole tiles, four and a half bytes a sample of a tile at the level decoded, and
+// four of the strip that it makes of the rows of tiles.
+constexpr double kTileBytesPerSample = 4.5;
 constexpr double kStripBytesPerSample = 4;
-// The decoder holds four bytes a sample of a tile at the level decoded while it decodes from it.
-constexpr double kTileBytesPerSample = 4;
 
 struct Decoded {
   std::vector<std::vector<uint8_t>> planes;
@@ -406,56 +418,100 @@ struct Decoded {
   int rows = 0;  // fewer than the image's where the page had no work left for more
 };
 
-// The height of a strip in the full image: about kStripSamples at the level decoded, or whole rows
-// of tiles where there are several, so that no tile is decoded for two strips.
-uint32_t StripHeight(const opj_image_t& image, const CodeStreamInfo& info, uint32_t reduction) {
+// How an image is cut into strips at a level, and what decoding them holds.
+struct Strips {
+  uint32_t height = 0;  // in the full image
+  double held_bytes = 0;
+};
+
+// The height of the tallest code blocks of the image's components.
+double BlockHeight(const opj_image_t& image, const CodeStreamInfo& info) {
+  constexpr uint32_t kMostExponent = 10;
+  uint32_t exponent = 0;
+  for (const opj_tccp_info_t& component :
+       std::span(info->m_default_tile_info.tccp_info, std::min(info->nbcomps, image.numcomps)))
+    exponent = std::max(exponent, std::min(component.cblkh, kMostExponent));
+  return std::ldexp(1.0, static_cast<int>(exponent));
+}
+
+// The rows of code blocks that a strip of an image of one tile spans at the level decoded: as
+// many as keep the strip within kMostStripSamples, and two at the least, so that the code blocks
+// of a strip's edges count with it; or none for the whole image, where it has no more samples.
+// A strip ends on the edges of the code blocks of its level, so that few are decoded for two.
+uint32_t CountBlockRows(const opj_image_t& image, const CodeStreamInfo& info, uint32_t reduction) {
   const double row_samples =
-      std::ldexp(static_cast<double>(image.x1 - image.x0), -static_cast<int>(reduction)) *
-      image.numcomps;
-  const double rows = std::ldexp(std::max(1.0, std::floor(kStripSamples / row_samples)),
-                                 static_cast<int>(reduction));
-  const double tile_rows = info->th > 1 ? info->tdy : 1;
-  const double height = std::max(1.0, std::floor(rows / tile_rows)) * tile_rows;
-  return static_cast<uint32_t>(std::min(height, static_cast<double>(image.y1 - image.y0)));
+      static_cast<double>(ReducedSize(image, reduction).width) * image.numcomps;
+  if (row_samples * ReducedSize(image, reduction).height <= kMostStripSamples) return 0;
+  return static_cast<uint32_t>(
+      std::max(2.0, std::floor(kMostStripSamples / (row_samples * BlockHeight(image, info)))));
 }
 
-// What decoding holds at a level: the structures of a tile at full size, a tile and a strip at
-// the level, and the samples that the filter delivers, a byte each.
-double HeldBytes(double structures, const opj_image_t& image, const CodeStreamInfo& info,
-                 uint32_t reduction) {
-  const double tile_samples = static_cast<double>(std::min(info->tdx, image.x1 - image.x0)) *
-                              static_cast<double>(std::min(info->tdy, image.y1 - image.y0)) *
-                              image.numcomps;
+// The strips of `block_rows` rows of code blocks each, or the whole image for none, or whole rows
+// of tiles where there are several tiles, so that no tile is decoded for two strips, and what
+// decoding them at the level holds with the samples that the filter delivers, a byte each.
+Strips CutStrips(double structures, double code_stream, const opj_image_t& image,
+                 const CodeStreamInfo& info, uint32_t reduction, uint32_t block_rows) {
+  const int shift = static_cast<int>(reduction);
+  const double full_height = image.y1 - image.y0;
   const double samples = SamplesOf(image, reduction);
-  const double strip_samples = std::ldexp(static_cast<double>(image.x1 - image.x0) *
-                                              StripHeight(image, info, reduction) * image.numcomps,
-                                          -2 * static_cast<int>(reduction));
-  return structures +
-         std::min(samples, std::ldexp(tile_samples, -2 * static_cast<int>(reduction))) *
-             kTileBytesPerSample +
-         samples + std::min(samples, strip_samples) * kStripBytesPerSample;
+  const double row_samples =
+      static_cast<double>(ReducedSize(image, reduction).width) * image.numcomps;
+  const double fixed = structures + code_stream + kFixedBytes + samples;
+  if (info->tw * info->th > 1) {
+    const double tile_rows = std::min<double>(info->tdy, full_height);
+    const double tiles_across = std::max(
+        1.0, std::floor(kMostStripSamples / (row_samples * std::ldexp(tile_rows, -shift))));
+    const double height = std::min(tiles_across * tile_rows, full_height);
+    const double tile_samples =
+        std::ldexp(static_cast<double>(std::min(info->tdx, image.x1 - image.x0)) * tile_rows,
+                   -2 * shift) *
+        image.numcomps;
+    return {static_cast<uint32_t>(height),
+            fixed + std::min(samples, tile_samples) * kTileBytesPerSample +
+                std::min(samples, row_samples * std::ldexp(height, -shift)) * kStripBytesPerSample};
+  }
+  if (block_rows == 0)
+    return {static_cast<uint32_t>(full_height), fixed + samples * kTileBytesPerSample};
+  const double height =
+      std::min(std::ldexp(block_rows * BlockHeight(image, info), shift), full_height);
+  return {static_cast<uint32_t>(height),
+          fixed + samples * kAreaTileBytesPerSample +
+              std::min(samples, row_samples * std::ldexp(height, -shift)) * kAreaBytesPerSample};
 }
 
-// The level chosen, or one further down where that holds more than an image's decoder may and
-// the image is to fit the page. Refuses an image that holds too much at every level it may have.
-uint32_t FitToMemory(opj_codec_t& codec, const opj_image_t& image, ByteView data,
-                     uint32_t reduction, bool fit) {
+// The level chosen and its strips, with strips of fewer rows of code blocks, or else a level
+// further down, where that holds more than an image's decoder may and the image is to fit the
+// page. Refuses an image that holds too much at every level it may have.
+std::pair<uint32_t, uint32_t> FitToMemory(opj_codec_t& codec, const opj_image_t& image,
+                                          ByteView data, uint32_t reduction, bool fit) {
   const CodeStreamInfo info = InfoOf(codec);
   const double structures = StructureBytes(codec, image, ReadPrecincts(data));
+  const auto code_stream = static_cast<double>(data.size());
   constexpr auto kLimit = static_cast<double>(kMaxDecoderBytes);
+  // The strips that fit at a level, where any do.
+  const auto fitting = [&](uint32_t level) -> std::optional<Strips> {
+    uint32_t block_rows = CountBlockRows(image, info, level);
+    for (;;) {
+      const Strips strips = CutStrips(structures, code_stream, image, info, level, block_rows);
+      if (strips.held_bytes <= kLimit) return strips;
+      if (info->tw * info->th > 1 || block_rows == 2) return std::nullopt;
+      const double image_block_rows = ReducedSize(image, level).height / BlockHeight(image, info);
+      block_rows = block_rows == 0 ? static_cast<uint32_t>(std::min(image_block_rows / 2, 1e6))
+                                   : block_rows / 2;
+      block_rows = std::max(block_rows, 2U);
+    }
+  };
   const uint32_t chosen = reduction;
-  while (fit && HeldBytes(structures, image, info, reduction) > kLimit &&
-         opj_set_decoded_resolution_factor(&codec, reduction + 1)) {
-    ++reduction;
+  std::optional<Strips> strips = fitting(reduction);
+  while (fit && !strips && opj_set_decoded_resolution_factor(&codec, reduction + 1))
+    strips = fitting(++reduction);
+  if (!strips) {
+    rt_Warning_Message("JPX image refused: it would hold more memory than an image may");
+    Refuse("image too large");
   }
-  if (HeldBytes(structures, image, info, reduction) <= kLimit) {
-    if (reduction != chosen)
-      rt_Warning_Message(
-          "JPX image decoded at a lower resolution to hold no more than an image may");
-    return reduction;
-  }
-  rt_Warning_Message("JPX image refused: it would hold more memory than an image may");
-  Refuse("image too large");
+  if (reduction != chosen)
+    rt_Warning_Message("JPX image decoded at a lower resolution to hold no more than an image may");
+  return {reduction, strips->height};
 }
 
 // Whether a JP2 file's header has a palette or a channel definition, which the decoder applies to
@@ -471,13 +527,12 @@ bool MapsChannels(ByteView file) {
 std::optional<Decoded> TryDecode(FFsBuf& data, size_t kept, const std::optional<JpxFit>& fit) {
   Header first = ReadHeader(data, kept > 0);
   const opj_image_t& whole = *first.image;
-  const uint32_t reduction =
+  const auto [reduction, strip_height] =
       FitToMemory(*first.codec, whole, data.GetBuffer(),
                   fit ? ChooseReduction(*first.codec, whole, *fit) : 0, fit.has_value());
   CheckSize(whole, reduction);
   if (whole.x0 != 0 || whole.y0 != 0) Refuse("invalid image attributes");
   const Reduced size = ReducedSize(whole, reduction);
-  const uint32_t strip_height = StripHeight(whole, InfoOf(*first.codec), reduction);
   // Decoding a strip changes `whole` to the strip.
   const uint32_t full_width = whole.x1, full_height = whole.y1, components = whole.numcomps;
   const double bytes_per_row = static_cast<double>(data.GetBuffer().size()) / size.height;
@@ -487,14 +542,18 @@ std::optional<Decoded> TryDecode(FFsBuf& data, size_t kept, const std::optional<
   const auto reduce = [reduction](uint64_t y) {
     return static_cast<uint32_t>((y + (uint64_t{1} << reduction) - 1) >> reduction);
   };
-  std::optional<Header> fresh;
+  // What the decoder of the last strip holds goes before the next is read.
+  std::optional<Header> strip_header(std::move(first));
   const std::optional<uint32_t> enumerated_space =
       kept > 0 ? std::nullopt : FindEnumeratedSpace(data.GetBuffer());
 
   Decoded decoded;
   for (uint32_t top = 0; top < full_height;) {
-    if (top > 0 && !reuse) fresh = ReadHeader(data, kept > 0);
-    const Header& strip = fresh ? *fresh : first;
+    if (top > 0 && !reuse) {
+      strip_header.reset();
+      strip_header.emplace(ReadHeader(data, kept > 0));
+    }
+    const Header& strip = *strip_header;
     const auto bottom =
         static_cast<uint32_t>(std::min<uint64_t>(uint64_t{top} + strip_height, full_height));
     const Rows rows = {size.width, reduce(top), reduce(bottom) - reduce(top), top};
