@@ -434,16 +434,25 @@ double BlockHeight(const opj_image_t& image, const CodeStreamInfo& info) {
   return std::ldexp(1.0, static_cast<int>(exponent));
 }
 
+// The fewest rows of code blocks in a strip: two, so that the code blocks of a strip's edges
+// count with it, and 64 rows of samples, below which the decoder keeps more from one strip to the
+// next than is counted.
+uint32_t LeastBlockRows(const opj_image_t& image, const CodeStreamInfo& info) {
+  constexpr double kLeastRows = 64;
+  return static_cast<uint32_t>(std::max(2.0, std::ceil(kLeastRows / BlockHeight(image, info))));
+}
+
 // The rows of code blocks that a strip of an image of one tile spans at the level decoded: as
-// many as keep the strip within kMostStripSamples, and two at the least, so that the code blocks
-// of a strip's edges count with it; or none for the whole image, where it has no more samples.
-// A strip ends on the edges of the code blocks of its level, so that few are decoded for two.
+// many as keep the strip within kMostStripSamples, and LeastBlockRows at the least; or none for
+// the whole image, where it has no more samples. A strip ends on the edges of the code blocks of
+// its level, so that few are decoded for two.
 uint32_t CountBlockRows(const opj_image_t& image, const CodeStreamInfo& info, uint32_t reduction) {
   const double row_samples =
       static_cast<double>(ReducedSize(image, reduction).width) * image.numcomps;
   if (row_samples * ReducedSize(image, reduction).height <= kMostStripSamples) return 0;
   return static_cast<uint32_t>(
-      std::max(2.0, std::floor(kMostStripSamples / (row_samples * BlockHeight(image, info)))));
+      std::max<double>(LeastBlockRows(image, info),
+                       std::floor(kMostStripSamples / (row_samples * BlockHeight(image, info)))));
 }
 
 // The strips of `block_rows` rows of code blocks each, or the whole image for none, or whole rows
@@ -494,11 +503,12 @@ std::pair<uint32_t, uint32_t> FitToMemory(opj_codec_t& codec, const opj_image_t&
     for (;;) {
       const Strips strips = CutStrips(structures, code_stream, image, info, level, block_rows);
       if (strips.held_bytes <= kLimit) return strips;
-      if (info->tw * info->th > 1 || block_rows == 2) return std::nullopt;
+      const uint32_t least = LeastBlockRows(image, info);
+      if (info->tw * info->th > 1 || block_rows == least) return std::nullopt;
       const double image_block_rows = ReducedSize(image, level).height / BlockHeight(image, info);
       block_rows = block_rows == 0 ? static_cast<uint32_t>(std::min(image_block_rows / 2, 1e6))
                                    : block_rows / 2;
-      block_rows = std::max(block_rows, 2U);
+      block_rows = std::max(block_rows, least);
     }
   };
   const uint32_t chosen = reduction;
