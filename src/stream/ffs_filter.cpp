@@ -67,7 +67,7 @@ int FFswEOD::DeliverDecoded(FunctionRef<void(size_t& count)> decode) {
   size_t count = 0;
   if (!deferred_error_) deferred_error_ = rt_seh_filter([&] { decode(count); });
   if (deferred_error_ && count == 0) rt_RethrowException(*std::exchange(deferred_error_, {}));
-  FFS_CountWork(count);
+  FFS_CountDecoded(count);
   return Deliver(count);
 }
 

@@ -9,6 +9,7 @@ namespace {
 
 constinit thread_local WorkWatch* current_watch = nullptr;
 constinit thread_local uint64_t unreported_work = 0;
+constinit thread_local uint64_t decoded_bytes = 0;
 
 }  // namespace
 
@@ -33,6 +34,13 @@ void FFS_CountWork(uint64_t units) {
   unreported_work = 0;
   current_watch->Step();
 }
+
+void FFS_CountDecoded(uint64_t bytes) {
+  decoded_bytes += bytes;
+  FFS_CountWork(bytes);
+}
+
+uint64_t FFS_DecodedBytes() { return decoded_bytes; }
 
 bool FFS_ChargeWork(uint64_t steps) { return !current_watch || current_watch->Charge(steps); }
 

@@ -59,6 +59,12 @@ class ScopedWorkWatch {
 // Counts work for the watch of this thread, if there is one. May raise "Abort".
 void FFS_CountWork(uint64_t units);
 
+// Counts `bytes` that a filter has decoded as work, and adds them to the bytes that this thread's
+// filters have decoded in all, from which a reader can tell how much of the decoding never
+// reached it. May raise "Abort".
+void FFS_CountDecoded(uint64_t bytes);
+uint64_t FFS_DecodedBytes();
+
 // Charges the page that the watch of this thread watches over, if there is one, with `steps` in
 // the page's own units, and answers whether the page may go on; work that can stop part way asks
 // so and stops, keeping what it has made. May raise "Abort".

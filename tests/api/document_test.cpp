@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "api/test_host.h"
+#include "codec/format/ffs_jpeg.h"
 #include "pdf/content/pdf_draw.h"
 #include "pdf/document_test_support.h"
 #include "runtime/memory.h"
@@ -905,6 +906,73 @@ TEST_F(Documents, ContentCostsWhatItsFiltersDecode) {
                          PdfStreamText("/Filter " + test.filters, data)}));
     EXPECT_EQ(job.Draw().At(20, 15), test.ends ? kWhite : kRed) << test.filters;
     EXPECT_EQ(log.messages.empty(), !test.ends) << test.filters;
+  }
+}
+
+// Run-length data of `count` copies of `byte`, and of bytes as they are.
+std::string RunsOf(char byte, size_t count) {
+  constexpr size_t kLongestRun = 128;
+  std::string runs;
+  for (; count > 1; count -= std::min(count, kLongestRun)) {
+    runs += static_cast<char>(257 - std::min(count, kLongestRun));
+    runs += byte;
+  }
+  return count == 1 ? runs + '\0' + byte : runs;
+}
+
+std::string LiteralRunsOf(std::string_view bytes) {
+  constexpr size_t kLongestRun = 128;
+  std::string runs;
+  for (; !bytes.empty(); bytes.remove_prefix(std::min(bytes.size(), kLongestRun))) {
+    const std::string_view run = bytes.substr(0, kLongestRun);
+    runs += static_cast<char>(run.size() - 1);
+    runs += run;
+  }
+  return runs;
+}
+
+// What the filters of an image decode counts as that of content does, however little of it
+// reaches the image: a JPEG image behind megabytes of fill bytes or application segments, which
+// run-length data makes of a few kilobytes, ends the page, and the image alone does not.
+TEST_F(Documents, AnImageCostsWhatItsFiltersDecode) {
+  constexpr int kSide = 16;
+  const Ref<FFsBuf> file = FFsBuf::NewOwnedWriter();
+  const Ref<FFs> encoder = FFsJpeg::Open(file, kSide, kSide, 1, FFS_WRITE);
+  encoder->PutString(std::string(kSide * kSide, '\x80'));
+  encoder->Close();
+  const std::string_view jpeg = AsText(file->GetBuffer());
+  const std::string start = LiteralRunsOf(jpeg.substr(0, 2));
+  const std::string rest = LiteralRunsOf(jpeg.substr(2)) + '\x80';
+  constexpr size_t kMegabyte = size_t{1} << 20;
+  std::string segments;
+  for (int i = 0; i < 64; ++i)  // of 64 kilobytes each
+    segments += LiteralRunsOf("\xFF\xE5\xFF\xFF") + RunsOf('\0', 0xFFFF - 2);
+  struct Case {
+    const char* name;
+    std::string data;
+    bool ends;
+  };
+  const Case kCases[] = {
+      {"fill bytes", start + RunsOf('\xFF', 4 * kMegabyte) + rest, true},
+      {"application segments", start + segments + rest, true},
+      {"the image alone", start + rest, false},
+  };
+  ini_SetInt("PdfPageWorkLimit", 100000);
+  const ScopeExit restore([] { ini_SetInt("PdfPageWorkLimit", PdfDraw::kDefaultPageWorkLimit); });
+  for (const Case& test : kCases) {
+    const WarningLog log;
+    Job job(PdfOf({"q 40 0 0 30 0 0 cm /I Do Q 1 0 0 rg 0 0 10 10 re f"}, "/XObject << /I 3 0 R >>",
+                  {PdfStreamText(Format("/Subtype /Image /Width %d /Height %d /BitsPerComponent 8 "
+                                        "/ColorSpace /DeviceGray "
+                                        "/Filter [/RunLengthDecode /DCTDecode]",
+                                        kSide, kSide),
+                                 test.data)}));
+    const Picture page = job.Draw();
+    EXPECT_EQ(page.At(5, 5) == kRed, !test.ends) << test.name;
+    if (!test.ends) {
+      EXPECT_NEAR(page.At(20, 20)[0], 0x80, 2) << test.name;
+    }
+    EXPECT_EQ(log.messages.empty(), !test.ends) << test.name;
   }
 }
 

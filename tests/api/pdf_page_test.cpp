@@ -149,6 +149,21 @@ TEST_F(PdfPages, AJpegTwoThousandImageKeepsTheColourSpaceOfItsDictionary) {
   }
 }
 
+// A code stream of 8192 by 8192 gray samples of 128, with two levels below its full size, which
+// would hold more than an image may at its full size. The page needs no more than the lowest.
+TEST_F(PdfPages, AJpegTwoThousandImageIsDecodedAtTheDetailThatThePageNeeds) {
+  const std::string kLargeGray =
+      "ff4fff510029000000002000000020000000000000000000000020000000200000000000000000000001070101"
+      "ff52000c00000001000204040001ff5c000a4040484850484850ff90000a0000000000110001ff93808080ffd9";
+  for (const std::string space : {"/ColorSpace /DeviceGray /BitsPerComponent 8 ", ""}) {
+    const Picture page = Draw("40 0 0 30 0 0 cm /I Do", "/XObject <</I 3 0 R>>",
+                              {PdfStreamText("/Subtype /Image /Width 8192 /Height 8192 " + space +
+                                                 "/Filter [/ASCIIHexDecode /JPXDecode] ",
+                                             kLargeGray + ">")});
+    EXPECT_THAT(page.At(20, 15), IsNear(Pixel{128, 128, 128})) << space;
+  }
+}
+
 TEST_F(PdfPages, AGroupTakesItsAlphaOnce) {
   const Picture page = Draw("/H gs /X Do", "/ExtGState <</H <</ca .5>> >> /XObject <</X 3 0 R>>",
                             {Form("/Group <<>> /Matrix [0 1 -1 0 30 0]",

@@ -1,7 +1,8 @@
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 #include <openjpeg.h>
 
 #include <optional>
+#include <tuple>
 
 #include "codec/crypto/ffs_cipher.h"
 #include "codec/filter/ffs_85.h"
@@ -353,6 +354,15 @@ TEST(Jpx, TurnsLumaAndChromaIntoRgb) {
     EXPECT_EQ(filter->GetInfo()->components, 3) << space;
     EXPECT_EQ(ReadToEnd(*filter), rgb) << space << " " << channels.size();
   }
+  // An image of one tile decoded in several strips has its channels mapped in every strip.
+  constexpr int kWidth = 2048, kHeight = 300;
+  const auto plane = [&](int sample) { return std::vector<int>(kWidth * kHeight, sample); };
+  const std::string tall = ReadToEnd(
+      *FFsJpx::Open(StreamOf(Jp2Of(kWidth, kHeight, {plane(255), plane(255), plane(76), plane(85)},
+                                   18, {{0, 0, 3}, {1, 1, 0}, {2, 0, 1}, {3, 0, 2}})),
+                    FFS_READ));
+  ASSERT_EQ(tall.size(), size_t{kWidth} * kHeight * 3);
+  EXPECT_EQ(tall.substr(tall.size() - 3), "\xFE\0\0"s);
   // Where the image's dictionary gives the colour space, the samples are taken as they are.
   const Ref<FFsJpx> kept =
       FFsJpx::OpenDeferred(StreamOf(Jp2Of(2, 2, {luma, blue_difference, red_difference}, 18)));
@@ -406,6 +416,60 @@ TEST(Jpx, DecodesNoMoreDetailThanWantedWhereTheCodeStreamHasLevels) {
     EXPECT_EQ(filter->GetInfo()->width, side);
     EXPECT_EQ(filter->GetInfo()->height, side);
     EXPECT_FALSE(filter->FitTo({}));
+  }
+}
+
+// The code stream of 16 by 16 gray samples of 128 above, said to be `side` samples square in one
+// tile with `levels` levels below its full size. Its packets are empty, and so are those of the
+// larger image: each decodes to samples of 128.
+std::string GrayOfSide(uint32_t side, uint8_t levels = 2) {
+  constexpr size_t kSizes[] = {8, 12, 24, 28};  // of the image and of its tiles
+  constexpr size_t kLevels = 0x33;
+  std::string stream = BytesFromHex(
+      "ff4fff510029000000000010000000100000000000000000000000100000001000000000000000000001070101"
+      "ff52000c00000001000204040001ff5c000a4040484850484850ff90000a0000000000110001ff93808080ffd9");
+  for (const size_t at : kSizes) {
+    for (int byte = 0; byte < 4; ++byte)
+      stream[at + byte] = static_cast<char>(side >> (24 - 8 * byte));
+  }
+  stream[kLevels] = static_cast<char>(levels);
+  return stream;
+}
+
+// What the decoder holds counts at the full size of the image, whatever level is decoded: an
+// image that holds more than an image may is refused, or decoded at a lower level where it is to
+// fit the page. It is decoded strip by strip, each charged to the page, which may end it.
+TEST(Jpx, HoldsNoMoreThanAnImageMayAndIsChargedStripByStrip) {
+  constexpr double kPlenty = 1e18;
+  for (const auto& [side, levels, fit] : {std::tuple(65535U, uint8_t{32}, JpxFit{1, 1, 1}),
+                                          std::tuple(8192U, uint8_t{2}, JpxFit{})}) {
+    const WarningLog warnings;
+    const Ref<FFsJpx> filter = FFsJpx::OpenDeferred(StreamOf(GrayOfSide(side, levels)));
+    if (fit.most_pixels > 0) filter->FitTo(fit);
+    EXPECT_EQ(RaisedBy([&] { filter->GetC(); }), "IOError") << side;
+    EXPECT_THAT(warnings.messages, testing::Contains(testing::HasSubstr("more memory"))) << side;
+  }
+  // An image that the page needs whole keeps its full size where strips of it fit.
+  for (const uint32_t side : {8192U, 5000U}) {
+    const WarningLog warnings;
+    const Ref<FFsJpx> fitted = FFsJpx::OpenDeferred(StreamOf(GrayOfSide(side)));
+    fitted->FitTo({static_cast<double>(side), static_cast<double>(side), kPlenty});
+    const std::string samples = ReadToEnd(*fitted);
+    const size_t width = fitted->GetInfo()->width;
+    EXPECT_EQ(width<side, side> 5000) << side;
+    EXPECT_EQ(warnings.messages.empty(), width == side) << side;
+    EXPECT_EQ(samples, std::string(width * width, '\x80'));
+  }
+
+  // In strips of 8 rows of code blocks, which hold what an image may where 16 would not.
+  constexpr size_t kSide = 4096, kStripRows = 512;
+  for (const uint64_t work_limit : {UINT64_MAX, uint64_t{0}}) {
+    const CountingWatch watch(0, work_limit);
+    const std::string rows = ReadToEnd(*FFsJpx::Open(StreamOf(GrayOfSide(kSide)), FFS_READ));
+    const size_t strips = work_limit == 0 ? 1 : kSide / kStripRows;
+    EXPECT_EQ(rows, std::string(kSide * kStripRows * strips, '\x80'));
+    EXPECT_EQ(watch.charges, static_cast<int>(strips));
+    EXPECT_GE(watch.charged, kSide * kStripRows * strips / 2);
   }
 }
 

@@ -74,20 +74,29 @@ class ScratchDirectory {
   std::string path_ = std::filesystem::temp_directory_path() / "veltrip-XXXXXX";
 };
 
-// Watches over this thread's long decodes while it lives: counts the steps of work that it hears,
-// and asks to stop at the one given, if any.
+// Watches over this thread's long decodes while it lives: counts the steps of work that it hears
+// and the work charged, asks to stop at the step given, if any, and answers that the page has no
+// work left once more than `work_limit` is charged.
 class CountingWatch final : public WorkWatch {
  public:
-  explicit CountingWatch(int stop_at = 0) : stop_at_(stop_at) {}
+  explicit CountingWatch(int stop_at = 0, uint64_t work_limit = UINT64_MAX)
+      : stop_at_(stop_at), work_limit_(work_limit) {}
   void Step() override {
     if (++steps == stop_at_) ERR_Raise(Error::Abort);
   }
-  bool Charge(uint64_t /*steps*/) override { return true; }
+  bool Charge(uint64_t work) override {
+    charged += work;
+    ++charges;
+    return charged <= work_limit_;
+  }
 
   int steps = 0;
+  uint64_t charged = 0;
+  int charges = 0;
 
  private:
   int stop_at_;
+  uint64_t work_limit_;
   ScopedWorkWatch watching_{*this};
 };
 

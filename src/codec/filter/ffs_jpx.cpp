@@ -3,12 +3,16 @@
 #include <openjpeg.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <iterator>
+#include <memory>
+#include <span>
 
 #include "runtime/bytes.h"
 #include "runtime/method_tables.h"
+#include "stream/decoder_limits.h"
 #include "stream/ffs_buf.h"
 #include "stream/progress.h"
 #include "stream/services.h"
@@ -108,15 +112,108 @@ uint32_t ChooseReduction(opj_codec_t& codec, const opj_image_t& image, const Jpx
     if (!opj_set_decoded_resolution_factor(&codec, next)) break;  // no such level
     reduction = next;
   }
-  if (!opj_set_decoded_resolution_factor(&codec, reduction)) Refuse("JPX decode failed");
   return reduction;
 }
 
-struct Decoded {
-  std::shared_ptr<opj_image_t> image;
-  uint32_t reduction = 0;                    // levels below the full resolution
-  std::optional<uint32_t> enumerated_space;  // of the file's colour box
+using CodeStreamInfo =
+    std::unique_ptr<opj_codestream_info_v2_t, void (*)(opj_codestream_info_v2_t*)>;
+
+CodeStreamInfo InfoOf(opj_codec_t& codec) {
+  CodeStreamInfo info(opj_get_cstr_info(&codec),
+                      [](opj_codestream_info_v2_t* held) { opj_destroy_cstr_info(&held); });
+  if (!info || !info->m_default_tile_info.tccp_info) Refuse("JPX decode failed");
+  return info;
+}
+
+uint64_t CountTiles(opj_codec_t& codec) {
+  const CodeStreamInfo info = InfoOf(codec);
+  return uint64_t{info->tw} * info->th;
+}
+
+// The sizes of precincts, as powers of two across and down in the low and high nibble, for each
+// level from the lowest, that the main header's coding style gives. Tiles and components may give
+// others, which are not read here.
+struct Precincts {
+  static constexpr uint8_t kWhole = 0xFF;  // 2^15 each way, where no sizes are given
+  std::array<uint8_t, OPJ_J2K_MAXRLVLS> sizes;
 };
+
+Precincts ReadPrecincts(ByteView data) {
+  constexpr uint8_t kCodingStyle = 0x52, kTileStart = 0x90;
+  constexpr size_t kLevelsAt = 9, kSizesAt = 14;  // from the marker
+  constexpr uint8_t kSizesGiven = 1;
+  Precincts precincts;
+  precincts.sizes.fill(Precincts::kWhole);
+  const size_t start = AsText(data).find("\xFF\x4F\xFF\x51");
+  if (start == std::string_view::npos) return precincts;
+  for (size_t at = start + 2; at + 4 <= data.size() && data[at] == 0xFF;) {
+    const uint8_t marker = data[at + 1];
+    const size_t length = size_t{data[at + 2]} << 8 | data[at + 3];
+    if (marker == kTileStart || at + 2 + length > data.size()) break;
+    if (marker == kCodingStyle && length > kLevelsAt - 2 && (data[at + 4] & kSizesGiven) != 0) {
+      const size_t levels = std::min<size_t>(data[at + kLevelsAt] + 1, precincts.sizes.size());
+      for (size_t level = 0; level < levels && at + kSizesAt + level < at + 2 + length; ++level)
+        precincts.sizes[level] = data[at + kSizesAt + level];
+      break;
+    }
+    at += 2 + length;
+  }
+  return precincts;
+}
+
+// What the decoder holds for the code blocks and precincts of a tile, which it makes for every
+// level of the tile at its full size whatever the level decoded, by what the structures of one
+// take.
+double StructureBytes(opj_codec_t& codec, const opj_image_t& image, const Precincts& precincts) {
+  constexpr double kBytesPerCodeBlock = 320;
+  constexpr double kBytesPerPrecinct = 512;
+  constexpr uint32_t kWholePrecinct = 15;
+  const CodeStreamInfo info = InfoOf(codec);
+  const double tile_samples = static_cast<double>(std::min(info->tdx, image.x1 - image.x0)) *
+                              static_cast<double>(std::min(info->tdy, image.y1 - image.y0));
+  double bytes = 0;
+  for (const opj_tccp_info_t& component :
+       std::span(info->m_default_tile_info.tccp_info, std::min(info->nbcomps, image.numcomps))) {
+    const uint32_t levels = std::min<uint32_t>(component.numresolutions, OPJ_J2K_MAXRLVLS);
+    for (uint32_t level = 0; level < levels; ++level) {
+      // A level's bands together hold as many samples as the level, a quarter of the one above.
+      const double samples = std::ldexp(tile_samples, -2 * static_cast<int>(levels - 1 - level));
+      const uint8_t size = precincts.sizes[level];
+      const uint32_t precinct_width = size == Precincts::kWhole ? kWholePrecinct : size & 0xF;
+      const uint32_t precinct_height = size == Precincts::kWhole ? kWholePrecinct : size >> 4;
+      const uint32_t band_shift = level > 0 ? 1 : 0;
+      const uint32_t block_width =
+          std::min(component.cblkw, std::max(precinct_width, band_shift) - band_shift);
+      const uint32_t block_height =
+          std::min(component.cblkh, std::max(precinct_height, band_shift) - band_shift);
+      bytes += std::ceil(std::ldexp(samples, -static_cast<int>(block_width + block_height))) *
+               kBytesPerCodeBlock;
+      bytes += std::ceil(std::ldexp(samples, -static_cast<int>(precinct_width + precinct_height))) *
+               kBytesPerPrecinct;
+    }
+  }
+  return bytes;
+}
+
+// A code stream read to its main header, ready to decode part of the image.
+struct Header {
+  Input input;
+  Codec codec;
+  std::shared_ptr<opj_image_t> image;
+};
+
+Header ReadHeader(FFsBuf& data, bool plain_components) {
+  data.Seek(0);
+  const bool bare = AsText(data.GetBuffer()).starts_with(kCodeStreamSignature);
+  Input input = MakeInput(data);
+  Codec codec = MakeCodec(bare ? OPJ_CODEC_J2K : OPJ_CODEC_JP2, plain_components);
+  opj_image_t* image = nullptr;
+  const bool has_header = opj_read_header(input.get(), codec.get(), &image);
+  Header header = {std::move(input), std::move(codec),
+                   std::shared_ptr<opj_image_t>(image, opj_image_destroy)};
+  if (!has_header) Refuse("JPX decode failed");
+  return header;
+}
 
 // A box of a JP2 file: its content, and what follows it.
 struct Box {
@@ -169,41 +266,6 @@ std::optional<uint32_t> FindEnumeratedSpace(ByteView file) {
   return LoadBigEndian<uint32_t>(colour->content.data() + kSpaceOffset);
 }
 
-// Null when the data does not decode at the resolution chosen.
-std::optional<Decoded> TryDecode(FFsBuf& data, bool plain_components,
-                                 const std::optional<JpxFit>& fit) {
-  data.Seek(0);
-  const bool bare = AsText(data.GetBuffer()).starts_with(kCodeStreamSignature);
-  const Input input = MakeInput(data);
-  const Codec codec = MakeCodec(bare ? OPJ_CODEC_J2K : OPJ_CODEC_JP2, plain_components);
-  opj_image_t* header = nullptr;
-  const bool has_header = opj_read_header(input.get(), codec.get(), &header);
-  Decoded decoded = {std::shared_ptr<opj_image_t>(header, opj_image_destroy), 0};
-  if (!has_header) Refuse("JPX decode failed");
-  if (fit) decoded.reduction = ChooseReduction(*codec, *decoded.image, *fit);
-  CheckSize(*decoded.image, decoded.reduction);
-  if (!opj_decode(codec.get(), input.get(), decoded.image.get())) return std::nullopt;
-  CheckSize(*decoded.image, decoded.reduction);  // a palette adds components
-  return decoded;
-}
-
-// A tile may have fewer resolutions than the code stream's header promises; such an image is
-// decoded whole.
-Decoded DecodeImage(FFs& source, bool plain_components, const std::optional<JpxFit>& fit) {
-  const Ref<FFsBuf> data = FFsBuf::OpenOwned(FFS_ReadAll(source));
-  std::optional<Decoded> decoded = TryDecode(*data, plain_components, fit);
-  if (!decoded && fit) decoded = TryDecode(*data, plain_components, std::nullopt);
-  if (!decoded) Refuse("JPX decode failed");
-  if (!plain_components) decoded->enumerated_space = FindEnumeratedSpace(data->GetBuffer());
-  // The host hears of the decode as soon as it is done, and the page is charged for it, since
-  // drawing an image again decodes it again.
-  const auto work = static_cast<uint64_t>(SamplesOf(*decoded->image, decoded->reduction)) +
-                    data->GetBuffer().size();
-  FFS_CountWork(work);
-  FFS_ChargeWork(work / kUnitsPerPageStep);
-  return *decoded;
-}
-
 // Enumerated colour spaces of luma and chroma, and how their colours mix from red, green and blue.
 struct LumaChroma {
   uint32_t enumerated_space;
@@ -253,16 +315,23 @@ bool IsPackable(uint32_t precision) {
   return precision == 1 || precision == 2 || precision == 4 || precision == 8;
 }
 
-bool IsPlain(const opj_image_comp_t& component, const opj_image_t& image, uint32_t reduction) {
-  const Reduced size = ReducedSize(image, reduction);
+// Rows of the image at the level decoded, the first of which lies at `top` of the full image.
+struct Rows {
+  uint32_t width = 0;
+  uint32_t first = 0;
+  uint32_t count = 0;
+  uint32_t top = 0;
+};
+
+bool IsPlain(const opj_image_comp_t& component, const Rows& rows) {
   return component.data && IsPackable(component.prec) && !component.sgnd && component.dx == 1 &&
-         component.dy == 1 && image.x0 == 0 && image.y0 == 0 && component.x0 == 0 &&
-         component.y0 == 0 && component.w == size.width && component.h == size.height;
+         component.dy == 1 && component.x0 == 0 && component.y0 == rows.top &&
+         component.w == rows.width && component.h == rows.count;
 }
 
 // The colour components: those that the file describes, or the first `kept` ones. All have the
 // depth of the first, which need not be that of the image's first component.
-std::vector<const opj_image_comp_t*> ChoosePlanes(const opj_image_t& image, uint32_t reduction,
+std::vector<const opj_image_comp_t*> ChoosePlanes(const opj_image_t& image, const Rows& rows,
                                                   size_t kept) {
   std::vector<const opj_image_comp_t*> opaque;
   for (const opj_image_comp_t& component : std::span(image.comps, image.numcomps)) {
@@ -272,7 +341,7 @@ std::vector<const opj_image_comp_t*> ChoosePlanes(const opj_image_t& image, uint
   if (opaque.size() < colors) Refuse("missing component");
   opaque.resize(colors);
   for (const opj_image_comp_t* component : opaque) {
-    if (!IsPlain(*component, image, reduction) || component->prec != opaque.front()->prec) {
+    if (!IsPlain(*component, rows) || component->prec != opaque.front()->prec) {
       Refuse("invalid image attributes");
     }
   }
@@ -281,7 +350,7 @@ std::vector<const opj_image_comp_t*> ChoosePlanes(const opj_image_t& image, uint
 
 // Turns the first three colour components, luma and chroma in that order, into red, green and
 // blue at their own depth, in place. Components that ChoosePlanes would refuse stay as they are.
-void ConvertToRgb(opj_image_t& image, uint32_t reduction, const LumaChroma& space) {
+void ConvertToRgb(opj_image_t& image, const Rows& rows, const LumaChroma& space) {
   std::vector<opj_image_comp_t*> colours;
   for (opj_image_comp_t& component : std::span(image.comps, image.numcomps)) {
     if (!component.alpha && colours.size() < 3) colours.push_back(&component);
@@ -289,7 +358,7 @@ void ConvertToRgb(opj_image_t& image, uint32_t reduction, const LumaChroma& spac
   if (colours.size() < 3) return;
   const uint32_t precision = colours[0]->prec;
   for (const opj_image_comp_t* component : colours) {
-    if (!IsPlain(*component, image, reduction) || component->prec != precision) return;
+    if (!IsPlain(*component, rows) || component->prec != precision) return;
   }
   const double most = static_cast<double>((1u << precision) - 1);
   const double step = static_cast<double>(1u << precision) / 256;  // of an 8-bit level
@@ -323,6 +392,234 @@ void ConvertToRgb(opj_image_t& image, uint32_t reduction, const LumaChroma& spac
   image.color_space = OPJ_CLRSPC_SRGB;
 }
 
+// The image is decoded in strips of at most about this many samples at the level decoded, a
+// tenth of a second's work or less, so that the page's watch hears between strips.
+constexpr double kMostStripSamples = 1 << 22;
+
+// What the decoder holds besides the structures of a tile and the code stream, as measured. Where
+// it decodes a strip of an image of one tile, which it does by area, a fixed amount, a byte a
+// sample of the tile at the level decoded for the code blocks that it keeps from one strip to the
+// next, and for each sample of the strip 22 bytes: two copies of the strip, and the code blocks
+// that the strip and the reach of its wavelet touch at every level, decoded and laid out for the
+// wavelet. The code blocks that reach into the strip from above and below count as the strip's
+// own, since a strip is at least two rows of code blocks high.
+constexpr double kFixedBytes = 6 << 20;
+constexpr double kAreaTileBytesPerSample = 1;
+constexpr double kAreaBytesPerSample = 22;
+// Where it decodes whole tiles, four and a half bytes a sample of a tile at the level decoded, and
+// four of the strip that it makes of the rows of tiles.
+constexpr double kTileBytesPerSample = 4.5;
+constexpr double kStripBytesPerSample = 4;
+
+struct Decoded {
+  std::vector<std::vector<uint8_t>> planes;
+  JpxInfo info;
+  JpxHostView host;
+  int rows = 0;  // fewer than the image's where the page had no work left for more
+};
+
+// How an image is cut into strips at a level, and what decoding them holds.
+struct Strips {
+  uint32_t height = 0;  // in the full image
+  double held_bytes = 0;
+};
+
+// The height of the tallest code blocks of the image's components.
+double BlockHeight(const opj_image_t& image, const CodeStreamInfo& info) {
+  constexpr uint32_t kMostExponent = 10;
+  uint32_t exponent = 0;
+  for (const opj_tccp_info_t& component :
+       std::span(info->m_default_tile_info.tccp_info, std::min(info->nbcomps, image.numcomps)))
+    exponent = std::max(exponent, std::min(component.cblkh, kMostExponent));
+  return std::ldexp(1.0, static_cast<int>(exponent));
+}
+
+// The fewest rows of code blocks in a strip: two, so that the code blocks of a strip's edges
+// count with it, and 64 rows of samples, below which the decoder keeps more from one strip to the
+// next than is counted.
+uint32_t LeastBlockRows(const opj_image_t& image, const CodeStreamInfo& info) {
+  constexpr double kLeastRows = 64;
+  return static_cast<uint32_t>(std::max(2.0, std::ceil(kLeastRows / BlockHeight(image, info))));
+}
+
+// The rows of code blocks that a strip of an image of one tile spans at the level decoded: as
+// many as keep the strip within kMostStripSamples, and LeastBlockRows at the least; or none for
+// the whole image, where it has no more samples. A strip ends on the edges of the code blocks of
+// its level, so that few are decoded for two.
+uint32_t CountBlockRows(const opj_image_t& image, const CodeStreamInfo& info, uint32_t reduction) {
+  const double row_samples =
+      static_cast<double>(ReducedSize(image, reduction).width) * image.numcomps;
+  if (row_samples * ReducedSize(image, reduction).height <= kMostStripSamples) return 0;
+  return static_cast<uint32_t>(
+      std::max<double>(LeastBlockRows(image, info),
+                       std::floor(kMostStripSamples / (row_samples * BlockHeight(image, info)))));
+}
+
+// The strips of `block_rows` rows of code blocks each, or the whole image for none, or whole rows
+// of tiles where there are several tiles, so that no tile is decoded for two strips, and what
+// decoding them at the level holds with the samples that the filter delivers, a byte each.
+Strips CutStrips(double structures, double code_stream, const opj_image_t& image,
+                 const CodeStreamInfo& info, uint32_t reduction, uint32_t block_rows) {
+  const int shift = static_cast<int>(reduction);
+  const double full_height = image.y1 - image.y0;
+  const double samples = SamplesOf(image, reduction);
+  const double row_samples =
+      static_cast<double>(ReducedSize(image, reduction).width) * image.numcomps;
+  const double fixed = structures + code_stream + kFixedBytes + samples;
+  if (info->tw * info->th > 1) {
+    const double tile_rows = std::min<double>(info->tdy, full_height);
+    const double tiles_across = std::max(
+        1.0, std::floor(kMostStripSamples / (row_samples * std::ldexp(tile_rows, -shift))));
+    const double height = std::min(tiles_across * tile_rows, full_height);
+    const double tile_samples =
+        std::ldexp(static_cast<double>(std::min(info->tdx, image.x1 - image.x0)) * tile_rows,
+                   -2 * shift) *
+        image.numcomps;
+    return {static_cast<uint32_t>(height),
+            fixed + std::min(samples, tile_samples) * kTileBytesPerSample +
+                std::min(samples, row_samples * std::ldexp(height, -shift)) * kStripBytesPerSample};
+  }
+  if (block_rows == 0)
+    return {static_cast<uint32_t>(full_height), fixed + samples * kTileBytesPerSample};
+  const double height =
+      std::min(std::ldexp(block_rows * BlockHeight(image, info), shift), full_height);
+  return {static_cast<uint32_t>(height),
+          fixed + samples * kAreaTileBytesPerSample +
+              std::min(samples, row_samples * std::ldexp(height, -shift)) * kAreaBytesPerSample};
+}
+
+// The level chosen and its strips, with strips of fewer rows of code blocks, or else a level
+// further down, where that holds more than an image's decoder may and the image is to fit the
+// page. Refuses an image that holds too much at every level it may have.
+std::pair<uint32_t, uint32_t> FitToMemory(opj_codec_t& codec, const opj_image_t& image,
+                                          ByteView data, uint32_t reduction, bool fit) {
+  const CodeStreamInfo info = InfoOf(codec);
+  const double structures = StructureBytes(codec, image, ReadPrecincts(data));
+  const auto code_stream = static_cast<double>(data.size());
+  constexpr auto kLimit = static_cast<double>(kMaxDecoderBytes);
+  // The strips that fit at a level, where any do.
+  const auto fitting = [&](uint32_t level) -> std::optional<Strips> {
+    uint32_t block_rows = CountBlockRows(image, info, level);
+    for (;;) {
+      const Strips strips = CutStrips(structures, code_stream, image, info, level, block_rows);
+      if (strips.held_bytes <= kLimit) return strips;
+      const uint32_t least = LeastBlockRows(image, info);
+      if (info->tw * info->th > 1 || block_rows == least) return std::nullopt;
+      const double image_block_rows = ReducedSize(image, level).height / BlockHeight(image, info);
+      block_rows = block_rows == 0 ? static_cast<uint32_t>(std::min(image_block_rows / 2, 1e6))
+                                   : block_rows / 2;
+      block_rows = std::max(block_rows, least);
+    }
+  };
+  const uint32_t chosen = reduction;
+  std::optional<Strips> strips = fitting(reduction);
+  while (fit && !strips && opj_set_decoded_resolution_factor(&codec, reduction + 1))
+    strips = fitting(++reduction);
+  if (!strips) {
+    rt_Warning_Message("JPX image refused: it would hold more memory than an image may");
+    Refuse("image too large");
+  }
+  if (reduction != chosen)
+    rt_Warning_Message("JPX image decoded at a lower resolution to hold no more than an image may");
+  return {reduction, strips->height};
+}
+
+// Whether a JP2 file's header has a palette or a channel definition, which the decoder applies to
+// the first area that it decodes only.
+bool MapsChannels(ByteView file) {
+  const std::optional<Box> header = FindBox(file, BoxType("jp2h"));
+  return header &&
+         (FindBox(header->content, BoxType("pclr")) || FindBox(header->content, BoxType("cdef")));
+}
+
+// Null when the data does not decode at the resolution chosen. The rows of each strip are charged
+// to the page as they are decoded, and decoding stops where the page has no work left.
+std::optional<Decoded> TryDecode(FFsBuf& data, size_t kept, const std::optional<JpxFit>& fit) {
+  Header first = ReadHeader(data, kept > 0);
+  const opj_image_t& whole = *first.image;
+  const auto [reduction, strip_height] =
+      FitToMemory(*first.codec, whole, data.GetBuffer(),
+                  fit ? ChooseReduction(*first.codec, whole, *fit) : 0, fit.has_value());
+  CheckSize(whole, reduction);
+  if (whole.x0 != 0 || whole.y0 != 0) Refuse("invalid image attributes");
+  const Reduced size = ReducedSize(whole, reduction);
+  // Decoding a strip changes `whole` to the strip.
+  const uint32_t full_width = whole.x1, full_height = whole.y1, components = whole.numcomps;
+  const double bytes_per_row = static_cast<double>(data.GetBuffer().size()) / size.height;
+  // The decoder of an image of one tile keeps what it read of the tile for the next strip, unless
+  // a palette or a channel definition is to be applied to each strip.
+  const bool reuse = CountTiles(*first.codec) == 1 && (kept > 0 || !MapsChannels(data.GetBuffer()));
+  const auto reduce = [reduction](uint64_t y) {
+    return static_cast<uint32_t>((y + (uint64_t{1} << reduction) - 1) >> reduction);
+  };
+  // What the decoder of the last strip holds goes before the next is read.
+  std::optional<Header> strip_header(std::move(first));
+  const std::optional<uint32_t> enumerated_space =
+      kept > 0 ? std::nullopt : FindEnumeratedSpace(data.GetBuffer());
+
+  Decoded decoded;
+  for (uint32_t top = 0; top < full_height;) {
+    if (top > 0 && !reuse) {
+      strip_header.reset();
+      strip_header.emplace(ReadHeader(data, kept > 0));
+    }
+    const Header& strip = *strip_header;
+    const auto bottom =
+        static_cast<uint32_t>(std::min<uint64_t>(uint64_t{top} + strip_height, full_height));
+    const Rows rows = {size.width, reduce(top), reduce(bottom) - reduce(top), top};
+    if (rows.count == 0) {  // a row of tiles lower than a row at the level decoded
+      top = bottom;
+      continue;
+    }
+    if (!opj_set_decoded_resolution_factor(strip.codec.get(), reduction) ||
+        !opj_set_decode_area(strip.codec.get(), strip.image.get(), 0, static_cast<OPJ_INT32>(top),
+                             static_cast<OPJ_INT32>(full_width), static_cast<OPJ_INT32>(bottom)) ||
+        !opj_decode(strip.codec.get(), strip.input.get(), strip.image.get())) {
+      return std::nullopt;
+    }
+    CheckSize(*strip.image, reduction);  // a palette adds components
+    if (const LumaChroma* space = FindLumaChroma(*strip.image, enumerated_space))
+      ConvertToRgb(*strip.image, rows, *space);
+    const std::vector<const opj_image_comp_t*> chosen = ChoosePlanes(*strip.image, rows, kept);
+    if (decoded.planes.empty()) {
+      const int bits = static_cast<int>(chosen.front()->prec);
+      decoded.info = {static_cast<int>(size.width), static_cast<int>(size.height),
+                      static_cast<int>(chosen.size()), bits};
+      decoded.host = {static_cast<int32_t>(full_width), static_cast<int32_t>(full_height),
+                      static_cast<int32_t>(strip.image->numcomps),
+                      static_cast<int32_t>(strip.image->comps[0].prec)};
+      decoded.planes.assign(chosen.size(), std::vector<uint8_t>(size_t{size.width} * size.height));
+    } else if (chosen.size() != decoded.planes.size() ||
+               static_cast<int>(chosen.front()->prec) != decoded.info.bits) {
+      Refuse("invalid image attributes");
+    }
+    const size_t offset = size_t{rows.first} * size.width, count = size_t{rows.count} * size.width;
+    for (size_t plane = 0; plane < chosen.size(); ++plane) {
+      std::copy_n(chosen[plane]->data, count, decoded.planes[plane].begin() + offset);
+    }
+    decoded.rows = static_cast<int>(rows.first + rows.count);
+    // The host hears of each strip as soon as it is done, and the page is charged for it, since
+    // drawing an image again decodes it again.
+    const auto work =
+        static_cast<uint64_t>(static_cast<double>(count) * components + bytes_per_row * rows.count);
+    FFS_CountWork(work);
+    if (!FFS_ChargeWork(work / kUnitsPerPageStep)) break;
+    top = bottom;
+  }
+  if (decoded.planes.empty()) Refuse("JPX decode failed");
+  return decoded;
+}
+
+// A tile may have fewer resolutions than the code stream's header promises; such an image is
+// decoded whole.
+Decoded DecodeImage(FFs& source, size_t kept, const std::optional<JpxFit>& fit) {
+  const Ref<FFsBuf> data = FFsBuf::OpenOwned(FFS_ReadAll(source));
+  std::optional<Decoded> decoded = TryDecode(*data, kept, fit);
+  if (!decoded && fit) decoded = TryDecode(*data, kept, std::nullopt);
+  if (!decoded) Refuse("JPX decode failed");
+  return std::move(*decoded);
+}
+
 }  // namespace
 
 void FFsJpx::FillTables(MethodTables& tables) {
@@ -332,16 +629,13 @@ void FFsJpx::FillTables(MethodTables& tables) {
 
 int32_t FFsJpx::DescribeForHost(int32_t* width, int32_t* height, int32_t* components,
                                 int32_t* bits) const {
-  constexpr int32_t kUndecoded[] = {0, 0, 3, 8};
-  const int32_t values[] = {image_ ? static_cast<int32_t>(image_->x1 - image_->x0) : kUndecoded[0],
-                            image_ ? static_cast<int32_t>(image_->y1 - image_->y0) : kUndecoded[1],
-                            image_ ? static_cast<int32_t>(image_->numcomps) : kUndecoded[2],
-                            image_ ? static_cast<int32_t>(image_->comps[0].prec) : kUndecoded[3]};
+  const JpxHostView view = host_.value_or(JpxHostView{});
+  const int32_t values[] = {view.width, view.height, view.components, view.bits};
   int32_t* const outputs[] = {width, height, components, bits};
   for (size_t i = 0; i < std::size(outputs); ++i) {
     if (outputs[i]) *outputs[i] = values[i];
   }
-  return image_ ? 1 : 0;
+  return host_ ? 1 : 0;
 }
 
 bool FFsJpx::GetDeferDecode() { return defer_decode; }
@@ -369,36 +663,31 @@ bool FFsJpx::FitTo(const JpxFit& fit) {
 }
 
 void FFsJpx::Decode() {
-  const Decoded decoded = DecodeImage(*File, kept_components_ > 0, fit_);
-  image_ = decoded.image;
-  if (const LumaChroma* space = FindLumaChroma(*image_, decoded.enumerated_space))
-    ConvertToRgb(*image_, decoded.reduction, *space);
-  const std::vector<const opj_image_comp_t*> chosen =
-      ChoosePlanes(*image_, decoded.reduction, kept_components_);
-  planes_.clear();
-  for (const opj_image_comp_t* component : chosen) planes_.push_back(component->data);
-  const int bits = static_cast<int>(chosen.front()->prec);
-  const uint32_t width = chosen.front()->w;
-  AllocateBuffer((size_t{width} * planes_.size() * bits + 7) / 8);
-  info_ = {static_cast<int>(width), static_cast<int>(chosen.front()->h),
-           static_cast<int>(planes_.size()), bits};
+  Decoded decoded = DecodeImage(*File, static_cast<size_t>(kept_components_), fit_);
+  planes_ = std::move(decoded.planes);
+  host_ = decoded.host;
+  decoded_rows_ = decoded.rows;
+  const JpxInfo& info = decoded.info;
+  AllocateBuffer((size_t{static_cast<uint32_t>(info.width)} * planes_.size() * info.bits + 7) / 8);
+  info_ = info;
 }
 
 int FFsJpx::Fill() {
   if (!info_) Decode();
-  if (EODFlag) return EndOfData();
+  if (EODFlag || next_row_ >= decoded_rows_) return EndOfData();
   const size_t width = info_->width;
   const size_t step = planes_.size();
+  const size_t first = next_row_ * width;
   if (info_->bits == 8) {
     for (size_t component = 0; component < step; ++component) {
-      const int32_t* in = planes_[component] + next_row_ * width;
+      const uint8_t* in = planes_[component].data() + first;
       uint8_t* out = Buffer + component;
-      for (size_t x = 0; x < width; ++x) out[x * step] = static_cast<uint8_t>(in[x]);
+      for (size_t x = 0; x < width; ++x) out[x * step] = in[x];
     }
   } else {
     PackRow(width);
   }
-  EODFlag = ++next_row_ == info_->height;
+  EODFlag = ++next_row_ == decoded_rows_;
   return Deliver(WholeBuffer());
 }
 
@@ -409,8 +698,8 @@ void FFsJpx::PackRow(size_t width) {
   std::fill_n(Buffer, BufferSize, uint8_t{0});
   size_t position = 0;
   for (size_t x = 0; x < width; ++x) {
-    for (const int32_t* plane : planes_) {
-      const uint32_t sample = static_cast<uint32_t>(plane[next_row_ * width + x]) & mask;
+    for (const std::vector<uint8_t>& plane : planes_) {
+      const uint32_t sample = plane[next_row_ * width + x] & mask;
       Buffer[position / 8] |= static_cast<uint8_t>(sample << (8 - bits - position % 8));
       position += bits;
     }
@@ -419,7 +708,7 @@ void FFsJpx::PackRow(size_t width) {
 
 void FFsJpx::Close() {
   EODFlag = true;
-  image_ = nullptr;
+  planes_.clear();
   FFswEOD::Close();
 }
 

@@ -25,7 +25,10 @@ class FFsJpeg final : public FFswEOD {
   static constexpr SlotCounts kSlots{9, 22};
 
   // A decoder ignores the three sizes and reads nothing yet; it closes itself after the last row,
-  // and raises "DataError" for data that it cannot decode. Null when an encoder refuses the sizes.
+  // and raises "DataError" for data that it cannot decode, and "LimitCheck" after a warning for an
+  // image of more scans or of more coefficients held whole than an image may have. The scans of
+  // an image held whole are charged to the page's work as they are read, and stop where it has
+  // none left. Null when an encoder refuses the sizes.
   static Ref<FFsJpeg> Open(Ref<FFs> file, int width, int height, int components, StreamMode mode);
   // For encoders opened from now on, in every thread. Answers the previous quality.
   static int SetQuality(int quality);

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
+
+#include "stream/decoder_limits.h"
+#include "stream/progress.h"
 
 namespace veltrip {
 namespace {
@@ -9,8 +13,16 @@ namespace {
 constexpr uint8_t kMarkerStart = 0xFF;
 constexpr uint8_t kEndOfImage[] = {kMarkerStart, JPEG_EOI};
 constexpr size_t kRowsPerCall = 16;
-// A progressive image is held whole, at a size that its header alone decides.
-constexpr long kMemoryLimit = 2000L << 20;
+// An image of many scans, as a progressive one, is held whole as its coefficients, at a size that
+// its header alone decides, and each scan goes over all the blocks of its components: a few bytes
+// may ask for thousands of scans. Few images have more than a dozen.
+constexpr int kMaxScans = 500;
+// Reading a block of a scan costs about a third of a step of the page's work where it is Huffman
+// coded, and two where it is arithmetic coded.
+constexpr uint64_t kHuffmanBlocksPerStep = 3;
+constexpr uint64_t kArithmeticStepsPerBlock = 2;
+// The page hears of the blocks read so many at a time.
+constexpr uint64_t kBlocksPerCharge = 2048;
 
 void Warn(j_common_ptr codec) {
   char message[JMSG_LENGTH_MAX];
@@ -49,7 +61,9 @@ JpegDecoder::JpegDecoder(const Ref<FFs>& source) : source_(source) {
   codec_.err = RaisingErrors(errors_);
   jpeg_create_decompress(&codec_);
   codec_.client_data = this;
-  codec_.mem->max_memory_to_use = kMemoryLimit;
+  codec_.mem->max_memory_to_use = static_cast<long>(kMaxDecoderBytes);
+  progress_.progress_monitor = Monitor;
+  codec_.progress = &progress_;
   input_ = {.init_source = [](j_decompress_ptr) {},
             .fill_input_buffer = MoreInput,
             .skip_input_data = SkipInput,
@@ -91,6 +105,49 @@ void JpegDecoder::SkipInput(j_decompress_ptr codec, long count) {
     self.Lend({self.input_.next_input_byte + rest, self.input_.bytes_in_buffer - rest});
 }
 
+void JpegDecoder::Monitor(j_common_ptr codec) {
+  Of(reinterpret_cast<j_decompress_ptr>(codec)).CountInput();
+}
+
+// An image held whole is refused where its coefficients would hold more than a decoder may.
+void JpegDecoder::Start() {
+  multiple_scans_ = jpeg_has_multiple_scans(&codec_);
+  if (multiple_scans_) {
+    uint64_t blocks = 0;
+    for (const jpeg_component_info& component : std::span(codec_.comp_info, codec_.num_components))
+      blocks += uint64_t{component.width_in_blocks} * component.height_in_blocks;
+    if (blocks > kMaxDecoderBytes / sizeof(JBLOCK)) {
+      rt_Warning_Message("JPEG image refused: it would hold more memory than an image may");
+      ERR_Raise(Error::LimitCheck);
+    }
+  }
+  jpeg_start_decompress(&codec_);
+}
+
+// Called before each row of blocks that a scan reads, and before each call for rows. The rows of
+// blocks of an image held whole are charged to the page, which may stop them.
+void JpegDecoder::CountInput() {
+  if (!multiple_scans_) return;
+  if (codec_.input_scan_number > kMaxScans) {
+    rt_Warningf("JPEG image refused: it has more than %d scans", kMaxScans);
+    ERR_Raise(Error::LimitCheck);
+  }
+  const auto [scan, row] =
+      std::exchange(input_position_, std::pair(codec_.input_scan_number, codec_.input_iMCU_row));
+  if (codec_.input_scan_number != scan || codec_.input_iMCU_row <= row) return;
+  const bool single = codec_.comps_in_scan == 1;
+  const uint64_t blocks_per_row =
+      single ? uint64_t{codec_.cur_comp_info[0]->width_in_blocks} *
+                   static_cast<uint64_t>(codec_.cur_comp_info[0]->v_samp_factor)
+             : uint64_t{codec_.MCUs_per_row} * static_cast<uint64_t>(codec_.blocks_in_MCU);
+  uncharged_blocks_ += blocks_per_row * (codec_.input_iMCU_row - row);
+  if (uncharged_blocks_ < kBlocksPerCharge) return;
+  const uint64_t blocks = std::exchange(uncharged_blocks_, 0);
+  const uint64_t steps =
+      codec_.arith_code ? blocks * kArithmeticStepsPerBlock : blocks / kHuffmanBlocksPerStep;
+  if (!FFS_ChargeWork(steps)) ERR_Raise(Error::LimitCheck);
+}
+
 void JpegDecoder::Run(FunctionRef<void()> work) {
   FFs& source = *source_;
   source.Consume(std::min(std::exchange(unconsumed_, 0), source.Unread()));
@@ -115,7 +172,7 @@ size_t JpegDecoder::ReadRows(ByteSpan out) {
   const size_t row_size = size_t{codec_.image_width} * codec_.num_components;
   size_t count = 0;
   const auto decode = [&] {
-    if (!std::exchange(started_, true)) jpeg_start_decompress(&codec_);
+    if (!std::exchange(started_, true)) Start();
     while (out.size() - count >= row_size && codec_.output_scanline < codec_.output_height) {
       std::array<JSAMPROW, kRowsPerCall> rows{};
       const size_t wanted = std::min(rows.size(), (out.size() - count) / row_size);

@@ -7,6 +7,7 @@
 #include <jpeglib.h>
 
 #include <optional>
+#include <utility>
 
 #include "codec/format/ffs_jpeg.h"
 #include "runtime/memory.h"
@@ -37,6 +38,10 @@ class JpegDecoder {
   static JpegDecoder& Of(j_decompress_ptr codec);
   static boolean MoreInput(j_decompress_ptr codec);
   static void SkipInput(j_decompress_ptr codec, long count);
+  static void Monitor(j_common_ptr codec);
+
+  void Start();
+  void CountInput();
 
   // Lends libjpeg the source's buffer while `work` runs.
   void Run(FunctionRef<void()> work);
@@ -46,6 +51,10 @@ class JpegDecoder {
   jpeg_decompress_struct codec_{};
   jpeg_error_mgr errors_{};
   jpeg_source_mgr input_{};
+  jpeg_progress_mgr progress_{};
+  bool multiple_scans_ = false;                  // held whole, and read before the first row
+  std::pair<int, JDIMENSION> input_position_{};  // the scan and its row of blocks
+  uint64_t uncharged_blocks_ = 0;
   size_t unconsumed_ = 0;  // of the header, still in the source's buffer
   bool source_touched_ = false;
   bool source_ended_ = false;

@@ -4,8 +4,10 @@
 
 #include "codec/filter/ffs_jpx.h"
 #include "image/packed_samples.h"
+#include "pdf/content/pdf_draw.h"
 #include "pdf/object/pdf_lexer.h"
 #include "pdf/object/pdf_objects.h"
+#include "stream/progress.h"
 
 namespace veltrip {
 namespace {
@@ -115,6 +117,44 @@ ImageInfo Describe(PdfStream& image, FFs& data, const PdfRes* resources, Ref<Clr
 
 }  // namespace
 
+// While an image's data is read, what its filters decode beyond the rows that reach the image is
+// charged to the page as the bytes that the filters of content streams decode are, so that data
+// that decodes to much that is passed over, such as fill bytes before the markers of a JPEG image,
+// ends at the page's limit. The image's rows and what the filters may read ahead are free, since
+// the samples are charged as they are read.
+class PdfImage::DecodingWatch final : public WorkWatch {
+ public:
+  // The bytes of `wanted` rows may be decoded besides those delivered.
+  DecodingWatch(DvProgress& progress, Decoding& decoding, uint64_t wanted)
+      : progress_(progress),
+        decoding_(decoding),
+        start_(FFS_DecodedBytes()),
+        allowed_(decoding.delivered + wanted + kReadAhead),
+        watching_(*this) {}
+  ~DecodingWatch() { decoding_.decoded += FFS_DecodedBytes() - start_; }
+  DecodingWatch(const DecodingWatch&) = delete;
+  DecodingWatch& operator=(const DecodingWatch&) = delete;
+
+  void Step() override {
+    const uint64_t decoded = decoding_.decoded + (FFS_DecodedBytes() - start_);
+    const uint64_t excess = decoded > allowed_ ? decoded - allowed_ : 0;
+    const uint64_t steps =
+        (excess - std::min(excess, decoding_.charged)) / PdfDraw::kDecodedBytesPerStep;
+    decoding_.charged += steps * PdfDraw::kDecodedBytesPerStep;
+    if (!progress_.StepWork(steps)) ERR_Raise(PDE::LimitCheck);
+  }
+  bool Charge(uint64_t steps) override { return progress_.StepWork(steps); }
+
+ private:
+  static constexpr uint64_t kReadAhead = uint64_t{1} << 20;
+
+  DvProgress& progress_;
+  Decoding& decoding_;
+  uint64_t start_;
+  uint64_t allowed_;
+  ScopedWorkWatch watching_;
+};
+
 Ref<PdfImage> PdfImage::New(const PdfRes* resources, PdfStream& stream, DvProgress* progress,
                             const std::optional<JpxFit>& fit, ContentCache* cache) {
   return Read({resources, progress, fit, cache}, stream, 0);
@@ -128,9 +168,17 @@ Ref<PdfImage> PdfImage::NewInline(PdfStore* doc, const PdfRes* resources, FFs& c
 // Once the page has taken all the work it may, the image ends, keeping the rows drawn, and so
 // does the page after it.
 int PdfImage::ReadRows(uint8_t* rows, int count) {
-  if (progress_ && progress_->IsSpent()) return 0;
-  const int read = FFsImageSource::ReadRows(rows, count);
-  if (!progress_) return read;
+  if (!progress_) return FFsImageSource::ReadRows(rows, count);
+  if (progress_->IsSpent()) return 0;
+  const uint64_t row_bytes = GetInfo().BytesPerRow;
+  int read = 0;
+  const auto error = rt_seh_filter([&] {
+    const DecodingWatch watch(*progress_, decoding_,
+                              static_cast<uint64_t>(std::max(count, 0)) * row_bytes);
+    read = FFsImageSource::ReadRows(rows, count);
+  });
+  if (error && !progress_->IsSpent()) rt_RethrowException(*error);
+  decoding_.delivered += static_cast<uint64_t>(read) * row_bytes;
   const auto depth =
       static_cast<uint64_t>(std::clamp(BitsPerComponent(), kLeastCountedDepth, kFullDepth));
   constexpr uint64_t kBitsPerStep = kSamplesPerStep * kFullDepth;
@@ -158,7 +206,17 @@ Ref<PdfImage> PdfImage::Read(const Reading& reading, PdfStream& stream, int dept
   const Ref<FFs> data = OpenData(stream, reading.cache);
   if (!data) return nullptr;
   Ref<Clr> space;
-  const ImageInfo info = Describe(stream, *data, reading.resources, space, reading.fit);
+  ImageInfo info;
+  const auto describe = [&] {
+    info = Describe(stream, *data, reading.resources, space, reading.fit);
+  };
+  if (reading.progress) {
+    Decoding decoding;  // JPEG 2000 data is decoded here
+    const DecodingWatch watch(*reading.progress, decoding, 0);
+    describe();
+  } else {
+    describe();
+  }
   Ref<PdfImage> image = Make<PdfImage>(info, data, stream.IsInline());
   image->progress_ = reading.progress;
   // JPEG 2000 data gives rows that depend on the size it is drawn at.

@@ -46,6 +46,14 @@ class PdfImage final : public FFsImageSource {
     ContentCache* cache = nullptr;
   };
 
+  // What the filters of the image decode, and what of it reached the image as rows.
+  struct Decoding {
+    uint64_t decoded = 0;
+    uint64_t delivered = 0;
+    uint64_t charged = 0;  // of the bytes decoded beyond those allowed
+  };
+  class DecodingWatch;
+
   static Ref<PdfImage> Read(const Reading& reading, PdfStream& stream, int depth);
   void ReadMasks(const Reading& reading, PdfStream& stream, int depth);
   bool TryAsExplicitMask();
@@ -53,6 +61,7 @@ class PdfImage final : public FFsImageSource {
   bool is_inline_ = false;
   DvProgress* progress_ = nullptr;
   uint64_t uncounted_bits_ = 0;  // of samples decoded, weighed by their depth, not yet a step
+  Decoding decoding_;
 };
 
 }  // namespace veltrip

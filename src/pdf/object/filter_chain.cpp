@@ -117,11 +117,11 @@ Ref<FFs> OpenJpeg(const Stage& stage, Ref<FFs> chain, StreamMode mode) {
   return nullptr;
 }
 
-// An image whose dictionary gives its colour space is decoded once the image knows it.
+// An image is decoded once it knows its colour space, if its dictionary gives one, and the detail
+// that the page needs of it.
 Ref<FFs> OpenJpx(const Stage& stage, Ref<FFs> chain, StreamMode mode) {
   if (mode != FFS_READ) return nullptr;
-  if (stage.stream && stage.stream->Get("/ColorSpace"))
-    return FFsJpx::OpenDeferred(std::move(chain));
+  if (stage.stream) return FFsJpx::OpenDeferred(std::move(chain));
   return FFsJpx::Open(std::move(chain), mode);
 }
 
