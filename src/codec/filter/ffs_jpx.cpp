@@ -549,8 +549,8 @@ std::optional<Decoded> TryDecode(FFsBuf& data, size_t kept, const std::optional<
   // The decoder of an image of one tile keeps what it read of the tile for the next strip, unless
   // a palette or a channel definition is to be applied to each strip.
   const bool reuse = CountTiles(*first.codec) == 1 && (kept > 0 || !MapsChannels(data.GetBuffer()));
-  const auto reduce = [reduction](uint64_t y) {
-    return static_cast<uint32_t>((y + (uint64_t{1} << reduction) - 1) >> reduction);
+  const auto reduce = [levels = reduction](uint64_t y) {
+    return static_cast<uint32_t>((y + (uint64_t{1} << levels) - 1) >> levels);
   };
   // What the decoder of the last strip holds goes before the next is read.
   std::optional<Header> strip_header(std::move(first));
