@@ -122,13 +122,13 @@ TEST(XmlBld, ChargesATreeWhatItHoldsAndRefusesOnePastItsBound) {
     const Ref<XmlBld> builder = XmlBld::New(nullptr);
     builder->Parse(*StreamOf(text), /*raw=*/false);
     const Ref<XmlNode> tree = builder->TakeContent();
+#ifndef VELTRIP_SANITIZE  // a sanitizer's allocator keeps blocks of other sizes, and tells no one
     const double held = static_cast<double>(mallinfo2().uordblks - before);
     const double charged = static_cast<double>(builder->HeldBytes());
-#ifndef VELTRIP_SANITIZE  // a sanitizer's allocator keeps blocks of other sizes, and tells no one
     EXPECT_GT(charged, 0.95 * held) << piece;
     EXPECT_LT(charged, 1.25 * held) << piece;
 #else
-    static_cast<void>(held);
+    static_cast<void>(before);
 #endif
 
     const Ref<XmlBld> bounded = XmlBld::New(nullptr);
