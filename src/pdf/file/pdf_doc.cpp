@@ -10,6 +10,7 @@
 #include "pdf/file/xref_repair.h"
 #include "pdf/object/pdf_parser.h"
 #include "platform/heap.h"
+#include "runtime/memory.h"
 #include "runtime/scope.h"
 #include "runtime/text.h"
 #include "stream/services.h"
@@ -25,7 +26,7 @@ constexpr int kMaxReferenceChain = 32;
 constexpr int64_t kCacheBudget = 24 << 20;
 // What the heap may gain between two trims. Fonts, colour spaces and other companions cost far
 // more than the objects they are made from, so the weight alone lets a long job hold much.
-constexpr size_t kHeapBudget = 8 << 20;
+constexpr int64_t kHeapBudget = 8 << 20;
 
 // A guess at the memory that an object takes, with what will be made from it. Images are decoded
 // anew whenever they are drawn; other streams may be fonts or profiles, which stay in memory.
@@ -263,9 +264,10 @@ void PdfDoc::ForEachContainer(void (PdfSmart::*action)()) {
 }
 
 void PdfDoc::TrimCache() {
-  const std::optional<size_t> heap = platform::HeapBytesInUse();
-  if (!heap_after_trim_ || heap < heap_after_trim_) heap_after_trim_ = heap;
-  const bool heap_spent = heap && *heap > *heap_after_trim_ + kHeapBudget;
+  // The library's own count, not the heap's: asking the heap costs as much as the heap holds.
+  const int64_t held = LiveBlockBytes();
+  held_after_trim_ = std::min(held_after_trim_.value_or(held), held);
+  const bool heap_spent = held > *held_after_trim_ + kHeapBudget;
   if (cache_weight_ < kCacheBudget && !heap_spent) return;
   cache_weight_ = 0;
   ForEachContainer(&PdfSmart::DropCompanions);
@@ -278,7 +280,7 @@ void PdfDoc::TrimCache() {
   // The colours of the pages trimmed away are as costly, and as long forgotten.
   if (ColorMgr* colors = ColorMgr::CurrentOrNull()) colors->DropCaches();
   platform::ReturnFreeHeap();
-  heap_after_trim_ = platform::HeapBytesInUse();
+  held_after_trim_ = LiveBlockBytes();
 }
 
 }  // namespace veltrip

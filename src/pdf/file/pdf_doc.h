@@ -84,9 +84,9 @@ class PdfDoc final : public Generic, public PdfStore {
   void SetObject(uint32_t number, Ref<PdfItem> object) override;
   PdfObjectId Renumber(PdfItem* object, PdfObjectId id) override;
   void SetRenumberer(Renumberer renumberer) { renumberer_ = std::move(renumberer); }
-  // Once much has been loaded, or the heap has grown much, drops all companions and unloads what
-  // it can, even what Unload spares for having been needed twice. Nothing lent by a getter may be
-  // in use.
+  // Once much has been loaded, or the library holds much more, drops all companions and unloads
+  // what it can, even what Unload spares for having been needed twice. Nothing lent by a getter may
+  // be in use.
   void TrimCache();
 
   // Pages. The count is what the page tree claims, so a page within it may still be null.
@@ -167,9 +167,9 @@ class PdfDoc final : public Generic, public PdfStore {
   const PdfServices* services_ = nullptr;
 
   XRefTable xref_;
-  std::vector<uint32_t> loaded_numbers_;   // may list an object twice, or one since unloaded
-  int64_t cache_weight_ = 0;               // estimated bytes loaded since the last trim
-  std::optional<size_t> heap_after_trim_;  // the least that the heap has held since then
+  std::vector<uint32_t> loaded_numbers_;    // may list an object twice, or one since unloaded
+  int64_t cache_weight_ = 0;                // estimated bytes loaded since the last trim
+  std::optional<int64_t> held_after_trim_;  // the least that tracked blocks have held since then
   std::unique_ptr<PdfObjStmCache> object_streams_;
   std::vector<Ref<PdfItem>> added_;
   Renumberer renumberer_;
