@@ -201,9 +201,10 @@ PdfItem* PdfDoc::GetStored(uint32_t number) {
 }
 
 void PdfDoc::LoadEntry(uint32_t number, XRefEntry& entry) {
-  if (entry.loading) ERR_RaiseMsg(PdfException::SyntaxError, "an object is needed to load itself");
+  if (entry.marks & XRefEntry::kLoading) ERR_RaiseMsg(PdfException::SyntaxError, "an object is needed to load itself");
   const NestingGuard guard(Depth(), PdfParser::kMaxDepth, PdfException::SyntaxError);
-  const ScopedValue loading(entry.loading, true);
+  entry.marks |= XRefEntry::kLoading;
+  const ScopeExit loaded([&entry] { entry.marks &= ~XRefEntry::kLoading; });
   if (entry.kind == XRefEntry::Kind::kInFile) {
     entry.object = ReadFromFile(number, entry.offset);
   } else if (entry.kind == XRefEntry::Kind::kInObjectStream) {
@@ -226,7 +227,9 @@ Ref<PdfItem> PdfDoc::ReadFromFile(uint32_t number, int64_t offset) {
 
 void PdfDoc::Unload(uint32_t number) {
   XRefEntry* entry = xref_.Find(number);
-  if (entry && !entry->was_unloaded && Release(*entry)) entry->was_unloaded = true;
+  if (entry && !(entry->marks & XRefEntry::kWasUnloaded) && Release(*entry)) {
+    entry->marks |= XRefEntry::kWasUnloaded;
+  }
 }
 
 bool PdfDoc::Release(XRefEntry& entry) {

@@ -21,7 +21,6 @@ class PdfLayers;
 class PdfObjStmCache;
 class PdfPageTree;
 class PdfSec;
-struct PageEntry;
 
 enum class PdfXfaState {
   kUndecided = -1,  // until the pages are first asked for
@@ -92,7 +91,8 @@ class PdfDoc final : public Generic, public PdfStore {
   // Pages. The count is what the page tree claims, so a page within it may still be null.
   int GetPageCount();
   PdfPage* GetPage(int index);
-  const PageEntry* GetPageEntry(int index);
+  // The page's dictionary, or null.
+  PdfDictionary* GetPageDictionary(int index);
   // -1 when no page has that number.
   int FindPageByObjNum(uint32_t number);
   int FindPage(const PdfDictionary& page);

@@ -36,6 +36,67 @@ XRefEntry UsedEntry(int64_t offset, int64_t adjustment, int64_t generation) {
           .kind = Kind::kInFile};
 }
 
+// A table's entry as the format lays it out: ten digits of offset, a space, five of generation, a
+// space, "n" or "f" and two bytes of line end; 20 bytes in all.
+constexpr size_t kOffsetDigits = 10;
+constexpr size_t kEntryTail = 10;  // what follows the offset
+
+struct TableEntry {
+  int64_t offset = 0;
+  int64_t generation = 0;
+  bool used = false;
+};
+
+std::optional<int64_t> Digits(ByteView bytes) {
+  int64_t value = 0;
+  for (const uint8_t byte : bytes) {
+    if (byte < '0' || byte > '9') return std::nullopt;
+    value = value * 10 + (byte - '0');
+  }
+  return value;
+}
+
+// The generation and the kind from the ten bytes that follow the offset; nothing when they are
+// laid out otherwise.
+std::optional<TableEntry> ParseEntryTail(ByteView bytes, int64_t offset) {
+  const auto ends_line = [](uint8_t byte) { return byte == ' ' || byte == '\r' || byte == '\n'; };
+  if (bytes[0] != ' ' || bytes[6] != ' ' || (bytes[7] != 'n' && bytes[7] != 'f') ||
+      !ends_line(bytes[8]) || !ends_line(bytes[9])) {
+    return std::nullopt;
+  }
+  const std::optional<int64_t> generation = Digits(bytes.subspan(1, 5));
+  if (!generation) return std::nullopt;
+  return TableEntry{offset, *generation, bytes[7] == 'n'};
+}
+
+// The rest of an entry whose offset has been read, when it lies in the buffer; it is then read.
+std::optional<TableEntry> ReadEntryTail(FFs& file, int64_t offset) {
+  const ByteView bytes = file.Available();
+  if (bytes.size() < kEntryTail) return std::nullopt;
+  const std::optional<TableEntry> entry = ParseEntryTail(bytes.first(kEntryTail), offset);
+  if (entry) file.ReadPtr += kEntryTail;
+  return entry;
+}
+
+// Hands up to `count` whole entries that lie in the buffer to `enter`, and reads them; answers how
+// many there were.
+template <typename Enter>
+int64_t ReadEntries(FFs& file, int64_t count, Enter enter) {
+  constexpr size_t kEntrySize = kOffsetDigits + kEntryTail;
+  const ByteView bytes = file.Available();
+  int64_t read = 0;
+  for (size_t at = 0; read < count && at + kEntrySize <= bytes.size(); at += kEntrySize, ++read) {
+    const std::optional<int64_t> offset = Digits(bytes.subspan(at, kOffsetDigits));
+    const std::optional<TableEntry> entry =
+        offset ? ParseEntryTail(bytes.subspan(at + kOffsetDigits, kEntryTail), *offset)
+               : std::nullopt;
+    if (!entry) break;
+    enter(*entry);
+  }
+  file.ReadPtr += read * kEntrySize;
+  return read;
+}
+
 // Nothing when the data ends first.
 std::optional<std::array<int64_t, kMaxFields>> ReadRecord(FFs& data, std::span<const int> widths) {
   constexpr uint64_t kBeyondAnyFile = uint64_t{1} << 56;
@@ -167,7 +228,24 @@ void XrefLoader::ReadTable() {
   int64_t first = -1;
   int64_t announced = 0;
   int64_t read = 0;
+  const auto enter = [&](const TableEntry& entry) {
+    const auto [left, right, used] = entry;
+    Require(first >= 0 && (!used || left <= file_length_));
+    // This is the entry of object 0, though some producers number it 1.
+    if (read == 0 && first == 1 && left == 0 && right == kLastGeneration) first = 0;
+    Enter(first + read++, used ? UsedEntry(left, adjustment_, right) : FreeEntry(left, right),
+          Override::kNothing);
+  };
   while (kind != PdfToken::kKeyword || token.Text() != "trailer") {
+    // Entries laid out as the format says are read straight from the buffer, a line at a time.
+    if (kind == PdfToken::kInteger && token.real >= 0 && first >= 0 && read < announced) {
+      if (const auto entry = ReadEntryTail(file_, SaturateCast<int64_t>(token.real))) {
+        enter(*entry);
+        while (read < announced && ReadEntries(file_, announced - read, enter) > 0) continue;
+        kind = PDF_NextToken(file_, token);
+        continue;
+      }
+    }
     const int64_t left = take_number();
     const int64_t right = take_number();
     if (kind != PdfToken::kKeyword || (token.Text() != "n" && token.Text() != "f")) {
@@ -175,12 +253,7 @@ void XrefLoader::ReadTable() {
       std::tie(first, announced, read) = std::tuple(left, right, 0);
       continue;
     }
-    const bool used = token.Text() == "n";
-    Require(first >= 0 && (!used || left <= file_length_));
-    // This is the entry of object 0, though some producers number it 1.
-    if (read == 0 && first == 1 && left == 0 && right == kLastGeneration) first = 0;
-    Enter(first + read++, used ? UsedEntry(left, adjustment_, right) : FreeEntry(left, right),
-          Override::kNothing);
+    enter({left, right, token.Text() == "n"});
     kind = PDF_NextToken(file_, token);
   }
   Require(read >= announced);

@@ -19,9 +19,12 @@ struct XRefEntry {
   uint32_t object_stream = 0;
   uint16_t generation = 0;
   Kind kind = Kind::kUnlisted;
-  bool loading = false;
-  bool was_unloaded = false;  // an object that is needed again then stays
+  uint8_t marks = 0;  // kLoading, kWasUnloaded: one byte, so that an entry takes 24
+
+  static constexpr uint8_t kLoading = 1;
+  static constexpr uint8_t kWasUnloaded = 2;  // an object that is needed again then stays
 };
+static_assert(sizeof(XRefEntry) <= 24, "a file of millions of objects holds one entry for each");
 
 class XRefTable {
  public:
