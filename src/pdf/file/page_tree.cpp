@@ -85,7 +85,8 @@ PdfDictionary* PdfPageTree::FindOnce(int64_t index) {
   for (int64_t within = index;;) {
     const Node& node = *path.back().node;
     if (within >= node.Found()) return nullptr;
-    const int kid = static_cast<int>(std::ranges::upper_bound(node.ends, within) - node.ends.begin());
+    const int kid =
+        static_cast<int>(std::ranges::upper_bound(node.ends, within) - node.ends.begin());
     switch (node.kinds[kid]) {
       case PdfKidKind::kPage:
         return UnlessDamaged([&] { return node.kids->GetDictionary(kid); });
@@ -233,7 +234,8 @@ void PdfPageTree::ReadKid(Node& node, int64_t first_page, std::span<const Step> 
     const PdfArray* kids = kid->GetArray("/Kids");
     const auto lists_them = [kids](const Step& step) { return step.node->kids.get() == kids; };
     return kids == node.kids.get() || std::ranges::any_of(above, lists_them) ||
-           std::ranges::any_of(node.held, [&](const Ref<PdfDictionary>& held) { return held.get() == kid.get(); });
+           std::ranges::any_of(
+               node.held, [&](const Ref<PdfDictionary>& held) { return held.get() == kid.get(); });
   };
   PdfKidKind kind = PdfKidKind::kPage;
   int64_t claim = 1;

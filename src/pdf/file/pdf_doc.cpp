@@ -201,16 +201,17 @@ PdfItem* PdfDoc::GetStored(uint32_t number) {
 }
 
 void PdfDoc::LoadEntry(uint32_t number, XRefEntry& entry) {
-  if (entry.marks & XRefEntry::kLoading) ERR_RaiseMsg(PdfException::SyntaxError, "an object is needed to load itself");
+  if (entry.Has(XRefEntry::kLoading))
+    ERR_RaiseMsg(PdfException::SyntaxError, "an object is needed to load itself");
   const NestingGuard guard(Depth(), PdfParser::kMaxDepth, PdfException::SyntaxError);
-  entry.marks |= XRefEntry::kLoading;
-  const ScopeExit loaded([&entry] { entry.marks &= ~XRefEntry::kLoading; });
-  if (entry.kind == XRefEntry::Kind::kInFile) {
-    entry.object = ReadFromFile(number, entry.offset);
-  } else if (entry.kind == XRefEntry::Kind::kInObjectStream) {
-    PdfItem* container = GetStored(entry.object_stream);
+  entry.Mark(XRefEntry::kLoading, true);
+  const ScopeExit loaded([&entry] { entry.Mark(XRefEntry::kLoading, false); });
+  if (entry.kind() == XRefEntry::Kind::kInFile) {
+    entry.object = ReadFromFile(number, entry.offset());
+  } else if (entry.kind() == XRefEntry::Kind::kInObjectStream) {
+    PdfItem* container = GetStored(entry.object_stream());
     if (!container || !container->AsStream()) ERR_Raise(PdfException::SyntaxError);
-    entry.object = object_streams_->Get(*container->AsStream()).GetObject(number, entry.offset);
+    entry.object = object_streams_->Get(*container->AsStream()).GetObject(number, entry.offset());
   }
   if (!entry.object) return;
   loaded_numbers_.push_back(number);
@@ -227,8 +228,8 @@ Ref<PdfItem> PdfDoc::ReadFromFile(uint32_t number, int64_t offset) {
 
 void PdfDoc::Unload(uint32_t number) {
   XRefEntry* entry = xref_.Find(number);
-  if (entry && !(entry->marks & XRefEntry::kWasUnloaded) && Release(*entry)) {
-    entry->marks |= XRefEntry::kWasUnloaded;
+  if (entry && !entry->Has(XRefEntry::kWasUnloaded) && Release(*entry)) {
+    entry->Mark(XRefEntry::kWasUnloaded, true);
   }
 }
 
@@ -266,7 +267,7 @@ void PdfDoc::ForEachContainer(void (PdfSmart::*action)()) {
   for (const Ref<PdfItem>& object : added_) visit(object.get());
 }
 
-void PdfDoc::TrimCache() {
+void PdfDoc::TrimCache(const PdfDictionary* spared) {
   // The library's own count, not the heap's: asking the heap costs as much as the heap holds.
   const int64_t held = LiveBlockBytes();
   held_after_trim_ = std::min(held_after_trim_.value_or(held), held);
@@ -274,6 +275,14 @@ void PdfDoc::TrimCache() {
   if (cache_weight_ < kCacheBudget && !heap_spent) return;
   cache_weight_ = 0;
   ForEachContainer(&PdfSmart::DropCompanions);
+  // A page's wrapper keeps its dictionary, and those of the pages drawn before would add up.
+  for (const uint32_t number : loaded_numbers_) {
+    PdfItem* object = GetLoaded(number);
+    PdfDictionary* page = object ? object->AsDictionary() : nullptr;
+    if (page && page != spared && page->GetWrapper<PdfPage>() && !page->IsChanged()) {
+      page->DropWrapper();
+    }
+  }
   object_streams_->Clear();
   // Objects that were needed twice go too: kept for good, those of a long job would add up.
   std::erase_if(loaded_numbers_, [this](uint32_t number) {

@@ -83,10 +83,10 @@ class PdfDoc final : public Generic, public PdfStore {
   void SetObject(uint32_t number, Ref<PdfItem> object) override;
   PdfObjectId Renumber(PdfItem* object, PdfObjectId id) override;
   void SetRenumberer(Renumberer renumberer) { renumberer_ = std::move(renumberer); }
-  // Once much has been loaded, or the library holds much more, drops all companions and unloads
-  // what it can, even what Unload spares for having been needed twice. Nothing lent by a getter may
-  // be in use.
-  void TrimCache();
+  // Once much has been loaded, or the library holds much more, drops all companions and the pages
+  // but `spared`, and unloads what it can, even what Unload spares for having been needed twice.
+  // Nothing else lent by a getter may be in use.
+  void TrimCache(const PdfDictionary* spared = nullptr);
 
   // Pages. The count is what the page tree claims, so a page within it may still be null.
   int GetPageCount();

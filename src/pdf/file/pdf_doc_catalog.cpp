@@ -80,9 +80,7 @@ PdfItem* PdfDoc::FindName(std::string_view tree, std::string_view key) {
   return names ? names->Lookup(key) : nullptr;
 }
 
-PdfDictionary* PdfDoc::GetPagePieceInfo(int page) {
-  return FindPieceInfo(GetPageDictionary(page));
-}
+PdfDictionary* PdfDoc::GetPagePieceInfo(int page) { return FindPieceInfo(GetPageDictionary(page)); }
 
 PdfDictionary* PdfDoc::GetDocPrivateData(std::string_view key) {
   return FindPrivateData(FindPieceInfo(catalog_), key);

@@ -26,14 +26,13 @@ void Require(bool condition) {
 // Entries that end the list of free objects, or can never be used again, stay unlisted: that is how
 // files hide the objects which another section defines.
 XRefEntry FreeEntry(int64_t next_free, int64_t generation) {
-  return {.kind = next_free == 0 || generation >= kLastGeneration ? Kind::kUnlisted : Kind::kFree};
+  return XRefEntry(next_free == 0 || generation >= kLastGeneration ? Kind::kUnlisted : Kind::kFree);
 }
 
 XRefEntry UsedEntry(int64_t offset, int64_t adjustment, int64_t generation) {
   if (offset == 0) return {};
-  return {.offset = offset + adjustment,
-          .generation = static_cast<uint16_t>(std::min(generation, kLastGeneration)),
-          .kind = Kind::kInFile};
+  return XRefEntry::InFile(offset + adjustment,
+                           static_cast<uint16_t>(std::min(generation, kLastGeneration)));
 }
 
 // A table's entry as the format lays it out: ten digits of offset, a space, five of generation, a
@@ -145,9 +144,9 @@ XrefLoader::Result XrefLoader::Load() {
 void XrefLoader::RequireObjectStreamsInFile() {
   for (uint32_t number = 1; number <= table_.MaxNumber(); ++number) {
     const XRefEntry* entry = table_.Find(number);
-    if (!entry || entry->kind != Kind::kInObjectStream) continue;
-    const XRefEntry* container = table_.Find(entry->object_stream);
-    if (container && container->kind == Kind::kInObjectStream) {
+    if (!entry || entry->kind() != Kind::kInObjectStream) continue;
+    const XRefEntry* container = table_.Find(entry->object_stream());
+    if (container && container->kind() == Kind::kInObjectStream) {
       ERR_RaiseMsg(PdfException::SyntaxError, "an object stream lies in an object stream");
     }
   }
@@ -294,9 +293,7 @@ bool XrefLoader::ReadRecords(FFs& data, std::span<const int> widths, int first, 
     if (type == kFree) entry = FreeEntry(second, third);
     if (type == kInFile) entry = UsedEntry(second, adjustment_, third);
     if (type == kInObjectStream && second <= kPdfMaxObjectNumber) {
-      entry = {.offset = third,
-               .object_stream = static_cast<uint32_t>(second),
-               .kind = Kind::kInObjectStream};
+      entry = XRefEntry::InObjectStream(static_cast<uint32_t>(second), third);
     }
     Enter(number, entry, override);
   }
@@ -306,10 +303,10 @@ bool XrefLoader::ReadRecords(FFs& data, std::span<const int> widths, int first, 
 // Newer sections come first, so what is listed already stays.
 void XrefLoader::Enter(int64_t number, const XRefEntry& entry, Override override) {
   Require(number >= 0 && number <= kPdfMaxObjectNumber);
-  if (entry.kind == Kind::kUnlisted) return table_.Extend(static_cast<uint32_t>(number));
+  if (entry.kind() == Kind::kUnlisted) return table_.Extend(static_cast<uint32_t>(number));
   XRefEntry& cell = table_.At(static_cast<uint32_t>(number));
-  if (cell.kind == Kind::kUnlisted ||
-      (cell.kind == Kind::kFree && override == Override::kFreeEntries)) {
+  if (cell.kind() == Kind::kUnlisted ||
+      (cell.kind() == Kind::kFree && override == Override::kFreeEntries)) {
     cell = entry;
   }
 }
@@ -317,9 +314,9 @@ void XrefLoader::Enter(int64_t number, const XRefEntry& entry, Override override
 void XrefLoader::Validate(uint32_t number) {
   Require(number <= table_.MaxNumber());
   const XRefEntry* entry = table_.Find(number);
-  if (number == 0 || !entry || entry->kind != Kind::kInFile) return;
-  SeekTo(entry->offset);
-  Require(PdfParser(&doc_, file_).ReadHead() == PdfObjectId{number, entry->generation});
+  if (number == 0 || !entry || entry->kind() != Kind::kInFile) return;
+  SeekTo(entry->offset());
+  Require(PdfParser(&doc_, file_).ReadHead() == PdfObjectId{number, entry->generation()});
 }
 
 }  // namespace veltrip
