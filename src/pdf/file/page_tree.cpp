@@ -46,6 +46,7 @@ struct PdfPageTree::Node {
   int64_t span = 0;  // the most pages that the node may give, as its parent counts on
   int depth = 0;
   bool warned = false;
+  bool walked = false;  // each node below was counted by its pages
   // Of each kid read: what it is, what it claims to give (1 for a page, its /Count for a node), and
   // for a node or a stand-in the dictionary.
   std::vector<PdfKidKind> kinds;
@@ -64,7 +65,7 @@ PdfPageTree::PdfPageTree(PdfDictionary& root) : root_(root), count_(root.GetInt(
   top_->kids = root.GetArray("/Kids");
   if (!top_->kids) ERR_Raise(PdfException::SyntaxError);
   top_->span = count_;
-  Count(*top_, 0, {});
+  Count(top_, 0, {});
   CheckPromise();
 }
 
@@ -167,7 +168,7 @@ bool PdfPageTree::Descend(Path& path, int kid) {
 void PdfPageTree::Mend(const Path& path) {
   for (size_t level = path.size(); level-- > 0;) {
     const std::shared_ptr<Node>& node = path[level].node;
-    Count(*node, path[level].start, std::span(path).first(level));
+    Count(node, path[level].start, std::span(path).first(level));
     if (node != top_ && node->warned && std::ranges::find(damaged_, node) == damaged_.end()) {
       damaged_.push_back(node);
     }
@@ -178,7 +179,8 @@ void PdfPageTree::Mend(const Path& path) {
 }
 
 std::shared_ptr<PdfPageTree::Node> PdfPageTree::NodeOf(PdfDictionary& dictionary, int64_t span,
-                                                       int64_t start, std::span<const Step> above) {
+                                                       int64_t start, std::span<const Step> above,
+                                                       bool walk) {
   const int depth = above.back().node->depth + 1;
   const auto same = [&](const std::shared_ptr<Node>& node) {
     return node->dictionary.get() == &dictionary && node->depth == depth;
@@ -197,9 +199,9 @@ std::shared_ptr<PdfPageTree::Node> PdfPageTree::NodeOf(PdfDictionary& dictionary
     node->depth = depth;
     node->span = -1;
   }
-  if (node->span != span) {
+  if (node->span != span || (walk && !node->walked)) {
     node->span = span;
-    Count(*node, start, above);
+    Count(node, start, above, walk);
   }
   if (node->warned) {
     if (std::ranges::find(damaged_, node) == damaged_.end()) damaged_.push_back(node);
@@ -210,14 +212,35 @@ std::shared_ptr<PdfPageTree::Node> PdfPageTree::NodeOf(PdfDictionary& dictionary
   return node;
 }
 
-void PdfPageTree::Count(Node& node, int64_t start, std::span<const Step> above) {
-  node.ends.clear();
-  int64_t total = 0;
-  for (int kid = 0; kid < node.kids->Count() && total < node.span; ++kid) {
-    if (kid == std::ssize(node.kinds)) ReadKid(node, start + total, above);
-    total += std::min(ClaimOf(node, kid), node.span - total);
-    node.ends.push_back(total);
+// Counts what the kids give, as far as the node may give. Where that stops short of the kids,
+// some count is wrong, and the node is walked: each node below it is counted by the pages that it
+// holds, as far as it may give, rather than by its claim.
+void PdfPageTree::Count(const std::shared_ptr<Node>& node, int64_t start,
+                        std::span<const Step> above, bool walk) {
+  node->ends.clear();
+  Path below;
+  if (walk) {
+    below.assign(above.begin(), above.end());
+    below.push_back({node, start});
   }
+  bool cut = false;
+  int64_t total = 0;
+  int kid = 0;
+  for (; kid < node->kids->Count() && total < node->span; ++kid) {
+    if (kid == std::ssize(node->kinds)) ReadKid(*node, start + total, above);
+    int64_t gives = std::min(ClaimOf(*node, kid), node->span - total);
+    cut |= gives < ClaimOf(*node, kid);
+    if (walk && node->kinds[kid] == PdfKidKind::kNode) {
+      PdfDictionary& dictionary = *node->held[kid];
+      const int64_t found = NodeOf(dictionary, gives, start + total, below, true)->Found();
+      if (found < gives) found_in_[&dictionary] = {&dictionary, found};
+      gives = found;
+    }
+    total += gives;
+    node->ends.push_back(total);
+  }
+  node->walked = walk;
+  if (!walk && (cut || kid < node->kids->Count())) Count(node, start, above, true);
 }
 
 // A kid that cannot be read, or is neither a page nor a node, stands in for a blank page; a node
@@ -284,7 +307,7 @@ void PdfPageTree::Resize(int count) {
   count_ = count;
   root_.PutInt("/Count", count);
   top_->span = std::max<int64_t>(top_->span, count);
-  Count(*top_, 0, {});
+  Count(top_, 0, {});
 }
 
 void PdfPageTree::AppendBlankPage() {

@@ -49,8 +49,9 @@ class PdfPageTree {
   bool Descend(Path& path, int kid);
   void Mend(const Path& path);
   std::shared_ptr<Node> NodeOf(PdfDictionary& dictionary, int64_t span, int64_t start,
-                               std::span<const Step> above);
-  void Count(Node& node, int64_t start, std::span<const Step> above);
+                               std::span<const Step> above, bool walk = false);
+  void Count(const std::shared_ptr<Node>& node, int64_t start, std::span<const Step> above,
+             bool walk = false);
   void ReadKid(Node& node, int64_t first_page, std::span<const Step> above);
   int64_t ClaimOf(const Node& node, int kid) const;
   void CheckPromise();

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "pdf/object/pdf_parser.h"
+#include "runtime/bytes.h"
 #include "runtime/text.h"
 
 namespace veltrip {
@@ -55,6 +56,32 @@ std::optional<int64_t> Digits(ByteView bytes) {
   return value;
 }
 
+// The value of eight decimal digits read as one word, a pair, then a quad, then all at once;
+// nothing when any byte is no digit.
+std::optional<int64_t> EightDigits(const uint8_t* bytes) {
+  constexpr uint64_t kZeros = 0x3030303030303030;
+  constexpr uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0;
+  constexpr uint64_t kSixes = 0x0606060606060606;
+  uint64_t word = LoadLittleEndian<uint64_t>(bytes);
+  // Each byte lies in '0'..'9' when its high nibble is 3, and stays so with 6 added.
+  if ((word & kHighNibbles) != kZeros || ((word + kSixes) & kHighNibbles) != kZeros) {
+    return std::nullopt;
+  }
+  word -= kZeros;
+  word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FF;
+  word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFF;
+  word = (word * 10000 + (word >> 32)) & 0xFFFFFFFF;
+  return static_cast<int64_t>(word);
+}
+
+// The ten digits of an entry's offset.
+std::optional<int64_t> OffsetDigits(const uint8_t* bytes) {
+  constexpr int64_t kHundred = 100;
+  const std::optional<int64_t> high = EightDigits(bytes);
+  const std::optional<int64_t> low = Digits(ByteView(bytes + 8, 2));
+  return high && low ? std::optional(*high * kHundred + *low) : std::nullopt;
+}
+
 // The generation and the kind from the ten bytes that follow the offset; nothing when they are
 // laid out otherwise.
 std::optional<TableEntry> ParseEntryTail(ByteView bytes, int64_t offset) {
@@ -85,7 +112,7 @@ int64_t ReadEntries(FFs& file, int64_t count, Enter enter) {
   const ByteView bytes = file.Available();
   int64_t read = 0;
   for (size_t at = 0; read < count && at + kEntrySize <= bytes.size(); at += kEntrySize, ++read) {
-    const std::optional<int64_t> offset = Digits(bytes.subspan(at, kOffsetDigits));
+    const std::optional<int64_t> offset = OffsetDigits(bytes.data() + at);
     const std::optional<TableEntry> entry =
         offset ? ParseEntryTail(bytes.subspan(at + kOffsetDigits, kEntryTail), *offset)
                : std::nullopt;
