@@ -293,10 +293,21 @@ TEST(PdfPages, AreFoundByTheCountsOfTheNodesOnTheWay) {
   EXPECT_EQ(doc->FindPageByObjNum(3), -1);  // a node, not a page
   EXPECT_FALSE(doc->GetPage(kPages));
   // Of the nodes that lead to no page asked for, none was read.
-  int loaded = 0;
-  for (uint32_t number = 1; number <= doc->GetMaxObjNum(); ++number)
-    loaded += !!doc->GetLoaded(number);
-  EXPECT_LT(loaded, kPages / 3);
+  const auto loaded = [](PdfDoc& of) {
+    int count = 0;
+    for (uint32_t number = 1; number <= of.GetMaxObjNum(); ++number)
+      count += !!of.GetLoaded(number);
+    return count;
+  };
+  EXPECT_LT(loaded(*doc), kPages / 3);
+
+  // Nor the pages of a flat tree that come after the one asked for.
+  constexpr int kFlatPages = 5000;
+  const Ref<PdfDoc> flat = DocOf(PdfFileText(PageTree(kFlatPages, 1)));
+  EXPECT_EQ(PageNumberOf(*flat, 2), 2);
+  EXPECT_EQ(flat->FindPage(*flat->GetPage(2)->GetDictionary()), 2);
+  EXPECT_LT(loaded(*flat), 10);
+  EXPECT_EQ(PageNumberOf(*flat, kFlatPages - 1), kFlatPages - 1);
 }
 
 TEST(PdfPages, ANodeThatClaimsTooMuchMovesThePagesAfterItForward) {

@@ -16,6 +16,7 @@ constexpr int kMaxMissingPages = 10000;
 constexpr size_t kNodesKept = 32;
 // A page whose /Parent chain does not lead to it is sought page by page, in a tree this small.
 constexpr int kMaxPagesSought = 1 << 16;
+constexpr int kKidsReadAtOnce = 1024;
 
 enum class KidType { kPage, kNode, kNeither };
 
@@ -65,7 +66,14 @@ PdfPageTree::PdfPageTree(PdfDictionary& root) : root_(root), count_(root.GetInt(
   top_->kids = root.GetArray("/Kids");
   if (!top_->kids) ERR_Raise(PdfException::SyntaxError);
   top_->span = count_;
-  Count(top_, 0, {});
+  // The kids of a small root are read at once, so that a count far above them is known.
+  if (top_->kids->Count() <= kKidsReadAtOnce) {
+    Path path = {{top_, 0}};
+    do {
+      restart_ = false;
+      Extend(path, count_);
+    } while (restart_);
+  }
   CheckPromise();
 }
 
@@ -84,6 +92,7 @@ PdfDictionary* PdfPageTree::Find(int index) {
 PdfDictionary* PdfPageTree::FindOnce(int64_t index) {
   Path path = {{top_, 0}};
   for (int64_t within = index;;) {
+    if (!Extend(path, within)) return nullptr;
     const Node& node = *path.back().node;
     if (within >= node.Found()) return nullptr;
     const int kid =
@@ -95,7 +104,7 @@ PdfDictionary* PdfPageTree::FindOnce(int64_t index) {
         return node.held[kid].get();
       case PdfKidKind::kNode:
         within -= node.Before(kid);
-        if (!Descend(path, kid)) return nullptr;
+        Descend(path, kid);
         break;
       case PdfKidKind::kLeftOut:  // gives no page, so it is never chosen
         return nullptr;
@@ -119,7 +128,12 @@ int PdfPageTree::IndexOf(const PdfDictionary& page) {
       restart_ = false;
       index = IndexOnce(chain, page);
     } while (restart_);
-  } else if (count_ <= kMaxPagesSought) {
+  }
+  const auto is_page = [&] {
+    return UnlessDamaged(
+        [&] { return TypeOf(const_cast<PdfDictionary&>(page)) == KidType::kPage; });
+  };
+  if (!index && count_ <= kMaxPagesSought && is_page()) {
     for (int i = 0; i < count_ && !index; ++i) {
       if (Find(i) == &page) index = i;
     }
@@ -133,47 +147,74 @@ std::optional<int64_t> PdfPageTree::IndexOnce(std::span<const PdfDictionary* con
   for (size_t level = 0;; ++level) {
     const Node& node = *path.back().node;
     const bool last = level == chain.size();
-    int kid = 0;
     const auto gives_it = [&](int i) {
       if (node.ends[i] == node.Before(i)) return false;
       if (last) return node.kinds[i] == PdfKidKind::kPage && Lists(node.kids->GetRaw(i), page);
       return node.kinds[i] == PdfKidKind::kNode && node.held[i].get() == chain[level];
     };
-    while (kid < std::ssize(node.ends) && !gives_it(kid)) ++kid;
-    if (kid == std::ssize(node.ends)) return std::nullopt;
+    int kid = 0;
+    for (;; ++kid) {
+      if (kid == std::ssize(node.ends)) {
+        const int64_t found = node.Found();
+        if (!Extend(path, found) || node.Found() == found) return std::nullopt;
+      }
+      if (gives_it(kid)) break;
+    }
     if (last) return path.back().start + node.Before(kid);
-    if (!Descend(path, kid)) return std::nullopt;
+    Descend(path, kid);
   }
 }
 
-// Goes down to a kid of the last node on the way. When the kid gives fewer pages than its node
-// counted on, the counts above are mended and false answered: the way must be sought again.
-bool PdfPageTree::Descend(Path& path, int kid) {
+// Reads the kids of the last node on the way until they give more than `within` pages, or all
+// that they give. When the node then gives fewer pages than its parent counted on, the counts
+// above are mended and false answered: the way must be sought again.
+bool PdfPageTree::Extend(Path& path, int64_t within) {
+  const Step& step = path.back();
+  Node& node = *step.node;
+  const std::span<const Step> above = std::span(path).first(path.size() - 1);
+  while (node.Found() <= within && node.Found() < node.span && !node.walked &&
+         std::ssize(node.kinds) < node.kids->Count()) {
+    const int kid = static_cast<int>(node.kinds.size());
+    ReadKid(node, step.start + node.Found(), above);
+    const int64_t claim = ClaimOf(node, kid);
+    const int64_t gives = std::min(claim, node.span - node.Found());
+    node.ends.push_back(node.Found() + gives);
+    const bool more = std::ssize(node.kinds) < node.kids->Count();
+    if (gives < claim || (node.Found() == node.span && more)) Count(step.node, step.start, above);
+  }
+  if (step.node != top_ && node.warned &&
+      std::ranges::find(damaged_, step.node) == damaged_.end()) {
+    damaged_.push_back(step.node);
+  }
+  const bool exhausted = node.walked || std::ssize(node.kinds) == node.kids->Count();
+  if (node.Found() > within || node.Found() >= node.span || !exhausted) return true;
+  if (path.size() == 1) {
+    CheckPromise();
+    return true;
+  }
+  found_in_[node.dictionary.get()] = {node.dictionary, node.Found()};
+  Mend(std::span(path).first(path.size() - 1));
+  restart_ = true;
+  return false;
+}
+
+void PdfPageTree::Descend(Path& path, int kid) {
   const Step& step = path.back();
   const int64_t start = step.start + step.node->Before(kid);
   const int64_t span = step.node->ends[kid] - step.node->Before(kid);
-  PdfDictionary& dictionary = *step.node->held[kid];
-  std::shared_ptr<Node> node = NodeOf(dictionary, span, start, path);
-  if (node->Found() < span) {
-    found_in_[&dictionary] = {&dictionary, node->Found()};
-    Mend(path);
-    restart_ = true;
-    return false;
-  }
+  std::shared_ptr<Node> node = NodeOf(*step.node->held[kid], span, start, path);
   path.push_back({std::move(node), start});
-  return true;
 }
 
-// Counts the nodes on the way again, from the lowest up, while each gives fewer pages than it may.
-void PdfPageTree::Mend(const Path& path) {
+// Counts the nodes on the way again, from the lowest up, while each has given all its pages and
+// fewer than it may.
+void PdfPageTree::Mend(std::span<const Step> path) {
   for (size_t level = path.size(); level-- > 0;) {
     const std::shared_ptr<Node>& node = path[level].node;
-    Count(node, path[level].start, std::span(path).first(level));
-    if (node != top_ && node->warned && std::ranges::find(damaged_, node) == damaged_.end()) {
-      damaged_.push_back(node);
-    }
+    Count(node, path[level].start, path.first(level));
     if (level == 0) return CheckPromise();
-    if (node->Found() >= node->span) return;
+    const bool exhausted = node->walked || std::ssize(node->kinds) == node->kids->Count();
+    if (node->Found() >= node->span || !exhausted) return;
     found_in_[node->dictionary.get()] = {node->dictionary, node->Found()};
   }
 }
@@ -212,9 +253,9 @@ std::shared_ptr<PdfPageTree::Node> PdfPageTree::NodeOf(PdfDictionary& dictionary
   return node;
 }
 
-// Counts what the kids give, as far as the node may give. Where that stops short of the kids,
-// some count is wrong, and the node is walked: each node below it is counted by the pages that it
-// holds, as far as it may give, rather than by its claim.
+// Counts what the kids read so far give, as far as the node may give. Where that stops short of
+// the kids, some count is wrong, and the node is walked: each of its kids is read, and each node
+// below it counted by the pages that it holds, as far as it may give, rather than by its claim.
 void PdfPageTree::Count(const std::shared_ptr<Node>& node, int64_t start,
                         std::span<const Step> above, bool walk) {
   node->ends.clear();
@@ -227,7 +268,10 @@ void PdfPageTree::Count(const std::shared_ptr<Node>& node, int64_t start,
   int64_t total = 0;
   int kid = 0;
   for (; kid < node->kids->Count() && total < node->span; ++kid) {
-    if (kid == std::ssize(node->kinds)) ReadKid(*node, start + total, above);
+    if (kid == std::ssize(node->kinds)) {
+      if (!walk) break;
+      ReadKid(*node, start + total, above);
+    }
     int64_t gives = std::min(ClaimOf(*node, kid), node->span - total);
     cut |= gives < ClaimOf(*node, kid);
     if (walk && node->kinds[kid] == PdfKidKind::kNode) {
@@ -240,7 +284,8 @@ void PdfPageTree::Count(const std::shared_ptr<Node>& node, int64_t start,
     node->ends.push_back(total);
   }
   node->walked = walk;
-  if (!walk && (cut || kid < node->kids->Count())) Count(node, start, above, true);
+  cut |= total == node->span && kid < node->kids->Count();
+  if (!walk && cut) Count(node, start, above, true);
 }
 
 // A kid that cannot be read, or is neither a page nor a node, stands in for a blank page; a node
@@ -295,6 +340,7 @@ int64_t PdfPageTree::ClaimOf(const Node& node, int kid) const {
 }
 
 void PdfPageTree::CheckPromise() {
+  if (!top_->walked && std::ssize(top_->kinds) < top_->kids->Count()) return;  // not all known
   const int64_t found = top_->Found();
   if (count_ - found <= kMaxMissingPages) return;
   rt_Warningf("the page tree promises %d pages and holds %d", count_, static_cast<int>(found));

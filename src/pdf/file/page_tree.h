@@ -46,8 +46,9 @@ class PdfPageTree {
   PdfDictionary* FindOnce(int64_t index);
   std::optional<int64_t> IndexOnce(std::span<const PdfDictionary* const> chain,
                                    const PdfDictionary& page);
-  bool Descend(Path& path, int kid);
-  void Mend(const Path& path);
+  bool Extend(Path& path, int64_t within);
+  void Descend(Path& path, int kid);
+  void Mend(std::span<const Step> path);
   std::shared_ptr<Node> NodeOf(PdfDictionary& dictionary, int64_t span, int64_t start,
                                std::span<const Step> above, bool walk = false);
   void Count(const std::shared_ptr<Node>& node, int64_t start, std::span<const Step> above,
