@@ -39,8 +39,7 @@ bool Lists(PdfItem* element, const PdfDictionary& page) {
 
 enum class PdfKidKind : uint8_t { kPage, kNode, kStandIn, kLeftOut };
 
-// A node of the tree, and what its kids give: each kid is read when the pages before it fall short
-// of what the node may give.
+// A node of the tree, and what its kids give: a kid is read when a page at or after it is sought.
 struct PdfPageTree::Node {
   Ref<PdfDictionary> dictionary;
   Ref<PdfArray> kids;
@@ -69,10 +68,7 @@ PdfPageTree::PdfPageTree(PdfDictionary& root) : root_(root), count_(root.GetInt(
   // The kids of a small root are read at once, so that a count far above them is known.
   if (top_->kids->Count() <= kKidsReadAtOnce) {
     Path path = {{top_, 0}};
-    do {
-      restart_ = false;
-      Extend(path, count_);
-    } while (restart_);
+    Extend(path, count_);
   }
   CheckPromise();
 }
