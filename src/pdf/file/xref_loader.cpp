@@ -47,7 +47,7 @@ struct TableEntry {
   bool used = false;
 };
 
-std::optional<int64_t> Digits(ByteView bytes) {
+[[gnu::always_inline]] inline std::optional<int64_t> Digits(ByteView bytes) {
   int64_t value = 0;
   for (const uint8_t byte : bytes) {
     if (byte < '0' || byte > '9') return std::nullopt;
@@ -58,7 +58,7 @@ std::optional<int64_t> Digits(ByteView bytes) {
 
 // The value of eight decimal digits read as one word, a pair, then a quad, then all at once;
 // nothing when any byte is no digit.
-std::optional<int64_t> EightDigits(const uint8_t* bytes) {
+[[gnu::always_inline]] inline std::optional<int64_t> EightDigits(const uint8_t* bytes) {
   constexpr uint64_t kZeros = 0x3030303030303030;
   constexpr uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0;
   constexpr uint64_t kSixes = 0x0606060606060606;
@@ -75,7 +75,7 @@ std::optional<int64_t> EightDigits(const uint8_t* bytes) {
 }
 
 // The ten digits of an entry's offset.
-std::optional<int64_t> OffsetDigits(const uint8_t* bytes) {
+[[gnu::always_inline]] inline std::optional<int64_t> OffsetDigits(const uint8_t* bytes) {
   constexpr int64_t kHundred = 100;
   const std::optional<int64_t> high = EightDigits(bytes);
   const std::optional<int64_t> low = Digits(ByteView(bytes + 8, 2));
@@ -84,7 +84,8 @@ std::optional<int64_t> OffsetDigits(const uint8_t* bytes) {
 
 // The generation and the kind from the ten bytes that follow the offset; nothing when they are
 // laid out otherwise.
-std::optional<TableEntry> ParseEntryTail(ByteView bytes, int64_t offset) {
+[[gnu::always_inline]] inline std::optional<TableEntry> ParseEntryTail(ByteView bytes,
+                                                                       int64_t offset) {
   const auto ends_line = [](uint8_t byte) { return byte == ' ' || byte == '\r' || byte == '\n'; };
   if (bytes[0] != ' ' || bytes[6] != ' ' || (bytes[7] != 'n' && bytes[7] != 'f') ||
       !ends_line(bytes[8]) || !ends_line(bytes[9])) {
@@ -169,6 +170,7 @@ XrefLoader::Result XrefLoader::Load() {
 // An object stream is stored in the file itself. Sections that place one inside itself or inside
 // another stream cannot be believed, and the file is better repaired.
 void XrefLoader::RequireObjectStreamsInFile() {
+  if (!lists_object_streams_) return;
   for (uint32_t number = 1; number <= table_.MaxNumber(); ++number) {
     const XRefEntry* entry = table_.Find(number);
     if (!entry || entry->kind() != Kind::kInObjectStream) continue;
@@ -320,6 +322,7 @@ bool XrefLoader::ReadRecords(FFs& data, std::span<const int> widths, int first, 
     if (type == kFree) entry = FreeEntry(second, third);
     if (type == kInFile) entry = UsedEntry(second, adjustment_, third);
     if (type == kInObjectStream && second <= kPdfMaxObjectNumber) {
+      lists_object_streams_ = true;
       entry = XRefEntry::InObjectStream(static_cast<uint32_t>(second), third);
     }
     Enter(number, entry, override);
