@@ -24,8 +24,8 @@ constexpr int kFirstRefusedVersion = 0x200;
 constexpr int64_t kMaxTrailerGap = 1024;
 constexpr int kMaxReferenceChain = 32;
 constexpr int64_t kCacheBudget = 24 << 20;
-// What the heap may gain between two trims. Fonts, colour spaces and other companions cost far
-// more than the objects they are made from, so the weight alone lets a long job hold much.
+// What the library's blocks may gain between two trims. Fonts, colour spaces and other companions
+// cost far more than the objects they are made from, so the weight alone lets a long job hold much.
 constexpr int64_t kHeapBudget = 8 << 20;
 
 // A guess at the memory that an object takes, with what will be made from it. Images are decoded
