@@ -1,6 +1,7 @@
 #include "pdf/file/page_tree.h"
 
 #include <algorithm>
+#include <ranges>
 
 #include "pdf/file/pdf_page.h"
 #include "pdf/object/pdf_objects.h"
@@ -76,12 +77,15 @@ PdfPageTree::PdfPageTree(PdfDictionary& root) : root_(root), count_(root.GetInt(
 PdfPageTree::~PdfPageTree() = default;
 
 PdfDictionary* PdfPageTree::Find(int index) {
+  if (index == last_index_) return found_pages_[last_found_].get();  // a page is asked for often
   PdfDictionary* page = nullptr;
   do {
     restart_ = false;
     page = index >= 0 && index < count_ ? FindOnce(index) : nullptr;
   } while (restart_);
-  found_pages_[next_found_++ % found_pages_.size()] = page;
+  last_found_ = (last_found_ + 1) % found_pages_.size();
+  found_pages_[last_found_] = page;
+  last_index_ = index;
   return page;
 }
 
@@ -205,6 +209,7 @@ void PdfPageTree::Descend(Path& path, int kid) {
 // Counts the nodes on the way again, from the lowest up, while each has given all its pages and
 // fewer than it may.
 void PdfPageTree::Mend(std::span<const Step> path) {
+  last_index_ = -1;
   for (size_t level = path.size(); level-- > 0;) {
     const std::shared_ptr<Node>& node = path[level].node;
     Count(node, path[level].start, path.first(level));
@@ -225,9 +230,10 @@ std::shared_ptr<PdfPageTree::Node> PdfPageTree::NodeOf(PdfDictionary& dictionary
   std::shared_ptr<Node> node;
   if (const auto found = std::ranges::find_if(damaged_, same); found != damaged_.end()) {
     node = *found;
-  } else if (const auto used = std::ranges::find_if(recent_, same); used != recent_.end()) {
+  } else if (const auto used = std::ranges::find_if(recent_ | std::views::reverse, same);
+             used != recent_.rend()) {
     node = *used;
-    recent_.erase(used);
+    recent_.erase(std::next(used).base());
   }
   if (!node) {
     node = std::make_shared<Node>();
@@ -341,6 +347,7 @@ void PdfPageTree::CheckPromise() {
   if (count_ - found <= kMaxMissingPages) return;
   rt_Warningf("the page tree promises %d pages and holds %d", count_, static_cast<int>(found));
   count_ = static_cast<int>(found);
+  last_index_ = -1;
 }
 
 void PdfPageTree::Resize(int count) {
@@ -350,6 +357,7 @@ void PdfPageTree::Resize(int count) {
   root_.PutInt("/Count", count);
   top_->span = std::max<int64_t>(top_->span, count);
   Count(top_, 0, {});
+  last_index_ = -1;
 }
 
 void PdfPageTree::AppendBlankPage() {

@@ -65,8 +65,9 @@ class PdfPageTree {
   std::vector<std::shared_ptr<Node>> damaged_;  // those that warned, which must not warn again
   // The pages found in nodes that claim more; the node is held so that its address stays its own.
   std::unordered_map<const PdfDictionary*, std::pair<Ref<PdfDictionary>, int64_t>> found_in_;
-  std::array<Ref<PdfDictionary>, 8> found_pages_;
-  size_t next_found_ = 0;
+  std::array<Ref<PdfDictionary>, 8> found_pages_;  // the latest at last_found_
+  size_t last_found_ = 0;
+  int last_index_ = -1;   // of the latest page found
   bool restart_ = false;  // a node was found to hold fewer pages than its parent counted on
 };
 
