@@ -1,7 +1,6 @@
 #include "pdf/file/page_tree.h"
 
 #include <algorithm>
-#include <ranges>
 
 #include "pdf/file/pdf_page.h"
 #include "pdf/object/pdf_objects.h"
@@ -230,7 +229,7 @@ std::shared_ptr<PdfPageTree::Node> PdfPageTree::NodeOf(PdfDictionary& dictionary
   std::shared_ptr<Node> node;
   if (const auto found = std::ranges::find_if(damaged_, same); found != damaged_.end()) {
     node = *found;
-  } else if (const auto used = std::ranges::find_if(recent_ | std::views::reverse, same);
+  } else if (const auto used = std::find_if(recent_.rbegin(), recent_.rend(), same);
              used != recent_.rend()) {
     node = *used;
     recent_.erase(std::next(used).base());
