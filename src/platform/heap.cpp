@@ -11,22 +11,13 @@
 #define VELTRIP_SANITIZED_HEAP 1
 #endif
 
-#ifdef VELTRIP_SANITIZED_HEAP
-// The sanitizer's allocator stands in for the C library's; its runtime answers this.
-extern "C" size_t
-__sanitizer_get_current_allocated_bytes();  // NOLINT(bugprone-reserved-identifier)
-#endif
-
 namespace veltrip::platform {
 
-std::optional<size_t> HeapBytesInUse() {
-#if defined(VELTRIP_SANITIZED_HEAP)
-  return __sanitizer_get_current_allocated_bytes();
-#elif defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
-  const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;  // small blocks, and those mapped on their own
+size_t BlockBytes(void* block) {
+#if defined(__GLIBC__) || defined(VELTRIP_SANITIZED_HEAP)
+  return block ? malloc_usable_size(block) : 0;  // read from the block's own header
 #else
-  return std::nullopt;
+  return 0;
 #endif
 }
 

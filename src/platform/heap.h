@@ -1,14 +1,14 @@
-// What the process's heap holds, for caches that keep to a budget of memory.
+// What the allocator says of its blocks, for the tracked allocator and for caches that keep to a
+// budget of memory.
 #pragma once
 
 #include <cstddef>
-#include <optional>
 
 namespace veltrip::platform {
 
-// The bytes that the allocator has handed out and not yet taken back, on all threads; absent where
-// the allocator does not tell.
-std::optional<size_t> HeapBytesInUse();
+// The bytes that a block from malloc spans, which may be more than were asked for; 0 for null or
+// where the allocator does not tell. It costs the same however much the heap holds.
+size_t BlockBytes(void* block);
 // Gives the pages that the heap holds free back to the system, where the allocator can.
 void ReturnFreeHeap();
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "platform/heap.h"
 #include "platform/memory_advice.h"
 #include "platform/thread.h"
 
@@ -14,13 +15,16 @@ namespace {
 struct alignas(64) BlockCounter {
   std::atomic<int64_t> live = 0;
   std::atomic<int64_t> peak = 0;
+  std::atomic<int64_t> bytes = 0;  // of the live blocks, as the allocator spans them
 };
 
 constexpr size_t kCounterCount = 32;
 constinit BlockCounter counters[kCounterCount];
 
-void CountBlocks(int change) {
+// A block may be freed on another thread than made it, so one counter alone may go below zero.
+void CountBlocks(int change, int64_t bytes) {
   BlockCounter& counter = counters[platform::CurrentThreadId() % kCounterCount];
+  counter.bytes.fetch_add(bytes, std::memory_order_relaxed);
   const int64_t live = counter.live.fetch_add(change, std::memory_order_relaxed) + change;
   if (live > counter.peak.load(std::memory_order_relaxed))
     counter.peak.store(live, std::memory_order_relaxed);
@@ -39,7 +43,7 @@ bool IsPossible(size_t size) { return size > 0 && size <= kLargestBlock; }
 
 void* Counted(void* block, size_t size) {
   if (!block) return nullptr;
-  CountBlocks(1);
+  CountBlocks(1, static_cast<int64_t>(platform::BlockBytes(block)));
   platform::PreferLargePages(block, size);
   return block;
 }
@@ -58,7 +62,11 @@ void* TryAllocate(size_t size) {
 void* TryReallocate(void* block, size_t size) {
   if (!block) return TryAllocate(size);
   if (size == 0) rt_free(block);
-  return IsPossible(size) ? std::realloc(block, size) : nullptr;
+  if (!IsPossible(size)) return nullptr;
+  const auto before = static_cast<int64_t>(platform::BlockBytes(block));
+  void* resized = std::realloc(block, size);
+  if (resized) CountBlocks(0, static_cast<int64_t>(platform::BlockBytes(resized)) - before);
+  return resized;
 }
 
 void* rt_alloc(size_t size) { return Required(TryAllocate(size), size); }
@@ -71,12 +79,14 @@ void* rt_realloc(void* block, size_t size) { return Required(TryReallocate(block
 
 void rt_free(void* block) {
   if (!block) return;
-  CountBlocks(-1);
+  CountBlocks(-1, -static_cast<int64_t>(platform::BlockBytes(block)));
   std::free(block);
 }
 
 int64_t LiveBlockCount() { return Total(&BlockCounter::live); }
 
 int64_t PeakBlockCount() { return Total(&BlockCounter::peak); }
+
+int64_t LiveBlockBytes() { return Total(&BlockCounter::bytes); }
 
 }  // namespace veltrip

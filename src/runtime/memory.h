@@ -26,6 +26,9 @@ void* TryReallocate(void* block, size_t size);
 
 int64_t LiveBlockCount();
 int64_t PeakBlockCount();
+// What the live blocks span, summed over a few counters: it costs the same however many there are.
+// Zero where the allocator does not tell.
+int64_t LiveBlockBytes();
 
 // A growable array of plain values in tracked memory. It converts to std::span.
 template <typename T>

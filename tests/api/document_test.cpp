@@ -1231,10 +1231,12 @@ TEST_F(Documents, ALongPdfJobHoldsNoMoreThanAfterItsFirstPages) {
   struct Case {
     std::string file;
     int pages;
-    int window;  // more pages than come between two trims
+    int window;    // more pages than come between two trims
+    int per_page;  // the blocks that a page may leave: in the second, each has a font of its own
   };
-  const Case kCases[] = {{LongVariedPdf(500), 500, 120}, {PdfOfEmbeddedFonts(1500), 1500, 500}};
-  for (const auto& [file, pages, window] : kCases) {
+  const Case kCases[] = {{LongVariedPdf(500), 500, 120, 0},
+                         {PdfOfEmbeddedFonts(1500), 1500, 500, 2}};
+  for (const auto& [file, pages, window, per_page] : kCases) {
     Job job(file);
     std::vector<int64_t> live;
     for (int page = 0; page < pages; ++page) {
@@ -1244,10 +1246,10 @@ TEST_F(Documents, ALongPdfJobHoldsNoMoreThanAfterItsFirstPages) {
     const auto most = [&](int from) {
       return *std::max_element(live.begin() + from, live.begin() + from + window);
     };
-    // Each page keeps a small record of its own, and no more: a link or a font that it drew
-    // weighs hundreds of blocks.
+    // A page drawn keeps nothing once the cache is trimmed, not even its dictionary: a link or a
+    // font that it drew weighs hundreds of blocks, and the dictionary a dozen.
     const int pages_between = pages - 2 * window;
-    EXPECT_LT(most(pages - window), most(window) + 2 * pages_between) << pages;
+    EXPECT_LE(most(pages - window), most(window) + per_page * pages_between) << pages;
   }
 }
 

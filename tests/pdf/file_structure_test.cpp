@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <functional>
+
 #include "graphics/recording_device.h"
 #include "pdf/document_test_support.h"
 #include "pdf/file/ffs_pdf_page.h"
@@ -44,6 +46,40 @@ TEST(PdfCrossReference, ToleratesCommonFlawsWithoutRepair) {
     const Ref<PdfDoc> doc = OpenWithoutRepair(variant);
     ASSERT_TRUE(doc) << variant;
     EXPECT_EQ(Written(doc->Get(4)), "44 ");
+  }
+}
+
+// Entries laid out as the format says are read straight from the buffer and the others token by
+// token; a table of both, long enough to cross many buffers, gives every object as it was.
+TEST(PdfCrossReference, ReadsEntriesOfEveryLayout) {
+  constexpr int kObjects = 4000;
+  constexpr int kFree = 1234;
+  const char* const kLayouts[] = {"%010d 00000 n \n", "%010d 00000 n\r\n", "%010d 00000 n\n",
+                                  "%d 0 n\n",         "%010d 00000 n \r",  "%010d  00000 n\n"};
+  std::string file = "%PDF-1.6\n";
+  std::string table = Format("xref\n0 %d\n0000000000 65535 f \n", kObjects + 1);
+  for (int number = 1; number <= kObjects; ++number) {
+    const std::string object = number == 1   ? "<</Type /Catalog /Pages 2 0 R>>"
+                               : number == 2 ? "<</Type /Pages /Kids [3 0 R] /Count 1>>"
+                               : number == 3 ? "<</Type /Page /Parent 2 0 R>>"
+                                             : Format("%d", number * 7);
+    const std::string_view layout = kLayouts[number % std::size(kLayouts)];
+    table += number == kFree ? "0000000000 65535 f\r\n"
+                             : Format(std::string(layout).c_str(), static_cast<int>(file.size()));
+    file += Format("%d 0 obj\n%s\nendobj\n", number, object);
+  }
+  file += table + Format("trailer\n<</Size %d /Root 1 0 R>>\nstartxref\n%d\n%%%%EOF\n",
+                         kObjects + 1, static_cast<int>(file.size()));
+  const Ref<PdfDoc> doc = OpenWithoutRepair(file);
+  ASSERT_TRUE(doc);
+  for (int number = 4; number <= kObjects; ++number) {
+    PdfItem* object = doc->Get(number);
+    if (number == kFree) {
+      EXPECT_FALSE(object);
+    } else {
+      ASSERT_TRUE(object && object->AsInteger()) << number;
+      EXPECT_EQ(object->AsInteger()->GetValue(), number * 7) << number;
+    }
   }
 }
 
@@ -211,6 +247,83 @@ TEST(PdfPages, TheCountDecidesAndABadNodeCostsOnlyItself) {
   EXPECT_TRUE(deep->GetPage(0));
   EXPECT_FALSE(deep->GetPage(1));
   EXPECT_EQ(warnings.messages, std::vector<std::string>{std::string(kLeftOut)});
+}
+
+// A tree of `levels` levels below the root, `fan` kids a node, whose pages hold /N, their index.
+// Objects are numbered as they are met, depth first; `claimed` changes a node's /Count.
+std::vector<std::string> PageTree(int fan, int levels,
+                                  std::function<int(int number, int count)> claimed = nullptr) {
+  std::vector<std::string> objects = {"<</Type /Catalog /Pages 2 0 R>>"};
+  int next_page = 0;
+  const auto node = [&](const auto& self, int parent, int level) -> int {
+    const int number = static_cast<int>(objects.size()) + 1;
+    objects.emplace_back();
+    if (level == levels) {
+      objects.back() = Format("<</Type /Page /Parent %d 0 R /N %d>>", parent, next_page++);
+      return number;
+    }
+    std::string kids;
+    const int first_page = next_page;
+    for (int i = 0; i < fan; ++i) kids += Format("%d 0 R ", self(self, number, level + 1));
+    const int count = next_page - first_page;
+    objects[number - 1] = Format("<</Type /Pages /Kids [%s] /Count %d %s>>", kids,
+                                 claimed ? claimed(number, count) : count,
+                                 parent ? Format("/Parent %d 0 R", parent) : std::string());
+    return number;
+  };
+  node(node, 0, 0);
+  return objects;
+}
+
+int PageNumberOf(PdfDoc& doc, int index) {
+  PdfPage* page = doc.GetPage(index);
+  return page ? page->GetDictionary()->GetInt("/N", -1) : -1;
+}
+
+TEST(PdfPages, AreFoundByTheCountsOfTheNodesOnTheWay) {
+  constexpr int kFan = 6;
+  constexpr int kPages = kFan * kFan * kFan;
+  const Ref<PdfDoc> doc = DocOf(PdfFileText(PageTree(kFan, 3)));
+  EXPECT_EQ(doc->GetPageCount(), kPages);
+  for (const int index : {kPages - 1, 0, 7, 100, 101, 6 * 36 - 37}) {
+    EXPECT_EQ(PageNumberOf(*doc, index), index);
+    EXPECT_EQ(doc->FindPage(*doc->GetPage(index)->GetDictionary()), index);
+    EXPECT_EQ(doc->FindPageByObjNum(doc->GetPage(index)->GetDictionary()->GetObjNum()), index);
+  }
+  EXPECT_EQ(doc->FindPageByObjNum(3), -1);  // a node, not a page
+  EXPECT_FALSE(doc->GetPage(kPages));
+  // Of the nodes that lead to no page asked for, none was read.
+  const auto loaded = [](PdfDoc& of) {
+    int count = 0;
+    for (uint32_t number = 1; number <= of.GetMaxObjNum(); ++number)
+      count += !!of.GetLoaded(number);
+    return count;
+  };
+  EXPECT_LT(loaded(*doc), kPages / 3);
+
+  // Nor the pages of a flat tree that come after the one asked for.
+  constexpr int kFlatPages = 5000;
+  const Ref<PdfDoc> flat = DocOf(PdfFileText(PageTree(kFlatPages, 1)));
+  EXPECT_EQ(PageNumberOf(*flat, 2), 2);
+  EXPECT_EQ(flat->FindPage(*flat->GetPage(2)->GetDictionary()), 2);
+  EXPECT_LT(loaded(*flat), 10);
+  EXPECT_EQ(PageNumberOf(*flat, kFlatPages - 1), kFlatPages - 1);
+}
+
+TEST(PdfPages, ANodeThatClaimsTooMuchMovesThePagesAfterItForward) {
+  constexpr int kFan = 3;
+  const auto claimed = [](int number, int count) { return number == 3 ? count + 5 : count; };
+  // Node 3, the first below the root, holds 9 pages and claims 14; the root claims 27.
+  std::vector<std::string> objects = PageTree(kFan, 3, claimed);
+  const Ref<PdfDoc> doc = DocOf(PdfFileText(objects));
+  EXPECT_EQ(doc->GetPageCount(), 27);
+  // The last page is asked for first, and found where the pages lie, not where the counts say.
+  EXPECT_EQ(PageNumberOf(*doc, 26), 26);
+  std::string order;
+  for (int index = 0; index < 27; ++index) {
+    order += Format("%d ", PageNumberOf(*doc, index));
+  }
+  EXPECT_EQ(order, "0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 ");
 }
 
 TEST(PdfPages, ChooseAndTurnTheirBoxes) {

@@ -229,5 +229,19 @@ TEST_F(Runtime, TheLeakReportNamesLiveClasses) {
               testing::HasSubstr("Circle:    1 obs (     24), max    1 (     24)\n"));
 }
 
+// The bytes that the tracked allocator holds follow each block through its life, on any thread.
+TEST(Memory, TheTrackedAllocatorCountsTheBytesOfItsBlocks) {
+  constexpr int64_t kMegabyte = 1 << 20;
+  const int64_t before = LiveBlockBytes();
+  void* block = rt_alloc(kMegabyte);
+  EXPECT_GE(LiveBlockBytes() - before, kMegabyte);
+  block = rt_realloc(block, 3 * kMegabyte);
+  EXPECT_GE(LiveBlockBytes() - before, 3 * kMegabyte);
+  block = rt_realloc(block, 16);
+  EXPECT_LT(LiveBlockBytes() - before, kMegabyte);
+  std::thread([block] { rt_free(block); }).join();
+  EXPECT_EQ(LiveBlockBytes(), before);
+}
+
 }  // namespace
 }  // namespace veltrip

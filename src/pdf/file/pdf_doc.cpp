@@ -10,6 +10,7 @@
 #include "pdf/file/xref_repair.h"
 #include "pdf/object/pdf_parser.h"
 #include "platform/heap.h"
+#include "runtime/memory.h"
 #include "runtime/scope.h"
 #include "runtime/text.h"
 #include "stream/services.h"
@@ -23,9 +24,9 @@ constexpr int kFirstRefusedVersion = 0x200;
 constexpr int64_t kMaxTrailerGap = 1024;
 constexpr int kMaxReferenceChain = 32;
 constexpr int64_t kCacheBudget = 24 << 20;
-// What the heap may gain between two trims. Fonts, colour spaces and other companions cost far
-// more than the objects they are made from, so the weight alone lets a long job hold much.
-constexpr size_t kHeapBudget = 8 << 20;
+// What the library's blocks may gain between two trims. Fonts, colour spaces and other companions
+// cost far more than the objects they are made from, so the weight alone lets a long job hold much.
+constexpr int64_t kHeapBudget = 8 << 20;
 
 // A guess at the memory that an object takes, with what will be made from it. Images are decoded
 // anew whenever they are drawn; other streams may be fonts or profiles, which stay in memory.
@@ -200,15 +201,17 @@ PdfItem* PdfDoc::GetStored(uint32_t number) {
 }
 
 void PdfDoc::LoadEntry(uint32_t number, XRefEntry& entry) {
-  if (entry.loading) ERR_RaiseMsg(PdfException::SyntaxError, "an object is needed to load itself");
+  if (entry.Has(XRefEntry::kLoading))
+    ERR_RaiseMsg(PdfException::SyntaxError, "an object is needed to load itself");
   const NestingGuard guard(Depth(), PdfParser::kMaxDepth, PdfException::SyntaxError);
-  const ScopedValue loading(entry.loading, true);
-  if (entry.kind == XRefEntry::Kind::kInFile) {
-    entry.object = ReadFromFile(number, entry.offset);
-  } else if (entry.kind == XRefEntry::Kind::kInObjectStream) {
-    PdfItem* container = GetStored(entry.object_stream);
+  entry.Mark(XRefEntry::kLoading, true);
+  const ScopeExit loaded([&entry] { entry.Mark(XRefEntry::kLoading, false); });
+  if (entry.kind() == XRefEntry::Kind::kInFile) {
+    entry.object = ReadFromFile(number, entry.offset());
+  } else if (entry.kind() == XRefEntry::Kind::kInObjectStream) {
+    PdfItem* container = GetStored(entry.object_stream());
     if (!container || !container->AsStream()) ERR_Raise(PdfException::SyntaxError);
-    entry.object = object_streams_->Get(*container->AsStream()).GetObject(number, entry.offset);
+    entry.object = object_streams_->Get(*container->AsStream()).GetObject(number, entry.offset());
   }
   if (!entry.object) return;
   loaded_numbers_.push_back(number);
@@ -225,7 +228,9 @@ Ref<PdfItem> PdfDoc::ReadFromFile(uint32_t number, int64_t offset) {
 
 void PdfDoc::Unload(uint32_t number) {
   XRefEntry* entry = xref_.Find(number);
-  if (entry && !entry->was_unloaded && Release(*entry)) entry->was_unloaded = true;
+  if (entry && !entry->Has(XRefEntry::kWasUnloaded) && Release(*entry)) {
+    entry->Mark(XRefEntry::kWasUnloaded, true);
+  }
 }
 
 bool PdfDoc::Release(XRefEntry& entry) {
@@ -262,13 +267,22 @@ void PdfDoc::ForEachContainer(void (PdfSmart::*action)()) {
   for (const Ref<PdfItem>& object : added_) visit(object.get());
 }
 
-void PdfDoc::TrimCache() {
-  const std::optional<size_t> heap = platform::HeapBytesInUse();
-  if (!heap_after_trim_ || heap < heap_after_trim_) heap_after_trim_ = heap;
-  const bool heap_spent = heap && *heap > *heap_after_trim_ + kHeapBudget;
+void PdfDoc::TrimCache(const PdfDictionary* spared) {
+  // The library's own count, not the heap's: asking the heap costs as much as the heap holds.
+  const int64_t held = LiveBlockBytes();
+  held_after_trim_ = std::min(held_after_trim_.value_or(held), held);
+  const bool heap_spent = held > *held_after_trim_ + kHeapBudget;
   if (cache_weight_ < kCacheBudget && !heap_spent) return;
   cache_weight_ = 0;
   ForEachContainer(&PdfSmart::DropCompanions);
+  // A page's wrapper keeps its dictionary, and those of the pages drawn before would add up.
+  for (const uint32_t number : loaded_numbers_) {
+    PdfItem* object = GetLoaded(number);
+    PdfDictionary* page = object ? object->AsDictionary() : nullptr;
+    if (page && page != spared && page->GetWrapper<PdfPage>() && !page->IsChanged()) {
+      page->DropWrapper();
+    }
+  }
   object_streams_->Clear();
   // Objects that were needed twice go too: kept for good, those of a long job would add up.
   std::erase_if(loaded_numbers_, [this](uint32_t number) {
@@ -278,7 +292,7 @@ void PdfDoc::TrimCache() {
   // The colours of the pages trimmed away are as costly, and as long forgotten.
   if (ColorMgr* colors = ColorMgr::CurrentOrNull()) colors->DropCaches();
   platform::ReturnFreeHeap();
-  heap_after_trim_ = platform::HeapBytesInUse();
+  held_after_trim_ = LiveBlockBytes();
 }
 
 }  // namespace veltrip

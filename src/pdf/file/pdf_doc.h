@@ -21,7 +21,6 @@ class PdfLayers;
 class PdfObjStmCache;
 class PdfPageTree;
 class PdfSec;
-struct PageEntry;
 
 enum class PdfXfaState {
   kUndecided = -1,  // until the pages are first asked for
@@ -84,15 +83,16 @@ class PdfDoc final : public Generic, public PdfStore {
   void SetObject(uint32_t number, Ref<PdfItem> object) override;
   PdfObjectId Renumber(PdfItem* object, PdfObjectId id) override;
   void SetRenumberer(Renumberer renumberer) { renumberer_ = std::move(renumberer); }
-  // Once much has been loaded, or the heap has grown much, drops all companions and unloads what
-  // it can, even what Unload spares for having been needed twice. Nothing lent by a getter may be
-  // in use.
-  void TrimCache();
+  // Once much has been loaded, or the library holds much more, drops all companions and the pages
+  // but `spared`, and unloads what it can, even what Unload spares for having been needed twice.
+  // Nothing else lent by a getter may be in use.
+  void TrimCache(const PdfDictionary* spared = nullptr);
 
   // Pages. The count is what the page tree claims, so a page within it may still be null.
   int GetPageCount();
   PdfPage* GetPage(int index);
-  const PageEntry* GetPageEntry(int index);
+  // The page's dictionary, or null.
+  PdfDictionary* GetPageDictionary(int index);
   // -1 when no page has that number.
   int FindPageByObjNum(uint32_t number);
   int FindPage(const PdfDictionary& page);
@@ -167,9 +167,9 @@ class PdfDoc final : public Generic, public PdfStore {
   const PdfServices* services_ = nullptr;
 
   XRefTable xref_;
-  std::vector<uint32_t> loaded_numbers_;   // may list an object twice, or one since unloaded
-  int64_t cache_weight_ = 0;               // estimated bytes loaded since the last trim
-  std::optional<size_t> heap_after_trim_;  // the least that the heap has held since then
+  std::vector<uint32_t> loaded_numbers_;    // may list an object twice, or one since unloaded
+  int64_t cache_weight_ = 0;                // estimated bytes loaded since the last trim
+  std::optional<int64_t> held_after_trim_;  // the least that tracked blocks have held since then
   std::unique_ptr<PdfObjStmCache> object_streams_;
   std::vector<Ref<PdfItem>> added_;
   Renumberer renumberer_;

@@ -32,19 +32,22 @@ PdfPageTree* PdfDoc::Pages() {
 
 int PdfDoc::GetPageCount() { return Pages() ? pages_->Count() : 0; }
 
-const PageEntry* PdfDoc::GetPageEntry(int index) { return Pages() ? pages_->Find(index) : nullptr; }
+PdfDictionary* PdfDoc::GetPageDictionary(int index) {
+  return Pages() ? pages_->Find(index) : nullptr;
+}
 
 PdfPage* PdfDoc::GetPage(int index) {
-  const PageEntry* entry = GetPageEntry(index);
-  return entry ? PdfPage::New(entry->page.get()) : nullptr;
+  PdfDictionary* page = GetPageDictionary(index);
+  return page ? PdfPage::New(page) : nullptr;
 }
 
-// Listed pages are always loaded.
 int PdfDoc::FindPageByObjNum(uint32_t number) {
-  return Pages() ? pages_->IndexOf(GetLoaded(number)) : -1;
+  if (!Pages() || number == 0) return -1;
+  PdfItem* object = UnlessDamaged([&] { return Get(number); });
+  return object && object->AsDictionary() ? pages_->IndexOf(*object->AsDictionary()) : -1;
 }
 
-int PdfDoc::FindPage(const PdfDictionary& page) { return Pages() ? pages_->IndexOf(&page) : -1; }
+int PdfDoc::FindPage(const PdfDictionary& page) { return Pages() ? pages_->IndexOf(page) : -1; }
 
 void PdfDoc::SetUpXfa() {
   if (xfa_state_ != PdfXfaState::kUndecided) return;
@@ -77,10 +80,7 @@ PdfItem* PdfDoc::FindName(std::string_view tree, std::string_view key) {
   return names ? names->Lookup(key) : nullptr;
 }
 
-PdfDictionary* PdfDoc::GetPagePieceInfo(int page) {
-  const PageEntry* entry = GetPageEntry(page);
-  return FindPieceInfo(entry ? entry->page.get() : nullptr);
-}
+PdfDictionary* PdfDoc::GetPagePieceInfo(int page) { return FindPieceInfo(GetPageDictionary(page)); }
 
 PdfDictionary* PdfDoc::GetDocPrivateData(std::string_view key) {
   return FindPrivateData(FindPieceInfo(catalog_), key);

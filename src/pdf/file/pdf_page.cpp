@@ -157,7 +157,7 @@ Ref<FFs> PdfPage::PrependContents(Compression compression) {
 void PdfPage::Unload() {
   PdfDoc& doc = *GetDoc();
   resources_ = nullptr;
-  if (!doc.GetXfa() && doc.GetPageCount() > kMaxPagesKept) doc.TrimCache();
+  if (!doc.GetXfa() && doc.GetPageCount() > kMaxPagesKept) doc.TrimCache(dictionary_);
 }
 
 }  // namespace veltrip

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "pdf/object/pdf_parser.h"
+#include "runtime/bytes.h"
 #include "runtime/text.h"
 
 namespace veltrip {
@@ -26,14 +27,101 @@ void Require(bool condition) {
 // Entries that end the list of free objects, or can never be used again, stay unlisted: that is how
 // files hide the objects which another section defines.
 XRefEntry FreeEntry(int64_t next_free, int64_t generation) {
-  return {.kind = next_free == 0 || generation >= kLastGeneration ? Kind::kUnlisted : Kind::kFree};
+  return XRefEntry(next_free == 0 || generation >= kLastGeneration ? Kind::kUnlisted : Kind::kFree);
 }
 
 XRefEntry UsedEntry(int64_t offset, int64_t adjustment, int64_t generation) {
   if (offset == 0) return {};
-  return {.offset = offset + adjustment,
-          .generation = static_cast<uint16_t>(std::min(generation, kLastGeneration)),
-          .kind = Kind::kInFile};
+  return XRefEntry::InFile(offset + adjustment,
+                           static_cast<uint16_t>(std::min(generation, kLastGeneration)));
+}
+
+// A table's entry as the format lays it out: ten digits of offset, a space, five of generation, a
+// space, "n" or "f" and two bytes of line end; 20 bytes in all.
+constexpr size_t kOffsetDigits = 10;
+constexpr size_t kEntryTail = 10;  // what follows the offset
+
+struct TableEntry {
+  int64_t offset = 0;
+  int64_t generation = 0;
+  bool used = false;
+};
+
+[[gnu::always_inline]] inline std::optional<int64_t> Digits(ByteView bytes) {
+  int64_t value = 0;
+  for (const uint8_t byte : bytes) {
+    if (byte < '0' || byte > '9') return std::nullopt;
+    value = value * 10 + (byte - '0');
+  }
+  return value;
+}
+
+// The value of eight decimal digits read as one word, a pair, then a quad, then all at once;
+// nothing when any byte is no digit.
+[[gnu::always_inline]] inline std::optional<int64_t> EightDigits(const uint8_t* bytes) {
+  constexpr uint64_t kZeros = 0x3030303030303030;
+  constexpr uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0;
+  constexpr uint64_t kSixes = 0x0606060606060606;
+  uint64_t word = LoadLittleEndian<uint64_t>(bytes);
+  // Each byte lies in '0'..'9' when its high nibble is 3, and stays so with 6 added.
+  if ((word & kHighNibbles) != kZeros || ((word + kSixes) & kHighNibbles) != kZeros) {
+    return std::nullopt;
+  }
+  word -= kZeros;
+  word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FF;
+  word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFF;
+  word = (word * 10000 + (word >> 32)) & 0xFFFFFFFF;
+  return static_cast<int64_t>(word);
+}
+
+// The ten digits of an entry's offset.
+[[gnu::always_inline]] inline std::optional<int64_t> OffsetDigits(const uint8_t* bytes) {
+  constexpr int64_t kHundred = 100;
+  const std::optional<int64_t> high = EightDigits(bytes);
+  const std::optional<int64_t> low = Digits(ByteView(bytes + 8, 2));
+  return high && low ? std::optional(*high * kHundred + *low) : std::nullopt;
+}
+
+// The generation and the kind from the ten bytes that follow the offset; nothing when they are
+// laid out otherwise.
+[[gnu::always_inline]] inline std::optional<TableEntry> ParseEntryTail(ByteView bytes,
+                                                                       int64_t offset) {
+  const auto ends_line = [](uint8_t byte) { return byte == ' ' || byte == '\r' || byte == '\n'; };
+  if (bytes[0] != ' ' || bytes[6] != ' ' || (bytes[7] != 'n' && bytes[7] != 'f') ||
+      !ends_line(bytes[8]) || !ends_line(bytes[9])) {
+    return std::nullopt;
+  }
+  const std::optional<int64_t> generation = Digits(bytes.subspan(1, 5));
+  if (!generation) return std::nullopt;
+  return TableEntry{offset, *generation, bytes[7] == 'n'};
+}
+
+// The rest of an entry whose offset has been read, when it lies in the buffer; it is then read.
+std::optional<TableEntry> ReadEntryTail(FFs& file, int64_t offset) {
+  const ByteView bytes = file.Available();
+  if (bytes.size() < kEntryTail) return std::nullopt;
+  const std::optional<TableEntry> entry = ParseEntryTail(bytes.first(kEntryTail), offset);
+  if (entry) file.ReadPtr += kEntryTail;
+  return entry;
+}
+
+// Hands up to `count` whole entries that lie in the buffer to `enter`, and reads them; answers how
+// many there were.
+template <typename Enter>
+int64_t ReadEntries(FFs& file, int64_t count, Enter enter) {
+  constexpr size_t kEntrySize = kOffsetDigits + kEntryTail;
+  const ByteView bytes = file.Available();
+  int64_t read = 0;
+  for (size_t at = 0; read < count && at + kEntrySize <= bytes.size(); at += kEntrySize, ++read) {
+    const std::optional<int64_t> offset = OffsetDigits(bytes.data() + at);
+    const std::optional<TableEntry> entry =
+        offset ? ParseEntryTail(bytes.subspan(at + kOffsetDigits, kEntryTail), *offset)
+               : std::nullopt;
+    if (!entry) break;
+    enter(*entry);
+  }
+  file.ReadPtr += read * kEntrySize;
+  return read;
 }
 
 // Nothing when the data ends first.
@@ -82,11 +170,12 @@ XrefLoader::Result XrefLoader::Load() {
 // An object stream is stored in the file itself. Sections that place one inside itself or inside
 // another stream cannot be believed, and the file is better repaired.
 void XrefLoader::RequireObjectStreamsInFile() {
+  if (!lists_object_streams_) return;
   for (uint32_t number = 1; number <= table_.MaxNumber(); ++number) {
     const XRefEntry* entry = table_.Find(number);
-    if (!entry || entry->kind != Kind::kInObjectStream) continue;
-    const XRefEntry* container = table_.Find(entry->object_stream);
-    if (container && container->kind == Kind::kInObjectStream) {
+    if (!entry || entry->kind() != Kind::kInObjectStream) continue;
+    const XRefEntry* container = table_.Find(entry->object_stream());
+    if (container && container->kind() == Kind::kInObjectStream) {
       ERR_RaiseMsg(PdfException::SyntaxError, "an object stream lies in an object stream");
     }
   }
@@ -167,7 +256,24 @@ void XrefLoader::ReadTable() {
   int64_t first = -1;
   int64_t announced = 0;
   int64_t read = 0;
+  const auto enter = [&](const TableEntry& entry) {
+    const auto [left, right, used] = entry;
+    Require(first >= 0 && (!used || left <= file_length_));
+    // This is the entry of object 0, though some producers number it 1.
+    if (read == 0 && first == 1 && left == 0 && right == kLastGeneration) first = 0;
+    Enter(first + read++, used ? UsedEntry(left, adjustment_, right) : FreeEntry(left, right),
+          Override::kNothing);
+  };
   while (kind != PdfToken::kKeyword || token.Text() != "trailer") {
+    // Entries laid out as the format says are read straight from the buffer, a line at a time.
+    if (kind == PdfToken::kInteger && token.real >= 0 && first >= 0 && read < announced) {
+      if (const auto entry = ReadEntryTail(file_, SaturateCast<int64_t>(token.real))) {
+        enter(*entry);
+        while (read < announced && ReadEntries(file_, announced - read, enter) > 0) continue;
+        kind = PDF_NextToken(file_, token);
+        continue;
+      }
+    }
     const int64_t left = take_number();
     const int64_t right = take_number();
     if (kind != PdfToken::kKeyword || (token.Text() != "n" && token.Text() != "f")) {
@@ -175,12 +281,7 @@ void XrefLoader::ReadTable() {
       std::tie(first, announced, read) = std::tuple(left, right, 0);
       continue;
     }
-    const bool used = token.Text() == "n";
-    Require(first >= 0 && (!used || left <= file_length_));
-    // This is the entry of object 0, though some producers number it 1.
-    if (read == 0 && first == 1 && left == 0 && right == kLastGeneration) first = 0;
-    Enter(first + read++, used ? UsedEntry(left, adjustment_, right) : FreeEntry(left, right),
-          Override::kNothing);
+    enter({left, right, token.Text() == "n"});
     kind = PDF_NextToken(file_, token);
   }
   Require(read >= announced);
@@ -221,9 +322,8 @@ bool XrefLoader::ReadRecords(FFs& data, std::span<const int> widths, int first, 
     if (type == kFree) entry = FreeEntry(second, third);
     if (type == kInFile) entry = UsedEntry(second, adjustment_, third);
     if (type == kInObjectStream && second <= kPdfMaxObjectNumber) {
-      entry = {.offset = third,
-               .object_stream = static_cast<uint32_t>(second),
-               .kind = Kind::kInObjectStream};
+      lists_object_streams_ = true;
+      entry = XRefEntry::InObjectStream(static_cast<uint32_t>(second), third);
     }
     Enter(number, entry, override);
   }
@@ -233,10 +333,10 @@ bool XrefLoader::ReadRecords(FFs& data, std::span<const int> widths, int first, 
 // Newer sections come first, so what is listed already stays.
 void XrefLoader::Enter(int64_t number, const XRefEntry& entry, Override override) {
   Require(number >= 0 && number <= kPdfMaxObjectNumber);
-  if (entry.kind == Kind::kUnlisted) return table_.Extend(static_cast<uint32_t>(number));
+  if (entry.kind() == Kind::kUnlisted) return table_.Extend(static_cast<uint32_t>(number));
   XRefEntry& cell = table_.At(static_cast<uint32_t>(number));
-  if (cell.kind == Kind::kUnlisted ||
-      (cell.kind == Kind::kFree && override == Override::kFreeEntries)) {
+  if (cell.kind() == Kind::kUnlisted ||
+      (cell.kind() == Kind::kFree && override == Override::kFreeEntries)) {
     cell = entry;
   }
 }
@@ -244,9 +344,9 @@ void XrefLoader::Enter(int64_t number, const XRefEntry& entry, Override override
 void XrefLoader::Validate(uint32_t number) {
   Require(number <= table_.MaxNumber());
   const XRefEntry* entry = table_.Find(number);
-  if (number == 0 || !entry || entry->kind != Kind::kInFile) return;
-  SeekTo(entry->offset);
-  Require(PdfParser(&doc_, file_).ReadHead() == PdfObjectId{number, entry->generation});
+  if (number == 0 || !entry || entry->kind() != Kind::kInFile) return;
+  SeekTo(entry->offset());
+  Require(PdfParser(&doc_, file_).ReadHead() == PdfObjectId{number, entry->generation()});
 }
 
 }  // namespace veltrip

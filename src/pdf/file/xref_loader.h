@@ -49,6 +49,7 @@ class XrefLoader {
   int64_t file_length_ = 0;
   int64_t startxref_position_ = 0;
   int64_t furthest_trailer_end_ = 0;
+  bool lists_object_streams_ = false;  // some entry lies in an object stream
 };
 
 }  // namespace veltrip

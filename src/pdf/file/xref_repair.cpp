@@ -61,11 +61,9 @@ void XrefRepair::FindObjects() {
     if (kind == PdfToken::kEnd) return;
     if (kind == PdfToken::kObj && FormHead(before_last, last)) {
       head = {static_cast<uint32_t>(before_last.integer), before_last.offset};
-      table_.At(head.number) = {.offset = head.offset,
-                                .generation = static_cast<uint16_t>(last.integer),
-                                .kind = Kind::kInFile};
+      table_.At(head.number) = XRefEntry::InFile(head.offset, static_cast<uint16_t>(last.integer));
     } else if (kind == PdfToken::kEndObj) {
-      if (head.number != 0 && last.kind == PdfToken::kObj) table_.At(head.number) = {};
+      if (head.number != 0 && last.kind == PdfToken::kObj) table_.At(head.number) = XRefEntry();
       head = {};
     } else if (kind == PdfToken::kStream && head.number != 0) {
       SkipStreamData();
@@ -115,7 +113,7 @@ void XrefRepair::ListObjectStreams() {
 
 void XrefRepair::ListMembers(Head object_stream) {
   const XRefEntry& own_entry = table_.At(object_stream.number);
-  if (own_entry.kind != Kind::kInFile || own_entry.offset != object_stream.offset) return;
+  if (own_entry.kind() != Kind::kInFile || own_entry.offset() != object_stream.offset) return;
   PdfItem* object = doc_.Get(object_stream.number);
   PdfStream* stream = object ? object->AsStream() : nullptr;
   if (!stream || stream->GetName("/Type") != "/ObjStm") return;
@@ -123,9 +121,8 @@ void XrefRepair::ListMembers(Head object_stream) {
   const bool mentions_catalog = contents.Mentions("/Catalog");
   for (int64_t index = 0; const PdfObjStm::Member& member : contents.Members()) {
     XRefEntry& entry = table_.At(member.number);
-    if (entry.kind != Kind::kInFile || entry.offset < object_stream.offset) {
-      entry = {
-          .offset = index, .object_stream = object_stream.number, .kind = Kind::kInObjectStream};
+    if (entry.kind() != Kind::kInFile || entry.offset() < object_stream.offset) {
+      entry = XRefEntry::InObjectStream(object_stream.number, index);
       if (mentions_catalog) catalogs_.push_back({object_stream.offset, member.number});
     }
     ++index;

@@ -11,17 +11,62 @@
 
 namespace veltrip {
 
-struct XRefEntry {
+// 16 bytes, for a file may hold millions of objects: the object, and its place packed in one word.
+class XRefEntry {
+ public:
   enum class Kind : uint8_t { kUnlisted, kFree, kInFile, kInObjectStream };
+  // What the packed word spans: 128 GB of file, or as many objects in one object stream.
+  static constexpr int64_t kMaxOffset = (int64_t{1} << 37) - 1;
+
+  static constexpr uint8_t kLoading = 1;
+  static constexpr uint8_t kWasUnloaded = 2;  // an object that is needed again then stays
+
+  XRefEntry() = default;
+  explicit XRefEntry(Kind kind) : bits_(static_cast<uint64_t>(kind)) {}
+  // Unlisted when the offset lies beyond what an entry holds.
+  static XRefEntry InFile(int64_t offset, uint16_t generation) {
+    return Place(Kind::kInFile, generation, offset);
+  }
+  static XRefEntry InObjectStream(uint32_t object_stream, int64_t index) {
+    return Place(Kind::kInObjectStream, object_stream, index);
+  }
+
+  Kind kind() const { return static_cast<Kind>(bits_ & kKindMask); }
+  // The position in the file, or the index in the object stream.
+  int64_t offset() const { return static_cast<int64_t>(bits_ >> kOffsetShift); }
+  uint32_t object_stream() const { return kind() == Kind::kInObjectStream ? Second() : 0; }
+  uint16_t generation() const {
+    return kind() == Kind::kInFile ? static_cast<uint16_t>(Second()) : 0;
+  }
+  bool Has(uint8_t mark) const { return (bits_ >> kMarkShift) & mark; }
+  void Mark(uint8_t mark, bool on) {
+    const uint64_t bit = uint64_t{mark} << kMarkShift;
+    bits_ = on ? bits_ | bit : bits_ & ~bit;
+  }
 
   Ref<PdfItem> object = nullptr;
-  int64_t offset = 0;  // the position in the file, or the index in the object stream
-  uint32_t object_stream = 0;
-  uint16_t generation = 0;
-  Kind kind = Kind::kUnlisted;
-  bool loading = false;
-  bool was_unloaded = false;  // an object that is needed again then stays
+
+ private:
+  static constexpr uint64_t kKindMask = 3;
+  static constexpr int kMarkShift = 2;
+  static constexpr int kSecondShift = 4;
+  static constexpr int kSecondBits = 23;  // an object number, or a generation
+  static constexpr int kOffsetShift = kSecondShift + kSecondBits;
+
+  static XRefEntry Place(Kind kind, uint32_t second, int64_t offset) {
+    XRefEntry entry;
+    if (offset < 0 || offset > kMaxOffset || second >= (uint32_t{1} << kSecondBits)) return entry;
+    entry.bits_ = static_cast<uint64_t>(kind) | uint64_t{second} << kSecondShift |
+                  static_cast<uint64_t>(offset) << kOffsetShift;
+    return entry;
+  }
+  uint32_t Second() const {
+    return static_cast<uint32_t>(bits_ >> kSecondShift) & ((uint32_t{1} << kSecondBits) - 1);
+  }
+
+  uint64_t bits_ = 0;
 };
+static_assert(sizeof(XRefEntry) == 16);
 
 class XRefTable {
  public:

@@ -37,6 +37,13 @@ class PdfSmart : public PdfItem {
     return Cast<T>(wrapper_.get());
   }
 
+  // Lets go of the wrapper and of the keeping that came with it, so that the container may be
+  // unloaded: for a numbered container that nothing else keeps, whose wrapper nobody holds.
+  void DropWrapper() {
+    wrapper_ = nullptr;
+    Set(kKept, false);
+  }
+
   // These act on this container and on the direct containers inside it.
   void DropCompanions();
   void DropCompanionsAndWrappers();
