@@ -436,6 +436,46 @@ std::string GrayOfSide(uint32_t side, uint8_t levels = 2) {
   return stream;
 }
 
+// The same samples in tiles of `tile` samples square, each of empty packets.
+std::string GrayOfTiles(uint32_t width, uint32_t height, uint32_t tile) {
+  constexpr size_t kSizes[] = {8, 12, 24, 28};  // of the image and of its tiles
+  constexpr size_t kTileIndex = 4;              // of a tile-part, from its marker
+  const std::string header = BytesFromHex(
+      "ff4fff510029000000000010000000100000000000000000000000100000001000000000000000000001070101"
+      "ff52000c00000001000204040001ff5c000a4040484850484850");
+  const std::string part = BytesFromHex("ff90000a0000000000110001ff93808080");
+  std::string stream = header;
+  const uint32_t sizes[] = {width, height, tile, tile};
+  for (size_t i = 0; i < std::size(kSizes); ++i) {
+    for (int byte = 0; byte < 4; ++byte)
+      stream[kSizes[i] + byte] = static_cast<char>(sizes[i] >> (24 - 8 * byte));
+  }
+  const uint32_t tiles = ((width + tile - 1) / tile) * ((height + tile - 1) / tile);
+  for (uint32_t index = 0; index < tiles; ++index) {
+    std::string tile_part = part;
+    tile_part[kTileIndex] = static_cast<char>(index >> 8);
+    tile_part[kTileIndex + 1] = static_cast<char>(index);
+    stream += tile_part;
+  }
+  return stream + BytesFromHex("ffd9");
+}
+
+// A row of tiles is decoded a piece of whole tiles at a time, each charged to the page, and the
+// rows of a row of tiles are delivered only once all of it is decoded.
+TEST(Jpx, DecodesRowsOfTilesInPieces) {
+  constexpr uint32_t kTile = 1024;
+  for (const auto& [width, height] : {std::pair(4096U, 4096U), std::pair(4000U, 3000U)}) {
+    const uint32_t across = (width + kTile - 1) / kTile, down = (height + kTile - 1) / kTile;
+    for (const uint64_t work_limit : {UINT64_MAX, uint64_t{0}}) {
+      const CountingWatch watch(0, work_limit);
+      const std::string rows =
+          ReadToEnd(*FFsJpx::Open(StreamOf(GrayOfTiles(width, height, kTile)), FFS_READ));
+      EXPECT_EQ(rows, std::string(work_limit == 0 ? 0 : size_t{width} * height, '\x80')) << width;
+      EXPECT_EQ(watch.charges, static_cast<int>(work_limit == 0 ? 1 : across * down)) << width;
+    }
+  }
+}
+
 // What the decoder holds counts at the full size of the image, whatever level is decoded: an
 // image that holds more than an image may is refused, or decoded at a lower level where it is to
 // fit the page. It is decoded strip by strip, each charged to the page, which may end it.
@@ -461,15 +501,18 @@ TEST(Jpx, HoldsNoMoreThanAnImageMayAndIsChargedStripByStrip) {
     EXPECT_EQ(samples, std::string(width * width, '\x80'));
   }
 
-  // In strips of 8 rows of code blocks, which hold what an image may where 16 would not.
-  constexpr size_t kSide = 4096, kStripRows = 512;
+  // In strips of 4 rows of code blocks, after a first of 2, which follows the reading of every
+  // code block of the tile.
+  constexpr size_t kSide = 4096, kFirstRows = 128, kStripRows = 256;
   for (const uint64_t work_limit : {UINT64_MAX, uint64_t{0}}) {
     const CountingWatch watch(0, work_limit);
     const std::string rows = ReadToEnd(*FFsJpx::Open(StreamOf(GrayOfSide(kSide)), FFS_READ));
-    const size_t strips = work_limit == 0 ? 1 : kSide / kStripRows;
-    EXPECT_EQ(rows, std::string(kSide * kStripRows * strips, '\x80'));
+    const size_t strips =
+        work_limit == 0 ? 1 : 1 + (kSide - kFirstRows + kStripRows - 1) / kStripRows;
+    const size_t delivered = work_limit == 0 ? kFirstRows : kSide;
+    EXPECT_EQ(rows, std::string(kSide * delivered, '\x80'));
     EXPECT_EQ(watch.charges, static_cast<int>(strips));
-    EXPECT_GE(watch.charged, kSide * kStripRows * strips / 2);
+    EXPECT_GE(watch.charged, kSide * delivered / 2);
   }
 }
 

@@ -125,11 +125,6 @@ CodeStreamInfo InfoOf(opj_codec_t& codec) {
   return info;
 }
 
-uint64_t CountTiles(opj_codec_t& codec) {
-  const CodeStreamInfo info = InfoOf(codec);
-  return uint64_t{info->tw} * info->th;
-}
-
 // The sizes of precincts, as powers of two across and down in the low and high nibble, for each
 // level from the lowest, that the main header's coding style gives. Tiles and components may give
 // others, which are not read here.
@@ -321,11 +316,12 @@ struct Rows {
   uint32_t first = 0;
   uint32_t count = 0;
   uint32_t top = 0;
+  uint32_t left = 0;  // in the full image, of a piece of the rows across
 };
 
 bool IsPlain(const opj_image_comp_t& component, const Rows& rows) {
   return component.data && IsPackable(component.prec) && !component.sgnd && component.dx == 1 &&
-         component.dy == 1 && component.x0 == 0 && component.y0 == rows.top &&
+         component.dy == 1 && component.x0 == rows.left && component.y0 == rows.top &&
          component.w == rows.width && component.h == rows.count;
 }
 
@@ -392,9 +388,10 @@ void ConvertToRgb(opj_image_t& image, const Rows& rows, const LumaChroma& space)
   image.color_space = OPJ_CLRSPC_SRGB;
 }
 
-// The image is decoded in strips of at most about this many samples at the level decoded, a
-// tenth of a second's work or less, so that the page's watch hears between strips.
-constexpr double kMostStripSamples = 1 << 22;
+// The image is decoded in strips, and rows of tiles in pieces of whole tiles, of at most about
+// this many samples at the level decoded, some 50 ms of work or less, so that the page's watch
+// hears between them. Fewer would decode more of the code blocks at the edges of strips twice.
+constexpr double kMostStripSamples = 1 << 20;
 
 // What the decoder holds besides the structures of a tile and the code stream, as measured. Where
 // it decodes a strip of an image of one tile, which it does by area, a fixed amount, a byte a
@@ -545,65 +542,113 @@ std::optional<Decoded> TryDecode(FFsBuf& data, size_t kept, const std::optional<
   const Reduced size = ReducedSize(whole, reduction);
   // Decoding a strip changes `whole` to the strip.
   const uint32_t full_width = whole.x1, full_height = whole.y1, components = whole.numcomps;
-  const double bytes_per_row = static_cast<double>(data.GetBuffer().size()) / size.height;
+  const double bytes_per_sample = static_cast<double>(data.GetBuffer().size()) /
+                                  (static_cast<double>(size.width) * size.height);
+  const CodeStreamInfo info = InfoOf(*first.codec);
+  const bool tiled = uint64_t{info->tw} * info->th > 1;
   // The decoder of an image of one tile keeps what it read of the tile for the next strip, unless
   // a palette or a channel definition is to be applied to each strip.
-  const bool reuse = CountTiles(*first.codec) == 1 && (kept > 0 || !MapsChannels(data.GetBuffer()));
+  const bool reuse = !tiled && (kept > 0 || !MapsChannels(data.GetBuffer()));
   const auto reduce = [levels = reduction](uint64_t y) {
     return static_cast<uint32_t>((y + (uint64_t{1} << levels) - 1) >> levels);
   };
+  // The first strip of an image of one tile comes after the decoder has read every code block of
+  // the tile, so it is as low as a strip may be, and the page's watch hears soon after the reading.
+  const uint32_t first_height =
+      reuse ? std::min(strip_height, static_cast<uint32_t>(std::ldexp(
+                                         LeastBlockRows(whole, info) * BlockHeight(whole, info),
+                                         static_cast<int>(reduction))))
+            : strip_height;
+  // A strip of rows of tiles is decoded in pieces of whole tiles across, each of about as many
+  // samples as a strip of an image of one tile may have.
+  const uint32_t piece_width =
+      !tiled ? full_width
+             : static_cast<uint32_t>(std::min<double>(
+                   full_width, std::max(1.0, std::floor(kMostStripSamples /
+                                                        (static_cast<double>(reduce(info->tdx)) *
+                                                         reduce(strip_height) * components))) *
+                                   info->tdx));
   // What the decoder of the last strip holds goes before the next is read.
   std::optional<Header> strip_header(std::move(first));
+  bool header_fresh = true;
   const std::optional<uint32_t> enumerated_space =
       kept > 0 ? std::nullopt : FindEnumeratedSpace(data.GetBuffer());
 
   Decoded decoded;
   for (uint32_t top = 0; top < full_height;) {
-    if (top > 0 && !reuse) {
-      strip_header.reset();
-      strip_header.emplace(ReadHeader(data, kept > 0));
-    }
-    const Header& strip = *strip_header;
-    const auto bottom =
-        static_cast<uint32_t>(std::min<uint64_t>(uint64_t{top} + strip_height, full_height));
-    const Rows rows = {size.width, reduce(top), reduce(bottom) - reduce(top), top};
-    if (rows.count == 0) {  // a row of tiles lower than a row at the level decoded
+    const auto bottom = static_cast<uint32_t>(
+        std::min<uint64_t>(uint64_t{top} + (top == 0 ? first_height : strip_height), full_height));
+    const uint32_t first_row = reduce(top), row_count = reduce(bottom) - reduce(top);
+    if (row_count == 0) {  // a row of tiles lower than a row at the level decoded
       top = bottom;
       continue;
     }
-    if (!opj_set_decoded_resolution_factor(strip.codec.get(), reduction) ||
-        !opj_set_decode_area(strip.codec.get(), strip.image.get(), 0, static_cast<OPJ_INT32>(top),
-                             static_cast<OPJ_INT32>(full_width), static_cast<OPJ_INT32>(bottom)) ||
-        !opj_decode(strip.codec.get(), strip.input.get(), strip.image.get())) {
-      return std::nullopt;
+    for (uint32_t left = 0; left < full_width;) {
+      const auto right =
+          static_cast<uint32_t>(std::min<uint64_t>(uint64_t{left} + piece_width, full_width));
+      const Rows rows = {reduce(right) - reduce(left), first_row, row_count, top, left};
+      if (rows.width == 0) {  // a column of tiles narrower than a sample at the level decoded
+        left = right;
+        continue;
+      }
+      if (!std::exchange(header_fresh, false) && !reuse) {
+        strip_header.reset();
+        strip_header.emplace(ReadHeader(data, kept > 0));
+      }
+      const Header& strip = *strip_header;
+      if (!opj_set_decoded_resolution_factor(strip.codec.get(), reduction) ||
+          !opj_set_decode_area(strip.codec.get(), strip.image.get(), static_cast<OPJ_INT32>(left),
+                               static_cast<OPJ_INT32>(top), static_cast<OPJ_INT32>(right),
+                               static_cast<OPJ_INT32>(bottom)) ||
+          !opj_decode(strip.codec.get(), strip.input.get(), strip.image.get())) {
+        return std::nullopt;
+      }
+      CheckSize(*strip.image, reduction);  // a palette adds components
+      if (const LumaChroma* space = FindLumaChroma(*strip.image, enumerated_space))
+        ConvertToRgb(*strip.image, rows, *space);
+      const std::vector<const opj_image_comp_t*> chosen = ChoosePlanes(*strip.image, rows, kept);
+      if (decoded.planes.empty()) {
+        const int bits = static_cast<int>(chosen.front()->prec);
+        decoded.info = {static_cast<int>(size.width), static_cast<int>(size.height),
+                        static_cast<int>(chosen.size()), bits};
+        decoded.host = {static_cast<int32_t>(full_width), static_cast<int32_t>(full_height),
+                        static_cast<int32_t>(strip.image->numcomps),
+                        static_cast<int32_t>(strip.image->comps[0].prec)};
+        // The planes grow strip by strip, so that no time goes to clearing them before the first.
+        decoded.planes.resize(chosen.size());
+        for (std::vector<uint8_t>& plane : decoded.planes)
+          plane.reserve(size_t{size.width} * size.height);
+      } else if (chosen.size() != decoded.planes.size() ||
+                 static_cast<int>(chosen.front()->prec) != decoded.info.bits) {
+        Refuse("invalid image attributes");
+      }
+      // The strips follow each other down the image.
+      const size_t end = (size_t{rows.first} + rows.count) * size.width;
+      for (size_t plane = 0; plane < chosen.size(); ++plane) {
+        std::vector<uint8_t>& samples = decoded.planes[plane];
+        if (rows.width == size.width) {
+          RT_ASSERT(samples.size() == size_t{rows.first} * size.width);
+          samples.insert(samples.end(), chosen[plane]->data,
+                         chosen[plane]->data + size_t{rows.count} * size.width);
+          continue;
+        }
+        samples.resize(end);
+        for (size_t row = 0; row < rows.count; ++row) {
+          std::copy_n(chosen[plane]->data + row * rows.width, rows.width,
+                      samples.begin() + (rows.first + row) * size.width + reduce(left));
+        }
+      }
+      // The rows are whole where no samples lie right of the piece at the level decoded.
+      if (reduce(right) == size.width) decoded.rows = static_cast<int>(first_row + row_count);
+      // The host hears of each piece as soon as it is done, and the page is charged for it, since
+      // drawing an image again decodes it again.
+      const double piece_samples = static_cast<double>(rows.width) * rows.count;
+      const auto work =
+          static_cast<uint64_t>(piece_samples * components + bytes_per_sample * piece_samples);
+      FFS_CountWork(work);
+      if (!FFS_ChargeWork(work / kUnitsPerPageStep)) return decoded;
+      left = right;
     }
-    CheckSize(*strip.image, reduction);  // a palette adds components
-    if (const LumaChroma* space = FindLumaChroma(*strip.image, enumerated_space))
-      ConvertToRgb(*strip.image, rows, *space);
-    const std::vector<const opj_image_comp_t*> chosen = ChoosePlanes(*strip.image, rows, kept);
-    if (decoded.planes.empty()) {
-      const int bits = static_cast<int>(chosen.front()->prec);
-      decoded.info = {static_cast<int>(size.width), static_cast<int>(size.height),
-                      static_cast<int>(chosen.size()), bits};
-      decoded.host = {static_cast<int32_t>(full_width), static_cast<int32_t>(full_height),
-                      static_cast<int32_t>(strip.image->numcomps),
-                      static_cast<int32_t>(strip.image->comps[0].prec)};
-      decoded.planes.assign(chosen.size(), std::vector<uint8_t>(size_t{size.width} * size.height));
-    } else if (chosen.size() != decoded.planes.size() ||
-               static_cast<int>(chosen.front()->prec) != decoded.info.bits) {
-      Refuse("invalid image attributes");
-    }
-    const size_t offset = size_t{rows.first} * size.width, count = size_t{rows.count} * size.width;
-    for (size_t plane = 0; plane < chosen.size(); ++plane) {
-      std::copy_n(chosen[plane]->data, count, decoded.planes[plane].begin() + offset);
-    }
-    decoded.rows = static_cast<int>(rows.first + rows.count);
-    // The host hears of each strip as soon as it is done, and the page is charged for it, since
-    // drawing an image again decodes it again.
-    const auto work =
-        static_cast<uint64_t>(static_cast<double>(count) * components + bytes_per_row * rows.count);
-    FFS_CountWork(work);
-    if (!FFS_ChargeWork(work / kUnitsPerPageStep)) break;
     top = bottom;
   }
   if (decoded.planes.empty()) Refuse("JPX decode failed");
