@@ -529,45 +529,122 @@ bool MapsChannels(ByteView file) {
          (FindBox(header->content, BoxType("pclr")) || FindBox(header->content, BoxType("cdef")));
 }
 
+// An area of the full image, in samples.
+struct Area {
+  uint32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Decodes an area of the image at the level, into `strip`'s image; false where it does not decode.
+bool DecodeArea(const Header& strip, uint32_t reduction, const Area& area) {
+  return opj_set_decoded_resolution_factor(strip.codec.get(), reduction) &&
+         opj_set_decode_area(strip.codec.get(), strip.image.get(),
+                             static_cast<OPJ_INT32>(area.left), static_cast<OPJ_INT32>(area.top),
+                             static_cast<OPJ_INT32>(area.right),
+                             static_cast<OPJ_INT32>(area.bottom)) &&
+         opj_decode(strip.codec.get(), strip.input.get(), strip.image.get());
+}
+
+// Sets out the planes at the first piece decoded, and checks that every later piece has as many
+// of the same depth.
+void PreparePlanes(Decoded& decoded, std::span<const opj_image_comp_t* const> chosen,
+                   const opj_image_t& strip, const Reduced& size, const Area& whole) {
+  if (decoded.planes.empty()) {
+    const int bits = static_cast<int>(chosen.front()->prec);
+    decoded.info = {static_cast<int>(size.width), static_cast<int>(size.height),
+                    static_cast<int>(chosen.size()), bits};
+    decoded.host = {static_cast<int32_t>(whole.right), static_cast<int32_t>(whole.bottom),
+                    static_cast<int32_t>(strip.numcomps),
+                    static_cast<int32_t>(strip.comps[0].prec)};
+    // The planes grow strip by strip, so that no time goes to clearing them before the first.
+    decoded.planes.resize(chosen.size());
+    for (std::vector<uint8_t>& plane : decoded.planes)
+      plane.reserve(size_t{size.width} * size.height);
+  } else if (chosen.size() != decoded.planes.size() ||
+             static_cast<int>(chosen.front()->prec) != decoded.info.bits) {
+    Refuse("invalid image attributes");
+  }
+}
+
+// Puts the samples of a piece in its place; the strips follow each other down the image, and the
+// pieces of a strip each other across it. `left` is the piece's first column at the level.
+void StorePiece(Decoded& decoded, std::span<const opj_image_comp_t* const> chosen, const Rows& rows,
+                const Reduced& size, uint32_t left) {
+  const size_t end = (size_t{rows.first} + rows.count) * size.width;
+  for (size_t plane = 0; plane < chosen.size(); ++plane) {
+    std::vector<uint8_t>& samples = decoded.planes[plane];
+    if (rows.width == size.width) {
+      RT_ASSERT(samples.size() == size_t{rows.first} * size.width);
+      samples.insert(samples.end(), chosen[plane]->data,
+                     chosen[plane]->data + size_t{rows.count} * size.width);
+      continue;
+    }
+    samples.resize(end);
+    for (size_t row = 0; row < rows.count; ++row) {
+      std::copy_n(chosen[plane]->data + row * rows.width, rows.width,
+                  samples.begin() + (rows.first + row) * size.width + left);
+    }
+  }
+}
+
+// How a decode of an image goes: the strips' heights in the full image, and the width of the
+// pieces of whole tiles across that a strip of rows of tiles is decoded in.
+struct StripPlan {
+  uint32_t reduction = 0;
+  uint32_t first_height = 0;
+  uint32_t height = 0;
+  uint32_t piece_width = 0;
+  bool reuse = false;  // the decoder keeps what it read of the tile for the next strip
+
+  uint32_t Reduce(uint64_t y) const {
+    return static_cast<uint32_t>((y + (uint64_t{1} << reduction) - 1) >> reduction);
+  }
+};
+
+StripPlan PlanStrips(const Header& first, FFsBuf& data, size_t kept,
+                     const std::optional<JpxFit>& fit) {
+  const opj_image_t& whole = *first.image;
+  StripPlan plan;
+  std::tie(plan.reduction, plan.height) =
+      FitToMemory(*first.codec, whole, data.GetBuffer(),
+                  fit ? ChooseReduction(*first.codec, whole, *fit) : 0, fit.has_value());
+  const CodeStreamInfo info = InfoOf(*first.codec);
+  const bool tiled = uint64_t{info->tw} * info->th > 1;
+  // The decoder of an image of one tile keeps what it read of the tile for the next strip, unless
+  // a palette or a channel definition is to be applied to each strip.
+  plan.reuse = !tiled && (kept > 0 || !MapsChannels(data.GetBuffer()));
+  // The first strip of an image of one tile comes after the decoder has read every code block of
+  // the tile, so it is as low as a strip may be, and the page's watch hears soon after the reading.
+  plan.first_height =
+      plan.reuse ? std::min(plan.height, static_cast<uint32_t>(std::ldexp(
+                                             LeastBlockRows(whole, info) * BlockHeight(whole, info),
+                                             static_cast<int>(plan.reduction))))
+                 : plan.height;
+  // A strip of rows of tiles is decoded in pieces of whole tiles across, each of about as many
+  // samples as a strip of an image of one tile may have.
+  const double tile_samples =
+      static_cast<double>(plan.Reduce(info->tdx)) * plan.Reduce(plan.height) * whole.numcomps;
+  plan.piece_width =
+      !tiled
+          ? whole.x1
+          : static_cast<uint32_t>(std::min<double>(
+                whole.x1, std::max(1.0, std::floor(kMostStripSamples / tile_samples)) * info->tdx));
+  return plan;
+}
+
 // Null when the data does not decode at the resolution chosen. The rows of each strip are charged
 // to the page as they are decoded, and decoding stops where the page has no work left.
 std::optional<Decoded> TryDecode(FFsBuf& data, size_t kept, const std::optional<JpxFit>& fit) {
   Header first = ReadHeader(data, kept > 0);
   const opj_image_t& whole = *first.image;
-  const auto [reduction, strip_height] =
-      FitToMemory(*first.codec, whole, data.GetBuffer(),
-                  fit ? ChooseReduction(*first.codec, whole, *fit) : 0, fit.has_value());
-  CheckSize(whole, reduction);
+  const StripPlan plan = PlanStrips(first, data, kept, fit);
+  CheckSize(whole, plan.reduction);
   if (whole.x0 != 0 || whole.y0 != 0) Refuse("invalid image attributes");
-  const Reduced size = ReducedSize(whole, reduction);
-  // Decoding a strip changes `whole` to the strip.
-  const uint32_t full_width = whole.x1, full_height = whole.y1, components = whole.numcomps;
+  const Reduced size = ReducedSize(whole, plan.reduction);
+  // Decoding a strip changes the image of the header to the strip.
+  const Area full = {0, 0, whole.x1, whole.y1};
+  const uint32_t components = whole.numcomps;
   const double bytes_per_sample = static_cast<double>(data.GetBuffer().size()) /
                                   (static_cast<double>(size.width) * size.height);
-  const CodeStreamInfo info = InfoOf(*first.codec);
-  const bool tiled = uint64_t{info->tw} * info->th > 1;
-  // The decoder of an image of one tile keeps what it read of the tile for the next strip, unless
-  // a palette or a channel definition is to be applied to each strip.
-  const bool reuse = !tiled && (kept > 0 || !MapsChannels(data.GetBuffer()));
-  const auto reduce = [levels = reduction](uint64_t y) {
-    return static_cast<uint32_t>((y + (uint64_t{1} << levels) - 1) >> levels);
-  };
-  // The first strip of an image of one tile comes after the decoder has read every code block of
-  // the tile, so it is as low as a strip may be, and the page's watch hears soon after the reading.
-  const uint32_t first_height =
-      reuse ? std::min(strip_height, static_cast<uint32_t>(std::ldexp(
-                                         LeastBlockRows(whole, info) * BlockHeight(whole, info),
-                                         static_cast<int>(reduction))))
-            : strip_height;
-  // A strip of rows of tiles is decoded in pieces of whole tiles across, each of about as many
-  // samples as a strip of an image of one tile may have.
-  const uint32_t piece_width =
-      !tiled ? full_width
-             : static_cast<uint32_t>(std::min<double>(
-                   full_width, std::max(1.0, std::floor(kMostStripSamples /
-                                                        (static_cast<double>(reduce(info->tdx)) *
-                                                         reduce(strip_height) * components))) *
-                                   info->tdx));
   // What the decoder of the last strip holds goes before the next is read.
   std::optional<Header> strip_header(std::move(first));
   bool header_fresh = true;
@@ -575,71 +652,32 @@ std::optional<Decoded> TryDecode(FFsBuf& data, size_t kept, const std::optional<
       kept > 0 ? std::nullopt : FindEnumeratedSpace(data.GetBuffer());
 
   Decoded decoded;
-  for (uint32_t top = 0; top < full_height;) {
-    const auto bottom = static_cast<uint32_t>(
-        std::min<uint64_t>(uint64_t{top} + (top == 0 ? first_height : strip_height), full_height));
-    const uint32_t first_row = reduce(top), row_count = reduce(bottom) - reduce(top);
-    if (row_count == 0) {  // a row of tiles lower than a row at the level decoded
-      top = bottom;
-      continue;
-    }
-    for (uint32_t left = 0; left < full_width;) {
+  for (uint32_t top = 0; top < full.bottom;) {
+    const auto bottom = static_cast<uint32_t>(std::min<uint64_t>(
+        uint64_t{top} + (top == 0 ? plan.first_height : plan.height), full.bottom));
+    const uint32_t first_row = plan.Reduce(top), row_count = plan.Reduce(bottom) - first_row;
+    for (uint32_t left = 0; row_count > 0 && left < full.right;) {
       const auto right =
-          static_cast<uint32_t>(std::min<uint64_t>(uint64_t{left} + piece_width, full_width));
-      const Rows rows = {reduce(right) - reduce(left), first_row, row_count, top, left};
+          static_cast<uint32_t>(std::min<uint64_t>(uint64_t{left} + plan.piece_width, full.right));
+      const Rows rows = {plan.Reduce(right) - plan.Reduce(left), first_row, row_count, top, left};
       if (rows.width == 0) {  // a column of tiles narrower than a sample at the level decoded
         left = right;
         continue;
       }
-      if (!std::exchange(header_fresh, false) && !reuse) {
+      if (!std::exchange(header_fresh, false) && !plan.reuse) {
         strip_header.reset();
         strip_header.emplace(ReadHeader(data, kept > 0));
       }
       const Header& strip = *strip_header;
-      if (!opj_set_decoded_resolution_factor(strip.codec.get(), reduction) ||
-          !opj_set_decode_area(strip.codec.get(), strip.image.get(), static_cast<OPJ_INT32>(left),
-                               static_cast<OPJ_INT32>(top), static_cast<OPJ_INT32>(right),
-                               static_cast<OPJ_INT32>(bottom)) ||
-          !opj_decode(strip.codec.get(), strip.input.get(), strip.image.get())) {
-        return std::nullopt;
-      }
-      CheckSize(*strip.image, reduction);  // a palette adds components
+      if (!DecodeArea(strip, plan.reduction, {left, top, right, bottom})) return std::nullopt;
+      CheckSize(*strip.image, plan.reduction);  // a palette adds components
       if (const LumaChroma* space = FindLumaChroma(*strip.image, enumerated_space))
         ConvertToRgb(*strip.image, rows, *space);
       const std::vector<const opj_image_comp_t*> chosen = ChoosePlanes(*strip.image, rows, kept);
-      if (decoded.planes.empty()) {
-        const int bits = static_cast<int>(chosen.front()->prec);
-        decoded.info = {static_cast<int>(size.width), static_cast<int>(size.height),
-                        static_cast<int>(chosen.size()), bits};
-        decoded.host = {static_cast<int32_t>(full_width), static_cast<int32_t>(full_height),
-                        static_cast<int32_t>(strip.image->numcomps),
-                        static_cast<int32_t>(strip.image->comps[0].prec)};
-        // The planes grow strip by strip, so that no time goes to clearing them before the first.
-        decoded.planes.resize(chosen.size());
-        for (std::vector<uint8_t>& plane : decoded.planes)
-          plane.reserve(size_t{size.width} * size.height);
-      } else if (chosen.size() != decoded.planes.size() ||
-                 static_cast<int>(chosen.front()->prec) != decoded.info.bits) {
-        Refuse("invalid image attributes");
-      }
-      // The strips follow each other down the image.
-      const size_t end = (size_t{rows.first} + rows.count) * size.width;
-      for (size_t plane = 0; plane < chosen.size(); ++plane) {
-        std::vector<uint8_t>& samples = decoded.planes[plane];
-        if (rows.width == size.width) {
-          RT_ASSERT(samples.size() == size_t{rows.first} * size.width);
-          samples.insert(samples.end(), chosen[plane]->data,
-                         chosen[plane]->data + size_t{rows.count} * size.width);
-          continue;
-        }
-        samples.resize(end);
-        for (size_t row = 0; row < rows.count; ++row) {
-          std::copy_n(chosen[plane]->data + row * rows.width, rows.width,
-                      samples.begin() + (rows.first + row) * size.width + reduce(left));
-        }
-      }
+      PreparePlanes(decoded, chosen, *strip.image, size, full);
+      StorePiece(decoded, chosen, rows, size, plan.Reduce(left));
       // The rows are whole where no samples lie right of the piece at the level decoded.
-      if (reduce(right) == size.width) decoded.rows = static_cast<int>(first_row + row_count);
+      if (plan.Reduce(right) == size.width) decoded.rows = static_cast<int>(first_row + row_count);
       // The host hears of each piece as soon as it is done, and the page is charged for it, since
       // drawing an image again decodes it again.
       const double piece_samples = static_cast<double>(rows.width) * rows.count;
