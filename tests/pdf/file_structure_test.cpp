@@ -52,7 +52,7 @@ TEST(PdfCrossReference, ToleratesCommonFlawsWithoutRepair) {
 // Entries laid out as the format says are read straight from the buffer and the others token by
 // token; a table of both, long enough to cross many buffers, gives every object as it was.
 TEST(PdfCrossReference, ReadsEntriesOfEveryLayout) {
-  constexpr int kObjects = 4000;
+  constexpr int kObjects = 40000;
   constexpr int kFree = 1234;
   const char* const kLayouts[] = {"%010d 00000 n \n", "%010d 00000 n\r\n", "%010d 00000 n\n",
                                   "%d 0 n\n",         "%010d 00000 n \r",  "%010d  00000 n\n"};
@@ -81,6 +81,56 @@ TEST(PdfCrossReference, ReadsEntriesOfEveryLayout) {
       EXPECT_EQ(object->AsInteger()->GetValue(), number * 7) << number;
     }
   }
+}
+
+// A table this long is read only as its objects are asked for: alone, under a newer section, over
+// an older one, and damaged where its layout is checked at open and elsewhere.
+TEST(PdfCrossReference, ALongTableIsReadAsItsObjectsAreNeeded) {
+  constexpr int kObjects = 40000;
+  constexpr int kBeyond = kObjects + 1;  // listed by the older section alone
+  std::vector<std::string> integers;
+  for (int number = 4; number <= kObjects; ++number) integers.push_back(Format("%d", number * 7));
+  const std::string whole = PdfOnePageText("", integers, "", "/Prev 0000000000");
+  const int table = OffsetOf(whole, "xref\n0");
+  const auto damaged = [&](int number) {
+    std::string file = whole;
+    file[whole.find("\n", table + 5) + 1 + number * 20 + 3] = 'x';
+    return file;
+  };
+  std::string updated = whole + "5000 0 obj (new) endobj\n";
+  updated += Format("xref\n5000 1\n%010d 00000 n \n6000 1\n0000000007 00001 f \n",
+                    OffsetOf(updated, "5000 0 obj"));
+  updated = Ended(updated + Format("trailer\n<</Root 1 0 R /Prev %d>>\n", table), "xref\n5000");
+  std::string behind =
+      whole + Format("%d 0 obj (beyond) endobj\n10 0 obj (older) endobj\n", kBeyond);
+  const std::string older =
+      Format("xref\n10 1\n%010d 00000 n \n%d 1\n%010d 00000 n \ntrailer <<>>\n",
+             OffsetOf(behind, "10 0 obj"), kBeyond, OffsetOf(behind, Format("%d 0 obj", kBeyond)));
+  behind =
+      Replaced(behind, "/Prev 0000000000", Format("/Prev %010d", static_cast<int>(behind.size())));
+  behind = Ended(behind + older, "xref\n0");
+  const auto value = [](PdfDoc& doc, int number) { return Written(doc.Get(number)); };
+
+  for (const std::string* file :
+       std::initializer_list<const std::string*>{&whole, &updated, &behind}) {
+    const Ref<PdfDoc> doc = OpenWithoutRepair(*file);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->GetPageCount(), 1);
+    for (const int number : {4, 10, 255, 256, 4999, 5001, 5999, 6001, 39999, kObjects}) {
+      EXPECT_EQ(value(*doc, number), Format("%d ", number * 7)) << number;
+    }
+    EXPECT_EQ(value(*doc, 5000), file == &updated ? "(new) " : "35000 ");
+    EXPECT_EQ(value(*doc, 6000), file == &updated ? "absent" : "42000 ");
+    EXPECT_EQ(value(*doc, kBeyond), file == &behind ? "(beyond) " : "absent");
+    EXPECT_EQ(doc->GetMaxObjNum(), file == &behind ? kBeyond : kObjects);
+  }
+  // The middle entry is one of those read at open; another damaged entry costs its object only.
+  EXPECT_FALSE(OpenWithoutRepair(damaged(kObjects / 2)));
+  EXPECT_EQ(value(*DocOf(damaged(kObjects / 2)), kObjects / 2), Format("%d ", kObjects / 2 * 7));
+  const Ref<PdfDoc> doc = OpenWithoutRepair(damaged(5000));
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(value(*doc, 5000), "absent");
+  EXPECT_EQ(value(*doc, 5001), "35007 ");
 }
 
 TEST(PdfCrossReference, AStreamUpdatesAnOlderTable) {

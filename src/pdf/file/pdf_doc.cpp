@@ -179,7 +179,7 @@ PdfItem* PdfDoc::GetLoaded(uint32_t number) {
     const size_t index = number & ~kPdfAddedObjectBit;
     return index < added_.size() ? added_[index].get() : nullptr;
   }
-  const XRefEntry* entry = xref_.Find(number);
+  const XRefEntry* entry = xref_.FindRead(number);
   return entry ? entry->object.get() : nullptr;
 }
 
@@ -227,7 +227,7 @@ Ref<PdfItem> PdfDoc::ReadFromFile(uint32_t number, int64_t offset) {
 }
 
 void PdfDoc::Unload(uint32_t number) {
-  XRefEntry* entry = xref_.Find(number);
+  XRefEntry* entry = xref_.FindRead(number);
   if (entry && !entry->Has(XRefEntry::kWasUnloaded) && Release(*entry)) {
     entry->Mark(XRefEntry::kWasUnloaded, true);
   }
@@ -286,7 +286,7 @@ void PdfDoc::TrimCache(const PdfDictionary* spared) {
   object_streams_->Clear();
   // Objects that were needed twice go too: kept for good, those of a long job would add up.
   std::erase_if(loaded_numbers_, [this](uint32_t number) {
-    if (XRefEntry* entry = xref_.Find(number)) Release(*entry);
+    if (XRefEntry* entry = xref_.FindRead(number)) Release(*entry);
     return !GetLoaded(number);
   });
   // The colours of the pages trimmed away are as costly, and as long forgotten.

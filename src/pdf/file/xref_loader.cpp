@@ -4,6 +4,7 @@
 #include <numeric>
 #include <unordered_set>
 
+#include "pdf/file/xref_text.h"
 #include "pdf/object/pdf_parser.h"
 #include "runtime/bytes.h"
 #include "runtime/text.h"
@@ -16,84 +17,13 @@ using Kind = XRefEntry::Kind;
 constexpr std::string_view kEndMarker = "%%EOF";
 constexpr std::string_view kStartXref = "startxref";
 constexpr int64_t kTailSize = 4095;
-constexpr int64_t kLastGeneration = 65535;
 constexpr int kMaxFields = 7;
 constexpr int kMaxFieldWidth = 8;
+// A table's run of this many entries is read only as its objects are needed.
+constexpr int64_t kEntriesReadLater = 16384;
 
 void Require(bool condition) {
   if (!condition) ERR_Raise(PdfException::SyntaxError);
-}
-
-// Entries that end the list of free objects, or can never be used again, stay unlisted: that is how
-// files hide the objects which another section defines.
-XRefEntry FreeEntry(int64_t next_free, int64_t generation) {
-  return XRefEntry(next_free == 0 || generation >= kLastGeneration ? Kind::kUnlisted : Kind::kFree);
-}
-
-XRefEntry UsedEntry(int64_t offset, int64_t adjustment, int64_t generation) {
-  if (offset == 0) return {};
-  return XRefEntry::InFile(offset + adjustment,
-                           static_cast<uint16_t>(std::min(generation, kLastGeneration)));
-}
-
-// A table's entry as the format lays it out: ten digits of offset, a space, five of generation, a
-// space, "n" or "f" and two bytes of line end; 20 bytes in all.
-constexpr size_t kOffsetDigits = 10;
-constexpr size_t kEntryTail = 10;  // what follows the offset
-
-struct TableEntry {
-  int64_t offset = 0;
-  int64_t generation = 0;
-  bool used = false;
-};
-
-[[gnu::always_inline]] inline std::optional<int64_t> Digits(ByteView bytes) {
-  int64_t value = 0;
-  for (const uint8_t byte : bytes) {
-    if (byte < '0' || byte > '9') return std::nullopt;
-    value = value * 10 + (byte - '0');
-  }
-  return value;
-}
-
-// The value of eight decimal digits read as one word, a pair, then a quad, then all at once;
-// nothing when any byte is no digit.
-[[gnu::always_inline]] inline std::optional<int64_t> EightDigits(const uint8_t* bytes) {
-  constexpr uint64_t kZeros = 0x3030303030303030;
-  constexpr uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0;
-  constexpr uint64_t kSixes = 0x0606060606060606;
-  uint64_t word = LoadLittleEndian<uint64_t>(bytes);
-  // Each byte lies in '0'..'9' when its high nibble is 3, and stays so with 6 added.
-  if ((word & kHighNibbles) != kZeros || ((word + kSixes) & kHighNibbles) != kZeros) {
-    return std::nullopt;
-  }
-  word -= kZeros;
-  word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FF;
-  word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFF;
-  word = (word * 10000 + (word >> 32)) & 0xFFFFFFFF;
-  return static_cast<int64_t>(word);
-}
-
-// The ten digits of an entry's offset.
-[[gnu::always_inline]] inline std::optional<int64_t> OffsetDigits(const uint8_t* bytes) {
-  constexpr int64_t kHundred = 100;
-  const std::optional<int64_t> high = EightDigits(bytes);
-  const std::optional<int64_t> low = Digits(ByteView(bytes + 8, 2));
-  return high && low ? std::optional(*high * kHundred + *low) : std::nullopt;
-}
-
-// The generation and the kind from the ten bytes that follow the offset; nothing when they are
-// laid out otherwise.
-[[gnu::always_inline]] inline std::optional<TableEntry> ParseEntryTail(ByteView bytes,
-                                                                       int64_t offset) {
-  const auto ends_line = [](uint8_t byte) { return byte == ' ' || byte == '\r' || byte == '\n'; };
-  if (bytes[0] != ' ' || bytes[6] != ' ' || (bytes[7] != 'n' && bytes[7] != 'f') ||
-      !ends_line(bytes[8]) || !ends_line(bytes[9])) {
-    return std::nullopt;
-  }
-  const std::optional<int64_t> generation = Digits(bytes.subspan(1, 5));
-  if (!generation) return std::nullopt;
-  return TableEntry{offset, *generation, bytes[7] == 'n'};
 }
 
 // The rest of an entry whose offset has been read, when it lies in the buffer; it is then read.
@@ -109,14 +39,10 @@ std::optional<TableEntry> ReadEntryTail(FFs& file, int64_t offset) {
 // many there were.
 template <typename Enter>
 int64_t ReadEntries(FFs& file, int64_t count, Enter enter) {
-  constexpr size_t kEntrySize = kOffsetDigits + kEntryTail;
   const ByteView bytes = file.Available();
   int64_t read = 0;
   for (size_t at = 0; read < count && at + kEntrySize <= bytes.size(); at += kEntrySize, ++read) {
-    const std::optional<int64_t> offset = OffsetDigits(bytes.data() + at);
-    const std::optional<TableEntry> entry =
-        offset ? ParseEntryTail(bytes.subspan(at + kOffsetDigits, kEntryTail), *offset)
-               : std::nullopt;
+    const std::optional<TableEntry> entry = ParseEntry(bytes.data() + at);
     if (!entry) break;
     enter(*entry);
   }
@@ -161,9 +87,15 @@ XrefLoader::Result XrefLoader::Load() {
     if (!trailer || only_points_back) trailer = section;
     offset = section->GetInt64("/Prev", 0);
   }
+  for (const Deferred& entry : deferred_) {
+    Take(table_.AtAfter(entry.number, entry.sections), entry.entry, entry.override);
+  }
+  deferred_.clear();
   RequireObjectStreamsInFile();
   if (trailer->AsStream()) return {trailer};
   for (const uint32_t number : {1U, table_.MaxNumber(), table_.MaxNumber() / 2}) Validate(number);
+  // What a section left for later says of these numbers stands for the rest of it.
+  Require(!table_.HasDamage());
   return {trailer, startxref_position_ - furthest_trailer_end_};
 }
 
@@ -172,7 +104,8 @@ XrefLoader::Result XrefLoader::Load() {
 void XrefLoader::RequireObjectStreamsInFile() {
   if (!lists_object_streams_) return;
   for (uint32_t number = 1; number <= table_.MaxNumber(); ++number) {
-    const XRefEntry* entry = table_.Find(number);
+    // Sections left for later list no object streams, so their entries need not be read.
+    const XRefEntry* entry = table_.FindRead(number);
     if (!entry || entry->kind() != Kind::kInObjectStream) continue;
     const XRefEntry* container = table_.Find(entry->object_stream());
     if (container && container->kind() == Kind::kInObjectStream) {
@@ -269,6 +202,7 @@ void XrefLoader::ReadTable() {
     if (kind == PdfToken::kInteger && token.real >= 0 && first >= 0 && read < announced) {
       if (const auto entry = ReadEntryTail(file_, SaturateCast<int64_t>(token.real))) {
         enter(*entry);
+        if (LeavesForLater(first + read, announced - read)) read = announced;
         while (read < announced && ReadEntries(file_, announced - read, enter) > 0) continue;
         kind = PDF_NextToken(file_, token);
         continue;
@@ -333,12 +267,43 @@ bool XrefLoader::ReadRecords(FFs& data, std::span<const int> widths, int first, 
 // Newer sections come first, so what is listed already stays.
 void XrefLoader::Enter(int64_t number, const XRefEntry& entry, Override override) {
   Require(number >= 0 && number <= kPdfMaxObjectNumber);
-  if (entry.kind() == Kind::kUnlisted) return table_.Extend(static_cast<uint32_t>(number));
-  XRefEntry& cell = table_.At(static_cast<uint32_t>(number));
+  const auto at = static_cast<uint32_t>(number);
+  table_.Extend(at);
+  if (entry.kind() == Kind::kUnlisted) return;
+  if (table_.SectionCount() > 0)
+    return deferred_.push_back({at, entry, override, table_.SectionCount()});
+  Take(table_.At(at), entry, override);
+}
+
+void XrefLoader::Take(XRefEntry& cell, const XRefEntry& entry, Override override) {
   if (cell.kind() == Kind::kUnlisted ||
       (cell.kind() == Kind::kFree && override == Override::kFreeEntries)) {
     cell = entry;
   }
+}
+
+// A long run of entries, the next of which starts here, is left to be read when its objects are
+// asked for, if it has the fixed layout: its entries are then found by their numbers. Entries at
+// its start, middle and end are read to see that, and the run must end where the table goes on.
+bool XrefLoader::LeavesForLater(int64_t first, int64_t count) {
+  if (count < kEntriesReadLater || first + count - 1 > kPdfMaxObjectNumber) return false;
+  const int64_t start = file_.Tell();
+  const int64_t end = start + count * static_cast<int64_t>(kEntrySize);
+  const auto entry_at = [&](int64_t index) {
+    const std::string text = ReadAt(start + index * static_cast<int64_t>(kEntrySize), kEntrySize);
+    const auto entry = text.size() == kEntrySize ? ParseEntry(AsBytes(text).data()) : std::nullopt;
+    return entry && (!entry->used || entry->offset <= file_length_);
+  };
+  const std::string next = end < file_length_ ? ReadAt(end, 1) : std::string();
+  const bool laid_out = entry_at(0) && entry_at(count / 2) && entry_at(count - 1) &&
+                        next.size() == 1 && !IsWhite(static_cast<uint8_t>(next[0]));
+  SeekTo(laid_out ? end : start);
+  if (laid_out) {
+    table_.AddSection({static_cast<uint32_t>(first), static_cast<uint32_t>(count), start,
+                       adjustment_, file_length_},
+                      file_);
+  }
+  return laid_out;
 }
 
 void XrefLoader::Validate(uint32_t number) {

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "pdf/file/xref_table.h"
 #include "pdf/object/pdf_dictionary.h"
@@ -25,6 +26,14 @@ class XrefLoader {
 
  private:
   enum class Override { kNothing, kFreeEntries };
+  // An entry of a section that comes after a section left to be read later, to be entered once the
+  // file is no longer being read for sections.
+  struct Deferred {
+    uint32_t number;
+    XRefEntry entry;
+    Override override;
+    size_t sections;  // how many sections left to be read later come before it
+  };
 
   std::string ReadAt(int64_t offset, size_t count);
   void SeekTo(int64_t offset);
@@ -37,7 +46,9 @@ class XrefLoader {
   Ref<PdfDictionary> ReadTrailer();
   Ref<PdfStream> ReadStream(int64_t offset, Override override);
   bool ReadRecords(FFs& data, std::span<const int> widths, int first, int count, Override override);
+  bool LeavesForLater(int64_t first, int64_t count);
   void Enter(int64_t number, const XRefEntry& entry, Override override);
+  static void Take(XRefEntry& cell, const XRefEntry& entry, Override override);
   void Validate(uint32_t number);
   void RequireObjectStreamsInFile();
 
@@ -50,6 +61,7 @@ class XrefLoader {
   int64_t startxref_position_ = 0;
   int64_t furthest_trailer_end_ = 0;
   bool lists_object_streams_ = false;  // some entry lies in an object stream
+  std::vector<Deferred> deferred_;
 };
 
 }  // namespace veltrip

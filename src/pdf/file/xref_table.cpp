@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "pdf/file/xref_text.h"
+#include "runtime/scope.h"
+
 namespace veltrip {
 
 void XRefTable::Extend(uint32_t number) {
@@ -9,12 +12,69 @@ void XRefTable::Extend(uint32_t number) {
   max_number_ = std::max(max_number_, number);
 }
 
-XRefEntry& XRefTable::At(uint32_t number) {
+XRefEntry& XRefTable::AtAfter(uint32_t number, size_t sections) {
   Extend(number);
-  const size_t page = number / kPageSize;
-  if (page >= pages_.size()) pages_.resize(page + 1);
-  if (!pages_[page]) pages_[page] = std::make_unique<Page>();
-  return *Find(number);
+  return Read(number, sections);
+}
+
+void XRefTable::AddSection(const Section& section, FFs& file) {
+  RT_ASSERT(section.count > 0 && section.first <= kPdfMaxObjectNumber - (section.count - 1));
+  Extend(section.first + (section.count - 1));
+  sections_.push_back(section);
+  file_ = &file;
+}
+
+// A page that a section not read yet covers is made.
+XRefEntry* XRefTable::FindUnread(uint32_t number) {
+  const uint64_t start = number / kPageSize * kPageSize;
+  const bool covered = std::ranges::any_of(sections_, [start](const Section& section) {
+    return section.first < start + kPageSize && start < uint64_t{section.first} + section.count;
+  });
+  return covered ? &Read(number, sections_.size()) : nullptr;
+}
+
+XRefEntry& XRefTable::Read(uint32_t number, size_t sections) {
+  const size_t page_number = number / kPageSize;
+  if (page_number >= pages_.size()) pages_.resize(page_number + 1);
+  std::unique_ptr<Page>& page = pages_[page_number];
+  if (!page) page = std::make_unique<Page>();
+  for (; page->sections_read < sections; ++page->sections_read) {
+    ReadSection(sections_[page->sections_read], static_cast<uint32_t>(page_number), *page);
+  }
+  return page->cells[number % kPageSize];
+}
+
+// Only what the page lacks is taken, as when the sections are read one after the other at open.
+void XRefTable::ReadSection(const Section& section, uint32_t page_number, Page& page) {
+  const uint64_t page_start = uint64_t{page_number} * kPageSize;
+  const uint64_t first = std::max<uint64_t>(section.first, page_start);
+  const uint64_t end =
+      std::min<uint64_t>(uint64_t{section.first} + section.count, page_start + kPageSize);
+  if (first >= end) return;
+  std::array<uint8_t, kPageSize * kEntrySize> bytes;
+  const size_t wanted = (end - first) * kEntrySize;
+  // The file may be in the middle of being read for something else.
+  const int64_t before = file_->Tell();
+  const ScopeExit put_back([&] { file_->Seek(before); });
+  const int64_t position =
+      section.position + static_cast<int64_t>((first - section.first) * kEntrySize);
+  const size_t got = file_->Seek(position) ? file_->Read(ByteSpan(bytes).first(wanted)) : 0;
+  for (uint64_t number = first; number < end; ++number) {
+    const size_t at = (number - first) * kEntrySize;
+    const std::optional<TableEntry> entry =
+        at + kEntrySize <= got ? ParseEntry(bytes.data() + at) : std::nullopt;
+    if (!entry || (entry->used && entry->offset > section.file_length)) {
+      damaged_ = true;
+      continue;
+    }
+    const XRefEntry read = entry->used
+                               ? UsedEntry(entry->offset, section.adjustment, entry->generation)
+                               : FreeEntry(entry->offset, entry->generation);
+    XRefEntry& cell = page.cells[number - page_start];
+    if (read.kind() != XRefEntry::Kind::kUnlisted && cell.kind() == XRefEntry::Kind::kUnlisted) {
+      cell = read;
+    }
+  }
 }
 
 }  // namespace veltrip

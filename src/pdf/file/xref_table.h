@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pdf/object/pdf_item.h"
+#include "stream/ffs.h"
 
 namespace veltrip {
 
@@ -68,25 +69,69 @@ class XRefEntry {
 };
 static_assert(sizeof(XRefEntry) == 16);
 
+// A long section of a table is not read when the file opens: its entries are read a page of cells
+// at a time, the first time a number of that page is looked up. Each page knows how many of the
+// sections it has taken, so older sections only fill what newer ones left unlisted, as at open.
 class XRefTable {
  public:
+  // Entries of the fixed layout for `count` numbers from `first`, the first at `position`; offsets
+  // are moved by `adjustment`, and one beyond `file_length` is damage.
+  struct Section {
+    uint32_t first = 0;
+    uint32_t count = 0;
+    int64_t position = 0;
+    int64_t adjustment = 0;
+    int64_t file_length = 0;
+  };
+
   uint32_t MaxNumber() const { return max_number_; }
 
-  // Null for a number that no section has come near.
-  XRefEntry* Find(uint32_t number) const {
+  // Null for a number that no section has come near. Reads what the sections not read yet say of
+  // the number's page, from the file.
+  XRefEntry* Find(uint32_t number) {
     const size_t page = number / kPageSize;
-    return page < pages_.size() && pages_[page] ? &(*pages_[page])[number % kPageSize] : nullptr;
+    if (page < pages_.size() && pages_[page] && pages_[page]->sections_read == sections_.size()) {
+      return &pages_[page]->cells[number % kPageSize];
+    }
+    return pages_.size() > page && pages_[page] ? &Read(number, sections_.size())
+                                                : FindUnread(number);
   }
-  // For these two the number must not exceed kPdfMaxObjectNumber. Extend makes no cell.
+  // The cell as it stands, without reading: enough to find an object that is loaded, since that is
+  // only ever done through Find.
+  XRefEntry* FindRead(uint32_t number) const {
+    const size_t page = number / kPageSize;
+    return page < pages_.size() && pages_[page] ? &pages_[page]->cells[number % kPageSize]
+                                                : nullptr;
+  }
+  // For these three the number must not exceed kPdfMaxObjectNumber. Extend makes no cell.
   void Extend(uint32_t number);
-  XRefEntry& At(uint32_t number);
+  XRefEntry& At(uint32_t number) { return AtAfter(number, sections_.size()); }
+  // As At, having taken only the first `sections` sections, for an entry of a section that comes
+  // after them.
+  XRefEntry& AtAfter(uint32_t number, size_t sections);
+
+  // `file` stays open as long as the table lists the section.
+  void AddSection(const Section& section, FFs& file);
+  size_t SectionCount() const { return sections_.size(); }
+  // Whether an entry of a section read later was damaged; it is then left unlisted.
+  bool HasDamage() const { return damaged_; }
 
  private:
   static constexpr size_t kPageSize = 256;
-  using Page = std::array<XRefEntry, kPageSize>;
+  struct Page {
+    std::array<XRefEntry, kPageSize> cells;
+    uint32_t sections_read = 0;
+  };
+
+  XRefEntry* FindUnread(uint32_t number);
+  XRefEntry& Read(uint32_t number, size_t sections);
+  void ReadSection(const Section& section, uint32_t page_number, Page& page);
 
   std::vector<std::unique_ptr<Page>> pages_;
+  std::vector<Section> sections_;
+  Ref<FFs> file_;
   uint32_t max_number_ = 0;
+  bool damaged_ = false;
 };
 
 }  // namespace veltrip
