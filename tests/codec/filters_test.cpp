@@ -144,6 +144,33 @@ TEST(Filters, RaiseWhereTheyCannotGoOn) {
   EXPECT_FALSE(FFS_OpenPredictor(StreamOf(""), 5, {}));
 }
 
+// Short rows are restored many at a time, each batch going on from the last row of the one before,
+// whether that was restored in place or beside its neighbours; the rows before one of an unknown
+// filter type are read before the error.
+TEST(Filters, APredictorRestoresShortRowsInBatches) {
+  constexpr int kRows = 3000;
+  constexpr int kBadRow = 2500;
+  std::string coded;
+  std::string plain;
+  for (int row = 0; row < kRows; ++row) {
+    const auto value = static_cast<char>(row + 1);
+    const std::string rows[] = {{'\0', value, value, value}, {'\1', value, 0, 0}, "\2\1\1\1"};
+    coded += row == 0 || row % 10 == 3 ? rows[0] : row % 10 == 7 ? rows[1] : rows[2];
+    plain += std::string(3, value);
+  }
+  EXPECT_EQ(Decoded(Predictor(10, {.columns = 3}), coded), plain);
+  coded[kBadRow * 4] = '\7';
+  const Ref<FFs> filter = Predictor(10, {.columns = 3})(StreamOf(coded), FFS_READ);
+  std::string row(3, '\0');
+  int rows = 0;
+  EXPECT_EQ(RaisedBy([&] {
+              while (filter->Read(AsWritableBytes(row)) == 3)
+                EXPECT_EQ(row, plain.substr(3 * rows++, 3));
+            }),
+            "DataError");
+  EXPECT_EQ(rows, kBadRow);
+}
+
 TEST(Filters, DecodeWhatTheyEncodeWhateverTheSizes) {
   const FilterOpener filters[] = {FFsHex::Open,
                                   FFs85::Open,

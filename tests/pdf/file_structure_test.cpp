@@ -84,7 +84,7 @@ TEST(PdfCrossReference, ReadsEntriesOfEveryLayout) {
 }
 
 // A table this long is read only as its objects are asked for: alone, under a newer section, over
-// an older one, and damaged where its layout is checked at open and elsewhere.
+// an older one, as a stream, and damaged where its layout is checked at open and elsewhere.
 TEST(PdfCrossReference, ALongTableIsReadAsItsObjectsAreNeeded) {
   constexpr int kObjects = 40000;
   constexpr int kBeyond = kObjects + 1;  // listed by the older section alone
@@ -124,6 +124,50 @@ TEST(PdfCrossReference, ALongTableIsReadAsItsObjectsAreNeeded) {
     EXPECT_EQ(value(*doc, kBeyond), file == &behind ? "(beyond) " : "absent");
     EXPECT_EQ(doc->GetMaxObjNum(), file == &behind ? kBeyond : kObjects);
   }
+  // The same objects listed by a stream, in which 5000 is free and 6000 packed in an object
+  // stream; a stream whose records end early gives those it has.
+  std::string streamed = whole.substr(0, table);
+  const int packed = kObjects + 1;
+  const std::string in_stream = "6000 0 (packed)";
+  streamed += Format("%d 0 obj", packed) + PdfStreamText("/Type /ObjStm /N 1 /First 7", in_stream) +
+              " endobj\n";
+  std::string records;
+  const auto record = [&records](int type, int second, int third) {
+    records += static_cast<char>(type);
+    for (const int shift : {24, 16, 8, 0}) records += static_cast<char>(second >> shift);
+    records += static_cast<char>(third);
+  };
+  record(0, 0, 255);
+  size_t offset = 0;
+  for (int number = 1; number <= packed + 1; ++number) {
+    offset =
+        number > packed ? streamed.size() : streamed.find(Format("\n%d 0 obj", number), offset) + 1;
+    const auto [type, second] = number == 5000   ? std::pair(0, 7)
+                                : number == 6000 ? std::pair(2, packed)
+                                                 : std::pair(1, static_cast<int>(offset));
+    record(type, second, number == 5000 ? 1 : 0);
+  }
+  const std::string entries = Format("/Type /XRef /Size %d /W [1 4 1] /Root 1 0 R", packed + 2);
+  const auto ended = [&](size_t kept) {
+    return Ended(streamed + Format("%d 0 obj", packed + 1) +
+                     PdfStreamText(entries, std::string_view(records).substr(0, kept)) +
+                     " endobj\n",
+                 Format("%d 0 obj", packed + 1));
+  };
+  const Ref<PdfDoc> listed = OpenWithoutRepair(ended(records.size()));
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(listed->GetPageCount(), 1);
+  for (const int number : {4, 255, 256, 4999, 5001, 39999, kObjects}) {
+    EXPECT_EQ(value(*listed, number), Format("%d ", number * 7)) << number;
+  }
+  EXPECT_EQ(value(*listed, 5000), "absent");
+  EXPECT_EQ(value(*listed, 6000), "(packed) ");
+  EXPECT_EQ(listed->GetMaxObjNum(), packed + 1);
+  const Ref<PdfDoc> cut = OpenWithoutRepair(ended(30000 * 6));
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(value(*cut, 29999), "209993 ");
+  EXPECT_EQ(value(*cut, 30000), "absent");
+
   // The middle entry is one of those read at open; another damaged entry costs its object only.
   EXPECT_FALSE(OpenWithoutRepair(damaged(kObjects / 2)));
   EXPECT_EQ(value(*DocOf(damaged(kObjects / 2)), kObjects / 2), Format("%d ", kObjects / 2 * 7));

@@ -9,6 +9,8 @@ namespace {
 constexpr int kTiffPredictor = 2;
 constexpr int kFirstPngPredictor = 10;
 constexpr double kMaxRowBits = 8.0 * (16 << 20);
+// Rows shorter than this are decoded many at a time, as those of cross-reference streams are.
+constexpr size_t kBatchBytes = 4096;
 
 enum PngFilterType : uint8_t { kNone, kSub, kUp, kAverage, kPaeth };
 
@@ -99,6 +101,12 @@ void AddPackedSamples(ByteSpan row, const PredictorLayout& layout) {
   }
 }
 
+// What one Fill delivers: a row, or in reading as many short rows as fit the batch.
+size_t BufferBytes(size_t row_bytes, StreamMode mode) {
+  return mode == FFS_READ && row_bytes < kBatchBytes / 2 ? kBatchBytes / row_bytes * row_bytes
+                                                         : row_bytes;
+}
+
 }  // namespace
 
 size_t PredictorLayout::RowBytes() const {
@@ -118,22 +126,66 @@ Ref<FFs> FFS_OpenPredictor(Ref<FFs> file, int predictor, const PredictorLayout& 
 }
 
 FFsPngPre::FFsPngPre(Ref<FFs> file, const PredictorLayout& layout, StreamMode mode)
-    : FFswEOD(std::move(file), mode, layout.RowBytes()),
+    : FFswEOD(std::move(file), mode, BufferBytes(layout.RowBytes(), mode)),
       pixel_bytes_(PackedRowBytes(1, layout.colors, layout.bits_per_component)),
-      row_(pixel_bytes_ + BufferSize),
-      above_(row_.size()) {}
+      row_bytes_(layout.RowBytes()),
+      row_(pixel_bytes_ + row_bytes_),
+      above_(row_.size()),
+      encoded_(BufferSize == row_bytes_ ? 0 : BufferSize / row_bytes_ * (row_bytes_ + 1)) {}
 
 Ref<FFsPngPre> FFsPngPre::Open(Ref<FFs> file, const PredictorLayout& layout, StreamMode mode) {
   return Make<FFsPngPre>(std::move(file), layout, mode);
 }
 
 int FFsPngPre::Fill() {
-  row_.swap(above_);
-  const ByteSpan samples = ByteSpan(row_).subspan(pixel_bytes_);
-  const int type = File->GetC();
-  if (!ReadPaddedRow(*File, samples)) return EndOfData();
-  RestoreRow(type, row_, above_.data(), pixel_bytes_);
-  return Deliver(samples);
+  if (std::exchange(bad_row_next_, false)) ERR_Raise(FFsError::DataError);
+  if (encoded_.empty()) {
+    row_.swap(above_);
+    const ByteSpan samples = ByteSpan(row_).subspan(pixel_bytes_);
+    const int type = File->GetC();
+    if (!ReadPaddedRow(*File, samples)) return EndOfData();
+    RestoreRow(type, row_, above_.data(), pixel_bytes_);
+    return Deliver(samples);
+  }
+  return FillBatch();
+}
+
+// Only the last row may be cut short, and a filter type alone is no row. The rows before one of
+// an unknown filter type are delivered first.
+int FFsPngPre::FillBatch() {
+  const size_t stride = row_bytes_ + 1;
+  const size_t read = File->Read(encoded_);
+  const uint8_t* previous = &row_[pixel_bytes_];  // the row restored last
+  size_t count = 0;
+  for (size_t at = 0; at + 1 < read; at += stride, count += row_bytes_) {
+    const uint8_t type = encoded_[at];
+    if (type > kPaeth && count > 0) {
+      bad_row_next_ = true;
+      break;
+    }
+    const uint8_t* samples = &encoded_[at + 1];
+    const size_t present = std::min(row_bytes_, read - at - 1);
+    uint8_t* out = Buffer + count;
+    // Rows that need no left neighbour are restored where they are delivered.
+    if (type == kUp) {
+      for (size_t i = 0; i < present; ++i) out[i] = static_cast<uint8_t>(samples[i] + previous[i]);
+      std::copy(previous + present, previous + row_bytes_, out + present);
+    } else if (type == kNone) {
+      std::copy_n(samples, present, out);
+      std::fill(out + present, out + row_bytes_, 0);
+    } else {
+      std::copy_n(previous, row_bytes_, &above_[pixel_bytes_]);
+      const ByteSpan row = ByteSpan(row_).subspan(pixel_bytes_);
+      std::copy_n(samples, present, row.begin());
+      std::fill(row.begin() + static_cast<ptrdiff_t>(present), row.end(), 0);
+      RestoreRow(type, row_, above_.data(), pixel_bytes_);
+      std::ranges::copy(row, out);
+    }
+    previous = out;
+  }
+  // The next batch goes on from the last row.
+  std::copy_n(previous, row_bytes_, &row_[pixel_bytes_]);
+  return Deliver(count);
 }
 
 void FFsPngPre::FlushBuffer() {

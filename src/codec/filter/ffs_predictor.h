@@ -35,12 +35,16 @@ class FFsPngPre final : public FFswEOD {
   FFsPngPre(Ref<FFs> file, const PredictorLayout& layout, StreamMode mode);
 
   int Fill() override;
+  int FillBatch();
   void WriteTrailer() override;
 
   size_t pixel_bytes_ = 0;
+  size_t row_bytes_ = 0;
   // Both start with a pixel of zeros, which spares the first pixel a case of its own.
   veltrip::Buffer<uint8_t> row_;
   veltrip::Buffer<uint8_t> above_;
+  veltrip::Buffer<uint8_t> encoded_;  // a batch of short rows as read, each after its filter type
+  bool bad_row_next_ = false;
 };
 
 // TIFF predictor 2: each sample is the difference from the one to its left. It only decodes.

@@ -19,8 +19,11 @@ constexpr std::string_view kStartXref = "startxref";
 constexpr int64_t kTailSize = 4095;
 constexpr int kMaxFields = 7;
 constexpr int kMaxFieldWidth = 8;
-// A table's run of this many entries is read only as its objects are needed.
+// A run of this many entries is read only as its objects are needed.
 constexpr int64_t kEntriesReadLater = 16384;
+// What the records of streams kept for that may take.
+constexpr int64_t kMostRecordsKept = int64_t{256} << 20;
+constexpr int64_t kRecordsABlock = 4096;
 
 void Require(bool condition) {
   if (!condition) ERR_Raise(PdfException::SyntaxError);
@@ -50,20 +53,20 @@ int64_t ReadEntries(FFs& file, int64_t count, Enter enter) {
   return read;
 }
 
-// Nothing when the data ends first.
-std::optional<std::array<int64_t, kMaxFields>> ReadRecord(FFs& data, std::span<const int> widths) {
-  constexpr uint64_t kBeyondAnyFile = uint64_t{1} << 56;
-  std::array<int64_t, kMaxFields> fields = {};
-  for (size_t i = 0; i < widths.size(); ++i) {
-    uint64_t value = 0;
-    for (int k = 0; k < widths[i]; ++k) {
-      const int byte = data.GetC();
-      if (byte == kEndOfData) return std::nullopt;
-      value = value << 8 | byte;
-    }
-    fields[i] = static_cast<int64_t>(std::min(value, kBeyondAnyFile));
+// Up to `count` bytes, fewer where the data ends first.
+std::vector<uint8_t> ReadUpTo(FFs& data, size_t count) {
+  constexpr size_t kFirstRead = size_t{1} << 16;
+  std::vector<uint8_t> bytes;
+  while (bytes.size() < count) {
+    const size_t start = bytes.size();
+    // A stream may claim more than it holds, so room is made as the data comes.
+    bytes.resize(std::min(count, std::max(2 * start, kFirstRead)));
+    const size_t asked = bytes.size() - start;
+    const size_t read = data.Read(ByteSpan(bytes).subspan(start));
+    bytes.resize(start + read);
+    if (read < asked) break;
   }
-  return fields;
+  return bytes;
 }
 
 std::vector<int> ReadWidths(PdfStream& stream) {
@@ -88,7 +91,8 @@ XrefLoader::Result XrefLoader::Load() {
     offset = section->GetInt64("/Prev", 0);
   }
   for (const Deferred& entry : deferred_) {
-    Take(table_.AtAfter(entry.number, entry.sections), entry.entry, entry.override);
+    XRefTable::Offer(table_.AtAfter(entry.number, entry.sections), entry.entry,
+                     entry.override == Override::kFreeEntries);
   }
   deferred_.clear();
   RequireObjectStreamsInFile();
@@ -242,24 +246,38 @@ Ref<PdfStream> XrefLoader::ReadStream(int64_t offset, Override override) {
   return stream;
 }
 
-// False when the data ends first.
-bool XrefLoader::ReadRecords(FFs& data, std::span<const int> widths, int first, int count,
-                             Override override) {
-  enum RecordType { kFree, kInFile, kInObjectStream };
-  for (int64_t number = first; number < int64_t{first} + count; ++number) {
-    const auto record = ReadRecord(data, widths);
-    if (!record) return false;
-    const int64_t type = widths[0] == 0 ? int64_t{kInFile} : (*record)[0];
-    const int64_t second = (*record)[1];
-    const int64_t third = (*record)[2];
-    XRefEntry entry;
-    if (type == kFree) entry = FreeEntry(second, third);
-    if (type == kInFile) entry = UsedEntry(second, adjustment_, third);
-    if (type == kInObjectStream && second <= kPdfMaxObjectNumber) {
-      lists_object_streams_ = true;
-      entry = XRefEntry::InObjectStream(static_cast<uint32_t>(second), third);
+// False when the data ends first. A long run is left to be read as its objects are asked for, as
+// long as the records kept for that stay within bounds.
+bool XrefLoader::ReadRecords(FFs& data, const std::vector<int>& widths, int64_t first,
+                             int64_t count, Override override) {
+  const auto size = static_cast<int64_t>(RecordSize(widths));
+  const bool later = count >= kEntriesReadLater && first >= 0 &&
+                     first + count - 1 <= kPdfMaxObjectNumber &&
+                     count * size <= kMostRecordsKept - records_kept_;
+  // Records are read in blocks, or all at once when they are kept.
+  const int64_t block = later ? count : std::min<int64_t>(count, kRecordsABlock);
+  for (int64_t done = 0; done < count; done += block) {
+    const int64_t wanted = std::min(block, count - done);
+    auto records =
+        std::make_shared<std::vector<uint8_t>>(ReadUpTo(data, static_cast<size_t>(wanted * size)));
+    const int64_t whole = static_cast<int64_t>(records->size()) / size;
+    if (later && whole == count) {
+      records_kept_ += count * size;
+      table_.AddSection({.first = static_cast<uint32_t>(first),
+                         .count = static_cast<uint32_t>(count),
+                         .adjustment = adjustment_,
+                         .records = std::move(records),
+                         .widths = widths,
+                         .over_free = override == Override::kFreeEntries},
+                        file_);
+      return true;
     }
-    Enter(number, entry, override);
+    for (int64_t k = 0; k < whole; ++k) {
+      const XRefEntry entry = RecordEntry(records->data() + k * size, widths, adjustment_);
+      lists_object_streams_ |= entry.kind() == Kind::kInObjectStream;
+      Enter(first + done + k, entry, override);
+    }
+    if (whole < wanted) return false;
   }
   return true;
 }
@@ -272,14 +290,7 @@ void XrefLoader::Enter(int64_t number, const XRefEntry& entry, Override override
   if (entry.kind() == Kind::kUnlisted) return;
   if (table_.SectionCount() > 0)
     return deferred_.push_back({at, entry, override, table_.SectionCount()});
-  Take(table_.At(at), entry, override);
-}
-
-void XrefLoader::Take(XRefEntry& cell, const XRefEntry& entry, Override override) {
-  if (cell.kind() == Kind::kUnlisted ||
-      (cell.kind() == Kind::kFree && override == Override::kFreeEntries)) {
-    cell = entry;
-  }
+  XRefTable::Offer(table_.At(at), entry, override == Override::kFreeEntries);
 }
 
 // A long run of entries, the next of which starts here, is left to be read when its objects are
@@ -299,8 +310,11 @@ bool XrefLoader::LeavesForLater(int64_t first, int64_t count) {
                         next.size() == 1 && !IsWhite(static_cast<uint8_t>(next[0]));
   SeekTo(laid_out ? end : start);
   if (laid_out) {
-    table_.AddSection({static_cast<uint32_t>(first), static_cast<uint32_t>(count), start,
-                       adjustment_, file_length_},
+    table_.AddSection({.first = static_cast<uint32_t>(first),
+                       .count = static_cast<uint32_t>(count),
+                       .position = start,
+                       .adjustment = adjustment_,
+                       .file_length = file_length_},
                       file_);
   }
   return laid_out;

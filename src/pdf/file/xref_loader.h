@@ -45,10 +45,10 @@ class XrefLoader {
   void ReadTable();
   Ref<PdfDictionary> ReadTrailer();
   Ref<PdfStream> ReadStream(int64_t offset, Override override);
-  bool ReadRecords(FFs& data, std::span<const int> widths, int first, int count, Override override);
+  bool ReadRecords(FFs& data, const std::vector<int>& widths, int64_t first, int64_t count,
+                   Override override);
   bool LeavesForLater(int64_t first, int64_t count);
   void Enter(int64_t number, const XRefEntry& entry, Override override);
-  static void Take(XRefEntry& cell, const XRefEntry& entry, Override override);
   void Validate(uint32_t number);
   void RequireObjectStreamsInFile();
 
@@ -62,6 +62,7 @@ class XrefLoader {
   int64_t furthest_trailer_end_ = 0;
   bool lists_object_streams_ = false;  // some entry lies in an object stream
   std::vector<Deferred> deferred_;
+  int64_t records_kept_ = 0;  // of streams, for sections read later
 };
 
 }  // namespace veltrip

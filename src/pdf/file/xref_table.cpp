@@ -17,10 +17,10 @@ XRefEntry& XRefTable::AtAfter(uint32_t number, size_t sections) {
   return Read(number, sections);
 }
 
-void XRefTable::AddSection(const Section& section, FFs& file) {
+void XRefTable::AddSection(Section section, FFs& file) {
   RT_ASSERT(section.count > 0 && section.first <= kPdfMaxObjectNumber - (section.count - 1));
   Extend(section.first + (section.count - 1));
-  sections_.push_back(section);
+  sections_.push_back(std::move(section));
   file_ = &file;
 }
 
@@ -51,29 +51,40 @@ void XRefTable::ReadSection(const Section& section, uint32_t page_number, Page& 
   const uint64_t end =
       std::min<uint64_t>(uint64_t{section.first} + section.count, page_start + kPageSize);
   if (first >= end) return;
+  const std::span<XRefEntry> cells = std::span(page.cells).subspan(first - page_start, end - first);
+  if (section.records) return ReadRecords(section, static_cast<uint32_t>(first), cells);
+  ReadEntries(section, static_cast<uint32_t>(first), cells);
+}
+
+void XRefTable::ReadEntries(const Section& section, uint32_t first, std::span<XRefEntry> cells) {
   std::array<uint8_t, kPageSize * kEntrySize> bytes;
-  const size_t wanted = (end - first) * kEntrySize;
+  const ByteSpan wanted = ByteSpan(bytes).first(cells.size() * kEntrySize);
   // The file may be in the middle of being read for something else.
   const int64_t before = file_->Tell();
   const ScopeExit put_back([&] { file_->Seek(before); });
   const int64_t position =
       section.position + static_cast<int64_t>((first - section.first) * kEntrySize);
-  const size_t got = file_->Seek(position) ? file_->Read(ByteSpan(bytes).first(wanted)) : 0;
-  for (uint64_t number = first; number < end; ++number) {
-    const size_t at = (number - first) * kEntrySize;
+  const size_t got = file_->Seek(position) ? file_->Read(wanted) : 0;
+  for (size_t i = 0; i < cells.size(); ++i) {
     const std::optional<TableEntry> entry =
-        at + kEntrySize <= got ? ParseEntry(bytes.data() + at) : std::nullopt;
+        (i + 1) * kEntrySize <= got ? ParseEntry(bytes.data() + i * kEntrySize) : std::nullopt;
     if (!entry || (entry->used && entry->offset > section.file_length)) {
       damaged_ = true;
       continue;
     }
-    const XRefEntry read = entry->used
-                               ? UsedEntry(entry->offset, section.adjustment, entry->generation)
-                               : FreeEntry(entry->offset, entry->generation);
-    XRefEntry& cell = page.cells[number - page_start];
-    if (read.kind() != XRefEntry::Kind::kUnlisted && cell.kind() == XRefEntry::Kind::kUnlisted) {
-      cell = read;
-    }
+    Offer(cells[i],
+          entry->used ? UsedEntry(entry->offset, section.adjustment, entry->generation)
+                      : FreeEntry(entry->offset, entry->generation),
+          section.over_free);
+  }
+}
+
+void XRefTable::ReadRecords(const Section& section, uint32_t first, std::span<XRefEntry> cells) {
+  const size_t size = RecordSize(section.widths);
+  const uint8_t* record = section.records->data() + (first - section.first) * size;
+  for (XRefEntry& cell : cells) {
+    Offer(cell, RecordEntry(record, section.widths, section.adjustment), section.over_free);
+    record += size;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "pdf/object/pdf_item.h"
@@ -69,20 +70,33 @@ class XRefEntry {
 };
 static_assert(sizeof(XRefEntry) == 16);
 
-// A long section of a table is not read when the file opens: its entries are read a page of cells
-// at a time, the first time a number of that page is looked up. Each page knows how many of the
-// sections it has taken, so older sections only fill what newer ones left unlisted, as at open.
+// A long section is not entered when the file opens: its entries are read a page of cells at a
+// time, the first time a number of that page is looked up. Each page knows how many of the sections
+// it has taken, so older sections only fill what newer ones left, as at open.
 class XRefTable {
  public:
-  // Entries of the fixed layout for `count` numbers from `first`, the first at `position`; offsets
-  // are moved by `adjustment`, and one beyond `file_length` is damage.
+  // The entries of `count` numbers from `first`: a table's, of the fixed layout, from `position`
+  // in the file, or, with `records`, the decoded records of a stream, with the widths of their
+  // fields. Offsets are moved by `adjustment`, and in a table one beyond `file_length` is damage.
   struct Section {
     uint32_t first = 0;
     uint32_t count = 0;
     int64_t position = 0;
     int64_t adjustment = 0;
     int64_t file_length = 0;
+    std::shared_ptr<const std::vector<uint8_t>> records;
+    std::vector<int> widths;
+    bool over_free = false;  // its entries take the place of free ones, as a hybrid file's stream
   };
+
+  // What an entry of a section makes of a cell, which newer sections have filled.
+  static void Offer(XRefEntry& cell, const XRefEntry& entry, bool over_free) {
+    if (entry.kind() == XRefEntry::Kind::kUnlisted) return;
+    if (cell.kind() == XRefEntry::Kind::kUnlisted ||
+        (cell.kind() == XRefEntry::Kind::kFree && over_free)) {
+      cell = entry;
+    }
+  }
 
   uint32_t MaxNumber() const { return max_number_; }
 
@@ -111,7 +125,7 @@ class XRefTable {
   XRefEntry& AtAfter(uint32_t number, size_t sections);
 
   // `file` stays open as long as the table lists the section.
-  void AddSection(const Section& section, FFs& file);
+  void AddSection(Section section, FFs& file);
   size_t SectionCount() const { return sections_.size(); }
   // Whether an entry of a section read later was damaged; it is then left unlisted.
   bool HasDamage() const { return damaged_; }
@@ -126,6 +140,8 @@ class XRefTable {
   XRefEntry* FindUnread(uint32_t number);
   XRefEntry& Read(uint32_t number, size_t sections);
   void ReadSection(const Section& section, uint32_t page_number, Page& page);
+  void ReadEntries(const Section& section, uint32_t first, std::span<XRefEntry> cells);
+  static void ReadRecords(const Section& section, uint32_t first, std::span<XRefEntry> cells);
 
   std::vector<std::unique_ptr<Page>> pages_;
   std::vector<Section> sections_;

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <optional>
+#include <span>
 
 #include "pdf/file/xref_table.h"
 #include "runtime/bytes.h"
@@ -92,6 +94,34 @@ inline constexpr size_t kEntrySize = kOffsetDigits + kEntryTail;
   const std::optional<int64_t> offset = OffsetDigits(bytes);
   return offset ? ParseEntryTail(ByteView(bytes + kOffsetDigits, kEntryTail), *offset)
                 : std::nullopt;
+}
+
+// The bytes of a cross-reference stream's record, whose fields have these widths.
+inline size_t RecordSize(std::span<const int> widths) {
+  size_t size = 0;
+  for (const int width : widths) size += static_cast<size_t>(width);
+  return size;
+}
+
+// The entry of a record of RecordSize bytes. A stream without a field of types lists objects in
+// the file.
+inline XRefEntry RecordEntry(const uint8_t* record, std::span<const int> widths,
+                             int64_t adjustment) {
+  enum RecordType { kFree, kInFile, kInObjectStream };
+  constexpr uint64_t kBeyondAnyFile = uint64_t{1} << 56;
+  std::array<int64_t, 3> fields = {};
+  for (size_t i = 0; i < widths.size(); ++i) {
+    uint64_t value = 0;
+    for (int k = 0; k < widths[i]; ++k) value = value << 8 | *record++;
+    if (i < fields.size()) fields[i] = static_cast<int64_t>(std::min(value, kBeyondAnyFile));
+  }
+  const auto [type, second, third] = fields;
+  if (widths[0] == 0 || type == kInFile) return UsedEntry(second, adjustment, third);
+  if (type == kFree) return FreeEntry(second, third);
+  if (type == kInObjectStream && second <= kPdfMaxObjectNumber) {
+    return XRefEntry::InObjectStream(static_cast<uint32_t>(second), third);
+  }
+  return {};
 }
 
 }  // namespace veltrip
