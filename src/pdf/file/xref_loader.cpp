@@ -108,7 +108,8 @@ XrefLoader::Result XrefLoader::Load() {
 void XrefLoader::RequireObjectStreamsInFile() {
   if (!lists_object_streams_) return;
   for (uint32_t number = 1; number <= table_.MaxNumber(); ++number) {
-    // Sections left for later list no object streams, so their entries need not be read.
+    // Runs left for later are not read for this: an object stream that they place in another is
+    // found out when it is loaded, and the objects in it are missing.
     const XRefEntry* entry = table_.FindRead(number);
     if (!entry || entry->kind() != Kind::kInObjectStream) continue;
     const XRefEntry* container = table_.Find(entry->object_stream());
