@@ -259,22 +259,21 @@ bool XrefLoader::ReadRecords(FFs& data, const std::vector<int>& widths, int64_t 
   const int64_t block = later ? count : std::min<int64_t>(count, kRecordsABlock);
   for (int64_t done = 0; done < count; done += block) {
     const int64_t wanted = std::min(block, count - done);
-    auto records =
-        std::make_shared<std::vector<uint8_t>>(ReadUpTo(data, static_cast<size_t>(wanted * size)));
-    const int64_t whole = static_cast<int64_t>(records->size()) / size;
+    std::vector<uint8_t> records = ReadUpTo(data, static_cast<size_t>(wanted * size));
+    const int64_t whole = static_cast<int64_t>(records.size()) / size;
     if (later && whole == count) {
       records_kept_ += count * size;
       table_.AddSection({.first = static_cast<uint32_t>(first),
                          .count = static_cast<uint32_t>(count),
                          .adjustment = adjustment_,
-                         .records = std::move(records),
+                         .records = std::make_shared<std::vector<uint8_t>>(std::move(records)),
                          .widths = widths,
                          .over_free = override == Override::kFreeEntries},
                         file_);
       return true;
     }
     for (int64_t k = 0; k < whole; ++k) {
-      const XRefEntry entry = RecordEntry(records->data() + k * size, widths, adjustment_);
+      const XRefEntry entry = RecordEntry(records.data() + k * size, widths, adjustment_);
       lists_object_streams_ |= entry.kind() == Kind::kInObjectStream;
       Enter(first + done + k, entry, override);
     }

@@ -24,13 +24,15 @@ void XRefTable::AddSection(Section section, FFs& file) {
   file_ = &file;
 }
 
-// A page that a section not read yet covers is made.
+// A page that is not made yet is made when a section covers it.
 XRefEntry* XRefTable::FindUnread(uint32_t number) {
-  const uint64_t start = number / kPageSize * kPageSize;
+  const size_t page = number / kPageSize;
+  const uint64_t start = uint64_t{page} * kPageSize;
   const bool covered = std::ranges::any_of(sections_, [start](const Section& section) {
     return section.first < start + kPageSize && start < uint64_t{section.first} + section.count;
   });
-  return covered ? &Read(number, sections_.size()) : nullptr;
+  const bool made = page < pages_.size() && pages_[page];
+  return made || covered ? &Read(number, sections_.size()) : nullptr;
 }
 
 XRefEntry& XRefTable::Read(uint32_t number, size_t sections) {

@@ -107,8 +107,7 @@ class XRefTable {
     if (page < pages_.size() && pages_[page] && pages_[page]->sections_read == sections_.size()) {
       return &pages_[page]->cells[number % kPageSize];
     }
-    return pages_.size() > page && pages_[page] ? &Read(number, sections_.size())
-                                                : FindUnread(number);
+    return FindUnread(number);
   }
   // The cell as it stands, without reading: enough to find an object that is loaded, since that is
   // only ever done through Find.
